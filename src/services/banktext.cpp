@@ -765,7 +765,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                                          ? yearAfterDash(second, movedOn)
                                          : 0;
                     const QString toRange = completedRange(first, second, movedOn);
-                    if (year == 0 && toRange.isEmpty())
+                    const int older = year == 0 && !nearYear(first, movedOn) ? olderYear(first, second, movedOn) : 0;
+                    if (year == 0 && toRange.isEmpty() && older == 0)
                         break;
                     n.next();
                     if (named.marked.contains(span))
@@ -777,6 +778,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                         named.listed << number.captured();
                     if (year > 0)
                         yearPairs.append({span, number.captured(), year, spaced, -1});
+                    else if (older > 0)
+                        yearPairs.append({span, number.captured(), older, spaced, -1, true, !toRange.isEmpty()});
                     continue;
                 }
                 n.next();
@@ -810,7 +813,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             const qsizetype at = named.listed.indexOf(p.written);
             if (at < 0 || named.completed.contains(p.written))
                 continue;
-            if (ofYear && p.spaced)
+            if (ofYear && (p.spaced || p.older))
                 named.listed[at] = p.number;
             else
                 named.listed.removeAt(at);

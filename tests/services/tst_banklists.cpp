@@ -674,6 +674,32 @@ private slots:
         QCOMPARE(settledBy(b, amount, QStringLiteral("Алфа ЕООД"), details, false, date), rows);
     }
 
+    // Paid in 2029, Алфа owes 1002 of 300,00, 1123 of 100,00 and 1130 of 200,00, Бета 1124 and 1125: the numbers
+    // joined to 25 twice are of 2025, in a list apart by spaces as apart by commas.
+    void olderYearInListApartBySpaces_data()
+    {
+        QTest::addColumn<QString>("details");
+        QTest::newRow("apart by spaces") << QStringLiteral("ф-ри 1002 1123-25 1130-25");
+        QTest::newRow("apart by commas") << QStringLiteral("ф-ри 1002, 1123-25 и 1130-25");
+    }
+    void olderYearInListApartBySpaces()
+    {
+        QFETCH(QString, details);
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        const qint64 beta = b.partner(QStringLiteral("Бета ООД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        const std::pair<const char *, qint64> owed[] = {{"1002", 30000}, {"1123", 10000}, {"1130", 20000}};
+        for (const auto &[number, cents] : owed)
+            b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2025-01-02"), {}, cents);
+        for (const char *number : {"1124", "1125"})
+            b.openItem(beta, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2025-01-02"), {}, 30000);
+        QCOMPARE(settledBy(b, QStringLiteral("600.00"), QStringLiteral("Алфа ЕООД"), details, false,
+                           QStringLiteral("10.03.2029")),
+                 (QStringList{"1002 300,00", "1123 100,00", "1130 200,00"}));
+    }
+
     // A range not wholly the payer's names its ends: Алфа owes 101 of 300,00 and 103 of 200,00, Бета 102 of 100,00;
     // 500,00 come from Алфа. A known payer's range is read against its own items alone: we pay supplier Алфа 900,00
     // for its 101, 102 and 103 of 300,00 each while Бета's 102 of 2024 is paid.
