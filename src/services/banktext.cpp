@@ -212,13 +212,15 @@ int yearAfterDash(QStringView figures, const QDate &day)
 }
 
 // The year of an invoice list's number written after it and a dash in two figures older than the near years
-// ("1130-25" paid in 2029: 2025), read so only when another pair of the list joins a number to it; else 0.
+// ("1130-25" paid in 2029: 2025), read so only when another pair of the list joins a number to it; else 0. A year
+// more than ten before the payment is none ("1010-12" paid in 2026).
+constexpr int OldestYearBack = 10;
 int olderYear(QStringView number, QStringView figures, const QDate &day)
 {
     if (figures.size() != 2 || withoutZeros(number).size() <= figures.size() || !day.isValid())
         return 0;
     const int year = 2000 + figures.toInt();
-    return year < day.year() - YearsBack ? year : 0;
+    return year < day.year() - YearsBack && year >= day.year() - OldestYearBack ? year : 0;
 }
 
 // The short range two figures joined by a dash complete when the second is the shorter: the first's leading figures

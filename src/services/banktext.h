@@ -74,8 +74,9 @@ QString foldedName(const QString &name);
 // ("1123-25": 1123 to 1125, "101-3": 101 to 103; not after a year's figures, "2026-27", nor a near year's two figures
 // when the invoice lists join another number to the same year, in full or by its two: "ф-ри 1123-26, 1130-26" and "ф-ри
 // 1123 - 26, 1130 - 2026" name 1123 and 1130 of 2026, while "ф-ри 1121-23 и 1124-26" and "ф-ри 1123-25 по дог. 55-25"
-// end short ranges; nor an older year's two figures joined so to two numbers when one of them ends no short range:
-// "ф-ри 1123-25 и 1130-25" paid in 2029 names 1123 and 1130 of 2025): `completed` gives the token so marked that range
+// end short ranges; nor an older year's two figures, up to ten years before `movedOn`, joined so to two numbers when
+// one of them ends no short range: "ф-ри 1123-25 и 1130-25" and "ф-ри 1123-25 1130-25" paid in 2029 name 1123 and 1130
+// of 2025, "ф-ри 101-05 и 110-05" paid in 2026 101 to 105): `completed` gives the token so marked that range
 // ("1123-1125"), which names its numbers in place of the token when they are all items there; else the token reads as
 // written ("1123-25": 1123 of 2025).
 struct Stated {

@@ -491,6 +491,13 @@ private slots:
         QTest::newRow("a month after a number's slash")
             << QStringLiteral("ф-ри 1002/м.02 и 1003/м.03") << day << "600.00" << alfa
             << QStringList{"1002 300,00", "1003 300,00"};
+        // Two figures of a year more than ten before the payment end a short range.
+        QTest::newRow("a year long past")
+            << QStringLiteral("ф-ри 101-05 и 110-05") << day << "1500.00" << alfa
+            << QStringList{"101 300,00", "102 300,00", "103 300,00", "104 300,00", "105 300,00"};
+        QTest::newRow("a year long past, four figures")
+            << QStringLiteral("ф-ри 1001-03 и 1020-03") << day << "900.00" << alfa
+            << QStringList{"1001 300,00", "1002 300,00", "1003 300,00"};
         // A day without its year, or one written with dashes, after "от" is the number's own: the list goes on.
         const QStringList both{"101 300,00", "102 300,00"};
         QTest::newRow("от and a day without its year, nothing after")
