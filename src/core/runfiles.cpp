@@ -38,7 +38,7 @@ namespace tuvel {
 
 namespace {
 
-// What the run's folder is on disk: the user's own folder, no link, that no one else may enter, and the one the run
+// What the run's folder is on disk: the user's own folder, no link, and the one the run
 // made (its device and inode); `Gone` when nothing has its name.
 enum class FolderState { Ours, Gone, Other };
 
@@ -67,8 +67,9 @@ struct FolderIdentity {
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             return errno == ENOENT ? FolderState::Gone : FolderState::Other;
-        const bool ours = known && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0
-                          && st.st_dev == device && st.st_ino == inode;
+        // The one made (its device and inode), not its mode: a file system without modes shows every folder open.
+        const bool ours = known && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && st.st_dev == device
+                          && st.st_ino == inode;
         return ours ? FolderState::Ours : FolderState::Other;
 #else
         const QFileInfo info(path);
