@@ -308,10 +308,11 @@ QString CashAccountService::cashProblem(const Document &doc) const
     // direction, are one payment however many lines it is split into.
     QHash<qint64, Money> paid;
     for (const CashAccount &reg : registers) {
-        // A register in a currency pays out what it holds in that currency, whatever the rates, while the document's
-        // lines on it and its books carry that currency; a line keyed in euro alone (a revaluation's aside) or an
-        // opening keyed in by hand with no currency amount leaves it checked in euro.
-        bool inCurrency = reg.currency != Eur && keptInCurrency(reg, doc.date);
+        // A register in a currency pays out what it holds in that currency, whatever the rates, when the document's
+        // lines on it carry that currency. While its books carry it too (a revaluation's lines in euro aside), that
+        // decides; with a line keyed in euro alone or an opening keyed by hand, what it holds in euro may be paid
+        // out as well.
+        bool inCurrency = reg.currency != Eur;
         Money in;
         Money out;
         Money fxIn;
@@ -343,6 +344,10 @@ QString CashAccountService::cashProblem(const Document &doc) const
         }
         if (!negative)
             continue;
+        const bool kept = inCurrency && keptInCurrency(reg, doc.date);
+        const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
+        if (!kept && (out <= in || available >= out))
+            continue;
         if (inCurrency) {
             const Money held = CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date) + fxIn;
             if (held < fxOut) {
@@ -351,11 +356,8 @@ QString CashAccountService::cashProblem(const Document &doc) const
             }
             continue;
         }
-        const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
-        if (out > in && available < out) {
-            return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
-                .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
-        }
+        return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
+            .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
     }
     return {};
 }

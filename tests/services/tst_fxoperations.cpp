@@ -317,6 +317,21 @@ void TestFxOperations::cashRegisterInCurrency()
     QVERIFY2(opened.ok(), qPrintable(opened.error));
     QCOMPARE(o.lines(opened.id), QStringList{QStringLiteral("401/501 8000")});
 
+    // With 10,00 EUR opened by hand and 1 000,00 USD taken in at 1,25 (800,00 EUR), the dollars go out at 1,20
+    // (833,33 EUR, more than the 810,00 EUR held).
+    FxBooks h;
+    h.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    h.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
+                              "VALUES ('501', 2026, 1000)"));
+    const qint64 acme = h.partner(QStringLiteral("Акме"));
+    const QString sold = LedgerBooks::docKey(h.fxInvoice(true, acme, QStringLiteral("USD"), 80000, 100000));
+    const QString bought = LedgerBooks::docKey(h.fxInvoice(false, acme, QStringLiteral("USD"), 83333, 100000));
+    QVERIFY(h.currencies().pay(sold, QDate(2026, 3, 5), 4, Money{100000}, Decimal{1'250'000}, true, std::nullopt).ok());
+    const OpResult both = h.currencies().pay(bought, QDate(2026, 3, 10), 4, Money{100000}, Decimal{1'200'000}, true,
+                                             std::nullopt);
+    QVERIFY2(both.ok(), qPrintable(both.error));
+    QCOMPARE(h.lines(both.id), QStringList{QStringLiteral("401/501 83333")});
+
     // Lines keyed in euro alone are checked in euro: 800,00 EUR put in pay out 100,00 USD at 1,25 (80,00 EUR),
     // and 500,00 EUR more than the register holds are refused, not let through as paying out no dollars.
     FxBooks e;
