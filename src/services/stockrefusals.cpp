@@ -59,8 +59,8 @@ bool isSupplierNote(const Database &db, qint64 documentId)
                .toBool();
 }
 
-// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values make
-// up its `left`; `of` gets the asset of each value in the first way found. False when the search is too long to
+// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values stay
+// within its `left`; `of` gets the asset of each value in the first way found. False when the search is too long to
 // tell.
 bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left, qsizetype at,
                  QList<qsizetype> &into, QList<qsizetype> *of, int *found, int *budget)
@@ -68,7 +68,7 @@ bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left
     if (--*budget < 0)
         return false;
     if (at == values.size()) {
-        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l == 0; }) && ++*found == 1)
+        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l >= 0; }) && ++*found == 1)
             *of = into;
         return true;
     }
@@ -93,8 +93,9 @@ struct BuiltPart {
 };
 
 // Of the goods issued to the account after `after` until the day the assets of `group` were all commissioned off it,
-// the asset of each issue's move: the one way by which each asset's issues, at their value then, make up what its
-// commissioning carried, else its card's cost then. Empty where there is no such one way.
+// the asset of each issue's move: the one way by which each asset's issues, at their value then, stay within what
+// its commissioning carried, else its card's cost then, the rest being the account's other costs. Empty where there
+// is no such one way.
 QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetService::Carried> &carried,
                                   const QString &account, const QList<qint64> &group, const QString &after)
 {

@@ -627,9 +627,8 @@ void TestStockAssets::builtAndWrittenOff()
 // ДА-1 built of the units issued to 207 on the 13th and ДА-2 of those issued on the 14th, both commissioned onto 204
 // on 17.03, ДА-1 with the other costs put on 207 on the 15th; April accrued. The supplier's credit note of 10,00 on
 // 05.05 (1,00 a unit) lowers each by its own goods: 4 and 2 units, ДА-1 36,00 and ДА-2 18,00 from June, 204 54,00,
-// 304 36,00 for the 4 held. Where the issues do not make up what each carried, or either issue may be in either,
-// each issue's change is shared by what each carried: with labour of 5,00 (ДА-1 45,00, ДА-2 20,00) the 4,00 of the
-// 13th as 2,77 and 1,23, the 2,00 of the 14th as 1,38 and 0,62: ДА-1 40,85 and ДА-2 18,15, 204 59,00; of 4 and 4 units
+// 304 36,00 for the 4 held; with labour of 5,00, ДА-1 carried 45,00, only the 4 fit in it: 41,00 and 18,00, 204
+// 59,00. Where either issue may be in either, each issue's change is shared by what each carried: of 4 and 4 units
 // (40,00 each) 2,00 and 2,00 of each, 36,00 and 36,00, 204 72,00, 304 18,00 for the 2 held; of 2 and 2 units with
 // labour of 10,00 (ДА-1 30,00, ДА-2 20,00) 1,20 and 0,80 of each, ДА-1 27,60 and ДА-2 18,40, 204 46,00, 304 54,00.
 void TestStockAssets::commissionedOnOneDay_data()
@@ -640,7 +639,8 @@ void TestStockAssets::commissionedOnOneDay_data()
     QTest::addColumn<QString>("booked"); // 207/204/304/the cards on 204, then ДА-1/ДА-2's cost from June
     QTest::newRow("told apart by what each carried") << qint64(4) << qint64(2) << qint64(0)
                                                      << "0/5400/3600/5400 3600/1800";
-    QTest::newRow("other costs, shared") << qint64(4) << qint64(2) << qint64(500) << "0/5900/3600/5900 4085/1815";
+    QTest::newRow("told apart, with other costs") << qint64(4) << qint64(2) << qint64(500)
+                                                  << "0/5900/3600/5900 4100/1800";
     QTest::newRow("alike") << qint64(4) << qint64(4) << qint64(0) << "0/7200/1800/7200 3600/3600";
     QTest::newRow("not told apart, unequal") << qint64(2) << qint64(2) << qint64(1000)
                                              << "0/4600/5400/4600 2760/1840";
