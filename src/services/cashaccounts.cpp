@@ -342,7 +342,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
                     .arg(payment.toString(), limit.toString());
             }
         }
-        if (!negative)
+        if (!negative || (out <= in && fxOut <= fxIn))
             continue;
         const bool kept = inCurrency && keptInCurrency(reg, doc.date);
         const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
