@@ -279,7 +279,7 @@ bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &dat
                                  "WHERE r.id IN (d.id, d.storno_of) AND r.type_code = ?4 AND (r.basis LIKE ?5 "
                                  "OR EXISTS (SELECT 1 FROM fx_revaluations f WHERE f.document_id = r.id))))"),
                   {reg.accountCode, isoDate(date), reg.currency, doctype::Memorial,
-                   CurrencyService::revaluationBasis(date).section(QLatin1Char(' '), 0, -2) + QStringLiteral(" %")})
+                   CurrencyService::revaluationBasisPrefix() + QLatin1Char('%')})
             .toBool();
     if (euroLines)
         return false;

@@ -95,6 +95,8 @@ public:
     OpResult revalue(const QDate &date, bool post) const;
     // The basis of the revaluation's order as of the date.
     static QString revaluationBasis(const QDate &date);
+    // The basis's words before the day: a revaluation of bank and cash alone is known by them.
+    static QString revaluationBasisPrefix();
 
 private:
     const Database &db_;

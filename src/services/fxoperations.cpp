@@ -389,9 +389,14 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
     return list;
 }
 
+QString CurrencyService::revaluationBasisPrefix()
+{
+    return QStringLiteral("Преоценка на валутните позиции към ");
+}
+
 QString CurrencyService::revaluationBasis(const QDate &date)
 {
-    return QStringLiteral("Преоценка на валутните позиции към %1").arg(dateText(date));
+    return revaluationBasisPrefix() + dateText(date);
 }
 
 OpResult CurrencyService::revalue(const QDate &date, bool post) const

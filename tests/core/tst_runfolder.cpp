@@ -1,5 +1,6 @@
 #include "core/tempfiles.h"
 #include "core/tempfiles_p.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,7 @@ private slots:
         const QString token = QStringLiteral("fedcba9876543210");
         QVERIFY(namePlacing(token, company.filePath(QStringLiteral("Фирма.orx"))));
         const QString named = QDir(folder).filePath(runfiles::placingPrefix() + token);
-        const auto bytes = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        const QByteArray name = bytes(named);
+        const QByteArray name = tuvel::test::bytesOf(named);
         QVERIFY(!name.isEmpty());
         const QString lock = QDir(folder).filePath(QStringLiteral(".run.lock"));
         QVERIFY(QFile::remove(lock));
@@ -37,7 +34,7 @@ private slots:
         QCOMPARE(privateTempFolder(), folder);
         QLockFile other(lock);
         QVERIFY(!other.tryLock(0));
-        QCOMPARE(bytes(named), name);
+        QCOMPARE(tuvel::test::bytesOf(named), name);
         releasePlacing(token, {});
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".run.lock")});
     }

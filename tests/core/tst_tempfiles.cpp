@@ -4,6 +4,7 @@
 #include "core/tempfiles_p.h"
 #include "core/wholefile.h"
 #include "filesizelimit.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -635,11 +636,7 @@ private slots:
         QVERIFY(QFile(placingsMark(company)).open(QIODevice::WriteOnly));
         const QString ready = company + QLatin1String(RestoreMarkSuffix);
         QVERIFY(writeWholeFile(ready, "none\nnone\n@Qq1Qq1"));
-        const auto bytes = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        const QByteArray before = bytes(company);
+        const QByteArray before = tuvel::test::bytesOf(company);
         const auto start = [&] {
             std::filesystem::last_write_time(QFile::encodeName(killed.path()).toStdString(),
                                              std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
@@ -650,16 +647,16 @@ private slots:
         };
 
         start();
-        QCOMPARE(bytes(company), before);
+        QCOMPARE(tuvel::test::bytesOf(company), before);
         for (const QString &file : {named, part, note, placingsMark(company)})
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
-        QCOMPARE(bytes(target), QByteArray("earlier"));
+        QCOMPARE(tuvel::test::bytesOf(target), QByteArray("earlier"));
 
         QVERIFY(QFile::remove(ready));
         start();
         for (const QString &file : {named, part, note, placingsMark(company), run})
             QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
-        QCOMPARE(bytes(target), QByteArray("earlier"));
+        QCOMPARE(tuvel::test::bytesOf(target), QByteArray("earlier"));
         QCOMPARE(Database::open(company)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(), 0);
     }
 
@@ -941,11 +938,7 @@ private slots:
         const QString token = QStringLiteral("0123456789abcdef");
         QVERIFY(namePlacing(token, company.filePath(QStringLiteral("Фирма.orx"))));
         const QString named = QDir(folder).filePath(runfiles::placingPrefix() + token);
-        const auto bytes = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        const QByteArray name = bytes(named);
+        const QByteArray name = tuvel::test::bytesOf(named);
         QVERIFY(!name.isEmpty());
         QVERIFY(QDir(folder).removeRecursively());
 
@@ -956,7 +949,7 @@ private slots:
                  QFileDevice::Permissions());
         QLockFile other(QDir(folder).filePath(QStringLiteral(".run.lock")));
         QVERIFY(!other.tryLock(0));
-        QCOMPARE(bytes(named), name);
+        QCOMPARE(tuvel::test::bytesOf(named), name);
         const QString letter = privateTempFile(QStringLiteral("Писмо.pdf"));
         QCOMPARE(QFileInfo(letter).absolutePath(), folder);
         QVERIFY(QFile::remove(letter));
