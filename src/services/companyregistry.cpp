@@ -300,8 +300,18 @@ QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
     static const QRegularExpression upgrade(QStringLiteral("^schema(\\d+)-(.+)$"));
     const QString base = QFileInfo(companyPath).completeBaseName();
     QList<BackupEntry> result;
-    const QFileInfoList files = QDir(backupsFolder()).entryInfoList({base + QStringLiteral("-*.orx")}, QDir::Files);
+    // Matched by its literal name: a wildcard would read brackets in the name as a set of letters and
+    // ignore case, so another file's backups could be taken for this one's.
+#if defined(Q_OS_WIN)
+    constexpr Qt::CaseSensitivity nameCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity nameCase = Qt::CaseSensitive;
+#endif
+    const QString prefix = base + QLatin1Char('-');
+    const QFileInfoList files = QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
+        if (!file.fileName().startsWith(prefix, nameCase) || !file.fileName().endsWith(QStringLiteral(".orx"), nameCase))
+            continue;
         QString remainder = file.completeBaseName().mid(base.size() + 1);
         int schema = 0;
         const QRegularExpressionMatch m = upgrade.match(remainder);

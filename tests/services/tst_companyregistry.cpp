@@ -409,6 +409,26 @@ private slots:
         QVERIFY(o.backupFiles().isEmpty());
     }
 
+    // A backup is its company's by its literal name: brackets are no wildcard set, and another case is another file.
+    void backupsMatchTheLiteralName()
+    {
+        Opened o;
+        const QString sound = o.backupNamed(QStringLiteral("sound.orx"));
+        QVERIFY(CompanyRegistry::backup(*o.db, sound).ok());
+        for (const QString &name : {QStringLiteral("alfa [2025]-20250101-120000.orx"), QStringLiteral("ALFA-20250102-120000.orx"),
+                                    QStringLiteral("alfa-20250103-120000.orx"), QStringLiteral("a-20250104-120000.orx")})
+            QVERIFY(QFile::copy(sound, o.backupNamed(name)));
+        QVERIFY(QFile::remove(sound));
+
+        const QList<BackupEntry> bracketed = o.registry.backups(o.file(QStringLiteral("alfa [2025].orx")));
+        QCOMPARE(bracketed.size(), 1);
+        QCOMPARE(QFileInfo(bracketed.first().path).fileName(), QStringLiteral("alfa [2025]-20250101-120000.orx"));
+        const QList<BackupEntry> plain = o.registry.backups(o.file(QStringLiteral("alfa.orx")));
+        QCOMPARE(plain.size(), 1);
+        QCOMPARE(QFileInfo(plain.first().path).fileName(), QStringLiteral("alfa-20250103-120000.orx"));
+        QCOMPARE(o.registry.backups(o.file(QStringLiteral("ALFA.orx"))).size(), 1);
+    }
+
     void autoBackupPrunesRegularBackups()
     {
         Opened o;
