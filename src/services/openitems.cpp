@@ -66,6 +66,8 @@ QString paymentStatusText(const Document &doc, const OpenItem &item)
     const Money paid = inCurrency ? item.fxPaid : item.paid;
     if (inCurrency) {
         const Money fxLeft = item.fxAmount - item.fxPaid;
+        if (fxLeft.cents < 0)
+            return QStringLiteral("Надплатена с %1 %2").arg((-fxLeft).toString(), item.currency) + writtenOffText;
         if (fxLeft.cents <= 0 && writtenOff.cents > 0)
             return paid > writtenOff ? QStringLiteral("Частично платена") + writtenOffText : QStringLiteral("Отписана");
         if (fxLeft.cents <= 0)

@@ -821,6 +821,11 @@ void TestSettlements::paymentStatus_data()
                                    << due << "Платена";
     QTest::newRow("currency partly") << true << false << false << false << "USD" << qint64(100) << qint64(0) << qint64(500)
                                      << qint64(200) << due << "Частично · остават 3,00 USD";
+    QTest::newRow("currency overpaid") << true << false << false << false << "USD" << qint64(100) << qint64(140) << qint64(500)
+                                       << qint64(700) << due << "Надплатена с 2,00 USD";
+    // 600,00 USD paid, then the whole invoice credited: the client is owed the dollars back.
+    QTest::newRow("currency credited after payment") << true << false << false << false << "USD" << qint64(0) << qint64(51282)
+                                                     << qint64(0) << qint64(60000) << due << "Надплатена с 600,00 USD";
     // Euro paid in full does not make a currency item paid: it shows as a part of the euro amount.
     QTest::newRow("currency euro only") << true << false << false << false << "USD" << qint64(100) << qint64(100) << qint64(500)
                                         << qint64(0) << due << "Частично · остават 0,00";
