@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -539,6 +540,41 @@ void removeStaleRunFiles(const QString &folder)
         QDir().rmdir(path);
     }
     removeStaleMarks(folder);
+}
+
+void removeStaleTempFolders()
+{
+    // Only the folders runs are made as ("orvexa-" and the six letters or digits of mkdtemp), in that case: never
+    // "Orvexa-update", "Orvexa-licenses" or a temporary folder named by the application.
+    static const QRegularExpression runName(
+        QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(runfiles::folderPrefix())));
+    const QFileInfoList folders = QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        // Only a folder of this user's: never a link, another's or another program's.
+        if (!runName.match(folder.fileName()).hasMatch() || folder.isSymLink() || !runfiles::ours(folder))
+            continue;
+        const QString path = folder.absoluteFilePath();
+        const QFileInfo lockFile(QDir(path).filePath(runfiles::lockName()));
+        if (lockFile.isSymLink())
+            continue;
+        if (!lockFile.isFile() || lockFile.size() == 0) {
+            // Killed while it was made: no lock yet, or one that was never written. A run making its lock is younger.
+            if (runLives(path))
+                continue;
+        } else {
+            QLockFile lock(lockFile.absoluteFilePath());
+            lock.setStaleLockTime(0);
+            // Taken only when the run that held it is gone.
+            if (!lock.tryLock(0))
+                continue;
+            lock.unlock();
+        }
+        // The files placed with a record first: whether a part is still there tells how far its placing went.
+        if (!runfiles::settlePlacingsOf(path))
+            continue;
+        runfiles::removeLeftoversOf(path);
+        QDir(path).removeRecursively();
+    }
 }
 
 void holdLeftover(const QString &path)

@@ -13,7 +13,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -890,41 +889,6 @@ QFileInfoList entriesNamed(const QString &folder, QStringView prefix, QStringVie
             || !name.endsWith(suffix, Qt::CaseInsensitive);
     });
     return entries;
-}
-
-void removeStaleTempFolders()
-{
-    // Only the folders runs are made as ("orvexa-" and the six letters or digits of mkdtemp), in that case: never
-    // "Orvexa-update", "Orvexa-licenses" or a temporary folder named by the application.
-    static const QRegularExpression runName(
-        QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(FolderPrefix)));
-    const QFileInfoList folders = QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &folder : folders) {
-        // Only a folder of this user's: never a link, another's or another program's.
-        if (!runName.match(folder.fileName()).hasMatch() || folder.isSymLink() || !ours(folder))
-            continue;
-        const QString path = folder.absoluteFilePath();
-        const QFileInfo lockFile(QDir(path).filePath(LockName));
-        if (lockFile.isSymLink())
-            continue;
-        if (!lockFile.isFile() || lockFile.size() == 0) {
-            // Killed while it was made: no lock yet, or one that was never written. A run making its lock is younger.
-            if (runLives(path))
-                continue;
-        } else {
-            QLockFile lock(lockFile.absoluteFilePath());
-            lock.setStaleLockTime(0);
-            // Taken only when the run that held it is gone.
-            if (!lock.tryLock(0))
-                continue;
-            lock.unlock();
-        }
-        // The files placed with a record first: whether a part is still there tells how far its placing went.
-        if (!runfiles::settlePlacingsOf(path))
-            continue;
-        runfiles::removeLeftoversOf(path);
-        QDir(path).removeRecursively();
-    }
 }
 
 std::function<void(const char *)> fileStepDone;
