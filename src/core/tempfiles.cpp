@@ -422,6 +422,24 @@ void clearKeptRow(const QString &token, const QByteArray &placesText)
     }
 }
 
+// Another company file that a note of the row's placing names as the one it is recorded in: the row then came with
+// a copy of that file taken while the files were being placed (a backup opened by hand), and is never this file's to
+// settle. Empty while no note names a file there other than `company`.
+QString placingsCompany(const QString &company, const QString &token, const PlacingPlaces &places)
+{
+    const QString name = NotePrefix + placingPiece(token) + NoteSuffix;
+    for (const QString &folder : places.folders) {
+        const std::optional<QByteArray> note = ownBytes(QDir(cleanFolder(folder)).filePath(name), MaxPlacingNote);
+        const QString named =
+            note ? QJsonDocument::fromJson(*note).object().value(QLatin1String("company")).toString() : QString();
+        std::error_code error;
+        if (QFileInfo(named).isAbsolute() && QFileInfo(named).isFile()
+            && !std::filesystem::equivalent(native(named), native(company), error) && !error)
+            return named;
+    }
+    return {};
+}
+
 // The rows written into the file that is to take the company file's name, in one transaction, in place of the rows
 // it holds itself: those a backup taken while files were being placed kept. Each such placing has ended by now (its
 // files recorded, or settled with the company file's own row, or carried here as it waits), and its files are the
@@ -598,7 +616,13 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, Replacing 
                 continue;
             }
             const std::optional<PlacingPlaces> places = placesOf(row.places);
-            if (places && !settleRow(row.token, *places, row.recorded)) {
+            if (const QString other = places ? placingsCompany(company, row.token, *places) : QString();
+                !other.isEmpty()) {
+                // The row goes. Its note and parts are that file's to settle while it records the placing; once it
+                // does not, they go as a restore clears a backup's rows.
+                if (placingRecorded(other, row.token) == false)
+                    clearKeptRow(row.token, row.places);
+            } else if (places && !settleRow(row.token, *places, row.recorded)) {
                 // Another dead run's placing that waits holds back neither this run's nor its folder.
                 waiting = waiting || dead || deadRun.isEmpty();
                 if (replacing)

@@ -167,7 +167,9 @@ bool restorePending(const QString &company);
 // Settles the placings of killed runs that the company file names, each by its record, and deletes their rows; false
 // when the file cannot be asked now (another program holds it, or its restore is pending): a later start or opening
 // settles them. A placing keeps its row, and false is told, while a folder of it cannot be reached (a drive that is
-// not mounted) or a file of it cannot take its name back: it is settled whole once it can be.
+// not mounted) or a file of it cannot take its name back: it is settled whole once it can be. A row whose placing's
+// note names another company file (a backup's, kept from while that file's files were being placed) is never settled
+// here: it goes, and no file the placing names at its path or under its second name is touched.
 bool settlePlacings(const QString &company);
 // What keeps a company file from being replaced by another (a restore's copy) once the placings of killed runs it
 // names are settled: a placing that goes on, of a run beside or of this run, with the folders it makes files in; or the
