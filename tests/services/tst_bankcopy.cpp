@@ -1,5 +1,6 @@
 #include "ledgerfixture.h"
 
+#include "core/ledger.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
@@ -168,6 +169,44 @@ private slots:
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM bank_statements")).toLongLong(), 1);
         QCOMPARE(notes.last(),
                  QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита."));
+    }
+
+    // A file of 30.04 (+600,00, no balances) posted, stornoed and imported again closes at what the bank held before
+    // it with its movements, as the books read once the storno and the new import are posted: 503 opening at 0,00
+    // gives 600,00 whenever the storno is dated; at 1 000,00, 1 600,00. The books of 30.04 before a storno of 10.05
+    // still hold the first import's 600,00, which the bank did not hold twice (they gave 1 200,00).
+    void importedAgainClosesWithoutTheStornoedImport_data()
+    {
+        QTest::addColumn<qint64>("opening");
+        QTest::addColumn<QDate>("stornoOn");
+        QTest::addColumn<qint64>("closing");
+        QTest::newRow("stornoed after its day") << qint64(0) << QDate(2026, 5, 10) << qint64(60000);
+        QTest::newRow("with an opening") << qint64(100000) << QDate(2026, 5, 10) << qint64(160000);
+        QTest::newRow("stornoed on its day") << qint64(0) << QDate(2026, 4, 30) << qint64(60000);
+    }
+    void importedAgainClosesWithoutTheStornoedImport()
+    {
+        QFETCH(qint64, opening);
+        QFETCH(QDate, stornoOn);
+        QFETCH(qint64, closing);
+        Books b;
+        if (opening != 0)
+            b.opening(QStringLiteral("503"), 2026, 0, opening);
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const BankService bank{b.d(), Actor};
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
+                                    .toUtf8();
+        const OpResult first = bank.importStatement(file, QStringLiteral("a.csv"), 0);
+        QCOMPARE(first.error, QString());
+        QCOMPARE(documents.post(first.id).error, QString());
+        QCOMPARE(documents.storno(first.id, stornoOn).error, QString());
+        QStringList notes;
+        const OpResult again = bank.importStatement(file, QStringLiteral("a.csv"), 0, &notes);
+        QCOMPARE(again.error, QString());
+        QCOMPARE(notes.last(), QStringLiteral("Извлечението е импортирано отново: предишният внос е сторниран."));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT closing_cents FROM bank_statements")).toLongLong(), closing);
+        QCOMPARE(documents.post(again.id).error, QString());
+        QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 5, 10)), Money{closing});
     }
 
     // The copy keeps the day each movement's money moved, no later than its own date: ФА 101 and 102 paid on 05.03,
