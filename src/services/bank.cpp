@@ -948,6 +948,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     row + QVariantList{statement.iban, statement.reference});
         }
+        bankstatement::record(db, statement.iban, statement.reference, saved.id);
         writeAudit(db, user,
                    QStringLiteral("Импортирано извлечение от %1 — %2 (%3), %4 като чернова")
                        .arg(formatName,

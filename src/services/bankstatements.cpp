@@ -4,8 +4,46 @@
 #include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/reversals.h"
+#include "services/postingeffects.h"
 
 namespace tuvel::bankstatement {
+
+void record(const Database &db, const QString &iban, const QString &reference, qint64 documentId)
+{
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO bank_statement_documents (document_id, statement_id) "
+                           "SELECT ?, id FROM bank_statements WHERE iban = ? AND statement_ref = ?"),
+            {documentId, iban, reference});
+}
+
+void copied(const Database &db, qint64 sourceId, qint64 copyId)
+{
+    // A row that names the source is its statement also where the source was never recorded (a file of before).
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO bank_statement_documents (document_id, statement_id) "
+                           "SELECT document_id, id FROM bank_statements WHERE document_id = ?"),
+            {sourceId});
+    const QVariant statement =
+        db.scalar(QStringLiteral("SELECT statement_id FROM bank_statement_documents WHERE document_id = ?"), {sourceId});
+    if (!statement.isValid())
+        return;
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO bank_statement_documents (document_id, statement_id) VALUES (?, ?)"),
+            {copyId, statement});
+    db.exec(QStringLiteral("UPDATE bank_statements SET document_id = ?1 WHERE id = ?2 AND (document_id IS NULL OR ")
+                + reversal::reversed(QStringLiteral("bank_statements.document_id")) + QLatin1Char(')'),
+            {copyId, statement});
+}
+
+void leaving(const Database &db, qint64 documentId)
+{
+    db.exec(QStringLiteral("UPDATE bank_statements SET document_id = (SELECT sd.document_id FROM "
+                           "bank_statement_documents sd JOIN documents d ON d.id = sd.document_id WHERE "
+                           "sd.statement_id = bank_statements.id AND d.id <> ?1 AND ")
+                + reversal::notReversed(QStringLiteral("d.id"))
+                + QStringLiteral(" ORDER BY d.status = ?2 DESC, d.id DESC LIMIT 1) WHERE document_id = ?1 AND "
+                                 "EXISTS (SELECT 1 FROM bank_statement_documents sd JOIN documents d ON d.id = "
+                                 "sd.document_id WHERE sd.statement_id = bank_statements.id AND d.id <> ?1 AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')'),
+            {documentId, docstatus::Posted});
+}
 
 Money heldAt(const Database &db, const QString &account, const QDate &day)
 {
@@ -23,4 +61,26 @@ Money heldAt(const Database &db, const QString &account, const QDate &day)
     return Ledger(db).balance(account, day) - Money{reversedMoves};
 }
 
+namespace {
+
+void handOnReversed(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    leaving(context.database, sourceId);
+}
+
+void handOnDeleted(const PostingContext &context, const Document &draft)
+{
+    leaving(context.database, draft.id);
+}
+
+} // namespace
+
 } // namespace tuvel::bankstatement
+
+namespace tuvel {
+
+extern const PostingEffect bankStatementEffect;
+const PostingEffect bankStatementEffect{.reverse = &bankstatement::handOnReversed,
+                                        .discard = &bankstatement::handOnDeleted};
+
+} // namespace tuvel

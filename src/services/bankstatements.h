@@ -1,6 +1,9 @@
 #pragma once
 
-// The books of a bank account as its statements read them.
+// The documents that stand for an imported bank statement. The import's document is the statement's; once it is
+// reversed, a copy of it, or the file imported again, takes its place. The row of `bank_statements` names the one
+// that stands; `bank_statement_documents` keeps each that has stood, so that another standing one takes the row
+// when the row's own is reversed or its draft deleted.
 
 #include "core/database.h"
 #include "core/money.h"
@@ -9,6 +12,15 @@
 #include <QString>
 
 namespace tuvel::bankstatement {
+
+// Records the document as standing for the statement of the file (its IBAN and reference).
+void record(const Database &db, const QString &iban, const QString &reference, qint64 documentId);
+// The copy of a reversed document made: the copy stands for the same statement, and takes the row unless another
+// of its documents stands.
+void copied(const Database &db, qint64 sourceId, qint64 copyId);
+// The document is reversed or its draft is being deleted: another of the statement's documents that stands takes
+// the row, a posted one first.
+void leaving(const Database &db, qint64 documentId);
 
 // The balance of the account in the books at the end of the day, without the movements of a statement reversed since
 // and of its reversal: what the bank held then, its reversed files being booked again by what stands for them.

@@ -6,6 +6,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "services/bankstatements.h"
 #include "services/documentparts.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
@@ -217,13 +218,12 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             copyVatEntries(source->id, doc.id, date, false);
             // The copy of a reversed payment settles again what it settled, checked against what the items have
             // left now; one of a payment that stands is a pattern and settles nothing.
-            // The copy of a reversed bank statement takes its place as the account's statement: the file stays
-            // imported while the copy stands, and is free again once the copy's draft is deleted.
+            // The copy of a reversed bank statement stands for that statement: it takes the account's statement
+            // unless another copy stands, and the file stays imported while one of them does.
             if (database.scalar(QStringLiteral("SELECT ") + reversal::reversed(QStringLiteral("?1")), {source->id})
                     .toBool()) {
                 SettlementService{database}.copyForDraft(source->id, doc.id, date);
-                database.exec(QStringLiteral("UPDATE bank_statements SET document_id = ? WHERE document_id = ?"),
-                              {doc.id, source->id});
+                bankstatement::copied(database, source->id, doc.id);
             }
             stampCreator(doc.id);
             writeAudit(database, user, QStringLiteral("Клониран %1 като чернова").arg(source->reference()),

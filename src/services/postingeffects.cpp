@@ -21,7 +21,8 @@ namespace tuvel {
     X(annualTaxEffect)                                                                                                \
     X(accrualEffect)                                                                                                  \
     X(budgetOrdersEffect)                                                                                             \
-    X(leavePayEffect)
+    X(leavePayEffect)                                                                                                 \
+    X(bankStatementEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

@@ -206,6 +206,23 @@ void TestUpgradeData::upgradeKeepsData_data()
                           "ORDER BY id)")
         << QStringLiteral("CSV 01.11.2026–30.11.2026 · 2 движения · 2\u00A0940,00 | CSV 29.11.2026–29.11.2026 · "
                           "1 движение · \u22122,00 | CSV-7");
+    // Each statement's document is recorded as standing for it.
+    int beforeStatementDocuments = 0;
+    while (beforeStatementDocuments < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeStatementDocuments).endsWith(
+               QLatin1String("_statement_documents.sql")))
+        ++beforeStatementDocuments;
+    QTest::newRow("a statement's document stands for it") << beforeStatementDocuments
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('503', 'Банка', 'active')"),
+                       QStringLiteral("INSERT INTO documents (id, type_code, kind, doc_date) VALUES "
+                                      "(7, 'БИ', 'bank', '2026-11-30')"),
+                       QStringLiteral("INSERT INTO bank_statements (id, document_id, account_code, iban, "
+                                      "statement_ref, statement_date, closing_cents) VALUES "
+                                      "(3, 7, '503', 'X', 'A', '2026-11-30', 0), (4, NULL, '503', 'X', 'B', "
+                                      "'2026-11-29', 0)")}
+        << QStringLiteral("SELECT group_concat(document_id || ':' || statement_id, ' ') FROM "
+                          "bank_statement_documents")
+        << QStringLiteral("7:3");
     QTest::newRow("the shipped mapping and the cash lines") << beforeTerms << QStringList{}
         << QStringLiteral("SELECT (SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
                           "form_map_defaults WHERE form = 'EQ' AND prefix = '123' ORDER BY measure)) || ' | ' || "

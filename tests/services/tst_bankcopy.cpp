@@ -209,6 +209,69 @@ private slots:
         QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 5, 10)), Money{closing});
     }
 
+    // A of 30.04 (+600,00) posted and stornoed on 30.04; its copies are made on 30.04. Whatever became of the first
+    // copy, the copy that stands holds A's place: A's file stays imported, and the account's statement closes at
+    // 600,00 with the books at 600,00 once it is posted.
+    void standingCopyHoldsTheStatement_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("first copy stornoed, A copied again") << QStringLiteral("stornoed");
+        QTest::newRow("first copy's draft deleted, A copied again") << QStringLiteral("deleted");
+        QTest::newRow("two copies posted, the first stornoed") << QStringLiteral("both stornoed");
+        QTest::newRow("two drafts, the first deleted") << QStringLiteral("both deleted");
+        QTest::newRow("first copy stornoed and copied") << QStringLiteral("copy of copy");
+    }
+    void standingCopyHoldsTheStatement()
+    {
+        QFETCH(QString, way);
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const BankService bank{b.d(), Actor};
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
+                                    .toUtf8();
+        const QDate day(2026, 4, 30);
+        const OpResult a = bank.importStatement(file, QStringLiteral("a.csv"), 0);
+        QCOMPARE(a.error, QString());
+        QCOMPARE(documents.post(a.id).error, QString());
+        QCOMPARE(documents.storno(a.id, day).error, QString());
+        const OpResult first = documents.clone(a.id, day);
+        QCOMPARE(first.error, QString());
+        qint64 standing = 0;
+        if (way == QLatin1String("stornoed") || way == QLatin1String("copy of copy")) {
+            QCOMPARE(documents.post(first.id).error, QString());
+            QCOMPARE(documents.storno(first.id, day).error, QString());
+            const OpResult second = documents.clone(way == QLatin1String("stornoed") ? a.id : first.id, day);
+            QCOMPARE(second.error, QString());
+            standing = second.id;
+        } else if (way == QLatin1String("deleted")) {
+            QCOMPARE(documents.deleteDraft(first.id).error, QString());
+            const OpResult second = documents.clone(a.id, day);
+            QCOMPARE(second.error, QString());
+            standing = second.id;
+        } else {
+            const OpResult second = documents.clone(a.id, day);
+            QCOMPARE(second.error, QString());
+            standing = second.id;
+            if (way == QLatin1String("both stornoed")) {
+                QCOMPARE(documents.post(first.id).error, QString());
+                QCOMPARE(documents.post(second.id).error, QString());
+                QCOMPARE(documents.storno(first.id, day).error, QString());
+            } else {
+                QCOMPARE(documents.deleteDraft(first.id).error, QString());
+            }
+        }
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT document_id FROM bank_statements")).toLongLong(), standing);
+        const QString ref = b.db->scalar(QStringLiteral("SELECT statement_ref FROM bank_statements")).toString();
+        QCOMPARE(bank.importStatement(file, QStringLiteral("a.csv"), 0).error,
+                 QStringLiteral("Извлечение %1 вече е импортирано.").arg(ref));
+        if (way != QLatin1String("both stornoed"))
+            QCOMPARE(documents.post(standing).error, QString());
+        const Reconciliation r = bank.reconcile(QStringLiteral("503"));
+        QVERIFY(r.found);
+        QCOMPARE(r.closing, Money{60000});
+        QCOMPARE(r.booked, Money{60000});
+    }
+
     // The copy keeps the day each movement's money moved, no later than its own date: ФА 101 and 102 paid on 05.03,
     // ФП 7731 on 10.03, the statement of 10.03 copied on 08.03.
     void copyKeepsTheMovementsDays()
