@@ -72,7 +72,7 @@ void TestUpgradeData::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|119");
+        << QStringLiteral("1|121");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -114,7 +114,7 @@ void TestUpgradeData::upgradeKeepsData_data()
                           "ORDER BY prefix, measure, line_code)")
         << QStringLiteral("3 consumed 10210 1, 303 net_debit 10500 0, 308 stock_fall 10100 0, "
                           "308 stock_growth 15200 0, 6 net_debit 10500 1, 6 sold_assets 10510 1, 7 net_credit 15130 0, "
-                          "701 credit_turnover 15110 1 | 33");
+                          "701 credit_turnover 15110 1, 701 debit_turnover 10500 1, 701 debit_turnover 10510 1 | 35");
     // A contract's title named its kind while the kind stayed labour: the kind the title named, the title gone.
     int beforeKinds = 0;
     while (beforeKinds < Database::migrationScripts().size()
@@ -473,6 +473,25 @@ void TestUpgradeData::upgradeKeepsData_data()
         << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
                                       "('PL', '70', 'net_credit', '15400'), ('PL', '709', 'invoiced', '15430')")}
         << assetSales << QStringLiteral("7 invoiced 15430 1, 709 invoiced 15430 0") + salesDefaults;
+    // The cost of goods sold through 701 on the book value of what was sold: where 701's rows are as shipped.
+    int beforeProductSales = 0;
+    while (beforeProductSales < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeProductSales).endsWith(QLatin1String("_product_sales_cost.sql")))
+        ++beforeProductSales;
+    const QString productSales = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(measure || ' ' || line_code || ' ' || builtin, ', ') FROM (SELECT * FROM "
+        "form_map WHERE form = 'PL' AND prefix = '701' ORDER BY measure, line_code)), '') || ' | ' || (SELECT "
+        "group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM form_map_defaults WHERE form = 'PL' "
+        "AND prefix = '701' ORDER BY measure, line_code))");
+    const QString productDefaults =
+        QStringLiteral(" | credit_turnover 15110, debit_turnover 10500, debit_turnover 10510");
+    QTest::newRow("the shipped 701 gains the cost of what it sold") << beforeProductSales << QStringList{}
+        << productSales
+        << QStringLiteral("credit_turnover 15110 1, debit_turnover 10500 1, debit_turnover 10510 1") + productDefaults;
+    QTest::newRow("the user's own rows of 701 stay") << beforeProductSales
+        << QStringList{QStringLiteral("UPDATE form_map SET measure = 'net_credit', builtin = 0 WHERE form = 'PL' "
+                                      "AND prefix = '701'")}
+        << productSales << QStringLiteral("net_credit 15110 0") + productDefaults;
     // The script that puts the cash received for an asset sold (705) on the investing activities: a mapping that
     // still sends 705 to the shipped row of 70 gains it, one with a row of its own for 70 or 705 keeps its own.
     int beforeSaleFlows = 0;

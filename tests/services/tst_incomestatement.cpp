@@ -223,6 +223,11 @@ void TestIncomeStatement::companiesByHand_data()
     QTest::addColumn<qint64>("cash");
     QTest::newRow("goods with a landed cost and a supplier's note")
         << "goods" << "15120 200,00; 15100 200,00; 10500 74,00; 10510 74,00; 14400 126,00" << qint64(800000);
+    // Goods or materials sold through 701: their cost is the book value of what was sold, as on 702.
+    QTest::newRow("goods sold on 701")
+        << "goods on 701" << "15110 200,00; 15100 200,00; 10500 80,00; 10510 80,00; 14400 120,00" << qint64(800000);
+    QTest::newRow("materials sold on 701")
+        << "materials on 701" << "15110 30,00; 15100 30,00; 10500 20,00; 10510 20,00; 14400 10,00" << qint64(800000);
     QTest::newRow("products made and sold on 701")
         << "sold on 701" << "15110 40,00; 15100 40,00; 10210 16,00; 10200 16,00; 14400 24,00" << qint64(800000);
     QTest::newRow("products made and sold with no income account")
@@ -266,6 +271,10 @@ void TestIncomeStatement::companiesByHand()
         check(DocumentService(w.d(), User, PostingAccounts{}).receivedNote(delivery, n));
         const qint64 freight = w.journal(Day.addDays(5), QStringLiteral("304"), QStringLiteral("401"), 500, true);
         check(Warehousing{w.d(), User}.spreadCosts(freight, delivery, false));
+    } else if (company == QLatin1String("goods on 701")) {
+        w.incomeAccount(w.a, QStringLiteral("701"));
+        w.buy(w.a, 10'000, 2000);
+        w.sell(w.a, 4'000, 5000);
     } else if (company.startsWith(QLatin1String("sold")) || company == QLatin1String("held")
                || company == QLatin1String("labour") || company == QLatin1String("made of an order")) {
         if (company == QLatin1String("sold on 701"))
@@ -282,8 +291,8 @@ void TestIncomeStatement::companiesByHand()
         w.move(w.p, 2'000, 1600, QDate(2024, 12, 31));
         w.sell(w.p, 2'000, 2000);
     } else if (company.startsWith(QLatin1String("materials"))) {
-        if (company == QLatin1String("materials on 706"))
-            w.incomeAccount(w.m, QStringLiteral("706"));
+        if (company == QLatin1String("materials on 706") || company == QLatin1String("materials on 701"))
+            w.incomeAccount(w.m, company.right(3));
         w.buy(w.m, 5'000, 400);
         w.sell(w.m, 5'000, 600);
     } else if (company.startsWith(QLatin1String("asset"))) {

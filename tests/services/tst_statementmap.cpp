@@ -117,12 +117,12 @@ private slots:
         QVERIFY(forms.removeMap(builtin).ok());
         QCOMPARE(b.lastRecord().action, QStringLiteral("Изтрита връзка сметки–редове"));
         QCOMPARE(b.lastRecord().entityId, builtin);
-        QCOMPARE(rows(b, QStringLiteral("PL")), 33);
+        QCOMPARE(rows(b, QStringLiteral("PL")), 35);
         QVERIFY(forms.removeMap(999999).ok());
-        QCOMPARE(rows(b, QStringLiteral("PL")), 33);
+        QCOMPARE(rows(b, QStringLiteral("PL")), 35);
 
         QVERIFY(forms.resetMap(QStringLiteral("PL")).ok());
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) || SUM(builtin) FROM form_map WHERE form = 'PL'")), 3333);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) || SUM(builtin) FROM form_map WHERE form = 'PL'")), 3535);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT prefix, measure, line_code FROM form_map "
                                         "WHERE form = 'PL' EXCEPT SELECT prefix, measure, line_code "
                                         "FROM form_map_defaults WHERE form = 'PL')")),
@@ -146,7 +146,7 @@ private slots:
                  refusal);
         QCOMPARE(forms.removeMap(1).error, refusal);
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, refusal);
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 119);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 121);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map'")), 0);
     }
 
