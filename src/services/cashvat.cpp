@@ -1,4 +1,5 @@
 #include "cashvat.h"
+#include "cashvatrates.h"
 
 #include "core/access.h"
 #include "core/audit.h"
@@ -459,23 +460,6 @@ UndoneProtocols protocolsUndone(const Database &db, qint64 sourceId)
             {sourceId, doctype::CreditNote, docstatus::Posted}, collect);
     return undone;
 }
-
-// The part of the amount that the charged VAT is of the whole VAT, cumulated so that the parts add up.
-struct ChargedShare {
-    qint64 charged = 0;
-    qint64 whole = 0;
-    qint64 done = 0;
-    qint64 doneShare = 0;
-
-    qint64 next(qint64 amount)
-    {
-        done += amount;
-        const qint64 share = charged == whole ? done : whole == 0 ? 0 : mulDivRound(done, charged, whole);
-        const qint64 result = share - doneShare;
-        doneShare = share;
-        return result;
-    }
-};
 
 // A credit note under the regime to the invoice, the reversal of the invoice or that of a credit note: of its VAT,
 // whole on the deferred account, the part `declared` comes off (or back onto) the VAT charged or credited and into the
