@@ -8,8 +8,10 @@
 #include "services/tabletext.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <array>
+#include <optional>
 
 namespace tuvel {
 
@@ -89,13 +91,24 @@ QDate csvDate(const QString &cell, QHash<QString, QDate> &read)
     return date;
 }
 
-bool startsWithAny(const QString &text, std::initializer_list<const char *> heads)
+// The side a mark cell names, credit or not, when the whole cell is a mark ("Дт", "Кт.", "Cr", "Debit"); a cell of
+// other text ("Кредитен превод", "Card payment") names none and the amount's sign stands.
+std::optional<bool> creditMark(const QString &cell)
 {
-    for (const char *head : heads) {
-        if (text.startsWith(QString::fromUtf8(head)))
-            return true;
-    }
-    return false;
+    static const QSet<QString> debits = {QStringLiteral("d"), QStringLiteral("dr"), QStringLiteral("db"),
+                                         QStringLiteral("dbit"), QStringLiteral("debit"), QStringLiteral("дт"),
+                                         QStringLiteral("деб"), QStringLiteral("дебит")};
+    static const QSet<QString> credits = {QStringLiteral("c"), QStringLiteral("cr"), QStringLiteral("crdt"),
+                                          QStringLiteral("credit"), QStringLiteral("кт"), QStringLiteral("кр"),
+                                          QStringLiteral("кредит")};
+    QString mark = cell.trimmed().toLower();
+    if (mark.endsWith(QLatin1Char('.')))
+        mark.chop(1);
+    if (debits.contains(mark))
+        return false;
+    if (credits.contains(mark))
+        return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -181,11 +194,8 @@ StatementRead readStatementCsv(const QString &text)
                 return read;
             }
             e.credit = *m > Money{};
-            const QString mark = cellAt(row, col[Mark]).toLower();
-            if (col[Mark] >= 0 && startsWithAny(mark, {"d", "дт", "деб"}))
-                e.credit = false;
-            else if (col[Mark] >= 0 && startsWithAny(mark, {"c", "кт", "кр"}))
-                e.credit = true;
+            if (const std::optional<bool> marked = creditMark(cellAt(row, col[Mark])))
+                e.credit = *marked;
             e.amount = *m < Money{} ? -*m : *m;
         }
         e.name = cellAt(row, col[Name]);

@@ -573,6 +573,53 @@ private slots:
         QVERIFY(read.statements.first().entries[0].credit);
         QVERIFY(!read.statements.first().entries[1].credit);
     }
+
+    // A column whose title holds "тип" or "type" marks the side only by a cell that is a mark whole, in any case and
+    // with a point after it; a cell of other text, such as the kind of a transfer, leaves the amount's sign.
+    void csvMarkCells_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("outgoing credit transfer") << "Тип" << "Кредитен превод" << "-300.00" << qint64(30000) << false;
+        QTest::newRow("incoming credit transfer") << "Тип операция" << "Кредитен превод" << "300.00" << qint64(30000) << true;
+        QTest::newRow("card payment") << "Transaction type" << "Card payment" << "-300.00" << qint64(30000) << false;
+        QTest::newRow("commission") << "Type" << "Commission" << "-2.00" << qint64(200) << false;
+        QTest::newRow("charge") << "Type" << "Charge" << "-2.00" << qint64(200) << false;
+        QTest::newRow("cash withdrawal") << "Type" << "Cash withdrawal" << "-50.00" << qint64(5000) << false;
+        QTest::newRow("deposit") << "Type" << "Deposit" << "150.00" << qint64(15000) << true;
+        QTest::newRow("card refund") << "Тип" << "Дебитна карта" << "20.00" << qint64(2000) << true;
+        QTest::newRow("empty") << "Тип" << "" << "-3.00" << qint64(300) << false;
+        QTest::newRow("Д alone") << "Дт/Кт" << "Д" << "-5" << qint64(500) << false;
+        QTest::newRow("Дт on unsigned") << "Дт/Кт" << "Дт" << "5" << qint64(500) << false;
+        QTest::newRow("Кт. on negative") << "Дт/Кт" << "Кт." << "-5" << qint64(500) << true;
+        QTest::newRow("Дебит") << "Тип" << "ДЕБИТ" << "5" << qint64(500) << false;
+        QTest::newRow("Кредит") << "Тип" << "Кредит" << "5" << qint64(500) << true;
+        QTest::newRow("деб.") << "Дт/Кт" << "деб." << "5" << qint64(500) << false;
+        QTest::newRow("кр.") << "Дт/Кт" << "кр." << "5" << qint64(500) << true;
+        QTest::newRow("D") << "D/C" << "D" << "250.50" << qint64(25050) << false;
+        QTest::newRow("c") << "D/C" << "c" << "1000" << qint64(100000) << true;
+        QTest::newRow("Dr.") << "Type" << "Dr." << "7" << qint64(700) << false;
+        QTest::newRow("CR") << "Type" << "CR" << "7" << qint64(700) << true;
+        QTest::newRow("Debit") << "Type" << "Debit" << "7" << qint64(700) << false;
+        QTest::newRow("credit") << "Type" << "credit" << "7" << qint64(700) << true;
+    }
+    void csvMarkCells()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, cell);
+        QFETCH(QString, amount);
+        QFETCH(qint64, cents);
+        QFETCH(bool, credit);
+        const StatementRead read =
+            readStatementCsv(QStringLiteral("Дата;%1;Сума\n20.03.2026;%2;%3\n").arg(title, cell, amount));
+        QCOMPARE(read.error, QString());
+        const StatementEntry &e = read.statements.first().entries.first();
+        QCOMPARE(e.credit, credit);
+        QCOMPARE(e.amount, Money{cents});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBankFiles)
