@@ -545,12 +545,19 @@ void declareUnder(const Database &db, const QString &user, const CashVatRegime &
     }
 }
 
-// The protocol of one payment: saved, linked, given its VAT entry and posted; empty or the refusal. Of the payment's
-// date, or of the day given, which in a filed period moves to the first day of the next open one.
+// The protocol of one payment: saved, linked, given its VAT entries, one for each rate of the invoice's
+// (invoiceEntries), and posted; empty or the refusal. Of the payment's date, or of the day given, which in a filed
+// period moves to the first day of the next open one.
 QString issueOne(const Database &db, DocumentService &documents, const CashVatRegime &regime, const CashVatItem &item,
-                 const CashPayment &payment, const VatEntry &first, Money baseNow, Money vatNow,
+                 const CashPayment &payment, const QList<VatEntry> &invoiceEntries, Money baseNow, Money vatNow,
                  const QDate &day = {}, const QString &after = {})
 {
+    // Read before the protocol is saved: what stands declared without it.
+    const auto declared = [&] {
+        const InvoiceTotals t = declaredOf(db, item.id);
+        return std::pair{t.declaredBase, t.declaredVat};
+    };
+    QList<VatEntry> entries = protocolEntries(db, item.id, invoiceEntries, declared, baseNow, vatNow);
     const qint64 partner = db.scalar(QStringLiteral("SELECT COALESCE(partner_id, 0) FROM documents WHERE id = ?"), {item.id})
                                .toLongLong();
     DocumentInput input;
@@ -595,15 +602,18 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
         db.exec(QStringLiteral("UPDATE entries SET amount_cents = -amount_cents WHERE document_id = ?1 AND line_no = "
                                "(SELECT MAX(line_no) FROM entries WHERE document_id = ?1)"),
                 {saved.id});
-    VatEntry entry;
-    entry.dealCode = protocolDeal(first.dealCode);
-    entry.base = baseNow;
-    entry.vat = vatNow;
-    entry.rate = first.rate;
-    entry.period = date.toString(QStringLiteral("yyyy-MM"));
-    entry.userChosen = true;
-    entry.docCode = item.sale || !regime.covers(item.date) ? vatdoc::CashOutput : vatdoc::CashCredit;
-    VatService{db, documents.user}.setEntries(saved.id, {entry});
+    for (VatEntry &entry : entries) {
+        VatEntry own;
+        own.dealCode = protocolDeal(entry.dealCode);
+        own.base = entry.base;
+        own.vat = entry.vat;
+        own.rate = entry.rate;
+        own.period = date.toString(QStringLiteral("yyyy-MM"));
+        own.userChosen = true;
+        own.docCode = item.sale || !regime.covers(item.date) ? vatdoc::CashOutput : vatdoc::CashCredit;
+        entry = own;
+    }
+    VatService{db, documents.user}.setEntries(saved.id, entries);
     db.exec(QStringLiteral("INSERT INTO cash_vat_protocols (document_id, invoice_doc_id, payment_doc_id, base_cents, "
                            "vat_cents) VALUES (?, ?, ?, ?, ?)"),
             {saved.id, item.id, payment.id, baseNow.cents, vatNow.cents});
@@ -640,7 +650,7 @@ ProtocolRun CashVatService::issueProtocols(int year, int month) const
                                 .arg(dateText(p.date), item.label, p.label.simplified(), p.amount.toString());
                     continue;
                 }
-                const QString error = issueOne(db, documents, r, item, p, entries.first(), Money{now.declaredBase},
+                const QString error = issueOne(db, documents, r, item, p, entries, Money{now.declaredBase},
                                                Money{now.declaredVat}, filed ? p.date : QDate());
                 if (!error.isEmpty())
                     return fail(error);
@@ -765,7 +775,7 @@ QList<qint64> invoicesOf(const Database &db, qint64 paymentId)
 // The protocol the storno of the source, dated date, issues to the payment: one it made due (onItsDay) falls due on
 // its own day while its month is open; else, as a difference, on the storno's day or the payment's if later.
 void issueAfterStorno(const Database &db, DocumentService &documents, const CashVatRegime &regime, qint64 sourceId,
-                      const CashVatItem &item, const CashPayment &payment, const VatEntry &first,
+                      const CashVatItem &item, const CashPayment &payment, const QList<VatEntry> &invoiceEntries,
                       const InvoiceTotals &now, bool onItsDay, const QDate &date)
 {
     const QString source = documents.repository.reference(sourceId);
@@ -773,7 +783,7 @@ void issueAfterStorno(const Database &db, DocumentService &documents, const Cash
         && !VatService{db, documents.user}.isFiled(payment.date.year(), payment.date.month())
         && PeriodService{db, documents.user}.writeRefusal(payment.date).isEmpty();
     const QString error =
-        issueOne(db, documents, regime, item, payment, first, Money{now.declaredBase}, Money{now.declaredVat},
+        issueOne(db, documents, regime, item, payment, invoiceEntries, Money{now.declaredBase}, Money{now.declaredVat},
                  open ? payment.date : std::max(date, payment.date), QStringLiteral(", след сторното на %1").arg(source));
     if (!error.isEmpty())
         throw DbError(QStringLiteral("Сторното на %1 издава протокол по касовата отчетност на ДДС към %2: %3")
@@ -800,9 +810,9 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
     DocumentService documents = protocolDocuments(db, user);
     const CashVatRegime r = regime();
     const VatService vat{db, user};
-    const auto issue = [&](const CashVatItem &item, const CashPayment &payment, const VatEntry &first,
+    const auto issue = [&](const CashVatItem &item, const CashPayment &payment, const QList<VatEntry> &invoiceEntries,
                            const InvoiceTotals &now, bool onItsDay) {
-        issueAfterStorno(db, documents, r, paymentId, item, payment, first, now, onItsDay, date);
+        issueAfterStorno(db, documents, r, paymentId, item, payment, invoiceEntries, now, onItsDay, date);
     };
     for (const CashVatItem &item : items(false, invoices)) {
         const QList<VatEntry> entries = vat.entries(item.id);
@@ -819,11 +829,11 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
             const auto last =
                 std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
             if ((due.declaredVat != 0 || due.declaredBase != 0) && last != payments.crend())
-                issue(item, *last, entries.first(), due, false);
+                issue(item, *last, entries, due, false);
             // A payment that held no VAT while the reversed one stood and holds some now falls due by the storno.
             for (const DuePayment &d : walkPayments(db, item.id).due) {
                 if (!dueBefore.value(item.id).contains(d.payment.id))
-                    issue(item, d.payment, entries.first(), d.declares, true);
+                    issue(item, d.payment, entries, d.declares, true);
             }
         }
     }
@@ -909,7 +919,7 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
     after.declaredVat += declared.declaredVat;
     for (const DuePayment &d : walkFrom(db, *invoiceId, after).due) {
         if (!stood.contains(d.payment.id))
-            issueAfterStorno(db, documents, r, sourceId, items.first(), d.payment, entries.first(), d.declares, true,
+            issueAfterStorno(db, documents, r, sourceId, items.first(), d.payment, entries, d.declares, true,
                              date);
     }
 }

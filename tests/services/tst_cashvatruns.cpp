@@ -28,6 +28,8 @@ private slots:
     void cashVatBaseAloneSaft_data();
     void cashVatBaseAloneSaft();
     void cashVatProtocolNotCopied();
+    void cashVatProtocolByRate_data();
+    void cashVatProtocolByRate();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -542,6 +544,78 @@ void TestCashVatRuns::cashVatProtocolNotCopied()
     QCOMPARE(TemplateService(b.d(), QStringLiteral("Иван Петров")).save(t).error,
              QStringLiteral("Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде шаблон."));
     QCOMPARE(snapshotBesideRefusals(b.d()), before);
+}
+
+// A protocol of an invoice of two rates declares each rate's own share. A sale of 10.03: 100,00 at 20 % (20,00) and
+// 100,00 at 9 % (9,00), 229,00 in all. Paid whole on 05.04: ledger columns 11/12 100,00 / 20,00 and 17/18 100,00 /
+// 9,00 (return cells 11/21 and 13/24). Half, 114,50: 50,00 / 10,00 and 50,00 / 4,50. 50,00 makes due 50/229 of the
+// whole, 200,00 × 50 / 229 = 43,668 → 43,67 and 29,00 × 50 / 229 = 6,332 → 6,33, split by the rates' own base and VAT
+// so that the parts add up: 43,67 / 2 = 21,835 → 21,84 at 20 % and the rest 21,83 at 9 %; 6,33 × 20 / 29 = 4,3655 →
+// 4,37 and the rest 1,96 (9 % alone, 9,00 × 50 / 229 = 1,965 → 1,97, would make 6,34). 100,00 on 05.04 (87,34 +
+// 12,66: 43,67 + 43,67 and 8,73 + 3,93) and 50,00 on 06.04 (to 131,00 + 19,00 of 150,00: 65,50 + 65,50 and 13,10 +
+// 5,90, so 21,83 + 21,83 and 4,37 + 1,97), the first stornoed on 10.04: what stands is the share of 50,00, as above,
+// by a true-up of +0,01 of the 20 % base and −0,01 of the 9 % tax. Each payment's storno takes back each rate's share.
+void TestCashVatRuns::cashVatProtocolByRate_data()
+{
+    QTest::addColumn<QList<qint64>>("payments"); // on 05.04, 06.04, …
+    QTest::addColumn<bool>("firstStornoed"); // on 10.04
+    QTest::addColumn<QList<qint64>>("april"); // ledger columns 11, 12, 17 and 18
+    QTest::newRow("paid whole") << QList<qint64>{22900} << false << QList<qint64>{10000, 2000, 10000, 900};
+    QTest::newRow("paid half") << QList<qint64>{11450} << false << QList<qint64>{5000, 1000, 5000, 450};
+    QTest::newRow("a cent of the split") << QList<qint64>{5000} << false << QList<qint64>{2184, 437, 2183, 196};
+    QTest::newRow("a payment stornoed") << QList<qint64>{10000, 5000} << true << QList<qint64>{2184, 437, 2183, 196};
+}
+
+void TestCashVatRuns::cashVatProtocolByRate()
+{
+    QFETCH(QList<qint64>, payments);
+    QFETCH(bool, firstStornoed);
+    QFETCH(QList<qint64>, april);
+    CashBooks b;
+    DocLine service = goodsLine(QStringLiteral("Консултация"), 1'000'000, 100'000'000);
+    service.account = QStringLiteral("703");
+    DocLine stay = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 100'000'000, Rate9);
+    stay.account = QStringLiteral("704");
+    DocumentInput in = invoice(b.bgWithVat, {service, stay});
+    in.typeCode = QStringLiteral("ФА");
+    const OpResult sale = b.service().save(in, true);
+    QCOMPARE(sale.error, QString());
+    QStringList deals;
+    for (const VatEntry &e : b.vat().entries(sale.id))
+        deals << e.dealCode;
+    QCOMPARE(deals, (QStringList{QStringLiteral("20К"), QStringLiteral("09К")}));
+    QList<qint64> paid;
+    for (qsizetype i = 0; i < payments.size(); ++i)
+        paid << b.payment(sale.id, payments[i], QStringLiteral("2026-04-0%1").arg(i + 5));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    if (firstStornoed)
+        QCOMPARE(b.service().storno(paid[0], QDate(2026, 4, 10)).error, QString());
+
+    const VatService vat = b.vat();
+    const auto columns = [&] {
+        const VatLedger ledger = vat.salesLedger(2026, 4);
+        return QList<qint64>{ledger.total(11).cents, ledger.total(12).cents, ledger.total(17).cents,
+                             ledger.total(18).cents};
+    };
+    const auto cells = [&] {
+        const VatReturn returned = vat.vatReturn(2026, 4);
+        QList<qint64> out;
+        for (const char *cell : {"11", "21", "13", "24"})
+            out << returned.cell(QString::fromLatin1(cell)).cents;
+        return out;
+    };
+    QCOMPARE(columns(), april);
+    QCOMPARE(cells(), april);
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), -(april[1] + april[3]));
+
+    for (qsizetype i = firstStornoed ? 1 : 0; i < paid.size(); ++i)
+        QCOMPARE(b.service().storno(paid[i], QDate(2026, 4, 12)).error, QString());
+    QCOMPARE(columns(), (QList<qint64>{0, 0, 0, 0}));
+    QCOMPARE(cells(), (QList<qint64>{0, 0, 0, 0}));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-2900));
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
