@@ -61,6 +61,8 @@ private slots:
     void lateInterestToTheDayOfASetOffCredit();
     void statementsWithoutBalances_data();
     void statementsWithoutBalances();
+    void markColumnsOfACsvStatement_data();
+    void markColumnsOfACsvStatement();
 };
 
 // 300.00 left of 500.00 is ordered; a second order waits for the export, after it the item can be ordered again.
@@ -829,6 +831,47 @@ void TestBankPayments::statementsWithoutBalances()
     QVERIFY(check != list.checks.cend());
     QCOMPARE(check->state, ClosingCheck::Ok);
     QCOMPARE(check->detail, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
+}
+
+// A CSV statement of a payment of 300,00 to Бета АД by ф-ра 5 and a fee of 2,00, with a column of the transfer's
+// kind or of real marks beside the amount. Due either way: Дт 401 Кт 503 300,00 paying ФП 5 whole (300,00 open) and
+// Дт 629 Кт 503 2,00, the fee as a cost.
+void TestBankPayments::markColumnsOfACsvStatement_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("payment");  // the mark cell and the amount of the payment's row
+    QTest::addColumn<QString>("fee");
+    QTest::newRow("kind of transfer, signed") << "Тип" << "Кредитен превод;-300.00" << "Commission;-2.00";
+    QTest::newRow("transaction type, signed") << "Transaction type" << "Card payment;-300.00" << "Charge;-2.00";
+    QTest::newRow("marks, unsigned") << "Дт/Кт" << "Дт;300.00" << "Dr.;2.00";
+    QTest::newRow("debit mark, signed") << "Дт/Кт" << "Дебит;-300.00" << "D;-2.00";
+}
+
+void TestBankPayments::markColumnsOfACsvStatement()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, payment);
+    QFETCH(QString, fee);
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    const qint64 item = b.openItem(b.beta, QStringLiteral("401"), QStringLiteral("5"), QStringLiteral("2026-03-02"), {}, 30000);
+    const QString file = QStringLiteral("Дата;%1;Сума;Контрагент;IBAN;Основание\n"
+                                        "20.03.2026;%2;Бета АД;;Плащане по ф-ра 5\n"
+                                        "20.03.2026;%3;;;Такса превод\n")
+                             .arg(title, payment, fee);
+    const OpResult r = b.bank().importStatement(file.toUtf8(), QStringLiteral("s.csv"), 0);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(line, '; ') FROM (SELECT debit_code || '/' || credit_code "
+                                         "|| ' ' || amount_cents || ' ' || COALESCE(partner_id, 0) AS line FROM entries "
+                                         "WHERE document_id = ? ORDER BY line_no)"),
+                          {r.id})
+                 .toString(),
+             QStringLiteral("401/503 30000 %1; 629/503 200 0").arg(b.beta));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(open_item_id || ' ' || amount_cents) FROM settlements "
+                                         "WHERE payment_doc_id = ?"),
+                          {r.id})
+                 .toString(),
+             QStringLiteral("%1 30000").arg(item));
 }
 
 QTEST_GUILESS_MAIN(TestBankPayments)
