@@ -272,6 +272,8 @@ OpResult CashAccountService::setControls(bool blockNegative, bool blockLimit) co
 
 bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &date) const
 {
+    if (reg.currency == Eur)
+        return false;
     const bool euroLines =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ledger_lines l JOIN documents d ON d.id = l.document_id "
                                  "WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND l.doc_date <= ?2 "

@@ -77,8 +77,8 @@ struct CashAccountService {
     // Empty when the document may be posted, else the refusal: a cash payment with a partner at the
     // legal limit, or a cash register paying out more than it holds (one in a currency: in it). Needs no user.
     QString cashProblem(const Document &doc) const;
-    // Whether the register's books by the date carry its currency: no line in euro alone but a revaluation's, no
-    // opening keyed in by hand.
+    // Whether the register is in a currency its books by the date carry whole: no line in euro alone but a
+    // revaluation's, no opening keyed in by hand. Such a register is checked by what it holds in that currency.
     bool keptInCurrency(const CashAccount &reg, const QDate &date) const;
     // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document.
     PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;

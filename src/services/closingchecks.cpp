@@ -207,16 +207,26 @@ void balanceChecks(const ClosingService &s, Lines &out, const ReportRange &range
 void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const QDate &last)
 {
     const Ledger books(s.db);
-    for (const CashAccount &account : CashAccountService{s.db, s.user}.accounts(cashkind::Cash, true)) {
+    const CashAccountService cash{s.db, s.user};
+    for (const CashAccount &account : cash.accounts(cashkind::Cash, true)) {
         const QString code = account.accountCode;
-        const Money end = books.balance(code, last);
+        // A register whose books carry its currency whole holds what its lines in that currency say; the euro
+        // they stand for moves with the rates until the revaluation.
+        const bool inCurrency = cash.keptInCurrency(account, last);
+        const Money end = inCurrency ? CurrencyService{s.db}.fxBalance(code, account.currency, last)
+                                     : books.balance(code, last);
+        const QString amount = inCurrency ? QStringLiteral("fx_amount_cents") : QStringLiteral("amount_cents");
         QList<std::pair<QDate, Money>> days;
         Money moved;
+        QVariantList values{code, iso(first), iso(last)};
+        if (inCurrency)
+            values << account.currency;
         QSqlQuery q = s.db.exec(
-            QStringLiteral("SELECT doc_date, SUM(CASE WHEN debit_code = ? THEN amount_cents ELSE 0 END) - SUM(CASE "
-                           "WHEN credit_code = ? THEN amount_cents ELSE 0 END) FROM ledger_lines WHERE doc_date "
-                           "BETWEEN ? AND ? AND (debit_code = ? OR credit_code = ?) GROUP BY doc_date ORDER BY doc_date"),
-            {code, code, iso(first), iso(last), code, code});
+            QStringLiteral("SELECT doc_date, SUM(CASE WHEN debit_code = ?1 THEN %1 ELSE 0 END) - SUM(CASE "
+                           "WHEN credit_code = ?1 THEN %1 ELSE 0 END) FROM ledger_lines WHERE doc_date BETWEEN ?2 "
+                           "AND ?3 AND (debit_code = ?1 OR credit_code = ?1)%2 GROUP BY doc_date ORDER BY doc_date")
+                .arg(amount, inCurrency ? QStringLiteral(" AND currency = ?4") : QString()),
+            values);
         while (q.next()) {
             days.append({QDate::fromString(q.value(0).toString(), Qt::ISODate), Money{q.value(1).toLongLong()}});
             moved += days.last().second;
@@ -229,10 +239,10 @@ void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const Q
                 lowest = std::pair{day, running};
         }
         const QString title = QStringLiteral("Касовата наличност не е отрицателна · %1").arg(account.name);
+        const QString unit = inCurrency ? QStringLiteral(" %1").arg(account.currency) : QString();
         if (lowest)
             out.add(title, ClosingCheck::Warn,
-                    QStringLiteral("%1 на %2").arg(lowest->second.toString(),
-                                                   dateText(lowest->first)),
+                    QStringLiteral("%1%2 на %3").arg(lowest->second.toString(), unit, dateText(lowest->first)),
                     QStringLiteral("Касова книга"), QStringLiteral("go:bank.c"));
         else
             out.add(title, ClosingCheck::Ok, Done);

@@ -3,6 +3,7 @@
 #include "core/ledger.h"
 #include "services/currencies.h"
 #include "services/cashaccounts.h"
+#include "services/closing.h"
 #include "services/monthend.h"
 
 using namespace tuvel;
@@ -66,6 +67,8 @@ private slots:
     void paymentRefusals_data();
     void paymentRefusals();
     void cashRegisterInCurrency();
+    void cashCheckAtMonthEnd_data();
+    void cashCheckAtMonthEnd();
     void revaluationCases();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
@@ -349,6 +352,69 @@ void TestFxOperations::cashRegisterInCurrency()
     QCOMPARE(CashAccountService(*e.db, {}).cashProblem(expense),
              QStringLiteral("Каса USD няма достатъчна наличност към 11.03.2026: налични са 720,00 EUR, а документът "
                             "изплаща 1\u00A0220,01 EUR."));
+}
+
+void TestFxOperations::cashCheckAtMonthEnd_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<qint64>("usdOut"); // paid out of the register on 10.03.2026
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<QString>("detail"); // empty: no warning
+
+    // 100,00 USD in at 1,25 (80,00 EUR) on 05.03, out at 1,20 (83,33 EUR): 0,00 USD held, −3,33 EUR before the
+    // revaluation.
+    QTest::newRow("USD register emptied") << "usd" << qint64(10000) << qint64(1'200'000) << QString();
+    // 101,00 USD out at 1,30 are 77,69 EUR: 2,31 EUR left, but 1,00 USD more than came in.
+    QTest::newRow("USD register below zero in dollars")
+        << "usd" << qint64(10100) << qint64(1'300'000) << QStringLiteral("−1,00 USD на 10.03.2026");
+    // 80,00 EUR put in by a line in euro alone on 03.03, or opened by hand: 80,00 − 83,33 = −3,33 EUR.
+    QTest::newRow("USD register with a line in euro alone")
+        << "euro line" << qint64(10000) << qint64(1'200'000) << QStringLiteral("−3,33 на 10.03.2026");
+    QTest::newRow("USD register opened by hand")
+        << "opening" << qint64(10000) << qint64(1'200'000) << QStringLiteral("−3,33 на 10.03.2026");
+    // A euro register: 100,00 EUR out of nothing.
+    QTest::newRow("euro register") << "eur" << qint64(0) << qint64(0) << QStringLiteral("−100,00 на 10.03.2026");
+}
+
+// The month-end warning judges a register by what it holds in the currency its books carry whole.
+void TestFxOperations::cashCheckAtMonthEnd()
+{
+    QFETCH(QString, setup);
+    QFETCH(qint64, usdOut);
+    QFETCH(qint64, rate);
+    QFETCH(QString, detail);
+    FxBooks b;
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('cash.block_negative', '0')"));
+    QString title = QStringLiteral("Касовата наличност не е отрицателна · Каса USD");
+    if (setup == QLatin1String("eur")) {
+        b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса EUR' WHERE id = 1"));
+        b.document(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("503"), 10000)});
+        title = QStringLiteral("Касовата наличност не е отрицателна · Каса EUR");
+    } else {
+        const qint64 partner = b.partner(QStringLiteral("Акме"));
+        const CurrencyService fx = b.currencies();
+        if (setup == QLatin1String("usd")) {
+            const QString sale = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 8000, 10000));
+            QVERIFY(fx.pay(sale, QDate(2026, 3, 5), 4, Money{10000}, Decimal{1'250'000}, true, std::nullopt).ok());
+        } else if (setup == QLatin1String("euro line")) {
+            b.document(QDate(2026, 3, 3), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 8000)});
+        } else {
+            b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
+                                      "VALUES ('501', 2026, 8000)"));
+        }
+        const QString purchase =
+            LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 16000, 20000));
+        const OpResult out =
+            fx.pay(purchase, QDate(2026, 3, 10), 4, Money{usdOut}, Decimal{rate}, true, std::nullopt);
+        QVERIFY2(out.ok(), qPrintable(out.error));
+    }
+    const ClosingChecklist list = ClosingService{*b.db, QStringLiteral("Тест")}.checklist(2026, 3);
+    const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(),
+                                    [&](const ClosingCheck &c) { return c.title == title; });
+    QVERIFY(check != list.checks.cend());
+    QCOMPARE(check->state, detail.isEmpty() ? ClosingCheck::Ok : ClosingCheck::Warn);
+    QCOMPARE(check->detail, detail.isEmpty() ? QStringLiteral("Изпълнено ✓") : detail);
 }
 
 void TestFxOperations::revaluationCases()
