@@ -3,6 +3,7 @@
 
 #include "assetlife.h"
 #include "assets.h"
+#include "assetshortfall.h"
 #include "core/access.h"
 #include "core/assetsets.h"
 #include "core/audit.h"
@@ -255,65 +256,25 @@ QString assetReversal(const PostingContext &context, const Document &source)
         taken[line.debit] += line.amount.cents;
         taken[line.credit] -= line.amount.cents;
     }
-    const AssetService assets{db, context.user};
-    // An asset commissioned off an account holds there what its commissioning carried away.
-    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
-    const auto builtOn = [&](const FixedAsset &a, const QString &account) {
-        return carried.contains(a.id) && carried.value(a.id).from == account;
-    };
-    QList<FixedAsset> onTaken;
-    for (const FixedAsset &a : assets.assets()) {
-        if (taken.value(a.accountCode) > 0 || taken.value(carried.value(a.id).from) > 0)
-            onTaken << a;
+    const std::optional<RegisterShortfall> shortfall = registerShortfall(db, context.user, taken);
+    if (!shortfall)
+        return {};
+    if (shortfall->numbers.isEmpty()) {
+        // What the purchase brought left the account with the disposal, which stays in the register.
+        // A disposal date typed on the card has no document to name.
+        const QString order = shortfall->disposalId != 0
+            ? QStringLiteral(" (%1)").arg(DocumentRepository(db).reference(shortfall->disposalId))
+            : QString();
+        return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4%5: "
+                              "%6 не се сторнира, докато отписването остава в регистъра.")
+            .arg(shortfall->account, shortfall->after.toString(), shortfall->goneNo, dateText(shortfall->goneOn), order,
+                 source.reference());
     }
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        if (it.value() <= 0)
-            continue;
-        Money gross;
-        Money away; // what commissioning carried off the account, posted
-        QStringList numbers;
-        const FixedAsset *gone = nullptr; // the asset on the account written off last
-        for (const FixedAsset &a : std::as_const(onTaken)) {
-            const bool built = builtOn(a, it.key());
-            if (a.accountCode != it.key() && !built)
-                continue;
-            if (a.disposedOn.isValid()) {
-                if (!gone || gone->disposedOn <= a.disposedOn)
-                    gone = &a;
-                continue;
-            }
-            gross += built ? carried.value(a.id).amount : assets.costAt(a, 9999, 12, false);
-            if (built)
-                away += carried.value(a.id).posted;
-            numbers << a.inventoryNo;
-        }
-        if (numbers.isEmpty() && !gone)
-            continue;
-        const Money before = assets.heldOn(it.key()) + away;
-        const Money after = before - Money{it.value()};
-        if (after >= gross || before < gross)
-            continue;
-        if (numbers.isEmpty()) {
-            // What the purchase brought left the account with the disposal, which stays in the register.
-            const qint64 disposal = db.scalar(QStringLiteral("SELECT document_id FROM asset_events WHERE asset_id = ? "
-                                                             "AND kind = ? AND reversed_by IS NULL ORDER BY id "
-                                                             "LIMIT 1"),
-                                              {gone->id, assetevent::Disposal})
-                                        .toLongLong();
-            // A disposal date typed on the card has no document to name.
-            const QString order = disposal != 0 ? QStringLiteral(" (%1)").arg(DocumentRepository(db).reference(disposal))
-                                                : QString();
-            return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4%5: "
-                                  "%6 не се сторнира, докато отписването остава в регистъра.")
-                .arg(it.key(), after.toString(), gone->inventoryNo, dateText(gone->disposedOn), order,
-                     source.reference());
-        }
-        return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
-                              "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "
-                              "заменя, после сторнирайте %5.")
-            .arg(it.key(), after.toString(), numbers.join(QStringLiteral(", ")), gross.toString(), source.reference());
-    }
-    return {};
+    return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
+                          "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "
+                          "заменя, после сторнирайте %5.")
+        .arg(shortfall->account, shortfall->after.toString(), shortfall->numbers.join(QStringLiteral(", ")),
+             shortfall->gross.toString(), source.reference());
 }
 
 // The draft of an asset's event takes the event with it, and the asset back as it was before: a disposal puts it
