@@ -12,6 +12,7 @@
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "core/textbound.h"
+#include "assetshortfall.h"
 #include "stock.h"
 #include "stocklayers.h"
 #include "support.h"
@@ -111,6 +112,24 @@ QString movementNoun(const QString &kind, const QString &note)
     if (kind == stockmove::Surplus)
         return QStringLiteral("Приемането на излишък");
     return QStringLiteral("Изписването");
+}
+
+// The refusal of goods taken in from an account of assets whose value the register keeps: the goods issued to it
+// are in that value, which the receipt would not change.
+QString assetAccountRefusal(const Database &db, const RegisterShortfall &left)
+{
+    if (left.numbers.isEmpty()) {
+        const QString order = left.disposalId != 0
+            ? QStringLiteral(" (%1)").arg(DocumentRepository(db).reference(left.disposalId))
+            : QString();
+        return QStringLiteral("След приемането по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4%5: "
+                              "изберете друга сметка, от която идва стойността.")
+            .arg(left.account, left.after.toString(), left.goneNo, dateText(left.goneOn), order);
+    }
+    return QStringLiteral("След приемането по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за %4 "
+                          "EUR: стоките, изписани по нея, са в стойността на активите, която не следва приемането. "
+                          "Изберете друга сметка, от която идва стойността.")
+        .arg(left.account, left.after.toString(), left.numbers.join(QStringLiteral(", ")), left.gross.toString());
 }
 
 } // namespace
@@ -263,6 +282,11 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             return fail(amountBoundRefusal(Money{request.value}));
         if (request.value > 0 && (!postable(db, request.account) || request.account == item->accountCode))
             return fail(QStringLiteral("Изберете сметката, от която идва стойността."));
+        if (request.value > 0) {
+            if (const std::optional<RegisterShortfall> left =
+                    registerShortfall(db, user, {{request.account, request.value}}))
+                return fail(assetAccountRefusal(db, *left));
+        }
         const QString lotNo = text(request.lotNo);
         if (!item->tracking.isEmpty() && lotNo.isEmpty())
             return fail(QStringLiteral("Въведете партидата или серийния номер."));

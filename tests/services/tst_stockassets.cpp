@@ -83,20 +83,39 @@ struct Construction {
     {
         if (!s.wh().issue(StockIssue{issued, s.a, units * 1000, 1, 0, QStringLiteral("207"), {}}).ok())
             return 0;
+        const qint64 id = card(number, units * 1000 + other);
+        if (id == 0 || !life.commission(id, on, QStringLiteral("204"), true).ok())
+            return 0;
+        return id;
+    }
+    // The construction asset of the cost on 207; its id, 0 on failure.
+    qint64 card(const char *number, qint64 cents)
+    {
         FixedAsset built;
         built.inventoryNo = QString::fromUtf8(number);
         built.name = QStringLiteral("Навес");
         built.accountCode = QStringLiteral("207");
         built.commissionedOn = QDate(2025, 3, 1);
-        built.cost = Money{units * 1000 + other};
+        built.cost = Money{cents};
         built.rate = Decimal{10'000'000};
         built.taxRate = Decimal{10'000'000};
         AssetPlace place;
         place.kind = assetkind::Construction;
-        const OpResult card = assets.save(built);
-        if (!card.ok() || !life.setPlace(card.id, place).ok() || !life.commission(card.id, on, QStringLiteral("204"), true).ok())
-            return 0;
-        return card.id;
+        const OpResult saved = assets.save(built);
+        return saved.ok() && life.setPlace(saved.id, place).ok() ? saved.id : 0;
+    }
+    // A posted memorial order of one line.
+    OpResult book(const QDate &day, const QString &debit, const QString &credit, qint64 cents)
+    {
+        DocumentInput order;
+        order.typeCode = doctype::Memorial;
+        order.date = day;
+        order.basis = QStringLiteral("Строеж");
+        EntryLine line;
+        line.debit = debit;
+        line.credit = credit;
+        line.amount = Money{cents};
+        return documents.saveLines(order, {line}, true);
     }
     // The supplier's note of 10,00 to the delivery on the day, 05.05 unless given, 1,00 a unit.
     OpResult note(bool credit, const QDate &day = QDate(2025, 5, 5))
@@ -147,6 +166,8 @@ private slots:
     void builtAndWrittenOff();
     void commissionedOnOneDay_data();
     void commissionedOnOneDay();
+    void takenInFromAssets_data();
+    void takenInFromAssets();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -654,15 +675,7 @@ void TestStockAssets::commissionedOnOneDay()
     QFETCH(QString, booked);
     Construction c;
     if (other > 0) {
-        DocumentInput labour;
-        labour.typeCode = doctype::Memorial;
-        labour.date = QDate(2025, 3, 15);
-        labour.basis = QStringLiteral("Труд по строежа");
-        EntryLine line;
-        line.debit = QStringLiteral("207");
-        line.credit = QStringLiteral("499");
-        line.amount = Money{other};
-        const OpResult put = c.documents.saveLines(labour, {line}, true);
+        const OpResult put = c.book(QDate(2025, 3, 15), QStringLiteral("207"), QStringLiteral("499"), other);
         QVERIFY2(put.ok(), qPrintable(put.error));
     }
     const qint64 first = c.build("ДА-1", units, Day.addDays(3), QDate(2025, 3, 17), other);
@@ -677,6 +690,74 @@ void TestStockAssets::commissionedOnOneDay()
                  .arg(c.assets.costAt(*c.assets.asset(first), 2025, 6, false).cents)
                  .arg(c.assets.costAt(*c.assets.asset(next), 2025, 6, false).cents),
              booked);
+}
+
+// The 4 issued to 207 on the 13th (40,00) built ДА-1 of 40,00 there, commissioned on 17.03 onto 204 and depreciated
+// for April. One unit taken in at 10,00 from 207, a surplus or the count's, would leave 207 at −10,00 with the asset
+// carried off it (30,00 with the 40,00 carried, as the issue's storno reads it); dated 15.03, before the
+// commissioning, 30,00 under the card of 40,00 still built there; a customer's return from 204 would leave 204 at
+// 30,00 under the depreciated card of 40,00. Each is refused. With 6 issued, 20,00 on 207 are another work's: the
+// surplus leaves 207 at 10,00, 204 40,00 and 304 50,00 (100,00 − 60,00 + 10,00).
+void TestStockAssets::takenInFromAssets_data()
+{
+    QTest::addColumn<QString>("kind"); // a return, a surplus, or the count's surplus
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<qint64>("units"); // issued to 207 on the 13th
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("booked"); // 207/204/304/the card on 204 from June, cents
+    const QString refusal = QStringLiteral("След приемането по сметка %1 остават 30,00 EUR, а активите по нея в "
+                                           "регистъра (ДА-1) са за 40,00 EUR: стоките, изписани по нея, са в "
+                                           "стойността на активите, която не следва приемането. Изберете друга "
+                                           "сметка, от която идва стойността.");
+    const QString on207 = refusal.arg(QStringLiteral("207"));
+    const QDate april(2025, 4, 20);
+    QTest::newRow("a surplus from 207") << "surplus" << "207" << april << qint64(4) << on207 << QString();
+    QTest::newRow("a surplus from 207 before the commissioning")
+        << "surplus" << "207" << QDate(2025, 3, 15) << qint64(4) << on207 << QString();
+    QTest::newRow("the count's surplus from 207") << "count" << "207" << april << qint64(4) << on207 << QString();
+    QTest::newRow("a customer's return from 204")
+        << "return" << "204" << april << qint64(4) << refusal.arg(QStringLiteral("204")) << QString();
+    QTest::newRow("a surplus from another work's costs on 207")
+        << "surplus" << "207" << april << qint64(6) << QString() << "1000/4000/5000/4000";
+}
+
+void TestStockAssets::takenInFromAssets()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, account);
+    QFETCH(QDate, day);
+    QFETCH(qint64, units);
+    QFETCH(QString, refusal);
+    QFETCH(QString, booked);
+    Construction c;
+    QVERIFY(c.s.wh().issue(StockIssue{Day.addDays(3), c.s.a, units * 1000, 1, 0, QStringLiteral("207"), {}}).ok());
+    const qint64 card = c.card("ДА-1", 4000);
+    QVERIFY(card > 0);
+    const bool commissioned = day > QDate(2025, 3, 17);
+    if (commissioned) {
+        const OpResult in = c.life.commission(card, QDate(2025, 3, 17), QStringLiteral("204"), true);
+        QVERIFY2(in.ok(), qPrintable(in.error));
+        const OpResult accrued = c.assets.accrue(2025, 4, true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    }
+    const QString before = snapshot(c.s.d());
+    StockReceipt one;
+    one.date = day;
+    one.itemId = c.s.a;
+    one.quantity = 1000;
+    one.value = 1000;
+    one.account = account;
+    one.kind = kind == QLatin1String("return") ? stockmove::Return : stockmove::Surplus;
+    const OpResult r = kind == QLatin1String("count")
+        ? c.s.wh().count(day, c.s.a, 1, 0, (10 - units + 1) * 1000, QStringLiteral("609"), account)
+        : c.s.wh().takeIn(one);
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(c.s.d()), before);
+        return;
+    }
+    QCOMPARE(c.books(), booked);
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
