@@ -1,7 +1,6 @@
 #include "assetlife.h"
 
 #include "assets.h"
-#include "assetshortfall.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/assetsets.h"
@@ -681,8 +680,6 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
             return fail(accrued);
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money amount = assets.costAt(*a, next.year(), next.month(), false);
-        if (const QString shortfall = commissionShortfall(assets, *a, date, amount); !shortfall.isEmpty())
-            return fail(shortfall);
         const QString basis = QStringLiteral("Въвеждане в експлоатация на %1 %2").arg(a->inventoryNo, a->name);
 
         DocumentService documents = postingService(db, user);

@@ -850,7 +850,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
     });
 }
 
-Money AssetService::heldOn(const QString &account, const QDate &until) const
+Money AssetService::heldOn(const QString &account) const
 {
     // From the first year of the books: its openings, if any, and every line since. A later year's openings may be
     // a carry made before the year behind them was whole, so they are not read.
@@ -861,7 +861,7 @@ Money AssetService::heldOn(const QString &account, const QDate &until) const
                               .toString();
     const int year = first.toInt();
     const QDate from = year > 0 ? QDate(year, 1, 1) : QDate(1, 1, 1);
-    return Ledger(db).turnover(account, from, until).closing();
+    return Ledger(db).turnover(account, from, QDate(9999, 12, 31)).closing();
 }
 
 QString AssetService::transferBefore(const FixedAsset &asset, const QDate &date) const

@@ -123,8 +123,8 @@ struct AssetService {
     // computed, in the tax book as the accruals recorded the months accrued and by the tax plan the others.
     QList<AssetPlanRow> plan(int year) const;
     // The balance of the account over all the books: the openings of the first year of the books, if it has them,
-    // and every posted line from its 1 January, up to the end of `until`.
-    Money heldOn(const QString &account, const QDate &until = QDate(9999, 12, 31)) const;
+    // and every posted line from its 1 January.
+    Money heldOn(const QString &account) const;
     // Why the asset cannot be moved on the date: a transfer dated after it keeps the place this one would change.
     QString transferBefore(const FixedAsset &asset, const QDate &date) const;
     // What the commissioning of a construction asset carried off the account it was built on, by asset: that

@@ -2,7 +2,6 @@
 
 #include "assets.h"
 #include "core/assetsets.h"
-#include "core/datetext.h"
 
 namespace tuvel {
 
@@ -57,22 +56,6 @@ std::optional<RegisterShortfall> registerShortfall(const Database &db, const QSt
         return s;
     }
     return std::nullopt;
-}
-
-QString commissionShortfall(const AssetService &assets, const FixedAsset &a, const QDate &date, Money amount)
-{
-    const Money onDay = assets.heldOn(a.accountCode, date);
-    const Money atEnd = assets.heldOn(a.accountCode);
-    const bool later = atEnd < onDay;
-    const Money held = later ? atEnd : onDay;
-    if (held >= amount)
-        return {};
-    const QString when = later ? QStringLiteral("с по-късните записвания по нея")
-                               : QStringLiteral("към %1").arg(dateText(date));
-    return QStringLiteral("По сметка %1 %2 има %3 EUR, а въвеждането в експлоатация на %4 пренася от нея %5 EUR: "
-                          "сметката ще остане на %6 EUR. Осчетоводете първо разходите за изграждането по сметка %1 "
-                          "или поправете стойността на актива в регистъра.")
-        .arg(a.accountCode, when, held.toString(), a.inventoryNo, amount.toString(), (held - amount).toString());
 }
 
 } // namespace tuvel

@@ -2,7 +2,6 @@
 
 // What taking value off accounts of assets leaves against the register of assets.
 
-#include "assets.h"
 #include "core/database.h"
 #include "core/money.h"
 
@@ -32,10 +31,5 @@ struct RegisterShortfall {
 // booking is posted.
 std::optional<RegisterShortfall> registerShortfall(const Database &db, const QString &user,
                                                    const QMap<QString, qint64> &taken);
-
-// The refusal of a commissioning of the asset on the date that would carry `amount` off the construction account
-// while it holds less: on the day, or with the lines dated after it. The account may hold other works' costs too, so
-// only what would leave it below nothing is refused. Empty when it holds enough.
-QString commissionShortfall(const AssetService &assets, const FixedAsset &asset, const QDate &date, Money amount);
 
 } // namespace tuvel

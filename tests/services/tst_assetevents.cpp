@@ -58,17 +58,6 @@ struct Events : PostBooks {
         place.kind = assetkind::Construction;
         if (!saved.ok() || !life().setPlace(saved.id, place).ok())
             qFatal("%s", qPrintable(saved.error));
-        // Its costs, booked from the builder's invoice (Дт 207 Кт 401).
-        DocumentInput order;
-        order.typeCode = QStringLiteral("МО");
-        order.date = a.commissionedOn;
-        order.basis = QStringLiteral("Строеж");
-        EntryLine line;
-        line.debit = QStringLiteral("207");
-        line.credit = QStringLiteral("401");
-        line.amount = a.cost;
-        if (const OpResult costs = service().saveLines(order, {line}, true); !costs.ok())
-            qFatal("%s", qPrintable(costs.error));
         return saved.id;
     }
     AssetService assets() const { return AssetService{d(), Keeper}; }

@@ -334,7 +334,6 @@ void TestAssetLife::commissioning()
     const qint64 id = b.add(QStringLiteral("C"), Money{1000000}, QDate(2025, 1, 1), QStringLiteral("construction"),
                             QStringLiteral("207"));
     const qint64 plain = b.add(QStringLiteral("T"), Money{1000000}, QDate(2025, 1, 1));
-    b.book(QDate(2025, 1, 1), QStringLiteral("207"), QStringLiteral("401"), Money{1050000});
     const AssetLife l = b.life();
     QVERIFY(l.improve(id, QDate(2025, 3, 31), Money{50000}, {}).ok());
     QVERIFY(l.improve(id, QDate(2025, 4, 1), Money{70000}, {}).ok());
@@ -525,7 +524,6 @@ void TestAssetLife::draftsOfEventsThatStay()
     DocumentService documents(b.d(), Keeper, PostingAccounts{});
     const qint64 built = b.add(QStringLiteral("C"), Money{1000000}, QDate(2025, 1, 1), QStringLiteral("construction"),
                                QStringLiteral("207"));
-    b.book(QDate(2025, 1, 1), QStringLiteral("207"), QStringLiteral("401"), Money{1000000});
     const OpResult commission = life.commission(built, QDate(2025, 3, 17), QStringLiteral("204"), false);
     QVERIFY2(commission.ok(), qPrintable(commission.error));
     QCOMPARE(documents.deleteDraft(commission.id).error,

@@ -168,8 +168,6 @@ private slots:
     void commissionedOnOneDay();
     void takenInFromAssets_data();
     void takenInFromAssets();
-    void commissioningShort_data();
-    void commissioningShort();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -757,66 +755,6 @@ void TestStockAssets::takenInFromAssets()
     QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty()) {
         QCOMPARE(snapshot(c.s.d()), before);
-        return;
-    }
-    QCOMPARE(c.books(), booked);
-}
-
-// A card of 40,00 on 207 carries 40,00 off it when commissioned on 17.03. With 3 issued (30,00) that would leave 207
-// at −10,00; with 4 (40,00) and the card improved by hand by 20,00 on the 14th it carries 60,00 and would leave
-// −20,00; with 4 and 10,00 written off 207 on 20.03 (Дт 609 Кт 207), a later line, −10,00. Each is refused, naming
-// what 207 holds. With 4 the commissioning leaves 207 at 0,00, with 6 at 20,00, another work's costs.
-void TestStockAssets::commissioningShort_data()
-{
-    QTest::addColumn<qint64>("units"); // issued to 207 on the 13th
-    QTest::addColumn<qint64>("improved");
-    QTest::addColumn<qint64>("later"); // taken off 207 on 20.03
-    QTest::addColumn<QString>("refusal");
-    QTest::addColumn<QString>("booked"); // 207/204/304/the card on 204 from June, cents
-    const QString refusal = QStringLiteral("По сметка 207 %1 има %2 EUR, а въвеждането в експлоатация на ДА-1 пренася "
-                                           "от нея %3 EUR: сметката ще остане на %4 EUR. Осчетоводете първо разходите "
-                                           "за изграждането по сметка 207 или поправете стойността на актива в "
-                                           "регистъра.");
-    const QString onDay = QStringLiteral("към 17.03.2025");
-    QTest::newRow("three units for a card of 40,00")
-        << qint64(3) << qint64(0) << qint64(0)
-        << refusal.arg(onDay, QStringLiteral("30,00"), QStringLiteral("40,00"), QStringLiteral("−10,00")) << QString();
-    QTest::newRow("a card improved by hand")
-        << qint64(4) << qint64(2000) << qint64(0)
-        << refusal.arg(onDay, QStringLiteral("40,00"), QStringLiteral("60,00"), QStringLiteral("−20,00")) << QString();
-    QTest::newRow("a later line off 207")
-        << qint64(4) << qint64(0) << qint64(1000)
-        << refusal.arg(QStringLiteral("с по-късните записвания по нея"), QStringLiteral("30,00"),
-                       QStringLiteral("40,00"), QStringLiteral("−10,00"))
-        << QString();
-    QTest::newRow("what the card carries") << qint64(4) << qint64(0) << qint64(0) << QString() << "0/4000/6000/4000";
-    QTest::newRow("with another work's costs") << qint64(6) << qint64(0) << qint64(0) << QString()
-                                               << "2000/4000/4000/4000";
-}
-
-void TestStockAssets::commissioningShort()
-{
-    QFETCH(qint64, units);
-    QFETCH(qint64, improved);
-    QFETCH(qint64, later);
-    QFETCH(QString, refusal);
-    QFETCH(QString, booked);
-    Construction c;
-    QVERIFY(c.s.wh().issue(StockIssue{Day.addDays(3), c.s.a, units * 1000, 1, 0, QStringLiteral("207"), {}}).ok());
-    const qint64 card = c.card("ДА-1", 4000);
-    QVERIFY(card > 0);
-    if (improved > 0)
-        QVERIFY(c.life.improve(card, Day.addDays(4), Money{improved}, {}).ok());
-    if (later > 0) {
-        const OpResult off = c.book(QDate(2025, 3, 20), QStringLiteral("609"), QStringLiteral("207"), later);
-        QVERIFY2(off.ok(), qPrintable(off.error));
-    }
-    const QString before = snapshot(c.s.d());
-    const OpResult r = c.life.commission(card, QDate(2025, 3, 17), QStringLiteral("204"), true);
-    QCOMPARE(r.error, refusal);
-    if (!refusal.isEmpty()) {
-        QCOMPARE(snapshot(c.s.d()), before);
-        QCOMPARE(c.assets.asset(card)->kind, QString(assetkind::Construction));
         return;
     }
     QCOMPARE(c.books(), booked);

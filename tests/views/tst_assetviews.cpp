@@ -17,8 +17,7 @@ struct Company : test::ViewCompany {
     Company()
     {
         for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
-                 {"204", "active"}, {"207", "active"}, {"241", "passive"}, {"401", "passive"}, {"603", "expense"},
-                 {"609", "expense"}})
+                 {"204", "active"}, {"207", "active"}, {"241", "passive"}, {"603", "expense"}, {"609", "expense"}})
             db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
                      {QString::fromUtf8(code), QStringLiteral("Сметка"), QString::fromUtf8(kind)});
         period = QDate(2025, 6, 1);
@@ -43,22 +42,6 @@ struct Company : test::ViewCompany {
     }
 
     AssetLife life() const { return AssetLife{*db, user}; }
-
-    // The costs of a construction on 207, booked from the supplier's invoice on the day (Дт 207 Кт 401).
-    void built(Money cost, const QDate &day)
-    {
-        DocumentInput order;
-        order.typeCode = QStringLiteral("МО");
-        order.date = day;
-        order.basis = QStringLiteral("Строеж");
-        EntryLine line;
-        line.debit = QStringLiteral("207");
-        line.credit = QStringLiteral("401");
-        line.amount = cost;
-        const OpResult r = DocumentService(*db, user, PostingAccounts{}).saveLines(order, {line}, true);
-        if (!r.ok())
-            qFatal("%s", qPrintable(r.error));
-    }
 
     QString run(const QString &key, bool *ok) const { return views::runAction(context({}), key, ok); }
 };
@@ -266,7 +249,6 @@ void TestAssetViews::registerBeforeACommissioning()
         AssetPlace place;
         place.kind = QStringLiteral("construction");
         QVERIFY(c.life().setPlace(saved.id, place).ok());
-        c.built(a.cost, QDate(2025, 2, 1));
         const OpResult r = c.life().commission(saved.id, QDate(2025, 8, 18), QStringLiteral("204"), true);
         QVERIFY2(r.ok(), qPrintable(r.error));
     }
@@ -348,7 +330,6 @@ void TestAssetViews::cardBeforeItsCommissioning()
     AssetPlace place;
     place.kind = QStringLiteral("construction");
     QVERIFY(c.life().setPlace(id, place).ok());
-    c.built(Money{1200000}, QDate(2025, 3, 20));
     const OpResult r = c.life().commission(id, QDate(2025, 8, 18), QStringLiteral("204"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     c.period = period;
