@@ -128,7 +128,8 @@ QString assetAccountRefusal(const Database &db, const RegisterShortfall &left)
     }
     return QStringLiteral("След приемането по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за %4 "
                           "EUR: стоките, изписани по нея, са в стойността на активите, която не следва приемането. "
-                          "Изберете друга сметка, от която идва стойността.")
+                          "Ако стоките не са вложени в актива, намалете първо стойността му в регистъра; иначе "
+                          "изберете друга сметка, от която идва стойността.")
         .arg(left.account, left.after.toString(), left.numbers.join(QStringLiteral(", ")), left.gross.toString());
 }
 

@@ -704,22 +704,29 @@ void TestStockAssets::takenInFromAssets_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QDate>("day");
     QTest::addColumn<qint64>("units"); // issued to 207 on the 13th
+    QTest::addColumn<qint64>("cost");  // of the card, cents
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("booked"); // 207/204/304/the card on 204 from June, cents
     const QString refusal = QStringLiteral("След приемането по сметка %1 остават 30,00 EUR, а активите по нея в "
                                            "регистъра (ДА-1) са за 40,00 EUR: стоките, изписани по нея, са в "
-                                           "стойността на активите, която не следва приемането. Изберете друга "
-                                           "сметка, от която идва стойността.");
+                                           "стойността на активите, която не следва приемането. Ако стоките не "
+                                           "са вложени в актива, намалете първо стойността му в регистъра; иначе "
+                                           "изберете друга сметка, от която идва стойността.");
     const QString on207 = refusal.arg(QStringLiteral("207"));
     const QDate april(2025, 4, 20);
-    QTest::newRow("a surplus from 207") << "surplus" << "207" << april << qint64(4) << on207 << QString();
+    QTest::newRow("a surplus from 207") << "surplus" << "207" << april << qint64(4) << qint64(4000) << on207
+                                        << QString();
     QTest::newRow("a surplus from 207 before the commissioning")
-        << "surplus" << "207" << QDate(2025, 3, 15) << qint64(4) << on207 << QString();
-    QTest::newRow("the count's surplus from 207") << "count" << "207" << april << qint64(4) << on207 << QString();
-    QTest::newRow("a customer's return from 204")
-        << "return" << "204" << april << qint64(4) << refusal.arg(QStringLiteral("204")) << QString();
+        << "surplus" << "207" << QDate(2025, 3, 15) << qint64(4) << qint64(4000) << on207 << QString();
+    // The unit not built in, the card lowered to 30,00 first: 207 30,00, 304 70,00 (100,00 − 40,00 + 10,00).
+    QTest::newRow("a unit back from 207 once the card is lowered")
+        << "surplus" << "207" << QDate(2025, 3, 15) << qint64(4) << qint64(3000) << QString() << "3000/0/7000/0";
+    QTest::newRow("the count's surplus from 207") << "count" << "207" << april << qint64(4) << qint64(4000) << on207
+                                                  << QString();
+    QTest::newRow("a customer's return from 204") << "return" << "204" << april << qint64(4) << qint64(4000)
+                                                  << refusal.arg(QStringLiteral("204")) << QString();
     QTest::newRow("a surplus from another work's costs on 207")
-        << "surplus" << "207" << april << qint64(6) << QString() << "1000/4000/5000/4000";
+        << "surplus" << "207" << april << qint64(6) << qint64(4000) << QString() << "1000/4000/5000/4000";
 }
 
 void TestStockAssets::takenInFromAssets()
@@ -728,11 +735,12 @@ void TestStockAssets::takenInFromAssets()
     QFETCH(QString, account);
     QFETCH(QDate, day);
     QFETCH(qint64, units);
+    QFETCH(qint64, cost);
     QFETCH(QString, refusal);
     QFETCH(QString, booked);
     Construction c;
     QVERIFY(c.s.wh().issue(StockIssue{Day.addDays(3), c.s.a, units * 1000, 1, 0, QStringLiteral("207"), {}}).ok());
-    const qint64 card = c.card("ДА-1", 4000);
+    const qint64 card = c.card("ДА-1", cost);
     QVERIFY(card > 0);
     const bool commissioned = day > QDate(2025, 3, 17);
     if (commissioned) {
