@@ -451,8 +451,8 @@ struct Booking {
 };
 
 // The closing of a statement that gives none: its opening, else the closing of the account's latest statement of
-// its day or before whose document stands (a draft is in no ledger yet), else the books on its day without the
-// statements reversed since (this file's earlier import among them); with its movements.
+// its day or before whose document stands (a draft is in no ledger yet), else the books on its day without this
+// file's earlier import reversed since; with its movements.
 Money closingWithout(const Database &db, const QString &account, const BankStatement &statement, Money movements)
 {
     if (statement.hasOpening)
@@ -465,7 +465,7 @@ Money closingWithout(const Database &db, const QString &account, const BankState
                   {account, isoDate(statement.date)});
     if (previous.isValid())
         return Money{previous.toLongLong()} + movements;
-    return bankstatement::heldAt(db, account, statement.date) + movements;
+    return bankstatement::heldAt(db, account, statement.date, statement.iban, statement.reference) + movements;
 }
 
 // The numbers (or references) of the items as a line's note names them: "7731", or "7731, 7732 и 7733".

@@ -45,18 +45,22 @@ void leaving(const Database &db, qint64 documentId)
             {documentId, docstatus::Posted});
 }
 
-Money heldAt(const Database &db, const QString &account, const QDate &day)
+Money heldAt(const Database &db, const QString &account, const QDate &day, const QString &iban,
+             const QString &reference)
 {
     // The lines of the day's year, as the balance reads them: the years before count by their opening balances.
+    // Only the file's own documents: another statement reversed is no movement the file books again.
     const qint64 reversedMoves =
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
                                  "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
                                  "JOIN documents d ON d.id = e.document_id JOIN documents b ON b.id IN (d.id, "
                                  "d.storno_of) WHERE d.status = ?4 AND d.doc_date BETWEEN ?2 AND ?3 AND "
-                                 "(e.debit_code = ?1 OR e.credit_code = ?1) AND b.type_code = ?5 AND ")
+                                 "(e.debit_code = ?1 OR e.credit_code = ?1) AND b.type_code = ?5 AND b.id IN (SELECT "
+                                 "sd.document_id FROM bank_statement_documents sd JOIN bank_statements s ON s.id = "
+                                 "sd.statement_id WHERE s.iban = ?6 AND s.statement_ref = ?7) AND ")
                       + reversal::reversed(QStringLiteral("b.id")),
                   {account, isoDate(QDate(day.year(), 1, 1)), isoDate(day), docstatus::Posted,
-                   doctype::BankStatement})
+                   doctype::BankStatement, iban, reference})
             .toLongLong();
     return Ledger(db).balance(account, day) - Money{reversedMoves};
 }

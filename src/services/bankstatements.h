@@ -22,8 +22,9 @@ void copied(const Database &db, qint64 sourceId, qint64 copyId);
 // the row, a posted one first.
 void leaving(const Database &db, qint64 documentId);
 
-// The balance of the account in the books at the end of the day, without the movements of a statement reversed since
-// and of its reversal: what the bank held then, its reversed files being booked again by what stands for them.
-Money heldAt(const Database &db, const QString &account, const QDate &day);
+// The balance of the account in the books at the end of the day, without the movements of the file's (its IBAN and
+// reference) documents reversed since and of their reversal: what the bank held before the file booked again.
+Money heldAt(const Database &db, const QString &account, const QDate &day, const QString &iban,
+             const QString &reference);
 
 } // namespace tuvel::bankstatement

@@ -209,6 +209,29 @@ private slots:
         QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 5, 10)), Money{closing});
     }
 
+    // X of 30.04 (+600,00) posted and stornoed on 11.05, then Y of 05.05 (+100,00) imported: the books of 05.05 hold
+    // X's 600,00, which the bank held too, so Y closes at 700,00; only X's own file imported again leaves them out.
+    void otherStatementAfterAStornoKeepsItsMovements()
+    {
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const BankService bank{b.d(), Actor};
+        const QByteArray x = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
+                                 .toUtf8();
+        const QByteArray y = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n05.05.2026;100.00;Делта;;аванс\n")
+                                 .toUtf8();
+        const OpResult first = bank.importStatement(x, QStringLiteral("x.csv"), 0);
+        QCOMPARE(first.error, QString());
+        QCOMPARE(documents.post(first.id).error, QString());
+        QCOMPARE(documents.storno(first.id, QDate(2026, 5, 11)).error, QString());
+        const OpResult other = bank.importStatement(y, QStringLiteral("y.csv"), 0);
+        QCOMPARE(other.error, QString());
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT closing_cents FROM bank_statements WHERE document_id = ?"),
+                              {other.id})
+                     .toLongLong(),
+                 qint64(70000));
+    }
+
     // A of 30.04 (+600,00) posted and stornoed on 30.04; its copies are made on 30.04. Whatever became of the first
     // copy, the copy that stands holds A's place: A's file stays imported, and the account's statement closes at
     // 600,00 with the books at 600,00 once it is posted.
