@@ -95,12 +95,15 @@ QDate csvDate(const QString &cell, QHash<QString, QDate> &read)
 // other text ("Кредитен превод", "Card payment") names none and the amount's sign stands.
 std::optional<bool> creditMark(const QString &cell)
 {
-    static const QSet<QString> debits = {QStringLiteral("d"), QStringLiteral("dr"), QStringLiteral("db"),
-                                         QStringLiteral("dbit"), QStringLiteral("debit"), QStringLiteral("дт"),
-                                         QStringLiteral("деб"), QStringLiteral("дебит")};
-    static const QSet<QString> credits = {QStringLiteral("c"), QStringLiteral("cr"), QStringLiteral("crdt"),
-                                          QStringLiteral("credit"), QStringLiteral("кт"), QStringLiteral("кр"),
-                                          QStringLiteral("кредит")};
+    static const QSet<QString> debits = {QStringLiteral("d"),      QStringLiteral("dr"),     QStringLiteral("db"),
+                                         QStringLiteral("dt"),     QStringLiteral("deb"),    QStringLiteral("dbit"),
+                                         QStringLiteral("debit"),  QStringLiteral("debet"),  QStringLiteral("дт"),
+                                         QStringLiteral("деб"),    QStringLiteral("дебит"),  QStringLiteral("дебитно"),
+                                         QStringLiteral("дебитен")};
+    static const QSet<QString> credits = {QStringLiteral("c"),       QStringLiteral("cr"),      QStringLiteral("cred"),
+                                          QStringLiteral("crdt"),    QStringLiteral("credit"),  QStringLiteral("кт"),
+                                          QStringLiteral("кр"),      QStringLiteral("кред"),    QStringLiteral("кредит"),
+                                          QStringLiteral("кредитно"), QStringLiteral("кредитен")};
     QString mark = cell.trimmed().toLower();
     if (mark.endsWith(QLatin1Char('.')))
         mark.chop(1);

@@ -605,6 +605,12 @@ private slots:
         QTest::newRow("CR") << "Type" << "CR" << "7" << qint64(700) << true;
         QTest::newRow("Debit") << "Type" << "Debit" << "7" << qint64(700) << false;
         QTest::newRow("credit") << "Type" << "credit" << "7" << qint64(700) << true;
+        QTest::newRow("Deb.") << "Дт/Кт" << "Deb." << "300.00" << qint64(30000) << false;
+        QTest::newRow("Dt") << "D/C" << "Dt" << "300.00" << qint64(30000) << false;
+        QTest::newRow("Debet") << "Type" << "Debet" << "300.00" << qint64(30000) << false;
+        QTest::newRow("Дебитно") << "Тип" << "Дебитно" << "300.00" << qint64(30000) << false;
+        QTest::newRow("Кредитно on negative") << "Тип" << "Кредитно" << "-300.00" << qint64(30000) << true;
+        QTest::newRow("Cred.") << "D/C" << "Cred." << "300.00" << qint64(30000) << true;
     }
     void csvMarkCells()
     {
