@@ -552,12 +552,8 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
                  const CashPayment &payment, const QList<VatEntry> &invoiceEntries, Money baseNow, Money vatNow,
                  const QDate &day = {}, const QString &after = {})
 {
-    // Read before the protocol is saved: what stands declared without it.
-    const auto declared = [&] {
-        const InvoiceTotals t = declaredOf(db, item.id);
-        return std::pair{t.declaredBase, t.declaredVat};
-    };
-    QList<VatEntry> entries = protocolEntries(db, item.id, invoiceEntries, declared, baseNow, vatNow);
+    // Read before the protocol is saved: the protocols that stand without it.
+    QList<VatEntry> entries = protocolEntries(db, item.id, invoiceEntries, baseNow, vatNow);
     const qint64 partner = db.scalar(QStringLiteral("SELECT COALESCE(partner_id, 0) FROM documents WHERE id = ?"), {item.id})
                                .toLongLong();
     DocumentInput input;

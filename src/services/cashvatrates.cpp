@@ -4,6 +4,8 @@
 #include "core/reversals.h"
 #include "core/statementcache.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tuvel {
@@ -35,25 +37,29 @@ QList<qint64> splitBy(qint64 amount, const QList<qint64> &weights)
 }
 
 QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QList<VatEntry> &invoiceEntries,
-                                const std::function<std::pair<qint64, qint64>()> &declared, Money baseNow,
-                                Money vatNow)
+                                Money baseNow, Money vatNow)
 {
     struct Rate {
         VatEntry entry;
-        qint64 declaredBase = 0;
-        qint64 declaredVat = 0;
+        qint64 base = 0; // with the credit notes that stand
+        qint64 vat = 0;
     };
     QList<Rate> rates;
-    for (const VatEntry &e : invoiceEntries) {
-        const auto known =
-            std::find_if(rates.begin(), rates.end(), [&](const Rate &r) { return r.entry.rate == e.rate; });
-        if (known == rates.end()) {
-            rates << Rate{e, 0, 0};
-            continue;
+    const auto add = [&](const VatEntry &e, qint64 base, qint64 vat, bool known) {
+        const auto at = std::find_if(rates.begin(), rates.end(), [&](const Rate &r) { return r.entry.rate == e.rate; });
+        if (at != rates.end()) {
+            at->base += base;
+            at->vat += vat;
+            if (known) {
+                at->entry.base += e.base;
+                at->entry.vat += e.vat;
+            }
+            return;
         }
-        known->entry.base += e.base;
-        known->entry.vat += e.vat;
-    }
+        rates << Rate{e, base, vat};
+    };
+    for (const VatEntry &e : invoiceEntries)
+        add(e, e.base.cents, e.vat.cents, true);
     const auto whole = [&](const VatEntry &e) {
         VatEntry entry = e;
         entry.base = baseNow;
@@ -62,39 +68,93 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
     };
     if (rates.size() <= 1)
         return whole(invoiceEntries.value(0));
-    const auto [standingBase, standingVat] = declared();
-    qint64 restBase = standingBase;
-    qint64 restVat = standingVat;
-    db.each(QStringLiteral("SELECT v.rate_micros, COALESCE(SUM(v.base_cents), 0), COALESCE(SUM(v.vat_cents), 0) FROM "
-                           "vat_entries v JOIN cash_vat_protocols c ON c.document_id = v.document_id JOIN documents k "
-                           "ON k.id = c.document_id WHERE c.invoice_doc_id = ? AND k.status = ? AND %1 GROUP BY "
-                           "v.rate_micros")
+
+    // The credit notes that stand, each at its whole base and VAT: a note's entries hold only the part declared once
+    // a payment had made part of the invoice due, in the proportion of its rates.
+    struct Note {
+        qint64 base = 0;
+        qint64 vat = 0;
+        QList<VatEntry> entries;
+    };
+    QHash<qint64, Note> notes;
+    QList<qint64> order;
+    db.each(QStringLiteral("SELECT n.id, COALESCE(n.vat_base_cents, 0), COALESCE(n.vat_amount_cents, 0), v.rate_micros, "
+                           "v.base_cents, v.vat_cents, v.deal_code FROM documents n JOIN vat_entries v ON v.document_id = "
+                           "n.id WHERE n.related_doc_id = ? AND n.type_code IN (?, ?) AND n.status = ? AND %1 ORDER BY "
+                           "n.id, v.id")
+                .arg(reversal::notReversed(QStringLiteral("n.id"))),
+            {invoiceId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted}, [&](const SqlRow &row) {
+                const qint64 id = row.integer(0);
+                if (!notes.contains(id))
+                    order << id;
+                Note &note = notes[id];
+                note.base = row.integer(1);
+                note.vat = row.integer(2);
+                VatEntry e;
+                e.rate = Decimal{row.integer(3)};
+                e.base = Money{row.integer(4)};
+                e.vat = Money{row.integer(5)};
+                e.dealCode = row.text(6);
+                note.entries << e;
+            });
+    for (const qint64 id : std::as_const(order)) {
+        const Note &note = notes[id];
+        QList<qint64> bases;
+        QList<qint64> vats;
+        for (const VatEntry &e : note.entries) {
+            bases << e.base.cents;
+            vats << e.vat.cents;
+        }
+        const QList<qint64> noteBases = splitBy(note.base, bases);
+        const QList<qint64> noteVats = splitBy(note.vat, vats);
+        for (qsizetype i = 0; i < note.entries.size(); ++i)
+            add(note.entries[i], noteBases[i], noteVats[i], false);
+    }
+
+    // Each rate's protocols add up to its share of what they declare together; the protocols before stay as they
+    // were issued, whatever rates they carry.
+    qint64 standingBase = 0;
+    qint64 standingVat = 0;
+    db.each(QStringLiteral("SELECT COALESCE(SUM(c.base_cents), 0), COALESCE(SUM(c.vat_cents), 0) FROM "
+                           "cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE c.invoice_doc_id = ? "
+                           "AND k.status = ? AND %1")
                 .arg(reversal::notReversed(QStringLiteral("k.id"))),
             {invoiceId, docstatus::Posted}, [&](const SqlRow &row) {
-                for (Rate &r : rates) {
-                    if (r.entry.rate.micros != row.integer(0))
-                        continue;
-                    r.declaredBase = row.integer(1);
-                    r.declaredVat = row.integer(2);
-                    restBase -= r.declaredBase;
-                    restVat -= r.declaredVat;
-                }
+                standingBase = row.integer(0);
+                standingVat = row.integer(1);
             });
     QList<qint64> bases;
     QList<qint64> vats;
+    qint64 wholeBase = 0;
+    qint64 wholeVat = 0;
     for (const Rate &r : std::as_const(rates)) {
-        bases << r.entry.base.cents;
-        vats << r.entry.vat.cents;
+        bases << r.base;
+        vats << r.vat;
+        wholeBase += r.base;
+        wholeVat += r.vat;
     }
-    const QList<qint64> restBases = splitBy(restBase, bases);
-    const QList<qint64> restVats = splitBy(restVat, vats);
-    const QList<qint64> dueBases = splitBy(standingBase + baseNow.cents, bases);
-    const QList<qint64> dueVats = splitBy(standingVat + vatNow.cents, vats);
+    // Notes that took the invoice to nothing leave no weight of their own: what is taken back goes by the invoice's.
+    for (qsizetype i = 0; i < rates.size(); ++i) {
+        if (wholeBase == 0)
+            bases[i] = rates[i].entry.base.cents;
+        if (wholeVat == 0)
+            vats[i] = rates[i].entry.vat.cents;
+    }
+    const auto part = [](qint64 before, qint64 now, const QList<qint64> &weights) {
+        const QList<qint64> upTo = splitBy(before + now, weights);
+        const QList<qint64> earlier = splitBy(before, weights);
+        QList<qint64> parts;
+        for (qsizetype i = 0; i < weights.size(); ++i)
+            parts << upTo[i] - earlier[i];
+        return parts;
+    };
+    const QList<qint64> baseParts = part(standingBase, baseNow.cents, bases);
+    const QList<qint64> vatParts = part(standingVat, vatNow.cents, vats);
     QList<VatEntry> result;
     for (qsizetype i = 0; i < rates.size(); ++i) {
         VatEntry entry = rates[i].entry;
-        entry.base = Money{dueBases[i] - rates[i].declaredBase - restBases[i]};
-        entry.vat = Money{dueVats[i] - rates[i].declaredVat - restVats[i]};
+        entry.base = Money{baseParts[i]};
+        entry.vat = Money{vatParts[i]};
         if (entry.base.cents != 0 || entry.vat.cents != 0)
             result << entry;
     }

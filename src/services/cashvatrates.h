@@ -8,9 +8,6 @@
 
 #include <QList>
 
-#include <functional>
-#include <utility>
-
 namespace tuvel {
 
 // The part of the amount that the charged VAT is of the whole VAT, cumulated so that the parts add up.
@@ -28,12 +25,11 @@ struct ChargedShare {
 QList<qint64> splitBy(qint64 amount, const QList<qint64> &weights);
 
 // The VAT entries of a protocol declaring baseNow and vatNow of the invoice, one for each of its rates (its entries
-// given, with their deals). What stands declared with the protocol is split over the rates by each rate's own base
-// and VAT; each entry is its rate's part less what stands declared at that rate: by the protocols that stand and,
-// split the same way, the rest (declared: the base and VAT that stand declared in all, read only for an invoice of
-// several rates). The entries add up to the protocol, and each rate's protocols to its share of what was paid.
+// given, with their deals). The rates weigh by the invoice's base and VAT with its credit notes that stand; with P what
+// the protocols that stand declared before this one, each rate takes its part of P and the protocol less its part of
+// P, cumulated so that the entries add up to the protocol and each rate's protocols to its share. An invoice of one
+// rate takes the protocol whole.
 QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QList<VatEntry> &invoiceEntries,
-                                const std::function<std::pair<qint64, qint64>()> &declared, Money baseNow,
-                                Money vatNow);
+                                Money baseNow, Money vatNow);
 
 } // namespace tuvel

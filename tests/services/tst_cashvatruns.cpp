@@ -30,6 +30,8 @@ private slots:
     void cashVatProtocolNotCopied();
     void cashVatProtocolByRate_data();
     void cashVatProtocolByRate();
+    void cashVatProtocolByRateBeside_data();
+    void cashVatProtocolByRateBeside();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -616,6 +618,89 @@ void TestCashVatRuns::cashVatProtocolByRate()
     QCOMPARE(cells(), (QList<qint64>{0, 0, 0, 0}));
     QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-2900));
+}
+
+// The same sale of two rates beside what came before its April protocol. A credit note of 20.03 of the 9 % line
+// (−100,00 / −9,00), nothing paid yet, leaves 100,00 + 20,00: 120,00 paid on 05.04 is due at 20 % alone, 100,00 /
+// 20,00, and nothing at 9 %. The note of the 20 % line instead leaves 100,00 + 9,00: 109,00 paid is 100,00 / 9,00 at
+// 9 %. A protocol of 15.03 an older build wrote whole at the first rate (114,50 paid, 100,00 / 14,50 at 20 %), March
+// filed, and 57,25 paid on 05.04: 171,75 of 229,00 makes 150,00 / 21,75 stand, 75,00 / 75,00 and 15,00 / 6,75 by the
+// rates; the 100,00 / 14,50 before it would stand as 50,00 / 50,00 and 10,00 / 4,50, so April brings 25,00 / 5,00 and
+// 25,00 / 2,25, and March stays as filed.
+void TestCashVatRuns::cashVatProtocolByRateBeside_data()
+{
+    QTest::addColumn<int>("noted"); // the line the note of 20.03 takes back: 0 none, 1 at 20 %, 2 at 9 %
+    QTest::addColumn<qint64>("march"); // paid on 15.03, its protocol put whole at 20 % and March filed
+    QTest::addColumn<qint64>("paid"); // on 05.04
+    QTest::addColumn<QList<qint64>>("april"); // ledger columns 11, 12, 17 and 18
+    QTest::newRow("a note of the 9 % line") << 2 << qint64(0) << qint64(12000) << QList<qint64>{10000, 2000, 0, 0};
+    QTest::newRow("a note of the 20 % line") << 1 << qint64(0) << qint64(10900) << QList<qint64>{0, 0, 10000, 900};
+    QTest::newRow("a protocol before at the first rate")
+        << 0 << qint64(11450) << qint64(5725) << QList<qint64>{2500, 500, 2500, 225};
+}
+
+void TestCashVatRuns::cashVatProtocolByRateBeside()
+{
+    QFETCH(int, noted);
+    QFETCH(qint64, march);
+    QFETCH(qint64, paid);
+    QFETCH(QList<qint64>, april);
+    CashBooks b;
+    DocLine service = goodsLine(QStringLiteral("Консултация"), 1'000'000, 100'000'000);
+    service.account = QStringLiteral("703");
+    DocLine stay = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 100'000'000, Rate9);
+    stay.account = QStringLiteral("704");
+    DocumentInput in = invoice(b.bgWithVat, {service, stay});
+    in.typeCode = QStringLiteral("ФА");
+    const OpResult sale = b.service().save(in, true);
+    QCOMPARE(sale.error, QString());
+    if (noted != 0) {
+        const OpResult note = b.service().creditNoteLines(sale.id, QDate(2026, 3, 20), {noted == 1 ? service : stay},
+                                                          QStringLiteral("отстъпка"));
+        QCOMPARE(note.error, QString());
+    }
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    if (march != 0) {
+        b.payment(sale.id, march, QStringLiteral("2026-03-15"));
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+        const qint64 protocol =
+            b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
+        // As an older build wrote it: the guards of a posted document's entries stand aside for the change.
+        QList<std::pair<QString, QString>> guards;
+        b.db->each(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                  "('vat_entries_posted_amounts', 'vat_entries_posted_delete')"),
+                   {}, [&](const SqlRow &row) { guards.append({row.text(0), row.text(1)}); });
+        QCOMPARE(guards.size(), 2);
+        for (const auto &[name, sql] : std::as_const(guards))
+            b.db->exec(QStringLiteral("DROP TRIGGER ") + name);
+        b.db->exec(QStringLiteral("DELETE FROM vat_entries WHERE document_id = ? AND rate_micros <> ?"),
+                   {protocol, Rate20});
+        b.db->exec(QStringLiteral("UPDATE vat_entries SET base_cents = 10000, vat_cents = 1450 WHERE document_id = ?"),
+                   {protocol});
+        for (const auto &[name, sql] : std::as_const(guards))
+            b.db->exec(sql);
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                                  "'2026-04-01T10:00:00', 'ivan')"));
+    }
+    b.payment(sale.id, paid, QStringLiteral("2026-04-05"));
+    QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+
+    const VatService vat = b.vat();
+    const auto columns = [&](int month) {
+        const VatLedger ledger = vat.salesLedger(2026, month);
+        return QList<qint64>{ledger.total(11).cents, ledger.total(12).cents, ledger.total(17).cents,
+                             ledger.total(18).cents};
+    };
+    const VatReturn returned = vat.vatReturn(2026, 4);
+    QList<qint64> cells;
+    for (const char *cell : {"11", "21", "13", "24"})
+        cells << returned.cell(QString::fromLatin1(cell)).cents;
+    QCOMPARE(columns(4), april);
+    QCOMPARE(cells, april);
+    if (march != 0)
+        QCOMPARE(columns(3), (QList<qint64>{10000, 1450, 0, 0}));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), -(april[1] + april[3] + (march == 0 ? 0 : 1450)));
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
