@@ -34,6 +34,45 @@ private slots:
     void cashVatProtocolByRateBeside();
 };
 
+namespace {
+
+// A sale to a company registered for VAT of a consultation of 100,00 at 20 % and a night's stay of 100,00 at 9 %,
+// posted under cash-basis VAT.
+struct TwoRateSale {
+    DocLine service = goodsLine(QStringLiteral("Консултация"), 1'000'000, 100'000'000);
+    DocLine stay = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 100'000'000, Rate9);
+    qint64 id = 0;
+
+    explicit TwoRateSale(CashBooks &b)
+    {
+        service.account = QStringLiteral("703");
+        stay.account = QStringLiteral("704");
+        DocumentInput in = invoice(b.bgWithVat, {service, stay});
+        in.typeCode = QStringLiteral("ФА");
+        const OpResult sale = b.service().save(in, true);
+        if (!sale.ok())
+            qFatal("sale: %s", qPrintable(sale.error));
+        id = sale.id;
+    }
+};
+
+// The month's sales ledger columns 11, 12, 17 and 18, and the return's cells 11, 21, 13 and 24 that take them.
+QList<qint64> rateColumns(const VatService &vat, int month)
+{
+    const VatLedger ledger = vat.salesLedger(2026, month);
+    return {ledger.total(11).cents, ledger.total(12).cents, ledger.total(17).cents, ledger.total(18).cents};
+}
+QList<qint64> rateCells(const VatService &vat, int month)
+{
+    const VatReturn returned = vat.vatReturn(2026, month);
+    QList<qint64> out;
+    for (const char *cell : {"11", "21", "13", "24"})
+        out << returned.cell(QString::fromLatin1(cell)).cents;
+    return out;
+}
+
+} // namespace
+
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
 // 200,00 × 1 000,00 / 1 200,00 = 166,67) and 500,00 on 20.03 (the rest, 33,33). The first payment stornoed on 02.04
 // leaves 500,00 paid, due 200,00 × 500,00 / 1 200,00 = 83,33: a protocol of 50,00 more to the second. A protocol
@@ -574,14 +613,7 @@ void TestCashVatRuns::cashVatProtocolByRate()
     QFETCH(bool, firstStornoed);
     QFETCH(QList<qint64>, april);
     CashBooks b;
-    DocLine service = goodsLine(QStringLiteral("Консултация"), 1'000'000, 100'000'000);
-    service.account = QStringLiteral("703");
-    DocLine stay = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 100'000'000, Rate9);
-    stay.account = QStringLiteral("704");
-    DocumentInput in = invoice(b.bgWithVat, {service, stay});
-    in.typeCode = QStringLiteral("ФА");
-    const OpResult sale = b.service().save(in, true);
-    QCOMPARE(sale.error, QString());
+    const TwoRateSale sale{b};
     QStringList deals;
     for (const VatEntry &e : b.vat().entries(sale.id))
         deals << e.dealCode;
@@ -595,27 +627,15 @@ void TestCashVatRuns::cashVatProtocolByRate()
         QCOMPARE(b.service().storno(paid[0], QDate(2026, 4, 10)).error, QString());
 
     const VatService vat = b.vat();
-    const auto columns = [&] {
-        const VatLedger ledger = vat.salesLedger(2026, 4);
-        return QList<qint64>{ledger.total(11).cents, ledger.total(12).cents, ledger.total(17).cents,
-                             ledger.total(18).cents};
-    };
-    const auto cells = [&] {
-        const VatReturn returned = vat.vatReturn(2026, 4);
-        QList<qint64> out;
-        for (const char *cell : {"11", "21", "13", "24"})
-            out << returned.cell(QString::fromLatin1(cell)).cents;
-        return out;
-    };
-    QCOMPARE(columns(), april);
-    QCOMPARE(cells(), april);
+    QCOMPARE(rateColumns(vat, 4), april);
+    QCOMPARE(rateCells(vat, 4), april);
     QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
     QCOMPARE(b.ledger(QStringLiteral("4532")), -(april[1] + april[3]));
 
     for (qsizetype i = firstStornoed ? 1 : 0; i < paid.size(); ++i)
         QCOMPARE(b.service().storno(paid[i], QDate(2026, 4, 12)).error, QString());
-    QCOMPARE(columns(), (QList<qint64>{0, 0, 0, 0}));
-    QCOMPARE(cells(), (QList<qint64>{0, 0, 0, 0}));
+    QCOMPARE(rateColumns(vat, 4), (QList<qint64>{0, 0, 0, 0}));
+    QCOMPARE(rateCells(vat, 4), (QList<qint64>{0, 0, 0, 0}));
     QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-2900));
 }
@@ -646,16 +666,10 @@ void TestCashVatRuns::cashVatProtocolByRateBeside()
     QFETCH(qint64, paid);
     QFETCH(QList<qint64>, april);
     CashBooks b;
-    DocLine service = goodsLine(QStringLiteral("Консултация"), 1'000'000, 100'000'000);
-    service.account = QStringLiteral("703");
-    DocLine stay = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 100'000'000, Rate9);
-    stay.account = QStringLiteral("704");
-    DocumentInput in = invoice(b.bgWithVat, {service, stay});
-    in.typeCode = QStringLiteral("ФА");
-    const OpResult sale = b.service().save(in, true);
-    QCOMPARE(sale.error, QString());
+    const TwoRateSale sale{b};
     if (noted != 0) {
-        const OpResult note = b.service().creditNoteLines(sale.id, QDate(2026, 3, 20), {noted == 1 ? service : stay},
+        const OpResult note = b.service().creditNoteLines(sale.id, QDate(2026, 3, 20),
+                                                          {noted == 1 ? sale.service : sale.stay},
                                                           QStringLiteral("отстъпка"));
         QCOMPARE(note.error, QString());
     }
@@ -686,19 +700,10 @@ void TestCashVatRuns::cashVatProtocolByRateBeside()
     QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
 
     const VatService vat = b.vat();
-    const auto columns = [&](int month) {
-        const VatLedger ledger = vat.salesLedger(2026, month);
-        return QList<qint64>{ledger.total(11).cents, ledger.total(12).cents, ledger.total(17).cents,
-                             ledger.total(18).cents};
-    };
-    const VatReturn returned = vat.vatReturn(2026, 4);
-    QList<qint64> cells;
-    for (const char *cell : {"11", "21", "13", "24"})
-        cells << returned.cell(QString::fromLatin1(cell)).cents;
-    QCOMPARE(columns(4), april);
-    QCOMPARE(cells, april);
+    QCOMPARE(rateColumns(vat, 4), april);
+    QCOMPARE(rateCells(vat, 4), april);
     if (march != 0)
-        QCOMPARE(columns(3), (QList<qint64>{10000, 1450, 0, 0}));
+        QCOMPARE(rateColumns(vat, 3), (QList<qint64>{10000, 1450, 0, 0}));
     QCOMPARE(b.ledger(QStringLiteral("4532")), -(april[1] + april[3] + (march == 0 ? 0 : 1450)));
     QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
