@@ -137,4 +137,24 @@ QString fileIdentity(const QString &path)
     return runfiles::fileIdentityOf(path);
 }
 
+QString fileNode(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+#elif defined(_WIN32)
+    WindowsIdentity identity;
+    const QString native = QDir::toNativeSeparators(path);
+    if (!windowsIdentity(reinterpret_cast<const wchar_t *>(native.utf16()), &identity) || !identity.lastingIndex)
+        return {};
+    return QStringLiteral("w%1:%2").arg(qulonglong(identity.volume)).arg(qulonglong(identity.index));
+#else
+    return {};
+#endif
+}
+
 } // namespace tuvel

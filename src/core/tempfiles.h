@@ -113,6 +113,10 @@ struct PlacedFile {
 // be asked, what Qt tells (core/fileidentity.cpp). Empty without a regular file. The start removes or
 // replaces a placing's target only while it is still the file the placing wrote.
 QString fileIdentity(const QString &path);
+// The place of a file on its file system, which a rename keeps and a write does not change: "<device>:<inode>" on
+// Unix, its volume and number on Windows where the file system keeps the number across a rename. Empty where the
+// system tells none, or without the file.
+QString fileNode(const QString &path);
 
 // A placing of files with their record (RecordedFiles of core/wholefile.h) is kept where it lasts as long as its
 // files do. Its row in the company file (`placed_files`), written before the first of its files is made, names its

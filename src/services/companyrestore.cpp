@@ -14,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 namespace tuvel {
 
 namespace {
@@ -350,10 +348,7 @@ QString CompanyRegistry::finishPendingRestore(const QString &companyPath)
 
 QString CompanyRegistry::fileNode(const QString &companyPath)
 {
-    struct stat st {};
-    if (companyPath.isEmpty() || ::stat(QFile::encodeName(companyPath).constData(), &st) != 0)
-        return {};
-    return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    return tuvel::fileNode(companyPath);
 }
 
 QString CompanyRegistry::restoredBeside(const QString &companyPath, const QString &node)
