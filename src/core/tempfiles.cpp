@@ -424,17 +424,23 @@ void clearKeptRow(const QString &token, const QByteArray &placesText)
 
 // Another company file that a note of the row's placing names as the one it is recorded in: the row then came with
 // a copy of that file taken while the files were being placed (a backup opened by hand), and is never this file's to
-// settle. Empty while no note names a file there other than `company`.
+// settle. Empty while no note names a file there other than `company`. Where the note keeps the node of the file
+// that wrote it, the file at the named path is that file only while it has that node, and `company` is not it while
+// its own node has another number (the same on another device is the file seen through a second mount): a file
+// renamed since, with another put at its path, settles its own placings. A note without one is an earlier build's.
 QString placingsCompany(const QString &company, const QString &token, const PlacingPlaces &places)
 {
     const QString name = NotePrefix + placingPiece(token) + NoteSuffix;
+    const auto number = [](const QString &node) { return node.section(QLatin1Char(':'), -1); };
     for (const QString &folder : places.folders) {
         const std::optional<QByteArray> note = ownBytes(QDir(cleanFolder(folder)).filePath(name), MaxPlacingNote);
-        const QString named =
-            note ? QJsonDocument::fromJson(*note).object().value(QLatin1String("company")).toString() : QString();
+        const QJsonObject object = note ? QJsonDocument::fromJson(*note).object() : QJsonObject();
+        const QString named = object.value(QLatin1String("company")).toString();
+        const QString node = object.value(QLatin1String("node")).toString();
         std::error_code error;
         if (QFileInfo(named).isAbsolute() && QFileInfo(named).isFile()
-            && !std::filesystem::equivalent(native(named), native(company), error) && !error)
+            && !std::filesystem::equivalent(native(named), native(company), error) && !error
+            && (node.isEmpty() || (fileNode(named) == node && number(fileNode(company)) != number(node))))
             return named;
     }
     return {};
@@ -764,6 +770,7 @@ bool holdPlacing(const QString &token, const QString &company, const QList<Place
         const QByteArray text =
             QJsonDocument(QJsonObject{{QStringLiteral("company"),
                                        company.isEmpty() ? QString() : QFileInfo(company).absoluteFilePath()},
+                                      {QStringLiteral("node"), fileNode(company)},
                                       {QStringLiteral("files"), placedFilesJson(it.value())}})
                 .toJson(QJsonDocument::Compact);
         // Written whole under a name of the placing, then renamed over the note.

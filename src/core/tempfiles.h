@@ -124,8 +124,9 @@ QString fileNode(const QString &path);
 // whether it lives) and its places: the folders it makes files in and those it made; the record's transaction marks
 // the row recorded. Every file it makes there carries the token's piece and the run's tag in its name
 // ("<name>-<piece>-<n><tag>.orx-part", the earlier file's second name "<name>-<piece>-<n><tag>.orx-old"), and before
-// the first file moves each folder holds its note, ".orvexa-<piece>.orx-placing": the files, their parts, second names and identities. The start (and the opening of
-// the company file) settles the row of a run that no longer lives, also after a reboot that emptied the temporary
+// the first file moves each folder holds its note, ".orvexa-<piece>.orx-placing": the company file and its node
+// (fileNode), the files, their parts, second names and identities. The start (and the opening of the company file)
+// settles the row of a run that no longer lives, also after a reboot that emptied the temporary
 // folder: recorded, the new files stay and the earlier ones go; else every earlier file has its name back, a new file
 // that had no earlier one goes, and so do the parts and the folders it made, when empty.
 struct PlacingPlaces {

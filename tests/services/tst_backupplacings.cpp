@@ -1,5 +1,6 @@
 // A backup of the backups folder opened by hand as a company: the rows of placings it kept from while files were
-// being placed are the company file's, and its opening never settles them.
+// being placed are the company file's, and its opening never settles them. A company file renamed since is still
+// that file, and settles its own.
 #include "testsupport.h"
 
 #include "core/tempfiles.h"
@@ -114,6 +115,49 @@ private slots:
 
         QVERIFY(settlePlacings(*Database::open(path)));
         QCOMPARE(bytesOf(report), QByteArray("later"));
+        QCOMPARE(placingRows(path), 0);
+        QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
+    }
+
+    // A run killed before the company file recorded „Отчети/отчет.csv“ left the earlier report under its second name.
+    // The user then renamed the company file and put a copy of it at its old name: the renamed file is still the one
+    // whose run placed the report, so its opening gives the earlier report its name back; the copy, opened next, finds
+    // the placing settled.
+    void renamedCompanyFile()
+    {
+        QTemporaryDir dir;
+        CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
+        CompanyInfo info;
+        info.name = QStringLiteral("Алфа");
+        info.eik = QStringLiteral("123456786");
+        QString path;
+        QVERIFY(registry.create(info, 2026, User, &path).ok());
+        const QString here = dir.filePath(QStringLiteral("Отчети"));
+        QVERIFY(QDir().mkpath(here));
+        const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString piece = placingPiece(token);
+        const QString aside = QDir(here).filePath(QStringLiteral("отчет.csv-%1-1@Zz9Zz9.orx-old").arg(piece));
+        QVERIFY(writeWholeFile(aside, "earlier"));
+        QVERIFY(writeWholeFile(report, "later"));
+        const PlacedFile file{report, QDir(here).filePath(QStringLiteral("отчет.csv-%1-1@Zz9Zz9.orx-part").arg(piece)),
+                              aside, false, fileIdentity(report)};
+        QVERIFY(holdPlacing(token, path, {file}));
+        Database::open(path)->exec(
+            QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+            {token, runfiles::runFolderOf(QStringLiteral("Zz9Zz9")), QString::fromUtf8(placesText({{here}, {}}))});
+        const QString renamed = QFileInfo(path).dir().filePath(QStringLiteral("Алфа-срив.orx"));
+        QVERIFY(QFile::rename(path, renamed));
+        QVERIFY(QFile::copy(renamed, path));
+        QCOMPARE(placingRows(path), 1);
+
+        QVERIFY(settlePlacings(*Database::open(renamed)));
+        QCOMPARE(bytesOf(report), QByteArray("earlier"));
+        QCOMPARE(placingRows(renamed), 0);
+        QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
+
+        QVERIFY(settlePlacings(*Database::open(path)));
+        QCOMPARE(bytesOf(report), QByteArray("earlier"));
         QCOMPARE(placingRows(path), 0);
         QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
     }
