@@ -69,8 +69,8 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
     if (rates.size() <= 1)
         return whole(invoiceEntries.value(0));
 
-    // The credit notes that stand, each at its whole base and VAT: a note's entries hold only the part declared once
-    // a payment had made part of the invoice due, in the proportion of its rates.
+    // The credit notes that stand, each at its whole base and VAT weighed by its own lines' rates: a note's entries
+    // hold only the part declared once a payment had made part of the invoice due.
     struct Note {
         qint64 base = 0;
         qint64 vat = 0;
@@ -78,11 +78,11 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
     };
     QHash<qint64, Note> notes;
     QList<qint64> order;
+    const QString standingNotes = QStringLiteral("n.related_doc_id = ?1 AND n.type_code IN (?2, ?3) AND n.status = ?4");
     db.each(QStringLiteral("SELECT n.id, COALESCE(n.vat_base_cents, 0), COALESCE(n.vat_amount_cents, 0), v.rate_micros, "
                            "v.base_cents, v.vat_cents, v.deal_code FROM documents n JOIN vat_entries v ON v.document_id = "
-                           "n.id WHERE n.related_doc_id = ? AND n.type_code IN (?, ?) AND n.status = ? AND %1 ORDER BY "
-                           "n.id, v.id")
-                .arg(reversal::notReversed(QStringLiteral("n.id"))),
+                           "n.id WHERE %1 AND %2 ORDER BY n.id, v.id")
+                .arg(standingNotes, reversal::notReversed(QStringLiteral("n.id"))),
             {invoiceId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted}, [&](const SqlRow &row) {
                 const qint64 id = row.integer(0);
                 if (!notes.contains(id))
@@ -98,10 +98,26 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
                 note.entries << e;
             });
     for (const qint64 id : std::as_const(order)) {
-        const Note &note = notes[id];
+        Note &note = notes[id];
+        for (VatEntry &e : note.entries) {
+            const std::optional<std::pair<qint64, qint64>> lines = [&]() -> std::optional<std::pair<qint64, qint64>> {
+                std::optional<std::pair<qint64, qint64>> sum;
+                db.each(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(base_cents), 0), COALESCE(SUM(vat_cents), 0) "
+                                       "FROM document_lines WHERE document_id = ? AND vat_rate_micros = ?"),
+                        {id, e.rate.micros}, [&](const SqlRow &row) {
+                            if (row.integer(0) > 0)
+                                sum = std::pair{row.integer(1), row.integer(2)};
+                        });
+                return sum;
+            }();
+            if (!lines)
+                continue;
+            e.base = Money{lines->first};
+            e.vat = Money{lines->second};
+        }
         QList<qint64> bases;
         QList<qint64> vats;
-        for (const VatEntry &e : note.entries) {
+        for (const VatEntry &e : std::as_const(note.entries)) {
             bases << e.base.cents;
             vats << e.vat.cents;
         }
@@ -110,6 +126,28 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
         for (qsizetype i = 0; i < note.entries.size(); ++i)
             add(note.entries[i], noteBases[i], noteVats[i], false);
     }
+
+    // What stands declared at each rate: the protocols' entries and the notes' (and their stornos') in the return.
+    QHash<qint64, std::pair<qint64, qint64>> declared;
+    qint64 declaredBase = 0;
+    qint64 declaredVat = 0;
+    const auto declare = [&](const SqlRow &row) {
+        auto &[base, vat] = declared[row.integer(0)];
+        base += row.integer(1);
+        vat += row.integer(2);
+        declaredBase += row.integer(1);
+        declaredVat += row.integer(2);
+    };
+    db.each(QStringLiteral("SELECT v.rate_micros, v.base_cents, v.vat_cents FROM cash_vat_protocols c JOIN documents k "
+                           "ON k.id = c.document_id JOIN vat_entries v ON v.document_id = k.id WHERE c.invoice_doc_id = "
+                           "? AND k.status = ? AND v.in_return = 1 AND %1")
+                .arg(reversal::notReversed(QStringLiteral("k.id"))),
+            {invoiceId, docstatus::Posted}, declare);
+    db.each(QStringLiteral("SELECT v.rate_micros, v.base_cents, v.vat_cents FROM documents n JOIN documents d ON (d.id "
+                           "= n.id OR d.storno_of = n.id) AND d.status = ?4 JOIN vat_entries v ON v.document_id = d.id "
+                           "WHERE %1 AND v.in_return = 1")
+                .arg(standingNotes),
+            {invoiceId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted}, declare);
 
     // Each rate's protocols add up to its share of what they declare together; the protocols before stay as they
     // were issued, whatever rates they carry.
@@ -148,8 +186,18 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
             parts << upTo[i] - earlier[i];
         return parts;
     };
-    const QList<qint64> baseParts = part(standingBase, baseNow.cents, bases);
-    const QList<qint64> vatParts = part(standingVat, vatNow.cents, vats);
+    // The protocol that makes the invoice fully declared gives each rate what is left of its own net amount, so
+    // that every rate ends exact whatever the weights were when the protocols before were issued.
+    const bool last = declaredBase + baseNow.cents == wholeBase && declaredVat + vatNow.cents == wholeVat;
+    QList<qint64> baseParts = part(standingBase, baseNow.cents, bases);
+    QList<qint64> vatParts = part(standingVat, vatNow.cents, vats);
+    if (last) {
+        for (qsizetype i = 0; i < rates.size(); ++i) {
+            const auto &[base, vat] = declared.value(rates[i].entry.rate.micros);
+            baseParts[i] = rates[i].base - base;
+            vatParts[i] = rates[i].vat - vat;
+        }
+    }
     QList<VatEntry> result;
     for (qsizetype i = 0; i < rates.size(); ++i) {
         VatEntry entry = rates[i].entry;

@@ -32,6 +32,8 @@ private slots:
     void cashVatProtocolByRate();
     void cashVatProtocolByRateBeside_data();
     void cashVatProtocolByRateBeside();
+    void cashVatProtocolByRateEndsExact_data();
+    void cashVatProtocolByRateEndsExact();
 };
 
 namespace {
@@ -705,6 +707,73 @@ void TestCashVatRuns::cashVatProtocolByRateBeside()
     if (march != 0)
         QCOMPARE(rateColumns(vat, 3), (QList<qint64>{10000, 1450, 0, 0}));
     QCOMPARE(b.ledger(QStringLiteral("4532")), -(april[1] + april[3] + (march == 0 ? 0 : 1450)));
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+}
+
+// The same sale of two rates paid whole over March and April with credit notes between the payments: each rate's
+// March and April together are its own net amount. 60,00 paid 25.03 after a note of 20.03 of the 9 % line (March
+// 50,00 / 10,00 at 20 %), the note stornoed 01.04 and 169,00 paid 05.04: 100,00 / 20,00 and 100,00 / 9,00. 114,50
+// paid 15.03, a note of 01.04 of half the 9 % line (−50,00 / −4,50), 60,00 paid 05.04: 100,00 / 20,00 and 50,00 /
+// 4,50. 2,29 paid 15.03 (1,00 / 0,20 and 1,00 / 0,09), a note of 01.04 of the whole 20 % line and 10,00 of the 9 %
+// line (−120,00 and −10,90), 95,81 paid 05.04: nothing at 20 % and 90,00 / 8,10 at 9 %.
+void TestCashVatRuns::cashVatProtocolByRateEndsExact_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "pay day cents", "note day 20 price 9 price", "undo day", "issue month"
+    QTest::addColumn<QList<qint64>>("whole"); // March and April's ledger columns 11, 12, 17 and 18
+    QTest::newRow("a note stornoed between the payments")
+        << QStringList{QStringLiteral("note 2026-03-20 0 100"), QStringLiteral("pay 2026-03-25 6000"),
+                       QStringLiteral("issue 3"), QStringLiteral("undo 2026-04-01"),
+                       QStringLiteral("pay 2026-04-05 16900"), QStringLiteral("issue 4")}
+        << QList<qint64>{10000, 2000, 10000, 900};
+    QTest::newRow("a note between the payments")
+        << QStringList{QStringLiteral("pay 2026-03-15 11450"), QStringLiteral("issue 3"),
+                       QStringLiteral("note 2026-04-01 0 50"), QStringLiteral("pay 2026-04-05 6000"),
+                       QStringLiteral("issue 4")}
+        << QList<qint64>{10000, 2000, 5000, 450};
+    QTest::newRow("a note after a small payment")
+        << QStringList{QStringLiteral("pay 2026-03-15 229"), QStringLiteral("issue 3"),
+                       QStringLiteral("note 2026-04-01 100 10"), QStringLiteral("pay 2026-04-05 9581"),
+                       QStringLiteral("issue 4")}
+        << QList<qint64>{0, 0, 9000, 810};
+}
+
+void TestCashVatRuns::cashVatProtocolByRateEndsExact()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<qint64>, whole);
+    CashBooks b;
+    const TwoRateSale sale{b};
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    qint64 note = 0;
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        if (w[0] == QLatin1String("pay")) {
+            b.payment(sale.id, w[2].toLongLong(), w[1]);
+        } else if (w[0] == QLatin1String("issue")) {
+            QCOMPARE(cash.issueProtocols(2026, w[1].toInt()).error, QString());
+        } else if (w[0] == QLatin1String("undo")) {
+            QCOMPARE(b.service().storno(note, QDate::fromString(w[1], Qt::ISODate)).error, QString());
+        } else {
+            QList<DocLine> lines;
+            for (const auto &[at, line] : {std::pair{2, sale.service}, std::pair{3, sale.stay}}) {
+                DocLine taken = line;
+                taken.price = Decimal{w[at].toLongLong() * 1'000'000};
+                if (taken.price.micros != 0)
+                    lines << taken;
+            }
+            const OpResult made = b.service().creditNoteLines(sale.id, QDate::fromString(w[1], Qt::ISODate), lines,
+                                                              QStringLiteral("отстъпка"));
+            QCOMPARE(made.error, QString());
+            note = made.id;
+        }
+    }
+    const VatService vat = b.vat();
+    const QList<qint64> march = rateColumns(vat, 3);
+    const QList<qint64> april = rateColumns(vat, 4);
+    QList<qint64> both;
+    for (qsizetype i = 0; i < march.size(); ++i)
+        both << march[i] + april[i];
+    QCOMPARE(both, whole);
     QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
 
