@@ -97,20 +97,20 @@ QList<VatEntry> protocolEntries(const Database &db, qint64 invoiceId, const QLis
                 e.dealCode = row.text(6);
                 note.entries << e;
             });
+    // Each note's own lines by rate, read once for all the notes.
+    QHash<std::pair<qint64, qint64>, std::pair<qint64, qint64>> noteLines;
+    db.each(QStringLiteral("SELECT l.document_id, l.vat_rate_micros, SUM(l.base_cents), SUM(l.vat_cents) FROM "
+                           "document_lines l JOIN documents n ON n.id = l.document_id WHERE %1 AND %2 GROUP BY "
+                           "l.document_id, l.vat_rate_micros")
+                .arg(standingNotes, reversal::notReversed(QStringLiteral("n.id"))),
+            {invoiceId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted}, [&](const SqlRow &row) {
+                noteLines.insert({row.integer(0), row.integer(1)}, {row.integer(2), row.integer(3)});
+            });
     for (const qint64 id : std::as_const(order)) {
         Note &note = notes[id];
         for (VatEntry &e : note.entries) {
-            const std::optional<std::pair<qint64, qint64>> lines = [&]() -> std::optional<std::pair<qint64, qint64>> {
-                std::optional<std::pair<qint64, qint64>> sum;
-                db.each(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(base_cents), 0), COALESCE(SUM(vat_cents), 0) "
-                                       "FROM document_lines WHERE document_id = ? AND vat_rate_micros = ?"),
-                        {id, e.rate.micros}, [&](const SqlRow &row) {
-                            if (row.integer(0) > 0)
-                                sum = std::pair{row.integer(1), row.integer(2)};
-                        });
-                return sum;
-            }();
-            if (!lines)
+            const auto lines = noteLines.constFind({id, e.rate.micros});
+            if (lines == noteLines.constEnd())
                 continue;
             e.base = Money{lines->first};
             e.vat = Money{lines->second};
