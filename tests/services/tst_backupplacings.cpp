@@ -30,6 +30,23 @@ int placingRows(const QString &path)
         .toInt();
 }
 
+// A company file in a folder of its own, beside the folder „Отчети“ its files are placed in.
+struct Company {
+    QTemporaryDir dir;
+    CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
+    QString path;
+    QString here = dir.filePath(QStringLiteral("Отчети"));
+
+    Company()
+    {
+        CompanyInfo info;
+        info.name = QStringLiteral("Алфа");
+        info.eik = QStringLiteral("123456786");
+        if (!registry.create(info, 2026, User, &path).ok())
+            path.clear();
+    }
+};
+
 } // namespace
 
 class TestBackupPlacings : public QObject {
@@ -51,15 +68,11 @@ private slots:
     void backupOpenedByHand()
     {
         QFETCH(bool, killed);
-        QTemporaryDir dir;
-        CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
-        CompanyInfo info;
-        info.name = QStringLiteral("Алфа");
-        info.eik = QStringLiteral("123456786");
-        QString path;
-        QVERIFY(registry.create(info, 2026, User, &path).ok());
-        const QString here = dir.filePath(QStringLiteral("Отчети"));
-        QVERIFY(QDir().mkpath(here));
+        const Company c;
+        QVERIFY(!c.path.isEmpty() && QDir().mkpath(c.here));
+        const CompanyRegistry &registry = c.registry;
+        const QString &path = c.path;
+        const QString &here = c.here;
         const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
         QString backup;
         QString notePath;
@@ -125,15 +138,10 @@ private slots:
     // the placing settled.
     void renamedCompanyFile()
     {
-        QTemporaryDir dir;
-        CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
-        CompanyInfo info;
-        info.name = QStringLiteral("Алфа");
-        info.eik = QStringLiteral("123456786");
-        QString path;
-        QVERIFY(registry.create(info, 2026, User, &path).ok());
-        const QString here = dir.filePath(QStringLiteral("Отчети"));
-        QVERIFY(QDir().mkpath(here));
+        const Company c;
+        QVERIFY(!c.path.isEmpty() && QDir().mkpath(c.here));
+        const QString &path = c.path;
+        const QString &here = c.here;
         const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
         const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
         const QString piece = placingPiece(token);

@@ -14,6 +14,12 @@ namespace {
 
 const QString Actor = QStringLiteral("Иван Петров");
 
+// A CSV statement of the rows given, under the header of a date, an amount, a partner, an IBAN and a text.
+QByteArray csv(const char *rows)
+{
+    return (QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n") + QString::fromUtf8(rows)).toUtf8();
+}
+
 // Алфа owes ФА 101 of 600,00 and ФА 102 of 400,00; the company owes Бета ФП 7731 of 1 500,00. One statement
 // holds 1 040,00 from Алфа for both invoices and 40,00 more, and 1 500,00 sent to Бета.
 struct Books : LedgerBooks {
@@ -107,9 +113,6 @@ private slots:
         b.opening(QStringLiteral("503"), 2026, 0, 1000000);
         DocumentService documents(b.d(), Actor, PostingAccounts{});
         const BankService bank{b.d(), Actor};
-        const auto csv = [](const char *rows) {
-            return (QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n") + QString::fromUtf8(rows)).toUtf8();
-        };
         const OpResult s0 = bank.importStatement(csv("31.03.2026;200.00;Делта;;аванс\n"), QStringLiteral("s0.csv"), 0);
         QCOMPARE(s0.error, QString());
         QCOMPARE(documents.post(s0.id).error, QString());
@@ -145,8 +148,7 @@ private slots:
         Books b;
         DocumentService documents(b.d(), Actor, PostingAccounts{});
         const BankService bank{b.d(), Actor};
-        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
-                                    .toUtf8();
+        const QByteArray file = csv("30.04.2026;600.00;Делта;;аванс\n");
         const OpResult first = bank.importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(first.error, QString());
         QCOMPARE(documents.post(first.id).error, QString());
@@ -194,8 +196,7 @@ private slots:
             b.opening(QStringLiteral("503"), 2026, 0, opening);
         DocumentService documents(b.d(), Actor, PostingAccounts{});
         const BankService bank{b.d(), Actor};
-        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
-                                    .toUtf8();
+        const QByteArray file = csv("30.04.2026;600.00;Делта;;аванс\n");
         const OpResult first = bank.importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(first.error, QString());
         QCOMPARE(documents.post(first.id).error, QString());
@@ -216,10 +217,8 @@ private slots:
         Books b;
         DocumentService documents(b.d(), Actor, PostingAccounts{});
         const BankService bank{b.d(), Actor};
-        const QByteArray x = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
-                                 .toUtf8();
-        const QByteArray y = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n05.05.2026;100.00;Делта;;аванс\n")
-                                 .toUtf8();
+        const QByteArray x = csv("30.04.2026;600.00;Делта;;аванс\n");
+        const QByteArray y = csv("05.05.2026;100.00;Делта;;аванс\n");
         const OpResult first = bank.importStatement(x, QStringLiteral("x.csv"), 0);
         QCOMPARE(first.error, QString());
         QCOMPARE(documents.post(first.id).error, QString());
@@ -250,8 +249,7 @@ private slots:
         Books b;
         DocumentService documents(b.d(), Actor, PostingAccounts{});
         const BankService bank{b.d(), Actor};
-        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
-                                    .toUtf8();
+        const QByteArray file = csv("30.04.2026;600.00;Делта;;аванс\n");
         const QDate day(2026, 4, 30);
         const OpResult a = bank.importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(a.error, QString());

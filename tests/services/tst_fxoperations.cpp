@@ -22,6 +22,12 @@ struct FxBooks : LedgerBooks {
 
     CurrencyService currencies() const { return CurrencyService(*db, QStringLiteral("Тест")); }
 
+    // The register of 501 made a cash register in dollars, „Каса USD“.
+    void cashInDollars() const
+    {
+        db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    }
+
     // A posted invoice in a currency: its euro total booked at the document's rate, its currency total.
     qint64 fxInvoice(bool sale, qint64 partner, const QString &currency, qint64 euro, qint64 fx,
                      const QDate &date = QDate(2026, 3, 2))
@@ -268,7 +274,7 @@ void TestFxOperations::paymentRefusals()
 void TestFxOperations::cashRegisterInCurrency()
 {
     FxBooks b;
-    b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    b.cashInDollars();
     const qint64 partner = b.partner(QStringLiteral("Акме"));
     const CurrencyService fx = b.currencies();
     // 100,00 USD in at 1,25: 80,00 EUR. ФП of 200,00 USD at 1,25: 160,00 EUR.
@@ -310,7 +316,7 @@ void TestFxOperations::cashRegisterInCurrency()
 
     // An opening keyed in by hand (80,00 EUR, no dollars recorded) is checked in euro: 100,00 USD at 1,25 go out.
     FxBooks o;
-    o.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    o.cashInDollars();
     o.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
                               "VALUES ('501', 2026, 8000)"));
     const QString owed = LedgerBooks::docKey(
@@ -323,7 +329,7 @@ void TestFxOperations::cashRegisterInCurrency()
     // With 10,00 EUR opened by hand and 1 000,00 USD taken in at 1,25 (800,00 EUR), the dollars go out at 1,20
     // (833,33 EUR, more than the 810,00 EUR held).
     FxBooks h;
-    h.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    h.cashInDollars();
     h.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
                               "VALUES ('501', 2026, 1000)"));
     const qint64 acme = h.partner(QStringLiteral("Акме"));
@@ -338,7 +344,7 @@ void TestFxOperations::cashRegisterInCurrency()
     // Lines keyed in euro alone are checked in euro: 800,00 EUR put in pay out 100,00 USD at 1,25 (80,00 EUR),
     // and 500,00 EUR more than the register holds are refused, not let through as paying out no dollars.
     FxBooks e;
-    e.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    e.cashInDollars();
     e.document(QDate(2026, 3, 3), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 80000)});
     const QString bill = LedgerBooks::docKey(
         e.fxInvoice(false, e.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 16000, 20000));
@@ -384,7 +390,7 @@ void TestFxOperations::cashCheckAtMonthEnd()
     QFETCH(qint64, rate);
     QFETCH(QString, detail);
     FxBooks b;
-    b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    b.cashInDollars();
     b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('cash.block_negative', '0')"));
     QString title = QStringLiteral("Касовата наличност не е отрицателна · Каса USD");
     if (setup == QLatin1String("eur")) {
