@@ -314,7 +314,9 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
                             .arg(next->name, next->rate->toString(), entry.rate.toString()));
         if (!next->rate && entry.vat.cents != 0 && !next->noCredit)
             return fail(QStringLiteral("„%1“ е без ДДС, а документът има начислен данък.").arg(next->name));
-        if (old && entry.vat.cents != 0 && old->noCredit != next->noCredit)
+        // The posting booked the deductible share of the VAT on 4531 and the rest as cost.
+        if (old && entry.vat.cents != 0
+            && (old->noCredit != next->noCredit || old->partialCredit() != next->partialCredit()))
             return fail(QStringLiteral("Правото на данъчен кредит променя контировката. Сторнирайте документа и го "
                                        "въведете наново."));
         if (filedPeriod(db, entry.period))

@@ -33,6 +33,9 @@ struct VatDeal {
     bool active = true;
     bool cash = false;
 
+    // A purchase of the deal deducts the year's coefficient's share of its VAT.
+    bool partialCredit() const { return purchaseVat == 13; }
+
     friend bool operator==(const VatDeal &, const VatDeal &) = default;
 };
 

@@ -370,6 +370,14 @@ void TestVat::reclassify_data()
     QTest::newRow("tax credit") << QStringList{"ПДК"} << 200LL << "БДК"
                                 << "Правото на данъчен кредит променя контировката. Сторнирайте документа и го "
                                    "въведете наново.";
+    // ФП of 1 000,00 + 200,00 at a coefficient of 0,75 booked 150,00 on 4531 and 50,00 as cost: as ПДК the return
+    // would claim 200,00; a ПДК purchase as ЧДК would claim 150,00 of the 200,00 on 4531.
+    QTest::newRow("partial to full credit") << QStringList{"ЧДК"} << 200LL << "ПДК"
+                                            << "Правото на данъчен кредит променя контировката. Сторнирайте документа "
+                                               "и го въведете наново.";
+    QTest::newRow("full to partial credit") << QStringList{"ПДК"} << 200LL << "ЧДК"
+                                            << "Правото на данъчен кредит променя контировката. Сторнирайте документа "
+                                               "и го въведете наново.";
     QTest::newRow("filed month") << QStringList{"20"} << 200LL << "20К" << "Данъчният период 03.2026 е подаден в НАП.";
     const QString ownForm = QStringLiteral("„Доставка по режим OSS (ДДС на държавата на потребление)“ се въвежда от "
                                            "собствената си форма. Сторнирайте документа и го въведете наново.");
