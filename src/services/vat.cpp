@@ -298,6 +298,21 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
                                 .arg(reversedBy == doctype::Storno ? QStringLiteral("сторниран")
                                                                    : QStringLiteral("кредитиран изцяло")));
         }
+        // A note of lines or a protocol to the document keeps the deal it was made with.
+        if (next->code != entry.dealCode) {
+            const QString related =
+                db.scalar(QStringLiteral("SELECT n.type_code || ' ' || COALESCE(NULLIF(ltrim(n.number, '0'), ''), "
+                                         "n.number) FROM documents n WHERE n.related_doc_id = ?1 AND n.status = ?2 AND ")
+                              + reversal::notReversed(QStringLiteral("n.id"))
+                              + QStringLiteral(" AND EXISTS (SELECT 1 FROM vat_entries v WHERE v.document_id = n.id "
+                                               "AND v.deal_code = ?3) ORDER BY n.id LIMIT 1"),
+                          {documentId, docstatus::Posted, entry.dealCode})
+                    .toString();
+            if (!related.isEmpty())
+                return fail(QStringLiteral("%1 към документа е със същия вид сделка и остава с него. Сторнирайте първо "
+                                           "%1, сменете вида и го въведете наново.")
+                                .arg(related));
+        }
         const std::optional<VatDeal> old = deal(entry.dealCode);
         if (old && old->side != next->side)
             return fail(QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));

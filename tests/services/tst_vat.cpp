@@ -378,6 +378,12 @@ void TestVat::reclassify_data()
     QTest::newRow("full to partial credit") << QStringList{"ПДК"} << 200LL << "ЧДК"
                                             << "Правото на данъчен кредит променя контировката. Сторнирайте документа "
                                                "и го въведете наново.";
+    // ФА 130 of 8 000,00 as ВОД and its note of lines of -800,00 as ВОД: as У21 the invoice would leave VIES services
+    // of 8 000,00 beside goods of -800,00.
+    QTest::newRow("note of lines") << QStringList{"ВОД"} << 0LL << "У21"
+                                   << "КИ 1 към документа е със същия вид сделка и остава с него. Сторнирайте първо "
+                                      "КИ 1, сменете вида и го въведете наново.";
+    QTest::newRow("note of lines stornoed") << QStringList{"ВОД"} << 0LL << "У21" << "";
     QTest::newRow("filed month") << QStringList{"20"} << 200LL << "20К" << "Данъчният период 03.2026 е подаден в НАП.";
     const QString ownForm = QStringLiteral("„Доставка по режим OSS (ДДС на държавата на потребление)“ се въвежда от "
                                            "собствената си форма. Сторнирайте документа и го въведете наново.");
@@ -418,6 +424,23 @@ void TestVat::reclassify()
         b.service().setEntries(other, {entry(QStringLiteral("ВОД"), -1000, 0, 0)});
         b.db->exec(QStringLiteral("UPDATE documents SET type_code = 'СТ', storno_of = ? WHERE id = ?"),
                    tag == "stornoed" ? QVariantList{doc, other} : QVariantList{other, doc});
+    }
+
+    if (tag.startsWith("note of lines")) {
+        const qint64 note = b.document(QStringLiteral("sell"), -800, 0, 0);
+        b.service().setEntries(note, {entry(QStringLiteral("ВОД"), -800, 0, 0)});
+        b.db->exec(QStringLiteral("UPDATE documents SET type_code = 'КИ', related_doc_id = ? WHERE id = ?"), {doc, note});
+        b.post(note);
+        if (tag.endsWith("stornoed")) {
+            const qint64 storno = b.document(QStringLiteral("sell"), 800, 0, 0);
+            b.service().setEntries(storno, {entry(QStringLiteral("ВОД"), 800, 0, 0)});
+            b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                      "VALUES (?, 1, '411', '702', -100)"),
+                       {storno});
+            b.db->exec(QStringLiteral("UPDATE documents SET type_code = 'СТ', storno_of = ?, status = 'posted', "
+                                      "number = '2' WHERE id = ?"),
+                       {note, storno});
+        }
     }
 
     const int audits = b.audits();
