@@ -9,6 +9,7 @@
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
+#include "core/statementcache.h"
 #include "core/textbound.h"
 #include "currencies.h"
 #include "documents.h"
@@ -75,6 +76,36 @@ Money paymentLimit(const Database &db, const QDate &date)
                                     {isoDate(date)})
                               .toString();
     return Money::parse(value).value_or(Money{});
+}
+
+// The lowest point of a register's running balance from the date on: `start` is its balance at the end of that
+// day, and each later day with posted lines on it moves it by their net, in euro or (with a currency) in that
+// currency. The first day it stands lowest, and the last day read.
+struct LowPoint {
+    Money amount;
+    QDate day;
+    QDate last;
+};
+
+LowPoint lowestFrom(const Database &db, const QString &code, const QDate &date, Money start,
+                    const QString &currency = {})
+{
+    LowPoint low{start, date, date};
+    Money running = start;
+    db.each(QStringLiteral("SELECT doc_date, SUM(CASE WHEN debit_code = ?1 THEN %1 ELSE -%1 END) FROM ledger_lines "
+                           "WHERE (debit_code = ?1 OR credit_code = ?1) AND doc_date > ?2 "
+                           "AND (COALESCE(?3, '') = '' OR currency = ?3) GROUP BY doc_date ORDER BY doc_date")
+                .arg(currency.isEmpty() ? QStringLiteral("amount_cents")
+                                        : QStringLiteral("COALESCE(fx_amount_cents, 0)")),
+            {code, isoDate(date), currency}, [&](const SqlRow &q) {
+                running += Money{q.integer(1)};
+                low.last = fromIsoDate(q.text(0));
+                if (running < low.amount) {
+                    low.amount = running;
+                    low.day = low.last;
+                }
+            });
+    return low;
 }
 
 } // namespace
@@ -295,13 +326,14 @@ bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &dat
 
 QString CashAccountService::cashProblem(const Document &doc) const
 {
-    if (doc.typeCode == doctype::Storno || doc.typeCode == doctype::Closing)
+    if (doc.typeCode == doctype::Closing)
         return {};
     const QList<CashAccount> registers = accounts(Cash, false);
     if (registers.isEmpty())
         return {};
     const bool negative = blocksNegative();
-    const bool limited = blocksLimit();
+    // A storno takes back a payment made: it is held to what the register holds, not to the limit of a payment.
+    const bool limited = doc.typeCode != doctype::Storno && blocksLimit();
     if (!negative && !limited)
         return {};
     const Money limit = limited ? paymentLimit(db, doc.date) : Money{};
@@ -319,21 +351,21 @@ QString CashAccountService::cashProblem(const Document &doc) const
         Money out;
         Money fxIn;
         Money fxOut;
+        // A negative amount on a side (a red storno) moves the cash the other way.
+        const auto add = [](Money value, bool onDebit, Money &into, Money &outOf) {
+            (onDebit == (value.cents >= 0) ? into : outOf) += Money{value.cents < 0 ? -value.cents : value.cents};
+        };
         for (const EntryLine &line : doc.lines) {
             const bool debit = line.debit == reg.accountCode;
             const bool credit = line.credit == reg.accountCode;
-            if ((debit || credit) && line.currency != reg.currency)
+            if (!(debit || credit))
+                continue;
+            if (line.currency != reg.currency)
                 inCurrency = false;
-            if (debit) {
-                in += line.amount;
-                fxIn += line.fxAmount;
-            }
-            if (credit) {
-                out += line.amount;
-                fxOut += line.fxAmount;
-            }
+            add(line.amount, debit, in, out);
+            add(line.fxAmount, debit, fxIn, fxOut);
             const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
-            if (!(debit || credit) || limit.cents <= 0 || partner <= 0)
+            if (limit.cents <= 0 || partner <= 0)
                 continue;
             Money &payment = paid[debit ? partner : -partner];
             payment += line.amount;
@@ -346,20 +378,26 @@ QString CashAccountService::cashProblem(const Document &doc) const
         }
         if (!negative || (out <= in && fxOut <= fxIn))
             continue;
-        const bool kept = inCurrency && keptInCurrency(reg, doc.date);
-        const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
+        // What goes out must be there on every later day as well: the register is read at the lowest point of its
+        // balance from the document's date on, as later payments already took their part.
+        const LowPoint low = lowestFrom(db, reg.accountCode, doc.date, Ledger(db).balance(reg.accountCode, doc.date));
+        const bool kept = inCurrency && keptInCurrency(reg, low.last);
+        const Money available = low.amount + in;
         if (!kept && (out <= in || available >= out))
             continue;
         if (inCurrency) {
-            const Money held = CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date) + fxIn;
+            const LowPoint fxLow =
+                lowestFrom(db, reg.accountCode, doc.date,
+                           CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date), reg.currency);
+            const Money held = fxLow.amount + fxIn;
             if (held < fxOut) {
                 return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
-                    .arg(reg.name, dateText(doc.date), held.toString(), fxOut.toString(), reg.currency);
+                    .arg(reg.name, dateText(fxLow.day), held.toString(), fxOut.toString(), reg.currency);
             }
             continue;
         }
         return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
-            .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
+            .arg(reg.name, dateText(low.day), available.toString(), out.toString());
     }
     return {};
 }

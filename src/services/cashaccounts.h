@@ -75,7 +75,8 @@ struct CashAccountService {
     bool blocksLimit() const;
     OpResult setControls(bool blockNegative, bool blockLimit) const;
     // Empty when the document may be posted, else the refusal: a cash payment with a partner at the
-    // legal limit, or a cash register paying out more than it holds (one in a currency: in it). Needs no user.
+    // legal limit, or a cash register paying out more than it holds at the lowest point of its balance from the
+    // document's date on (one in a currency: in it). A storno is held to the balance alone. Needs no user.
     QString cashProblem(const Document &doc) const;
     // Whether the register is in a currency its books by the date carry whole: no line in euro alone but a
     // revaluation's, no opening keyed in by hand. Such a register is checked by what it holds in that currency.

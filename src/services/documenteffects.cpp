@@ -39,6 +39,17 @@ QString cashProblem(const PostingContext &context, const Document &doc)
     return CashAccountService{context.database, {}}.cashProblem(doc);
 }
 
+// A reversal that takes cash out of a register (the storno of a receipt) leaves it holding no less than nothing.
+void cashReversal(const PostingContext &context, qint64, qint64 reversalId, const QDate &)
+{
+    const std::optional<Document> reversal = DocumentRepository(context.database).load(reversalId);
+    if (!reversal)
+        return;
+    const QString refusal = CashAccountService{context.database, {}}.cashProblem(*reversal);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+}
+
 // A payment may settle no more than its item still owes.
 QString settlementProblem(const PostingContext &context, const Document &doc)
 {
@@ -326,7 +337,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
 
 } // namespace
 
-const PostingEffect cashLimitEffect{.check = &cashProblem};
+const PostingEffect cashLimitEffect{.check = &cashProblem, .reverse = &cashReversal};
 const PostingEffect settlementEffect{.check = &settlementProblem,
                                      .reversalCheck = &settlementReversal,
                                      .reverse = &dropWaitingOrders};

@@ -1,6 +1,8 @@
 #include "ledgerfixture.h"
 
+#include "core/ledger.h"
 #include "services/cashaccounts.h"
+#include "services/documents.h"
 #include "services/settingvalues.h"
 
 #include <QJsonArray>
@@ -47,10 +49,40 @@ struct Accounts : LedgerBooks {
         return list.join(QLatin1Char(','));
     }
 
+    qint64 documents() const { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(); }
+
     // A posted document of one line on the given date.
     void posted(const QDate &date, const QString &debit, const QString &credit, qint64 cents)
     {
         payment(date, {line(debit, credit, cents)}, {});
+    }
+};
+
+// Cash orders of one line, posted as the user keys them: a receipt from the bank, a payment of an expense.
+struct CashDocuments {
+    DocumentService documents;
+
+    explicit CashDocuments(const Accounts &b)
+        : documents(b.d(), Actor, PostingAccounts{})
+    {
+    }
+
+    SavedDocument order(const QString &type, const QDate &day, const EntryLine &line)
+    {
+        DocumentInput in;
+        in.typeCode = type;
+        in.date = day;
+        in.partnerLabel = QStringLiteral("Каса");
+        in.basis = QStringLiteral("Касова операция");
+        return documents.saveLines(in, {line}, true);
+    }
+    SavedDocument in(const QDate &day, qint64 cents)
+    {
+        return order(QStringLiteral("ПКО"), day, LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), cents));
+    }
+    SavedDocument out(const QDate &day, qint64 cents)
+    {
+        return order(QStringLiteral("РКО"), day, LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), cents));
     }
 };
 
@@ -79,6 +111,10 @@ private slots:
     void seedDefaults();
     void cashProblem_data();
     void cashProblem();
+    void lowestPoint_data();
+    void lowestPoint();
+    void receiptStorno_data();
+    void receiptStorno();
     void controls();
     void posSettlement();
     void settlePos();
@@ -406,7 +442,11 @@ void TestCashAccounts::cashProblem_data()
     QTest::newRow("inactive register") << "РКО" << day << qint64(0) << qint64(10001) << false << "inactive"
                                        << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("100,00"), QStringLiteral("100,01"));
     QTest::newRow("no registers") << "РКО" << day << qint64(600000) << qint64(900000) << true << "no registers" << "";
-    QTest::newRow("storno") << "СТ" << day << qint64(600000) << qint64(900000) << true << "" << "";
+    // A storno is held to what the register holds (at its lowest, 100,00 on 10.03), not to the limit of a payment.
+    QTest::newRow("storno") << "СТ" << day << qint64(600000) << qint64(900000) << true << ""
+                            << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("6\u00A0100,00"),
+                                           QStringLiteral("9\u00A0000,00"));
+    QTest::newRow("storno within the register") << "СТ" << day << qint64(600000) << qint64(610000) << true << "" << "";
     QTest::newRow("closing entry") << "ПС" << day << qint64(600000) << qint64(900000) << true << "" << "";
 }
 
@@ -449,6 +489,107 @@ void TestCashAccounts::cashProblem()
     if (pays > 0)
         doc.lines << LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), pays);
     QCOMPARE(b.service(QString()).cashProblem(doc), error);
+}
+
+void TestCashAccounts::lowestPoint_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<qint64>("pays");
+    QTest::addColumn<QString>("error");
+
+    const QString shortOf = QStringLiteral("Каса няма достатъчна наличност към %1: налични са %2 EUR, а документът изплаща %3 EUR.");
+    // 100,00 in on 01.03 and paid out whole on 10.03: on 05.03 the register holds 100,00, none of it free.
+    QTest::newRow("a later payment took it")
+        << "later payment" << QDate(2026, 3, 5) << qint64(8000)
+        << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("0,00"), QStringLiteral("80,00"));
+    QTest::newRow("on the day of the later payment")
+        << "later payment" << QDate(2026, 3, 10) << qint64(1)
+        << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("0,00"), QStringLiteral("0,01"));
+    QTest::newRow("negative allowed") << "later payment, no negative" << QDate(2026, 3, 5) << qint64(8000) << "";
+    // 50,00 out on 10.03 and 30,00 in on 12.03: 50,00 free from 05.03, the lowest point on 10.03.
+    QTest::newRow("free down to the lowest point") << "later in and out" << QDate(2026, 3, 5) << qint64(5000) << "";
+    QTest::newRow("a cent past the lowest point")
+        << "later in and out" << QDate(2026, 3, 5) << qint64(5001)
+        << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("50,00"), QStringLiteral("50,01"));
+    // After the receipt of 12.03 the register holds 80,00.
+    QTest::newRow("after the lowest point") << "later in and out" << QDate(2026, 3, 12) << qint64(8000) << "";
+    // The next year reads on from this one: its opening of 100,00 paid out on 10.01.2027.
+    QTest::newRow("in the next year")
+        << "next year" << QDate(2026, 12, 30) << qint64(1000)
+        << shortOf.arg(QStringLiteral("10.01.2027"), QStringLiteral("0,00"), QStringLiteral("10,00"));
+}
+
+// A payment dated before the payments that came after it is refused when it would leave the register below nothing
+// on any later day; the refusal names the day of the lowest point and writes nothing.
+void TestCashAccounts::lowestPoint()
+{
+    QFETCH(QString, setup);
+    QFETCH(QDate, date);
+    QFETCH(qint64, pays);
+    QFETCH(QString, error);
+    Accounts b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, is_default) VALUES "
+                              "('bank', 'Банка', '503', 1), ('cash', 'Каса', '501', 1)"));
+    if (setup.endsWith(QLatin1String("no negative")))
+        b.db->exec(QStringLiteral("UPDATE settings SET value = '0' WHERE key = 'cash.block_negative'"));
+    CashDocuments cash(b);
+    QVERIFY(cash.in(QDate(2026, 3, 1), 10000).ok());
+    if (setup.startsWith(QLatin1String("later payment")))
+        QVERIFY(cash.out(QDate(2026, 3, 10), 10000).ok());
+    if (setup == QLatin1String("later in and out")) {
+        QVERIFY(cash.out(QDate(2026, 3, 10), 5000).ok());
+        QVERIFY(cash.in(QDate(2026, 3, 12), 3000).ok());
+    }
+    if (setup == QLatin1String("next year")) {
+        b.opening(QStringLiteral("501"), 2027, 0, 10000);
+        b.opening(QStringLiteral("503"), 2027, 0, -10000);
+        const SavedDocument later = cash.out(QDate(2027, 1, 10), 10000);
+        QVERIFY2(later.ok(), qPrintable(later.error));
+    }
+
+    const qint64 before = b.documents();
+    QCOMPARE(cash.out(date, pays).error, error);
+    QCOMPARE(b.documents(), before + (error.isEmpty() ? 1 : 0));
+}
+
+// The storno of a receipt takes its cash out again: refused once that cash was paid out, red or by reverse entry.
+void TestCashAccounts::receiptStorno_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red storno") << false;
+    QTest::newRow("reverse entry") << true;
+}
+
+void TestCashAccounts::receiptStorno()
+{
+    QFETCH(bool, reverse);
+    Accounts b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, is_default) VALUES "
+                              "('bank', 'Банка', '503', 1), ('cash', 'Каса', '501', 1)"));
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('storno_reverse', ?)"),
+               {reverse ? QStringLiteral("1") : QStringLiteral("0")});
+    CashDocuments cash(b);
+    // ПКО 100,00 of 01.03, the only receipt, paid out by РКО 100,00 of 05.03; the ПКО's storno of 06.03 would leave
+    // −100,00, and one of 03.03 would leave −100,00 from 05.03.
+    const SavedDocument receipt = cash.in(QDate(2026, 3, 1), 10000);
+    const SavedDocument payment = cash.out(QDate(2026, 3, 5), 10000);
+    QVERIFY(receipt.ok() && payment.ok());
+    const QString shortOf = QStringLiteral("Каса няма достатъчна наличност към %1: налични са 0,00 EUR, а документът "
+                                           "изплаща 100,00 EUR.");
+    const qint64 before = b.documents();
+    QCOMPARE(cash.documents.storno(receipt.id, QDate(2026, 3, 6)).error, shortOf.arg(QStringLiteral("06.03.2026")));
+    QCOMPARE(cash.documents.storno(receipt.id, QDate(2026, 3, 3)).error, shortOf.arg(QStringLiteral("05.03.2026")));
+    QCOMPARE(b.documents(), before);
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 12, 31)), Money{});
+
+    // The payment's storno of 07.03 brings the cash back from that day: the receipt's storno then goes from 07.03,
+    // not from 06.03.
+    QVERIFY(cash.documents.storno(payment.id, QDate(2026, 3, 7)).ok());
+    QCOMPARE(cash.documents.storno(receipt.id, QDate(2026, 3, 6)).error, shortOf.arg(QStringLiteral("06.03.2026")));
+    const OpResult taken = cash.documents.storno(receipt.id, QDate(2026, 3, 7));
+    QVERIFY2(taken.ok(), qPrintable(taken.error));
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 12, 31)), Money{});
 }
 
 void TestCashAccounts::controls()

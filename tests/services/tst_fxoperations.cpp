@@ -301,6 +301,10 @@ void TestFxOperations::cashRegisterInCurrency()
     QCOMPARE(b.lines(out.id), (QStringList{QStringLiteral("401/501 8333"), QStringLiteral("624/401 333")}));
     QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{-333});
+    // Dated before that payment, 1,00 USD more would leave the register short of dollars from 10.03 on.
+    QCOMPARE(fx.pay(purchase, QDate(2026, 3, 6), 4, Money{100}, Decimal{1'200'000}, true, std::nullopt).error,
+             QStringLiteral("Каса USD няма достатъчна наличност към 10.03.2026: налични са 0,00 USD, а документът "
+                            "изплаща 1,00 USD."));
 
     // At 1,25 the 100,00 USD owed are still 80,00; the empty register's −3,33 EUR is the gain on the dollars held.
     QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'250'000}).ok());
