@@ -84,13 +84,29 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 // protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
 // total, of a protocol its base alone, `%1` a note's amount over `c` and `%2` over the notes of the whole. A reversed
 // note no longer lowers the invoice: its storno has put the amount back on the partner's account.
-const QString LineNotes = QStringLiteral(
-    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code IN (?, ?) "
-    "OR (c.type_code = ? AND c.vat_base_cents < 0)) AND c.status = ? AND ")
-    + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
-const QString CreditNotes = LineNotes + QStringLiteral(
-    " + COALESCE((SELECT SUM(%2) FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ? AND ")
-    + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
+// With a day `by` (an SQL expression of an ISO date), the notes as they stand on it: those dated through it that
+// nothing dated through it reverses.
+QString standingNote(const QString &by)
+{
+    return by.isEmpty() ? reversal::notReversed(QStringLiteral("c.id"))
+                        : QStringLiteral("c.doc_date <= %1 AND ").arg(by)
+                              + reversal::notReversedBy(QStringLiteral("c.id"), by);
+}
+QString lineNotes(const QString &by = {})
+{
+    return QStringLiteral("COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code "
+                          "IN (?, ?) OR (c.type_code = ? AND c.vat_base_cents < 0)) AND c.status = ? AND ")
+        + standingNote(by) + QStringLiteral("), 0)");
+}
+QString creditNotes(const QString &by = {})
+{
+    return lineNotes(by)
+        + QStringLiteral(" + COALESCE((SELECT SUM(%2) FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? "
+                         "AND c.status = ? AND ")
+        + standingNote(by) + QStringLiteral("), 0)");
+}
+const QString LineNotes = lineNotes();
+const QString CreditNotes = creditNotes();
 // The same, the notes of lines summed only where the invoice has a related document (their index alone tells
 // that), the note of the whole read from the standing reversal `sr` that the rows join (standingJoin): the reversal
 // that stands counts while it is a posted note of the whole.
@@ -265,6 +281,9 @@ struct KeyFilter {
     QList<qint64> items;
     QStringList keys;
     QDate asOf; // revaluations dated after it do not count; invalid: all do
+    // With asOf, the books as they stood at its end: no document dated after it counts, and a reversal counts only
+    // when it and what reverses it are dated through it.
+    bool dated = false;
 
     static QString json(const QList<qint64> &ids)
     {
@@ -313,15 +332,36 @@ QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, cons
     return loadOf(*this, side, filter);
 }
 
+QList<OpenItem> SettlementService::itemsOn(SettlementSide side, const QDate &day) const
+{
+    KeyFilter filter;
+    filter.asOf = day;
+    filter.dated = day.isValid();
+    return unsettled(loadOf(*this, side, filter));
+}
+
 namespace {
+
+// The day of a dated read, which its statements bind first as the table as_of.
+const QString AsOfDay = QStringLiteral("(SELECT day FROM as_of)");
 
 QList<OpenItem> loadOf(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter)
 {
     const Database &db = service.db;
+    const QString with = filter.dated ? QStringLiteral("WITH as_of(day) AS (SELECT ?) ") : QString();
+    const QVariantList day = filter.dated ? QVariantList{isoDate(filter.asOf)} : QVariantList{};
+    // A payment, write-off or revaluation that counts; in a dated read, as it stood on the day.
+    const QString effective = filter.dated
+        ? QStringLiteral("(d.status = ? AND d.doc_date <= %1 AND ").arg(AsOfDay)
+              + reversal::notReversedBy(QStringLiteral("d.id"), AsOfDay) + QLatin1Char(')')
+        : Effective;
     QStringList parts;
-    QVariantList values;
+    QVariantList values = day;
     if (filter.all || !filter.invoices.isEmpty()) {
-        QString sql = invoiceColumns() + invoiceRows();
+        QString sql = filter.dated ? invoiceSelect(creditNotes(AsOfDay), QStringLiteral("c"),
+                                                   reversal::standingType(QStringLiteral("d.id"), AsOfDay), true)
+                                         + invoiceRows() + QStringLiteral(" AND d.doc_date <= ") + AsOfDay
+                                   : invoiceColumns() + invoiceRows();
         values << invoiceItemsValues();
         if (side) {
             const QVariantList kinds = docKindKeys(*side == SettlementSide::Receivable ? &DocumentKind::isSale
@@ -348,16 +388,19 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     }
 
     QHash<ItemIds, Sums> sums;
-    db.each(QStringLiteral("SELECT %1, "
-                           "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
-                           "SUM(CASE WHEN d.status = ? THEN s.amount_cents ELSE 0 END), "
-                           "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END), "
-                           "SUM(CASE WHEN s.write_off = 1 AND %2 THEN s.amount_cents ELSE 0 END), "
-                           "SUM(CASE WHEN s.write_off = 1 AND %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
-                           "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
-                    .arg(RowIds.arg(QStringLiteral("s")), Effective)
+    db.each(with
+                + QStringLiteral("SELECT %1, "
+                                 "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
+                                 "SUM(CASE WHEN d.status = ? THEN s.amount_cents ELSE 0 END), "
+                                 "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN s.write_off = 1 AND %2 THEN s.amount_cents ELSE 0 END), "
+                                 "SUM(CASE WHEN s.write_off = 1 AND %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 "
+                                 "END) FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
+                      .arg(RowIds.arg(QStringLiteral("s")), effective)
                 + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1, 2"),
-            QVariantList{docstatus::Posted, docstatus::Draft, docstatus::Posted, docstatus::Posted, docstatus::Posted}
+            day
+                + QVariantList{docstatus::Posted, docstatus::Draft, docstatus::Posted, docstatus::Posted,
+                               docstatus::Posted}
                 + filter.rowValues(),
             [&](const SqlRow &q) {
                 sums.insert(ItemIds{q.integer(0), q.integer(1)},
@@ -369,16 +412,18 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QStringList keys = filter.keys;
     for (QString &k : keys)
         k = QStringLiteral("\"%1\"").arg(k);
-    QVariantList revaluationValues{docstatus::Posted};
+    QVariantList revaluationValues = day + QVariantList{docstatus::Posted};
     if (!filter.all)
         revaluationValues << QLatin1Char('[') + keys.join(QLatin1Char(',')) + QLatin1Char(']');
-    if (filter.asOf.isValid())
+    const bool revaluedBy = filter.asOf.isValid() && !filter.dated;
+    if (revaluedBy)
         revaluationValues << isoDate(filter.asOf);
-    db.each(QStringLiteral("SELECT v.item_key, SUM(v.amount_cents) FROM fx_revaluations v "
-                           "JOIN documents d ON d.id = v.document_id WHERE ")
-                + Effective
+    db.each(with
+                + QStringLiteral("SELECT v.item_key, SUM(v.amount_cents) FROM fx_revaluations v "
+                                 "JOIN documents d ON d.id = v.document_id WHERE ")
+                + effective
                 + (filter.all ? QString() : QStringLiteral(" AND v.item_key IN (SELECT value FROM json_each(?))"))
-                + (filter.asOf.isValid() ? QStringLiteral(" AND d.doc_date <= ?") : QString())
+                + (revaluedBy ? QStringLiteral(" AND d.doc_date <= ?") : QString())
                 + QStringLiteral(" GROUP BY v.item_key"),
             revaluationValues, [&](const SqlRow &q) { revaluations.insert(q.text(0), Money{q.integer(1)}); });
 
@@ -393,7 +438,7 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
 
     QList<OpenItem> result;
     SharedTexts shared;
-    db.each(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 17, 1"), values,
+    db.each(with + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 17, 1"), values,
             [&](const SqlRow &q) {
                 OpenItem item = readItem(q, shared);
                 const ItemIds ids{item.docId, item.itemId};

@@ -113,6 +113,9 @@ struct SettlementService {
     QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key, const QDate &asOf = {}) const;
     // The items of one side; with openOnly only those neither reversed nor settled.
     QList<OpenItem> items(SettlementSide side, bool openOnly, const QDate &asOf = {}) const;
+    // The items of one side neither reversed nor settled as the books stood at the end of the day: documents,
+    // payments, write-offs, notes, revaluations and reversals dated after it do not count.
+    QList<OpenItem> itemsOn(SettlementSide side, const QDate &day) const;
     // The items neither reversed nor settled: those left to pay, and those overpaid, which hold the partner's
     // credit; together they make the balance of the partners' accounts.
     static QList<OpenItem> unsettled(QList<OpenItem> items);

@@ -83,10 +83,10 @@ QString itemsTable(const QList<OpenItem> &items, const QDate &asOf, bool overdue
                       .arg(total.toString());
 }
 
-std::map<qint64, QList<OpenItem>> openByPartner(const Database &db)
+std::map<qint64, QList<OpenItem>> byPartner(const QList<OpenItem> &items)
 {
     std::map<qint64, QList<OpenItem>> result;
-    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true))
+    for (const OpenItem &item : items)
         result[item.partnerId].append(item);
     return result;
 }
@@ -106,7 +106,9 @@ int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QStri
         return 0;
 
     const CompanyInfo company = CompanyService(db).info();
-    const std::map<qint64, QList<OpenItem>> open = openByPartner(db);
+    // The documents unpaid as the books stood on the day the balance is confirmed at.
+    const std::map<qint64, QList<OpenItem>> open =
+        byPartner(SettlementService{db}.itemsOn(SettlementSide::Receivable, asOf));
     std::map<qint64, Money> totals;
     const QHash<QString, Amounts> amounts = reports.partnerAmounts(range);
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
@@ -164,7 +166,7 @@ int writePaymentReminders(const Database &db, const QDate &asOf, const QString &
     const CompanyInfo company = CompanyService(db).info();
     const ReferenceRepository partners(db);
     QList<std::pair<Partner, QList<OpenItem>>> letters;
-    for (const auto &[partnerId, items] : openByPartner(db)) {
+    for (const auto &[partnerId, items] : byPartner(SettlementService{db}.items(SettlementSide::Receivable, true))) {
         // Overdue, and more than the partner's credit covers.
         if (overdueOwed(items, asOf).cents <= 0)
             continue;

@@ -55,6 +55,7 @@ private slots:
     void itemsOfInvoicesAndOpenings();
     void revaluationsAsOf_data();
     void revaluationsAsOf();
+    void itemsOnADay();
     void order();
     void paidPendingAndReversed();
     void openInEuro();
@@ -669,6 +670,76 @@ void TestSettlements::revaluationsAsOf()
                {revaluation, key});
     QCOMPARE(b.settlements().load(SettlementSide::Payable, key, asOf).first().amount, Money{amount});
     QCOMPARE(b.settlements().items(SettlementSide::Payable, true, asOf).first().amount, Money{amount});
+}
+
+// The items as the books stood at the end of a day: what was dated after it, a payment, a note, a storno or a
+// storno of a storno, does not count; what was dated through it does.
+void TestSettlements::itemsOnADay()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const auto paid = [&](qint64 invoice, const QDate &day, qint64 cents) {
+        return b.payment(day, {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)},
+                         {settle(LedgerBooks::docKey(invoice), cents)});
+    };
+    const auto stornoed = [&](qint64 source, const QDate &day) {
+        Document d;
+        d.typeCode = QStringLiteral("СТ");
+        d.kind = DocKind::Order;
+        d.date = day;
+        d.stornoOf = source;
+        d.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), -1)};
+        b.post(b.repo().insertDraft(d));
+    };
+    const auto note = [&](qint64 invoice, const QDate &day, qint64 cents) {
+        return b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, day, -cents, 0, {}, invoice);
+    };
+    // A: 1 000,00 paid 400,00 on 20.03 and 100,00 on 05.04. B: 500,00, a note of 200,00 on 02.04. C: 300,00
+    // stornoed on 03.04. D: 200,00 of 01.04. E: 250,00 paid whole on 25.03, the payment stornoed on 06.04.
+    // F: 150,00 stornoed on 20.03. G: 100,00, a note of 50,00 on 28.03 stornoed on 04.04. H: 80,00 credited whole on
+    // 26.03.
+    const qint64 a = b.sale(alfa, QDate(2026, 3, 10), 100000, 0);
+    paid(a, QDate(2026, 3, 20), 40000);
+    paid(a, QDate(2026, 4, 5), 10000);
+    const qint64 bb = b.sale(alfa, QDate(2026, 3, 12), 50000, 0);
+    note(bb, QDate(2026, 4, 2), 20000);
+    const qint64 c = b.sale(alfa, QDate(2026, 3, 15), 30000, 0);
+    stornoed(c, QDate(2026, 4, 3));
+    const qint64 d = b.sale(alfa, QDate(2026, 4, 1), 20000, 0);
+    const qint64 e = b.sale(alfa, QDate(2026, 3, 16), 25000, 0);
+    stornoed(paid(e, QDate(2026, 3, 25), 25000), QDate(2026, 4, 6));
+    stornoed(b.sale(alfa, QDate(2026, 3, 17), 15000, 0), QDate(2026, 3, 20));
+    const qint64 g = b.sale(alfa, QDate(2026, 3, 18), 10000, 0);
+    stornoed(note(g, QDate(2026, 3, 28), 5000), QDate(2026, 4, 4));
+    const qint64 h = b.sale(alfa, QDate(2026, 3, 19), 8000, 0);
+    b.post(b.repo().insertDraft(wholeNoteOf(h, -8000)));
+
+    const auto rests = [](const QList<OpenItem> &items) {
+        QStringList texts;
+        for (const OpenItem &item : items)
+            texts << QStringLiteral("%1 %2").arg(item.key, (item.amount - item.paid).toString());
+        std::sort(texts.begin(), texts.end());
+        return texts.join(QStringLiteral(", "));
+    };
+    const auto expected = [](const QList<std::pair<qint64, QString>> &rows) {
+        QStringList texts;
+        for (const auto &[id, rest] : rows)
+            texts << QStringLiteral("%1 %2").arg(LedgerBooks::docKey(id), rest);
+        std::sort(texts.begin(), texts.end());
+        return texts.join(QStringLiteral(", "));
+    };
+    QCOMPARE(rests(b.settlements().itemsOn(SettlementSide::Receivable, QDate(2026, 3, 31))),
+             expected({{a, QStringLiteral("600,00")}, {bb, QStringLiteral("500,00")}, {c, QStringLiteral("300,00")},
+                       {g, QStringLiteral("50,00")}}));
+    QCOMPARE(rests(b.settlements().itemsOn(SettlementSide::Receivable, QDate(2026, 3, 25))),
+             expected({{a, QStringLiteral("600,00")}, {bb, QStringLiteral("500,00")}, {c, QStringLiteral("300,00")},
+                       {g, QStringLiteral("100,00")}, {h, QStringLiteral("80,00")}}));
+    const QString now = expected({{a, QStringLiteral("500,00")}, {bb, QStringLiteral("300,00")},
+                                  {d, QStringLiteral("200,00")}, {e, QStringLiteral("250,00")},
+                                  {g, QStringLiteral("100,00")}});
+    QCOMPARE(rests(b.settlements().itemsOn(SettlementSide::Receivable, QDate(2026, 12, 31))), now);
+    QCOMPARE(rests(b.settlements().items(SettlementSide::Receivable, true)), now);
+    QCOMPARE(rests(b.settlements().items(SettlementSide::Receivable, true, QDate(2026, 3, 31))), now);
 }
 
 // The account a read-ahead item stands on decides which payment line may pay it: an invoice's first line on a

@@ -65,6 +65,7 @@ private slots:
     void accountableStorno_data();
     void accountableStorno();
     void letters();
+    void confirmationAsOf();
     void paymentTerms();
 };
 
@@ -408,6 +409,33 @@ void TestSalesViews::letters()
     QVERIFY(!fonts.isEmpty());
     for (const QString &font : fonts)
         QVERIFY2(font.contains(QStringLiteral(" yes ")), qPrintable(font));
+}
+
+// A confirmation of the balance at a past day lists the documents unpaid on that day, not today's.
+void TestSalesViews::confirmationAsOf()
+{
+    SalesBooks b;
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+    // On 31.12.2026 Алфа owes 1 000,00 and 500,00; 2 000,00 are invoiced on 05.01.2027 and the first paid on 08.01.2027.
+    const qint64 first = b.sale(b.alfa, QDate(2026, 12, 10), 100000, 0);
+    b.sale(b.alfa, QDate(2026, 12, 15), 50000, 0);
+    b.sale(b.alfa, QDate(2027, 1, 5), 200000, 0);
+    SettlementInput in;
+    in.key = LedgerBooks::docKey(first);
+    in.amount = Money{100000};
+    b.payment(QDate(2027, 1, 8), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 100000, b.alfa)}, {in});
+
+    const QString confirmations = b.dir.filePath(QStringLiteral("confirmations.pdf"));
+    QCOMPARE(views::writeBalanceConfirmations(*b.db, QDate(2026, 12, 31), confirmations), 1);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), confirmations,
+                                                           QStringLiteral("-")})
+                             .replace(QChar(0x00A0), QLatin1Char(' '));
+    QVERIFY2(text.contains(QStringLiteral("Вие ни дължите 1 500,00 EUR")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("1 000,00")) && text.contains(QStringLiteral("500,00")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("2 000,00")) && !text.contains(QStringLiteral("2 500,00")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("1 500,00")), 3); // the balance, the table's total and the reply
 }
 
 QTEST_MAIN(TestSalesViews)
