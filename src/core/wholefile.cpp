@@ -721,6 +721,14 @@ bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+bool RecordedFiles::writeNew(const QString &path, const QByteArray &bytes)
+{
+    if (!write(path, bytes))
+        return false;
+    entries_.last().fresh = true;
+    return true;
+}
+
 bool RecordedFiles::take(const QString &written, const QString &path)
 {
     std::optional<Entry> entry = entryFor(path);

@@ -112,6 +112,8 @@ public:
 
     // False, with the reason in `failure`, when the path is refused (`targetRefusal`) or the file cannot be written.
     bool write(const QString &path, const QByteArray &bytes);
+    // The same for a path no file may have yet (a new batch's file): its placing fails when one has it meanwhile.
+    bool writeNew(const QString &path, const QByteArray &bytes);
     // A file the caller wrote beside the path (a copy, into a part of `newPart`) that is to take its name; removed
     // when it does not.
     bool take(const QString &written, const QString &path);

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/tempfiles.h"
 #include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
@@ -9,6 +10,7 @@
 #include "services/support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -20,6 +22,18 @@ namespace {
 QString label(int year, int month)
 {
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+}
+
+// The folder of a new batch of the day's employment records: the day's own, or "… (2)", "… (3)" after it, the first
+// that holds no file of that name, so that a later batch never takes the place of one already filed.
+QString batchFolder(const QString &folder, const QString &subfolder, const QString &fileName)
+{
+    for (int n = 1;; ++n) {
+        const QString dir = QDir(folder).filePath(numberedName(subfolder, n));
+        const QFileInfo file(QDir(dir).filePath(fileName));
+        if (!file.exists() && !file.isSymLink())
+            return dir;
+    }
 }
 
 } // namespace
@@ -116,7 +130,10 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
             out.error = QStringLiteral("Файлът не може да бъде създаден.");
         return out;
     }
-    const QString dir = QDir(folder).filePath(subfolder);
+    // A month's file takes the place of the one written before; a batch of employment records, which holds only
+    // those not sent yet, goes beside the day's earlier batches.
+    const bool batch = kind == QLatin1String("etz");
+    const QString dir = batch ? batchFolder(folder, subfolder, fileName) : QDir(folder).filePath(subfolder);
     // Written beside and named with its log row and the records marked sent: a failure of either leaves neither a
     // half file nor a log row, and an earlier file as it was, nor the subfolder it made.
     RecordedFiles file(db_);
@@ -125,7 +142,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         return out;
     }
     out.path = QDir(dir).filePath(fileName);
-    if (!file.write(out.path, bytes)) {
+    if (!(batch ? file.writeNew(out.path, bytes) : file.write(out.path, bytes))) {
         out.error = file.namingFailed()
                         ? file.failure()
                         : QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));

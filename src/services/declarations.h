@@ -263,7 +263,9 @@ public:
     // file needs that the books do not hold yet; empty when it can. exportTo asks it first, the window before it
     // asks for the folder.
     QString exportRefusal(const QString &kind, const QString &period) const;
-    // Writes the file of the kind ("d1", "d6", "d6tax") and period ("2026-3") into its subfolder and logs it.
+    // Writes the file of the kind ("d1", "d6", "d6tax") and period ("2026-3") into its subfolder and logs it; a
+    // period's file takes the place of the one written before. A later batch of employment records of the same day
+    // goes into "Трудови записи от dd-MM-yyyy (2)" and so on, its file keeping the name the agency asks for.
     DeclarationExport exportTo(const QString &kind, const QString &period, const QString &folder,
                                const QDate &date) const;
     OpResult logFile(const QString &kind, int year, int month, const QString &fileName, int records) const;

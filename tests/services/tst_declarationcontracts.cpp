@@ -126,6 +126,7 @@ private slots:
     void agreementBasis_data();
     void agreementBasis();
     void exportSendsAgainAfterUnmark();
+    void exportKeepsTheDaysEarlierBatches();
     void declaration6AgreesWithJournal();
 };
 
@@ -449,6 +450,58 @@ void TestDeclarationContracts::exportSendsAgainAfterUnmark()
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.at(0).contains(QStringLiteral("firstname=Борис")));
     QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'ETZ'")), 2);
+}
+
+void TestDeclarationContracts::exportKeepsTheDaysEarlierBatches()
+{
+    Staff s;
+    s.hire(QStringLiteral("Анна Иванова"), QStringLiteral("2025-06-10"));
+    const qint64 boris = s.hire(QStringLiteral("Борис Петров"), QStringLiteral("2025-06-11"));
+    QTemporaryDir out;
+    const QDate day(2025, 6, 13);
+    const auto exported = [&] {
+        return s.service().exportTo(QStringLiteral("etz"), QStringLiteral("0"), out.path(), day);
+    };
+    // The first names in the file at the path.
+    const auto names = [](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList{QStringLiteral("missing")};
+        QStringList list;
+        for (const QStringList &row : rowsOf(file.readAll()))
+            list << row.filter(QStringLiteral("firstname=")).value(0);
+        return list;
+    };
+    const QString firstPath = out.filePath(QStringLiteral("Трудови записи от 13-06-2025/ETZ123456789.XML"));
+    QCOMPARE(exported().path, firstPath);
+    QFile first(firstPath);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = first.readAll();
+    first.close();
+
+    // Hired later that day: the second batch goes beside the first, which keeps Анна's and Борис's notices.
+    s.hire(QStringLiteral("Мария Колева"), QStringLiteral("2025-06-13"));
+    const DeclarationExport second = exported();
+    QCOMPARE(second.error, QString());
+    QCOMPARE(second.records, 1);
+    QCOMPARE(second.path, out.filePath(QStringLiteral("Трудови записи от 13-06-2025 (2)/ETZ123456789.XML")));
+    QCOMPARE(names(second.path), QStringList{QStringLiteral("firstname=Мария")});
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), firstBytes);
+    first.close();
+    QCOMPARE(names(firstPath), (QStringList{QStringLiteral("firstname=Анна"), QStringLiteral("firstname=Борис")}));
+
+    // A third batch the same day, and the next day's first in a folder of its own day.
+    QCOMPARE(s.service().unmarkSent(boris, 1, 0).error, QString());
+    const DeclarationExport third = exported();
+    QCOMPARE(third.path, out.filePath(QStringLiteral("Трудови записи от 13-06-2025 (3)/ETZ123456789.XML")));
+    QCOMPARE(names(third.path), QStringList{QStringLiteral("firstname=Борис")});
+    QCOMPARE(names(second.path), QStringList{QStringLiteral("firstname=Мария")});
+    QCOMPARE(s.service().unmarkSent(boris, 1, 0).error, QString());
+    const DeclarationExport nextDay =
+        s.service().exportTo(QStringLiteral("etz"), QStringLiteral("0"), out.path(), day.addDays(1));
+    QCOMPARE(nextDay.path, out.filePath(QStringLiteral("Трудови записи от 14-06-2025/ETZ123456789.XML")));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'ETZ'")), 4);
 }
 
 void TestDeclarationContracts::declaration6AgreesWithJournal()

@@ -284,18 +284,27 @@ void TestErasedMeanwhile::fileOfSeveral()
                                                                                  : QStringLiteral("partners")),
                          {reference.section(QLatin1Char('-'), 1).toLongLong()})
                 .toBool());
-    QCOMPARE(filesIn(folder.path()), written);
+    // A batch of employment records goes beside the day's earlier one, which stays.
+    const QString beside = file == QLatin1String("etz") && refusal.isEmpty()
+                               ? QStringLiteral("Трудови записи от 10-04-2026 (2)/ETZ175074752.XML")
+                               : QString();
+    QStringList placed = written;
+    if (!beside.isEmpty())
+        placed << beside;
+    placed.sort();
+    QCOMPARE(filesIn(folder.path()), placed);
     const int records =
         b.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log"))
         + b.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent"))
         + b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записани %' "
                                  "OR action LIKE 'Създадени файлове за НАП %'"));
     for (const QString &name : written) {
-        if (!refusal.isEmpty())
+        if (!refusal.isEmpty() || !beside.isEmpty())
             QCOMPARE(test::bytesOf(folder.filePath(name)), QByteArrayLiteral("earlier"));
         else
             QVERIFY2(test::bytesOf(folder.filePath(name)) != QByteArrayLiteral("earlier"), qPrintable(name));
     }
+    QVERIFY(beside.isEmpty() || test::bytesOf(folder.filePath(beside)).startsWith("<?xml"));
     QCOMPARE(records > 0, refusal.isEmpty());
 }
 
