@@ -306,6 +306,67 @@ QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString
     return named;
 }
 
+OpResult AttachmentService::takeDestructionsFrom(const Database &company) const
+{
+    struct Destroyed {
+        qint64 id;
+        QString sha256;
+        QString addedAt;
+        QString fileName;
+        QString note;
+        QString at;
+        QString by;
+        QString action; // the company's record of the destruction; empty when its trail has none
+    };
+    QList<Destroyed> there;
+    try {
+        company.each(QStringLiteral("SELECT a.id, a.sha256, a.added_at, a.file_name, a.note, a.destroyed_at, "
+                                    "COALESCE(a.destroyed_by, ''), COALESCE((SELECT l.action FROM audit_log l WHERE "
+                                    "l.entity = 'attachment' AND l.entity_id = a.id AND l.action LIKE 'Унищожен "
+                                    "прикачен файл%' ORDER BY l.id DESC LIMIT 1), '') FROM attachments a WHERE "
+                                    "a.destroyed_at IS NOT NULL ORDER BY a.id"),
+                     {}, [&](const SqlRow &r) {
+                         there.append({r.integer(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6),
+                                       r.text(7)});
+                     });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    if (there.isEmpty())
+        return {};
+    const OpResult taken = transact(db_, [&]() -> OpResult {
+        qint64 made = 0;
+        for (const Destroyed &d : std::as_const(there)) {
+            if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE id = ? AND sha256 = ? AND "
+                                           "added_at = ? AND destroyed_at IS NULL)"),
+                            {d.id, d.sha256, d.addedAt})
+                     .toBool())
+                continue;
+            db_.exec(QStringLiteral("UPDATE attachments SET file_name = ?, note = ?, destroyed_at = ?, destroyed_by = "
+                                    "NULLIF(?, '') WHERE id = ?"),
+                     {d.fileName, d.note, d.at, d.by, d.id});
+            // The change would carry the name the file had here, which the company's record may have erased.
+            audit::dropPending(db_, QStringLiteral("attachments"), d.id);
+            const QDateTime at = QDateTime::fromString(d.at, Qt::ISODate);
+            const QString note = QStringLiteral("Файлът е унищожен във фирмата на %1%2 след създаването на архива и не "
+                                                "се връща с него.%3")
+                                     .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                                          d.by.isEmpty() ? QString() : QStringLiteral(" от %1").arg(d.by),
+                                          d.action.isEmpty() ? QString()
+                                                             : QStringLiteral(" Записът там: %1.").arg(d.action));
+            writeAudit(db_, user_,
+                       QStringLiteral("Унищожен прикачен файл „%1“ при възстановяване от архив").arg(d.fileName),
+                       QStringLiteral("attachment"), d.id, note);
+            ++made;
+        }
+        return OpResult{made, {}};
+    });
+    if (!taken.ok() || taken.id == 0)
+        return taken;
+    const OpResult removed = removeLeftovers();
+    return removed.ok() ? taken : removed;
+}
+
 QString AttachmentService::erasedFileName(qint64 id)
 {
     return QStringLiteral("Заличен файл %1").arg(id);

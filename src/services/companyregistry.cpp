@@ -5,6 +5,7 @@
 #include "companyfiles.h"
 #include "attachmentstore.h"
 #include "backupstamps.h"
+#include "attachments.h"
 #include "gdpr.h"
 #include "core/access.h"
 #include "core/audit.h"
@@ -406,6 +407,12 @@ OpResult CompanyRegistry::carryErasures(const Database &company, const QString &
             return fail(QStringLiteral("Личните данни, заличени след архива, не могат да бъдат заличени и в данните от "
                                        "него: %1")
                             .arg(carried.error));
+        // Nor do the attached files destroyed since at the end of their keeping.
+        const OpResult destroyed = AttachmentService{*copy, user}.takeDestructionsFrom(company);
+        if (!destroyed.ok())
+            return fail(QStringLiteral("Прикачените файлове, унищожени след архива, не могат да бъдат унищожени и в "
+                                       "данните от него: %1")
+                            .arg(destroyed.error));
         if (!GdprService::truncateLog(*copy, 0))
             return fail(QStringLiteral("Данните от архива не могат да бъдат подготвени: журналът на копието се чете "
                                        "от друга програма."));

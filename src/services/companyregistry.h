@@ -104,7 +104,8 @@ public:
     // The erasures of persons' data made in the company since a copy of it was made (a backup's or an opened
     // archive's company file), made in the copy at the path too, its company file and attached files, before it
     // takes a name of its own (`GdprService::takeErasuresFrom`); the copy keeps no log of them beside it. The
-    // persons erased in it are appended to *erased.
+    // persons erased in it are appended to *erased. The attached files the company destroyed since are destroyed in
+    // the copy as well (`AttachmentService::takeDestructionsFrom`).
     static OpResult carryErasures(const Database &company, const QString &copyPath, const QString &user,
                                   QStringList *erased = nullptr);
     // The erasures of every company file of the folder and of the newest backup in its backups folder that is the same

@@ -173,8 +173,8 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
         return fail(e.message);
     }
     companyfiles::step("erasures carried");
-    // The files of an erased card no longer wait for their content.
-    if (!lacking.isEmpty() && !erasedNow.isEmpty())
+    // The files of an erased card, and those destroyed since, no longer wait for their content.
+    if (!lacking.isEmpty())
         lacking = filesWithoutContent(temp);
     if (withoutContent)
         *withoutContent = lacking;
