@@ -72,7 +72,7 @@ void TestUpgradeData::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|121");
+        << QStringLiteral("1|123");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -190,6 +190,28 @@ void TestUpgradeData::upgradeKeepsData_data()
                        QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
                                       "VALUES ('CF', '45', 'flow', '61531')")}
         << profitFlows << QStringLiteral("42 61531 0, 45 61531 0") + profitDefaults;
+    // The script that puts the program's account of the profit tax among the taxes paid and an accountable person
+    // among the other flows: a mapping that still sends 4541 and 422 to the shipped rows gains them, one with a row
+    // of its own nearer to them keeps its own.
+    int beforeOperatingFlows = 0;
+    while (beforeOperatingFlows < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeOperatingFlows).endsWith(QLatin1String("_operating_flows.sql")))
+        ++beforeOperatingFlows;
+    const QString operatingFlows = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || line_code || ' ' || builtin, ', ') FROM (SELECT * FROM "
+        "form_map WHERE form = 'CF' AND prefix IN ('', '42', '422', '45', '454', '4541') ORDER BY prefix, "
+        "line_code)), '') || ' | ' || (SELECT group_concat(prefix || ' ' || line_code, ', ') FROM (SELECT * FROM "
+        "form_map_defaults WHERE form = 'CF' AND prefix IN ('422', '4541') ORDER BY prefix))");
+    const QString operatingDefaults = QStringLiteral(" | 422 61538, 4541 61537");
+    QTest::newRow("the shipped cash flow gains the tax's advances and accountable persons") << beforeOperatingFlows
+        << QStringList{} << operatingFlows
+        << QStringLiteral(" 61538 1, 42 61533 1, 422 61538 1, 4541 61537 1") + operatingDefaults;
+    QTest::newRow("the user's own rows of the other flows and the wages stay") << beforeOperatingFlows
+        << QStringList{QStringLiteral("UPDATE form_map SET line_code = '61531', builtin = 0 WHERE form = 'CF' "
+                                      "AND prefix = '42'"),
+                       QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('CF', '454', 'flow', '61533')")}
+        << operatingFlows << QStringLiteral(" 61538 1, 42 61531 0, 454 61533 0") + operatingDefaults;
     // The references made for CSV statements write their net movement as money is written; others stay.
     int beforeCredits = 0;
     while (beforeCredits < Database::migrationScripts().size()

@@ -91,6 +91,11 @@ private slots:
         add("a dividend paid", "425", "503", 150000, "61536", 0, 150000);
         add("the profit tax paid", "4520", "503", 30000, "61537", 0, 30000);
         add("the profit tax refunded", "503", "4520", 12000, "61537", 12000, 0);
+        // Four advances of 250,00 on the program's own account of the tax: 1 000,00 paid.
+        add("the profit tax's advances paid", "4541", "503", 100000, "61537", 0, 100000);
+        // Cash given to an accountable person is no wage: 300,00 out, 120,00 of it brought back.
+        add("cash given to an accountable person", "422", "503", 30000, "61538", 0, 30000);
+        add("cash brought back by an accountable person", "501", "422", 12000, "61538", 12000, 0);
         // The fixture's wages of 250,00 paid: group 42 stays on its line.
         add("wages paid", "421", "503", 25000, "61533", 0, 25000);
         // A machine sold for 12 000,00 in cash: not a receipt from a customer (61531 keeps the fixture's 250,00).
@@ -106,6 +111,7 @@ private slots:
         StatementBooks b;
         b.account(QStringLiteral("425"), QStringLiteral("active_passive"));
         b.account(QStringLiteral("4520"), QStringLiteral("active_passive"));
+        b.account(QStringLiteral("4541"), QStringLiteral("active_passive"));
         b.account(QStringLiteral("705"), QStringLiteral("active_passive"), QStringLiteral("7"));
         b.document(QDate(2026, 3, 20), {b.line(debit, credit, cents)});
         const CashFlow cf = b.forms().cashFlow(March2026);
