@@ -156,18 +156,21 @@ OpResult TemplateService::save(const DocTemplate &t) const
 
         if (t.intervalMonths > MaxInterval)
             return fail(QStringLiteral("Интервалът е до 60 месеца."));
+        // The source's own month is made: the first recurring copy is the next one's.
+        const QString sourceMonth = monthKey(source->date.year(), source->date.month());
         const QVariantList values = {name,         t.documentId, t.monthly ? 1 : 0, t.day, t.active ? 1 : 0,
-                                     std::max(t.intervalMonths, 1), dateOrNull(t.endDate)};
+                                     std::max(t.intervalMonths, 1), dateOrNull(t.endDate), sourceMonth};
         qint64 id = t.id;
         if (isNew) {
             id = db_.exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day, active, "
-                                         "interval_months, end_date) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                         "interval_months, end_date, last_period) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                           values)
                      .lastInsertId()
                      .toLongLong();
         } else {
             db_.exec(QStringLiteral("UPDATE doc_templates SET name = ?, document_id = ?, monthly = ?, day = ?, "
-                                    "active = ?, interval_months = ?, end_date = ? WHERE id = ?"),
+                                    "active = ?, interval_months = ?, end_date = ?, "
+                                    "last_period = COALESCE(last_period, ?) WHERE id = ?"),
                      values + QVariantList{id});
         }
         writeAudit(db_, user_,

@@ -24,7 +24,7 @@ struct DocTemplate {
     Money total;       // of the source document; 0 when it cannot be loaded
     bool monthly = false;
     int day = 1;
-    QString lastPeriod; // "yyyy-MM" of the last recurring copy; empty before the first
+    QString lastPeriod; // "yyyy-MM" of the last recurring copy, at first the source document's month
     bool active = true;
     int intervalMonths = 1;
     QDate endDate; // invalid: no end
@@ -38,7 +38,8 @@ public:
     // Every template, or only the active ones, by name; a template whose source document is gone is left out.
     QList<DocTemplate> templates(bool activeOnly) const;
     std::optional<DocTemplate> templ(qint64 id) const;
-    // Adds (id below 1) or changes a template of a posted document; result id the template's id.
+    // Adds (id below 1) or changes a template of a posted document; result id the template's id. A new template, or
+    // one without a month made, starts at its source document's month, whose copy the source is.
     OpResult save(const DocTemplate &t) const;
     OpResult remove(qint64 id) const;
     // Copies the template's document as a draft dated date, its months in the basis moved by as many months as the

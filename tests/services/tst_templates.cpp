@@ -214,10 +214,14 @@ void TestTemplates::saveAndEdit()
     QCOMPARE(read->basis, QStringLiteral("Наем за 03.2025"));
     QCOMPARE(read->total, Money{12000});
     QCOMPARE(read->typeCode, QStringLiteral("ФА"));
-    QVERIFY(!read->endDate.isValid() && read->lastPeriod.isEmpty() && read->active);
+    // The source of 10.03.2025 is March's copy: the first one made is April's.
+    QVERIFY(!read->endDate.isValid() && read->active);
+    QCOMPARE(read->lastPeriod, QStringLiteral("2025-03"));
+    QCOMPARE(s.pendingRecurring(2025, 3), 0);
+    QCOMPARE(s.pendingRecurring(2025, 4), 1);
 
     // An edit keeps the month the last recurring copy was made for.
-    b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = '2025-03' WHERE id = ?"), {made.id});
+    b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = '2025-06' WHERE id = ?"), {made.id});
     read = s.templ(made.id);
     read->active = false;
     read->intervalMonths = 60;
@@ -225,13 +229,21 @@ void TestTemplates::saveAndEdit()
     QCOMPARE(s.save(*read).id, made.id);
     QCOMPARE(b.lastAction(), QStringLiteral("Променен шаблон „Наем“ от ФА 1"));
     read = s.templ(made.id);
-    QCOMPARE(read->lastPeriod, QStringLiteral("2025-03"));
+    QCOMPARE(read->lastPeriod, QStringLiteral("2025-06"));
     QCOMPARE(read->endDate, QDate(2025, 12, 31));
     QCOMPARE(read->intervalMonths, 60);
     QVERIFY(!read->active);
     QCOMPARE(s.templates(true).size(), 1);
     QCOMPARE(s.templates(false).size(), 2);
     QCOMPARE(s.templates(false).first().name, QStringLiteral("НАЕМ"));
+
+    // A template stored with no month made starts at its source's month once changed.
+    const qint64 bare = b.stored(QStringLiteral("Без месец"), b.rent, 5);
+    read = s.templ(bare);
+    QVERIFY(read && read->lastPeriod.isEmpty());
+    QCOMPARE(s.save(*read).error, QString());
+    QCOMPARE(s.templ(bare)->lastPeriod, QStringLiteral("2025-03"));
+    b.db->exec(QStringLiteral("DELETE FROM doc_templates WHERE id = ?"), {bare});
 
     // Changing a template that is not there adds none.
     read->id = 4711;
@@ -297,21 +309,35 @@ void TestTemplates::recurringRun_data()
     QTest::addColumn<int>("month");
     QTest::addColumn<QString>("lastDay"); // the date of the day-31 template's draft
     QTest::newRow("April") << 2025 << 4 << "2025-04-30";
-    QTest::newRow("February") << 2025 << 2 << "2025-02-28";
+    QTest::newRow("February") << 2026 << 2 << "2026-02-28";
     QTest::newRow("February of a leap year") << 2028 << 2 << "2028-02-29";
-    QTest::newRow("March") << 2025 << 3 << "2025-03-31";
+    QTest::newRow("March of the next year") << 2026 << 3 << "2026-03-31";
 }
 
-// A run makes each due draft once, on the template's day, for the money of its source.
+// A run makes each due draft once, on the template's day, for the money of its source; the month of the source
+// (10.03.2025) is made by the source itself.
 void TestTemplates::recurringRun()
 {
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(QString, lastDay);
     TemplateBooks b;
-    const qint64 end = b.stored(QStringLiteral("Б наем"), b.rent, 31);
-    const qint64 fifth = b.stored(QStringLiteral("А наем"), b.rent, 5);
-    b.stored(QStringLiteral("В при нужда"), b.rent, 5, {}, 1, {}, false);
+    const auto monthly = [&](const char *name, int day, bool recurring) {
+        DocTemplate t = b.fresh(QString::fromUtf8(name), b.rent);
+        t.monthly = recurring;
+        t.day = day;
+        const OpResult r = b.templates().save(t);
+        if (!r.ok())
+            qWarning("template: %s", qPrintable(r.error));
+        return r.id;
+    };
+    const qint64 end = monthly("Б наем", 31, true);
+    const qint64 fifth = monthly("А наем", 5, true);
+    monthly("В при нужда", 5, false);
+    const int sources = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    QCOMPARE(b.templates().pendingRecurring(2025, 3), 0);
+    QVERIFY(b.templates().runRecurring(2025, 3).isEmpty());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), sources);
     QCOMPARE(b.templates().pendingRecurring(year, month), 2);
 
     QString error;
