@@ -231,20 +231,25 @@ int TemplateService::pendingRecurring(int year, int month) const
 QList<qint64> TemplateService::runRecurring(int year, int month, QString *error) const
 {
     QList<qint64> made;
-    for (const DocTemplate &t : templates(true)) {
-        if (!dueIn(t, year, month))
+    for (const DocTemplate &listed : templates(true)) {
+        if (!dueIn(listed, year, month))
             continue;
+        // Whether the month is still to be made is read again under the write lock: another window may have made
+        // it since the list was read.
         const OpResult r = transact(db_, [&]() -> OpResult {
-            const OpResult used = use(t.id, dayIn(t, year, month));
+            const std::optional<DocTemplate> t = templ(listed.id);
+            if (!t || !t->active || !dueIn(*t, year, month))
+                return OpResult{};
+            const OpResult used = use(t->id, dayIn(*t, year, month));
             if (!used.ok())
-                return fail(QStringLiteral("„%1“: %2").arg(t.name, used.error));
+                return fail(QStringLiteral("„%1“: %2").arg(t->name, used.error));
             db_.exec(QStringLiteral("UPDATE doc_templates SET last_period = ? WHERE id = ?"),
-                     {monthKey(year, month), t.id});
+                     {monthKey(year, month), t->id});
             return used;
         });
-        if (r.ok())
+        if (r.ok() && r.id > 0)
             made << r.id;
-        else if (error)
+        else if (!r.ok() && error)
             *error = r.error;
     }
     return made;

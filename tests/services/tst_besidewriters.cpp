@@ -14,6 +14,7 @@
 #include "services/openings.h"
 #include "services/profittax.h"
 #include "services/projects.h"
+#include "services/templates.h"
 
 #include <QSqlDriver>
 
@@ -441,6 +442,39 @@ Case fxPayment()
             }};
 }
 
+// The month's copies of a monthly template made by two windows: April's rent is drafted once.
+Case recurringTemplates()
+{
+    const Operation run = [](const Database &db) {
+        QString error;
+        const QList<qint64> made = TemplateService(db, Actor).runRecurring(2026, 4, &error);
+        return OpResult{made.size(), error};
+    };
+    return {[](LedgerBooks &b) {
+                const qint64 rent = b.document(QDate(2026, 3, 5), {LedgerBooks::line(QStringLiteral("503"),
+                                                                                     QStringLiteral("702"), 50000)});
+                DocTemplate t;
+                t.name = QStringLiteral("Наем");
+                t.documentId = rent;
+                t.monthly = true;
+                t.day = 5;
+                const OpResult saved = TemplateService(b.d(), Actor).save(t);
+                QVERIFY2(saved.ok(), qPrintable(saved.error));
+            },
+            run, run,
+            [](const Database &db, const OpResult &mine, const OpResult &other) {
+                if (!mine.ok() || !other.ok())
+                    return QStringLiteral("a run failed: «%1» «%2»").arg(mine.error, other.error);
+                const qint64 drafts = number(db, QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' "
+                                                                "AND doc_date = '2026-04-05'"));
+                if (drafts != 1)
+                    return QStringLiteral("%1 drafts of April's rent").arg(drafts);
+                return unless(mine.id + other.id == 1, QStringLiteral("the runs answered %1 and %2 copies")
+                                                           .arg(mine.id)
+                                                           .arg(other.id));
+            }};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Case)
@@ -466,6 +500,7 @@ void TestBesideWriters::operations_data()
     QTest::newRow("leave provision") << leaveProvision();
     QTest::newRow("foreign-currency payment") << fxPayment();
     QTest::newRow("opening balance removed") << openingRemoved();
+    QTest::newRow("recurring templates") << recurringTemplates();
     // Attaching a file and the journal import join here, beside the window's ordinary writes.
 }
 
