@@ -10,12 +10,15 @@
 #include "core/posting.h"
 #include "core/schedule.h"
 #include "core/sqlvalues.h"
+#include "core/statementcache.h"
 #include "core/reversals.h"
 #include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
 #include "services/postingeffects.h"
 #include "support.h"
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -206,6 +209,15 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
     QHash<QString, QPair<qint64, bool>> runs;
     while (q.next())
         runs.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toInt() != 0});
+    // The month of the latest storno standing against a month's run: the month before it stays recognised up to it,
+    // so the part is recognised again in the storno's month, never back in a month whose books are done.
+    QHash<QString, QString> takenBackIn;
+    db_.each(QStringLiteral("SELECT r.period, MAX(substr(s.doc_date, 1, 7)) FROM deferral_runs r JOIN documents d "
+                            "ON d.id = r.document_id JOIN ")
+                 + reversal::standingJoin(QStringLiteral("s"), QStringLiteral("d.id"))
+                 + QStringLiteral(" WHERE r.deferral_id = ? AND d.status = ? GROUP BY r.period"),
+             {deferral.id, docstatus::Posted},
+             [&](const SqlRow &row) { takenBackIn.insert(row.text(0), row.text(1)); });
     QList<DeferralMonth> plan;
     const bool byDays = deferral.method == deferralmethod::Days;
     for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, byDays)) {
@@ -213,6 +225,7 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
         m.period = s.from.toString(QStringLiteral("yyyy-MM"));
         m.date = s.to;
         m.amount = s.amount;
+        m.due = std::max(m.period, takenBackIn.value(m.period));
         const auto run = runs.constFind(m.period);
         if (run != runs.cend()) {
             m.documentId = run->first;
@@ -229,7 +242,7 @@ int DeferralService::pending(int year, int month) const
     int count = 0;
     for (const Deferral &d : list(true)) {
         for (const DeferralMonth &m : months(d)) {
-            if (m.period <= key && m.documentId == 0 && m.amount.cents != 0)
+            if (m.due <= key && m.documentId == 0 && m.amount.cents != 0)
                 ++count;
         }
     }
@@ -243,7 +256,7 @@ qint64 DeferralService::draftOf(int year, int month) const
         return 0;
     return db_
         .scalar(QStringLiteral("SELECT r.document_id FROM deferral_runs r JOIN documents d ON d.id = r.document_id "
-                               "WHERE r.period = ? AND d.status = '%1' ORDER BY r.document_id LIMIT 1")
+                               "WHERE substr(d.doc_date, 1, 7) = ? AND d.status = '%1' ORDER BY r.document_id LIMIT 1")
                     .arg(docstatus::Draft),
                 {first.toString(QStringLiteral("yyyy-MM"))})
         .toLongLong();
@@ -268,16 +281,21 @@ OpResult DeferralService::run(int year, int month, bool post) const
             replaced = true;
         }
         QList<EntryLine> lines;
-        QList<QPair<qint64, Money>> parts;
+        struct Part {
+            qint64 id;
+            QString period;
+            Money amount;
+        };
+        QList<Part> parts;
         for (const Deferral &d : list(true)) {
             for (const DeferralMonth &m : months(d)) {
-                if (m.period != key || m.documentId != 0 || m.amount.cents == 0)
+                if (m.due != key || m.documentId != 0 || m.amount.cents == 0)
                     continue;
-                const QString note = QStringLiteral("%1 · %2").arg(d.name, label);
+                const QString note = QStringLiteral("%1 · %2").arg(d.name, monthLabel(m.period));
                 lines << (d.kind == deferralkind::Expense
                               ? journalLine(d.resultAccount, d.balanceAccount, m.amount, note, d.partnerId)
                               : journalLine(d.balanceAccount, d.resultAccount, m.amount, note, d.partnerId));
-                parts << qMakePair(d.id, m.amount);
+                parts << Part{d.id, m.period, m.amount};
             }
         }
         // A draft of parts no longer to be recognised (a deferral stopped since) goes, and no new one is made.
@@ -292,10 +310,10 @@ OpResult DeferralService::run(int year, int month, bool post) const
             lines, false);
         if (!saved.ok())
             return saved;
-        for (const auto &[id, amount] : parts) {
+        for (const auto &[id, period, amount] : parts) {
             db_.exec(QStringLiteral("INSERT INTO deferral_runs (deferral_id, period, amount_cents, document_id) "
                                     "VALUES (?, ?, ?, ?)"),
-                     {id, key, amount.cents, saved.id});
+                     {id, period, amount.cents, saved.id});
         }
         if (post) {
             const OpResult posted = documents.postMade(saved.id);

@@ -33,6 +33,9 @@ struct Deferral {
 struct DeferralMonth {
     QString period; // "yyyy-MM"
     QDate date;     // the last day of the deferral inside the month
+    // "yyyy-MM" of the month whose run recognises the part: its own, or the month of the storno that took back its
+    // recognition when that storno is of a later month.
+    QString due;
     Money amount;
     qint64 documentId = 0; // 0 while no live run
     bool posted = false;
@@ -63,11 +66,13 @@ public:
     OpResult save(const Deferral &deferral) const;
     OpResult remove(qint64 id) const;
     QList<DeferralMonth> months(const Deferral &deferral) const;
-    // Month parts still waiting up to and including the month.
+    // Month parts still waiting, due up to and including the month.
     int pending(int year, int month) const;
     // The month's recognition document while it is a draft, else 0.
     qint64 draftOf(int year, int month) const;
-    // Recognises one month of all active deferrals with one internal document; the month's draft, when there is
+    // Recognises the parts of all active deferrals due in the month with one internal document dated at the month's
+    // end: the month's own parts, and those of earlier months whose recognition a storno of this month took back.
+    // The month's draft, when there is
     // one, is made again, so that a posted run after a run as drafts posts the month. When nothing is left to
     // recognise, the draft is deleted and the answer is success with id 0.
     OpResult run(int year, int month, bool post) const;

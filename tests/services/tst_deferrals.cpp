@@ -100,6 +100,7 @@ private slots:
     void refusals();
     void monthlyRuns();
     void frozenAfterRun();
+    void stornoOfALaterMonth();
     void reversedMonthsFreeTheTerms();
     void stoppedBetweenTheRuns();
     void filesOfARemadeDraft();
@@ -220,18 +221,74 @@ void TestDeferrals::monthlyRuns()
     QVERIFY(!b.service().run(2026, 3, true).ok());
     QCOMPARE(tuvel::test::snapshot(*b.db), closed);
 
-    // A reversed run frees its month for a new run; a stopped deferral is left out.
+    // A run reversed in April frees its month for April's run, beside April's own part; a stopped deferral is left
+    // out.
     DocumentService docs(b.d(), Actor, PostingAccounts{});
     QVERIFY(docs.storno(feb.id, QDate(2026, 4, 30)).ok());
     QCOMPARE(b.service().recognised(expense), Money{});
     Deferral stopped = *b.service().load(inc);
     stopped.active = false;
     QVERIFY(b.service().save(stopped).ok());
-    const OpResult again = b.service().run(2026, 2, false);
+    QVERIFY(!b.service().run(2026, 2, false).ok());
+    const OpResult again = b.service().run(2026, 4, false);
     QVERIFY2(again.ok(), qPrintable(again.error));
-    QCOMPARE(b.entries(again.id), (QList<QStringList>{{"602", "281", "8333"}}));
+    QCOMPARE(b.entries(again.id), (QList<QStringList>{{"602", "281", "8333"}, {"602", "281", "8333"}}));
+    QCOMPARE(b.docField(again.id, QStringLiteral("doc_date")), QStringLiteral("2026-04-30"));
     QCOMPARE(b.service().pending(2026, 2), 1);
     QCOMPARE(b.service().recognised(expense), Money{});
+}
+
+// 1 200,00 over 2026, 100,00 a month; March's order of 31.03 stornoed on 08.04: March stays recognised up to the
+// storno, and its part is recognised again in April, the storno's month, beside April's own. Each month bears
+// 100,00 of the cost: March 100,00, April −100,00 + 100,00 + 100,00.
+void TestDeferrals::stornoOfALaterMonth()
+{
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(120000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    qint64 march = 0;
+    for (int month = 1; month <= 3; ++month) {
+        const OpResult r = b.service().run(2026, month, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        march = r.id;
+    }
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    QVERIFY(docs.storno(march, QDate(2026, 4, 8)).ok());
+    QCOMPARE(b.service().recognised(id), Money{20000});
+    QCOMPARE(b.service().pending(2026, 3), 0);
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.service().run(2026, 3, true).error,
+             QStringLiteral("За 03.2026 няма какво да се признае: няма активно разсрочване с част за месеца, "
+                            "или вече е направено."));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    QCOMPARE(b.service().pending(2026, 4), 2);
+
+    // March's books are done: April's run writes nothing there.
+    b.closeMonth(2026, 3);
+    const OpResult april = b.service().run(2026, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    QCOMPARE(b.docField(april.id, QStringLiteral("doc_date || ' ' || status")), QStringLiteral("2026-04-30 posted"));
+    QCOMPARE(b.entries(april.id), (QList<QStringList>{{"602", "281", "10000"}, {"602", "281", "10000"}}));
+    QCOMPARE(b.service().pending(2026, 4), 0);
+    QCOMPARE(b.service().recognised(id), Money{40000});
+    const QList<DeferralMonth> months = b.service().months(*b.service().load(id));
+    QCOMPARE(months.at(2).documentId, april.id);
+    QCOMPARE(months.at(2).due, QStringLiteral("2026-04"));
+    QCOMPARE(months.at(3).due, QStringLiteral("2026-04"));
+    // The cost of each month.
+    for (const auto &[month, cents] : {std::pair{3, 10000}, std::pair{4, 10000}}) {
+        const QString key = QStringLiteral("2026-0%1").arg(month);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(e.amount_cents) FROM entries e JOIN documents d ON d.id = "
+                                             "e.document_id WHERE d.status = 'posted' AND e.debit_code = '602' AND "
+                                             "substr(d.doc_date, 1, 7) = ?"),
+                              {key})
+                         .toLongLong()
+                     - b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN "
+                                                   "documents d ON d.id = e.document_id WHERE d.status = 'posted' "
+                                                   "AND e.credit_code = '602' AND substr(d.doc_date, 1, 7) = ?"),
+                                    {key})
+                           .toLongLong(),
+                 qint64{cents});
+    }
 }
 
 void TestDeferrals::frozenAfterRun()
