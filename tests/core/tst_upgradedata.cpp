@@ -579,6 +579,22 @@ void TestUpgradeData::upgradeKeepsData_data()
                           "COUNT(*) FROM sqlite_master WHERE name = 'documents_closed_period_update') FROM (SELECT * "
                           "FROM documents ORDER BY id)")
         << QStringLiteral("1 3, 2 1, 3 none, 4 2 | 1");
+    // The employer's sick days: the shipped 2 becomes the law's 3; a value the company entered stays.
+    int beforeSickDays = 0;
+    while (beforeSickDays < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeSickDays).endsWith(QLatin1String("_sick_employer_days.sql")))
+        ++beforeSickDays;
+    const QString sickDays = QStringLiteral("SELECT group_concat(valid_from || ' ' || value, ', ') FROM (SELECT * FROM "
+                                            "legal_params WHERE key = 'payroll.sick_employer_days' ORDER BY valid_from)");
+    QTest::newRow("the shipped two sick days become three") << beforeSickDays << QStringList{} << sickDays
+                                                             << QStringLiteral("2024-01-01 3");
+    QTest::newRow("the company's own sick days stay") << beforeSickDays
+        << QStringList{QStringLiteral("UPDATE legal_params SET value = '1' WHERE key = 'payroll.sick_employer_days'")}
+        << sickDays << QStringLiteral("2024-01-01 1");
+    QTest::newRow("a later value of the company's stays") << beforeSickDays
+        << QStringList{QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES "
+                                      "('payroll.sick_employer_days', '2026-01-01', '2')")}
+        << sickDays << QStringLiteral("2024-01-01 3, 2026-01-01 2");
 }
 
 void TestUpgradeData::upgradeKeepsData()

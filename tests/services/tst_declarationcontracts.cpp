@@ -506,7 +506,7 @@ void TestDeclarationContracts::exportKeepsTheDaysEarlierBatches()
 
 void TestDeclarationContracts::declaration6AgreesWithJournal()
 {
-    // The payroll's worked month, June 2026: full time 2 000,00, part time 600,00, sick 1 672,72, paid leave over the
+    // The payroll's worked month, June 2026: full time 2 000,00, part time 600,00, sick 1 736,36, paid leave over the
     // cap (insurable 2 111,64) and hired mid-month 1 100,00.
     Staff s;
     s.account(QStringLiteral("604"), QStringLiteral("expense"));
@@ -542,21 +542,21 @@ void TestDeclarationContracts::declaration6AgreesWithJournal()
             .toLongLong();
     };
 
-    // By hand, each fund of each part rounded on its own per line. УПФ 2,2 % + 2,8 % of 2 000,00, 600,00, 1 672,72,
-    // 2 111,64 and 1 100,00: 44,00 + 56,00, 13,20 + 16,80, 36,80 + 46,84, 46,46 + 59,13, 24,20 + 30,80 = 374,23.
-    // Health 3,2 % + 4,8 %: 64,00 + 96,00, 19,20 + 28,80, 53,53 + 80,29, 67,57 + 101,36, 35,20 + 52,80, and the sick
-    // line's 3,60 = 602,35. ДОО 8,38 % + 10,92 % + 0,9 %: 167,60 + 218,40 + 18,00, 50,28 + 65,52 + 5,40, 140,17 +
-    // 182,66 + 15,05, 176,96 + 230,59 + 19,00, 92,18 + 120,12 + 9,90 = 1 511,83. Together 2 488,41: 1 457,06 for the
-    // employer and 1 031,35 for the employees.
+    // By hand, each fund of each part rounded on its own per line. УПФ 2,2 % + 2,8 % of 2 000,00, 600,00, 1 736,36,
+    // 2 111,64 and 1 100,00: 44,00 + 56,00, 13,20 + 16,80, 38,20 + 48,62, 46,46 + 59,13, 24,20 + 30,80 = 377,41.
+    // Health 3,2 % + 4,8 %: 64,00 + 96,00, 19,20 + 28,80, 55,56 + 83,35, 67,57 + 101,36, 35,20 + 52,80, and the sick
+    // line's 2,40 = 606,24. ДОО 8,38 % + 10,92 % + 0,9 %: 167,60 + 218,40 + 18,00, 50,28 + 65,52 + 5,40, 145,51 +
+    // 189,61 + 15,63, 176,96 + 230,59 + 19,00, 92,18 + 120,12 + 9,90 = 1 524,70. Together 2 508,35: 1 468,23 for the
+    // employer and 1 040,12 for the employees.
     const QList<Form6Group> d6 = s.service().form6(2026, 6);
     QCOMPARE(d6.size(), 1);
     QCOMPARE(d6.at(0).kind, 5);
-    QCOMPARE(d6.at(0).amounts[0].cents, 151183);
-    QCOMPARE(d6.at(0).amounts[2].cents, 37423);
+    QCOMPARE(d6.at(0).amounts[0].cents, 152470);
+    QCOMPARE(d6.at(0).amounts[2].cents, 37741);
     QCOMPARE(d6.at(0).amounts[3].cents, 0);
-    QCOMPARE(d6.at(0).amounts[4].cents, 60235);
+    QCOMPARE(d6.at(0).amounts[4].cents, 60624);
     QCOMPARE(journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")),
-             qint64(248841));
+             qint64(250835));
     QCOMPARE((d6.at(0).amounts[0] + d6.at(0).amounts[2] + d6.at(0).amounts[3] + d6.at(0).amounts[4]).cents,
              journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")));
 
@@ -564,7 +564,7 @@ void TestDeclarationContracts::declaration6AgreesWithJournal()
     s.db->exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (2026, 6, '2026-07-10')"));
     const QList<Form6Group> tax = s.service().form6Tax(2026, 7);
     QCOMPARE(tax.size(), 1);
-    QCOMPARE(tax.at(0).amounts[6].cents, qint64(73413));
+    QCOMPARE(tax.at(0).amounts[6].cents, qint64(73962));
     QCOMPARE(tax.at(0).amounts[6].cents, journal(QStringLiteral("421"), QStringLiteral("454")));
 }
 

@@ -380,7 +380,7 @@ void TestDeclarationPayments::benefits()
     QCOMPARE(year.at(2).from_date, QDate(2026, 12, 28));
     QCOMPARE(year.at(2).to_date, QDate(2027, 1, 8));
     QCOMPARE(year.at(2).working_days, 8);
-    QCOMPARE(year.at(2).employer_days, 2);
+    QCOMPARE(year.at(2).employer_days, 3);
     QCOMPARE(year.at(2).issued_on, QDate());
 
     const QList<BenefitRow> next = f.service().benefits(2027);

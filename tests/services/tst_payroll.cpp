@@ -512,9 +512,9 @@ void TestPayroll::reliefAndEntries()
 void TestPayroll::sickness()
 {
     Staff b;
-    // Two working days of this sickness fell in May: the employer has paid them already.
+    // Three working days of this sickness fell in May: the employer has paid them already.
     const qint64 carried = b.hire(QStringLiteral("2020-01-01"), 200000);
-    b.absence(carried, QStringLiteral("sick"), QStringLiteral("2026-05-28"), QStringLiteral("2026-06-05"));
+    b.absence(carried, QStringLiteral("sick"), QStringLiteral("2026-05-27"), QStringLiteral("2026-06-05"));
     PayrollRow r = b.row(2026, 6, carried);
     QCOMPARE(r.sick_days, 5);
     QCOMPARE(r.employer_sick_days, 0);
@@ -528,15 +528,15 @@ void TestPayroll::sickness()
     QCOMPARE(r.employer_cents.cents, 30012 + 601);
     QCOMPARE(r.health_cents.cents, 4945 + 7418 + 601);
 
-    // A sickness of five working days: two paid by the employer at 70 % of the daily pay.
+    // A sickness of five working days: three paid by the employer at 70 % of the daily pay.
     const qint64 fresh = b.hire(QStringLiteral("2020-01-01"), 200000);
     b.absence(fresh, QStringLiteral("sick"), QStringLiteral("2026-06-08"), QStringLiteral("2026-06-12"));
     r = b.row(2026, 6, fresh);
     QCOMPARE(r.sick_days, 5);
-    QCOMPARE(r.employer_sick_days, 2);
-    QCOMPARE(r.benefit_days, 3);
+    QCOMPARE(r.employer_sick_days, 3);
+    QCOMPARE(r.benefit_days, 2);
     QCOMPARE(r.base_cents.cents, 154545);
-    QCOMPARE(r.sick_cents.cents, 12727); // 90,91 a day × 2 × 70 %
+    QCOMPARE(r.sick_cents.cents, 19091); // 90,91 a day × 3 × 70 % = 190,911
 
     // Not a day worked: the daily pay of the full salary.
     const qint64 away = b.hire(QStringLiteral("2020-01-01"), 200000);
@@ -544,8 +544,8 @@ void TestPayroll::sickness()
     r = b.row(2026, 6, away);
     QCOMPARE(r.worked_days, 0);
     QCOMPARE(r.base_cents.cents, 0);
-    QCOMPARE(r.sick_cents.cents, 12727);
-    QCOMPARE(r.benefit_days, 20);
+    QCOMPARE(r.sick_cents.cents, 19091);
+    QCOMPARE(r.benefit_days, 19);
 
     // Maternity and unpaid leave count as days not worked, maternity as benefit days.
     const qint64 other = b.hire(QStringLiteral("2020-01-01"), 220000);
@@ -559,7 +559,8 @@ void TestPayroll::sickness()
 
     // With a larger pay this month (a bonus), the month's own daily pay is used.
     b.entry(fresh, 2026, 6, QStringLiteral("БОНУС"), 0, 17000);
-    QCOMPARE(b.row(2026, 6, fresh).sick_cents.cents, 14127); // (1 545,45 + 170,00) ÷ 17 = 100,91 a day
+    // (1 545,45 + 170,00) ÷ 17 = 100,91 a day: × 3 × 70 % = 211,911.
+    QCOMPARE(b.row(2026, 6, fresh).sick_cents.cents, 21191);
 }
 
 void TestPayroll::paidLeave()
@@ -792,8 +793,9 @@ void TestPayroll::monthDocument()
     // June 2026 has 22 working days; employer 18,52 % + 0,9 % TZPB, employee 13,78 %, tax 10 %.
     // Full time 2 000,00: 275,60; 10 % of 1 724,40 = 172,44; 388,40.
     // Part time 600,00: 82,68; 10 % of 517,32 = 51,73; 116,52.
-    // Sick Mon–Fri: 17 days worked = 1 545,45; 2 days by the employer at 70 % of 90,91 = 127,27; gross 1 672,72;
-    // 230,50; 10 % of 1 442,22 = 144,22; 324,84 and 4,8 % health on 550,66 × 3 ÷ 22 = 75,09, i.e. 3,60.
+    // Sick Mon–Fri: 17 days worked = 1 545,45; 3 days by the employer at 70 % of 90,91 = 190,91; gross 1 736,36;
+    // 145,51 + 38,20 + 55,56 = 239,27; 10 % of 1 497,09 = 149,71; 189,61 + 15,63 + 83,35 + 48,62 = 337,21 and 4,8 %
+    // health on 550,66 × 2 ÷ 22 = 50,06, i.e. 2,40.
     // Paid leave of 5 days, first time: 3 000,00 × 17 ÷ 22 = 2 318,18 and 5 × 136,36 = 681,80; gross 2 999,98 over
     // the cap of 2 111,64, each fund on its own: 176,96 + 46,46 + 67,57 = 290,99; 10 % of 2 708,99 = 270,90; 230,59 +
     // 19,00 + 101,36 + 59,13 = 410,08.
@@ -805,7 +807,7 @@ void TestPayroll::monthDocument()
     const QHash<qint64, QString> expected = {
         {full, QStringLiteral("200000 200000 27560 17244 155196 38840")},
         {part, QStringLiteral("60000 60000 8268 5173 46559 11652")},
-        {sick, QStringLiteral("167272 167272 23050 14422 129800 32844")},
+        {sick, QStringLiteral("173636 173636 23927 14971 134738 33961")},
         {leave, QStringLiteral("299998 211164 29099 27090 243809 41008")},
         {fresh, QStringLiteral("110000 110000 15158 9484 85358 21362")},
     };
@@ -815,14 +817,14 @@ void TestPayroll::monthDocument()
                                          "|| ' ' || benefit_days FROM payroll_lines WHERE employee_id = ?"),
                           {sick})
                  .toString(),
-             QStringLiteral("7509 360 12727 3"));
+             QStringLiteral("5006 240 19091 2"));
     QCOMPARE(b.journal(made.id),
-             (QStringList{QStringLiteral("604 421 837270 Начислени брутни заплати"),
-                          QStringLiteral("605 461 145706 Осигуровки за сметка на работодателя"),
-                          QStringLiteral("421 461 103135 Лични осигурителни вноски"),
-                          QStringLiteral("421 454 73413 Данък по чл. 42 ЗДДФЛ")}));
-    // 421 is left with the total net pay: 8 372,70 − 1 031,35 − 734,13 = 6 607,22.
-    QCOMPARE(p.total().net_cents.cents, 660722);
+             (QStringList{QStringLiteral("604 421 843634 Начислени брутни заплати"),
+                          QStringLiteral("605 461 146823 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("421 461 104012 Лични осигурителни вноски"),
+                          QStringLiteral("421 454 73962 Данък по чл. 42 ЗДДФЛ")}));
+    // 421 is left with the total net pay: 8 436,34 − 1 040,12 − 739,62 = 6 656,60.
+    QCOMPARE(p.total().net_cents.cents, 665660);
 
     // A payroll once made keeps its figures when salaries and rates change.
     b.db->exec(QStringLiteral("UPDATE employees SET salary_cents = 999900 WHERE id = ?"), {full});

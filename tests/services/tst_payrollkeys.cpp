@@ -176,7 +176,7 @@ void TestPayrollKeys::postedMonthParams_data()
                                                      << QDate(2026, 1, 1) << "80" << QString() << qint64(25000000)
                                                      << employed;
     QTest::newRow("the employer's sick days, a sick note since")
-        << Story::SickSince << false << "payroll.sick_employer_days" << QDate(2026, 1, 1) << "3" << QString()
+        << Story::SickSince << false << "payroll.sick_employer_days" << QDate(2026, 1, 1) << "4" << QString()
         << qint64(25000000) << employed;
 }
 

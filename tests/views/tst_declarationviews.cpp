@@ -408,7 +408,7 @@ void TestDeclarationViews::benefitCells()
 {
     DeclCompany c;
     c.db->exec(QStringLiteral("UPDATE employees SET iban = 'BG80BNBG96611020345678' WHERE id = ?"), {c.employee});
-    // Monday 4 May to Friday 8 May 2026 (6 May is a holiday): 4 working days, 2 of them the employer's.
+    // Monday 4 May to Friday 8 May 2026 (6 May is a holiday): 4 working days, 3 of them the employer's.
     const qint64 sick = c.absence(c.employee, QStringLiteral("sick"), QStringLiteral("2026-05-04"),
                                   QStringLiteral("2026-05-08"), QStringLiteral("Е20260001"));
     const qint64 maternity = c.absence(c.employee, QStringLiteral("maternity"), QStringLiteral("2026-06-01"),
@@ -417,7 +417,7 @@ void TestDeclarationViews::benefitCells()
     const views::Table t = c.view(QStringLiteral("hr.noi"));
     QCOMPARE(t.rows.size(), 3);
     QCOMPARE(texts(t.rows.at(0)),
-             (QStringList{"Петър Иванов Стоянов", "7001011234", "Болничен", "04.05.2026", "08.05.2026", "4", "2",
+             (QStringList{"Петър Иванов Стоянов", "7001011234", "Болничен", "04.05.2026", "08.05.2026", "4", "3",
                           "Е20260001", "BG80BNBG96611020345678"}));
     QCOMPARE(styles(t.rows.at(0)).at(7), QStringLiteral("mono"));
     QCOMPARE(t.rows.at(0).rowKey, QStringLiteral("sicknote:%1").arg(sick));

@@ -293,8 +293,8 @@ QVariantMap absenceForm(const Env &env, const QString &arg)
     return describe(
         QStringLiteral("Отсъствие"),
         QStringLiteral("платеният отпуск се плаща по средното дневно възнаграждение (КТ, чл. 177); от болничния "
-                       "работодателят плаща първите два работни дни по 70 % (КСО, чл. 40, ал. 5), останалите са "
-                       "обезщетение от НОИ и не са във ведомостта"),
+                       "работодателят плаща първите три работни дни от неработоспособността по 70 % (КСО, чл. 40, "
+                       "ал. 5), останалите са обезщетение от НОИ и не са във ведомостта"),
         QStringLiteral("Запиши"),
         {field(QStringLiteral("employee"), QStringLiteral("Служител"),
                s.selected && s.selected->contract_kind != contractkind::Civil ? QString::number(s.selected->id)
