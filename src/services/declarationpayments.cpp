@@ -281,6 +281,7 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
                        "JOIN employees e ON e.id = a.employee_id WHERE a.kind IN (?, ?) "
                        "AND a.from_date <= ? AND a.to_date >= ? ORDER BY a.from_date, a.id"),
         {absencekind::Sick, absencekind::Maternity, isoDate(last), isoDate(QDate(year, 1, 1))});
+    const QHash<qint64, QDate> sickSince = sicknessStarts(db_, last);
     QList<BenefitRow> rows;
     while (q.next()) {
         BenefitRow r;
@@ -293,7 +294,10 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
         r.from_date = fromIsoDate(q.value(6).toString());
         r.to_date = fromIsoDate(q.value(7).toString());
         r.working_days = PayrollService::workingDays(r.from_date, r.to_date);
-        r.employer_days = r.kind == absencekind::Sick ? qMin(r.working_days, employerDays) : 0;
+        // A continuation sick note's days are the employer's only while the sickness's first days last.
+        r.employer_days = r.kind == absencekind::Sick
+            ? employerSickDays(sickSince.value(r.absence_id), r.from_date, r.to_date, employerDays)
+            : 0;
         r.sick_note_no = q.value(8).toString();
         r.issued_on = fromIsoDate(q.value(9).toString());
         rows.append(r);

@@ -80,6 +80,7 @@ struct AbsenceSpan {
     QString kind;
     QDate from;
     QDate to;
+    QDate sickSince; // of a sick absence, the first day of the sickness it is part of
 };
 
 // What the payroll of a month reads, each table once for the whole staff: the salaries agreed by the month's last
@@ -125,12 +126,14 @@ MonthData::MonthData(const Database &db, int year, int month) : db(db), first(ye
         entries[q.value(0).toLongLong()].append({q.value(1).toString() == paykind::Deduction, q.value(2).toString(),
                                                  q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
 
-    q = db.exec(QStringLiteral("SELECT employee_id, kind, from_date, to_date FROM absences WHERE from_date <= ? "
+    const QHash<qint64, QDate> sickSince = sicknessStarts(db, first.addMonths(1).addDays(-1));
+    q = db.exec(QStringLiteral("SELECT employee_id, kind, from_date, to_date, id FROM absences WHERE from_date <= ? "
                                "AND to_date >= ? ORDER BY employee_id, from_date"),
                 {lastIso, isoDate(first)});
     while (q.next())
-        absences[q.value(0).toLongLong()].append(
-            {q.value(1).toString(), fromIsoDate(q.value(2).toString()), fromIsoDate(q.value(3).toString())});
+        absences[q.value(0).toLongLong()].append({q.value(1).toString(), fromIsoDate(q.value(2).toString()),
+                                                  fromIsoDate(q.value(3).toString()),
+                                                  sickSince.value(q.value(4).toLongLong())});
 }
 
 const ProfileRates &MonthData::profileRates(const QString &profile)
@@ -203,6 +206,39 @@ QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first)
                       Money{roundedDivide(q.value(1).toLongLong(), q.value(2).toLongLong())}});
     }
     return bases;
+}
+
+QHash<qint64, QDate> sicknessStarts(const Database &db, const QDate &until)
+{
+    // Sick absences never overlap: each one's predecessor is the one before it in order of first day. No run of
+    // non-working days is longer than a week and a half.
+    constexpr qint64 LongestRest = 10;
+    QHash<qint64, QDate> starts;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, employee_id, from_date, to_date FROM absences WHERE kind = ? "
+                                         "AND from_date <= ? ORDER BY employee_id, from_date, id"),
+                          {absencekind::Sick, isoDate(until)});
+    qint64 employee = 0;
+    QDate start;
+    QDate end;
+    while (q.next()) {
+        const qint64 owner = q.value(1).toLongLong();
+        const QDate from = fromIsoDate(q.value(2).toString());
+        const qint64 between = end.isValid() ? end.daysTo(from) - 1 : -1;
+        const bool continues = owner == employee && between >= 0 && between <= LongestRest
+            && PayrollService::workingDays(end.addDays(1), from.addDays(-1)) == 0;
+        if (!continues)
+            start = from;
+        employee = owner;
+        end = fromIsoDate(q.value(3).toString());
+        starts.insert(q.value(0).toLongLong(), start);
+    }
+    return starts;
+}
+
+int employerSickDays(const QDate &start, const QDate &from, const QDate &to, int employerDays)
+{
+    const int before = start < from ? PayrollService::workingDays(start, from.addDays(-1)) : 0;
+    return std::max(0, std::min(PayrollService::workingDays(from, to), employerDays - before));
 }
 
 Money percentOf(const Money &amount, const Decimal &rate)
@@ -576,15 +612,15 @@ int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDa
     for (const AbsenceSpan &absence : absences) {
         if (absence.from > to || absence.to < from)
             continue;
-        const int days = PayrollService::workingDays(std::max(absence.from, from), std::min(absence.to, to));
+        const QDate start = std::max(absence.from, from);
+        const QDate end = std::min(absence.to, to);
+        const int days = PayrollService::workingDays(start, end);
         if (absence.kind == absencekind::PaidLeave) {
             row.leave_days += days;
         } else if (absence.kind == absencekind::Sick) {
+            // The employer pays the sickness's first days, whether in an earlier month or an earlier sick note.
             row.sick_days += days;
-            const int remaining = absence.from < from
-                ? r.employerSickDays - PayrollService::workingDays(absence.from, from.addDays(-1))
-                : r.employerSickDays;
-            row.employer_sick_days += std::max(0, std::min(days, remaining));
+            row.employer_sick_days += employerSickDays(absence.sickSince, start, end, r.employerSickDays);
         } else if (absence.kind == absencekind::Maternity) {
             maternityDays += days;
         } else {

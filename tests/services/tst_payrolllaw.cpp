@@ -1,6 +1,6 @@
 // The payroll of 2026 worked out by hand from the law: the funds each to the cent, the minimum insurable income of a
-// labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, and the
-// quarter's tax of civil contracts.
+// labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, the
+// employer's days of a sickness over several sick notes, and the quarter's tax of civil contracts.
 
 #include "payrollfixture.h"
 
@@ -95,6 +95,8 @@ private slots:
     void activityMinimum_data();
     void activityMinimum();
     void fundsAgree();
+    void sickContinuation_data();
+    void sickContinuation();
     void civilTaxOfTheQuarter();
     void civilTaxWithoutPayroll();
 };
@@ -383,6 +385,75 @@ void TestPayrollLaw::fundsAgree()
     QCOMPARE(records.size(), 6);
     for (const Form1Record &r : records)
         QVERIFY(r.employee_id != uninsured);
+}
+
+// The employer pays the first three working days of an incapacity for work (КСО, чл. 40, ал. 5), not of each of
+// its sick notes: a note that begins the day after another ends, or after only non-working days, continues it. A
+// salary of 2 000,00; the month's figures, its Declaration 1 days and the employer's days of each note in the year's
+// list for the НОИ.
+void TestPayrollLaw::sickContinuation_data()
+{
+    QTest::addColumn<QStringList>("notes"); // "from to" of each sick note
+    QTest::addColumn<int>("month");         // of 2026
+    QTest::addColumn<int>("sickDays");
+    QTest::addColumn<int>("employerDays");
+    QTest::addColumn<int>("benefitDays");
+    QTest::addColumn<qint64>("sickPay");
+    QTest::addColumn<QList<int>>("listed"); // the employer's days of each note in the list
+
+    // June has 22 working days. Sick 01.06–05.06 and 08.06–12.06: 12 days worked, 1 090,91 ÷ 12 and 2 000,00 ÷ 22
+    // both 90,91 a day; three days at 70 %: 190,911 → 190,91, and 7 benefit days.
+    const QStringList weekend{QStringLiteral("2026-06-01 2026-06-05"), QStringLiteral("2026-06-08 2026-06-12")};
+    QTest::newRow("continued after a weekend") << weekend << 6 << 10 << 3 << 7 << qint64(19091) << QList<int>{3, 0};
+    // The first note of two days, the second from the next day: its first day is the third.
+    QTest::newRow("continued the next day")
+        << QStringList{QStringLiteral("2026-06-01 2026-06-02"), QStringLiteral("2026-06-03 2026-06-12")} << 6 << 10
+        << 3 << 7 << qint64(19091) << QList<int>{2, 1};
+    // Back at work on Friday 05.06: a new sickness from 08.06. 13 days worked, 1 181,82 ÷ 13 = 90,91 a day; six days
+    // at 70 %: 381,822 → 381,82.
+    QTest::newRow("a day at work between")
+        << QStringList{QStringLiteral("2026-06-01 2026-06-04"), QStringLiteral("2026-06-08 2026-06-12")} << 6 << 9
+        << 6 << 3 << qint64(38182) << QList<int>{3, 3};
+    // 22.06–30.06 (7 working days) continued 01.07–10.07 (8 of July's 23): June pays three, 1 363,64 ÷ 15 = 90,91 a
+    // day, 190,91; July none.
+    const QStringList month{QStringLiteral("2026-06-22 2026-06-30"), QStringLiteral("2026-07-01 2026-07-10")};
+    QTest::newRow("into the next month, its first") << month << 6 << 7 << 3 << 4 << qint64(19091) << QList<int>{3, 0};
+    QTest::newRow("into the next month") << month << 7 << 8 << 0 << 8 << qint64(0) << QList<int>{3, 0};
+    // 31.08–04.09, then from Tuesday 08.09 after the weekend and Monday 07.09 (for 6 September, a Sunday). September
+    // has 20 working days (07.09 and 22.09 off): 8 sick, the employer's two left after 31.08; 1 200,00 ÷ 12 = 100,00 a
+    // day, 140,00.
+    QTest::newRow("continued after a holiday")
+        << QStringList{QStringLiteral("2026-08-31 2026-09-04"), QStringLiteral("2026-09-08 2026-09-11")} << 9 << 8
+        << 2 << 6 << qint64(14000) << QList<int>{3, 0};
+}
+
+void TestPayrollLaw::sickContinuation()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(int, month);
+    QFETCH(int, sickDays);
+    QFETCH(int, employerDays);
+    QFETCH(int, benefitDays);
+    QFETCH(qint64, sickPay);
+    QFETCH(QList<int>, listed);
+    Company c;
+    const qint64 id = c.hire(Hired, 200000);
+    for (const QString &note : notes)
+        c.absence(id, QStringLiteral("sick"), note.section(QLatin1Char(' '), 0, 0), note.section(QLatin1Char(' '), 1));
+    const PayrollRow r = c.payroll().calculate(2026, month).rows.value(0);
+    QCOMPARE(r.sick_days, sickDays);
+    QCOMPARE(r.employer_sick_days, employerDays);
+    QCOMPARE(r.benefit_days, benefitDays);
+    QCOMPARE(r.sick_cents.cents, sickPay);
+    const QList<Form1Record> form = c.declarations().form1(2026, month);
+    QCOMPARE(form.size(), 1);
+    QCOMPARE(form.at(0).employer_sick_days, employerDays);
+    QCOMPARE(form.at(0).benefit_days, benefitDays);
+
+    QList<int> days;
+    for (const BenefitRow &b : c.declarations().benefits(2026))
+        days << b.employer_days;
+    QCOMPARE(days, listed);
 }
 
 // A civil contract of 1 000,00 each month of the third quarter, beside a salary of 1 000,00: the advance tax of
