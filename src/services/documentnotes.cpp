@@ -86,15 +86,39 @@ QString filedNote(const QDate &date)
         .arg(monthText(date));
 }
 
-// The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line under OSS charges
-// the member state's rate of the invoice's entry.
+// The invoice's deal at the rate: of its entry at that rate, or where several deals share the rate, of the one of
+// the greatest base (the first of equal ones); empty where no entry is at the rate.
+QString dealAtRate(const QList<VatEntry> &entries, const Decimal &rate)
+{
+    const VatEntry *found = nullptr;
+    for (const VatEntry &entry : entries) {
+        if (entry.rate == rate && (!found || entry.base > found->base))
+            found = &entry;
+    }
+    return found ? found->dealCode : QString();
+}
+
+// The account of the invoice's lines of the deal at the rate, of the one of the greatest base; empty where none is.
+QString accountAt(const QList<DocLine> &lines, const QString &deal, const Decimal &rate)
+{
+    const DocLine *found = nullptr;
+    for (const DocLine &line : lines) {
+        if (line.dealCode == deal && line.vatRate == rate && (!found || line.base > found->base))
+            found = &line;
+    }
+    return found ? found->account : QString();
+}
+
+// The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line of an item of the
+// invoice takes that line's deal and account; any other the invoice's deal at its rate and the account of that deal's
+// lines, as the note corrects that supply. A line under OSS charges the member state's rate of the invoice's entry.
 DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Document &invoice, const QDate &date,
                         const QList<DocLine> &lines)
 {
+    const QList<VatEntry> entries = vat.entries(invoice.id);
     QString fallbackDeal;
     std::optional<Decimal> ossRate;
     if (invoice.docLines.isEmpty()) {
-        const QList<VatEntry> entries = vat.entries(invoice.id);
         if (!entries.isEmpty())
             fallbackDeal = entries.first().dealCode;
         for (const VatEntry &entry : entries) {
@@ -121,12 +145,16 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
     input.lines = lines;
     for (DocLine &line : input.lines) {
         const DocLine *source = invoiceLineOf(line.itemId);
-        if (line.dealCode.isEmpty())
-            line.dealCode = fallbackDeal;
         if (line.dealCode.isEmpty() && source)
             line.dealCode = source->dealCode;
+        if (line.dealCode.isEmpty())
+            line.dealCode = dealAtRate(entries, line.vatRate);
+        if (line.dealCode.isEmpty())
+            line.dealCode = fallbackDeal;
         if (line.account.isEmpty() && source)
             line.account = source->account;
+        if (line.account.isEmpty())
+            line.account = accountAt(invoice.docLines, line.dealCode, line.vatRate);
         if (line.account.isEmpty() && invoice.docLines.isEmpty() && !invoice.lines.isEmpty())
             line.account = invoice.lines.first().credit;
         if (line.dealCode == vatdeal::Oss && ossRate)

@@ -1,0 +1,170 @@
+// Notes of chosen lines to a sales invoice: the VAT deal of a line with no item, and the invoice's project on the
+// note's lines.
+
+#include "postfixture.h"
+
+#include "core/costsets.h"
+#include "core/statementcache.h"
+#include "core/taxsets.h"
+#include "services/projects.h"
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+
+// A contract П-1 of 10 000,00 with 8 000,00 of planned cost, for Алфа; 4 000,00 of cost booked on it.
+struct NoteBooks : PostBooks {
+    qint64 project = 0;
+
+    NoteBooks()
+    {
+        db->exec(QStringLiteral("UPDATE partners SET name = 'Müller GmbH', vat_number = 'DE123456789' WHERE id = ?"),
+                 {german});
+    }
+
+    ProjectService projects() const { return ProjectService(d(), Actor); }
+    qint64 dimension() const { return projects().dimension(); }
+    qint64 value() const { return projects().load(project)->valueId; }
+
+    void contract()
+    {
+        Project p;
+        p.code = QStringLiteral("П-1");
+        p.name = QStringLiteral("Внедряване");
+        p.kind = projectkind::Contract;
+        p.partnerId = bgWithVat;
+        p.contractAmount = Money{1'000'000};
+        p.plannedCost = Money{800'000};
+        const OpResult r = projects().save(p);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        project = r.id;
+    }
+    void cost(qint64 cents)
+    {
+        DocumentInput in = order(QStringLiteral("602"), QStringLiteral("401"), cents);
+        in.date = QDate(2026, 3, 5);
+        EntryLine l = posted(QStringLiteral("602"), QStringLiteral("401"), cents, QStringLiteral("Труд"));
+        l.partnerId = bgPlain;
+        l.dims[dimension()] = value();
+        const SavedDocument r = service().saveLines(in, {l}, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    // A posted sales invoice, tagged with the project when one is kept.
+    qint64 sale(qint64 partner, const QList<DocLine> &lines, const QDate &date)
+    {
+        DocumentInput in = invoice(partner, lines, date);
+        in.typeCode = QStringLiteral("ФА");
+        if (project > 0)
+            in.line.dims[dimension()] = value();
+        const SavedDocument r = service().save(in, true);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.ok() ? r.id : 0;
+    }
+    ProjectState state() const { return projects().state(*projects().load(project), QDate(2026, 12, 31)); }
+    // "deal base" of the document's VAT entries.
+    QStringList entries(qint64 documentId) const
+    {
+        QStringList out;
+        for (const VatEntry &e : VatService{d(), {}}.entries(documentId))
+            out << QStringLiteral("%1 %2").arg(e.dealCode).arg(e.base.cents);
+        return out;
+    }
+    // "debit/credit cents #value" of the document's lines, the project's value or 0.
+    QStringList tagged(qint64 documentId) const
+    {
+        QStringList out;
+        db->each(QStringLiteral("SELECT e.debit_code, e.credit_code, e.amount_cents, COALESCE(x.value_id, 0) FROM "
+                                "entries e LEFT JOIN entry_dims x ON x.entry_id = e.id WHERE e.document_id = ? "
+                                "ORDER BY e.line_no"),
+                 {documentId}, [&](const SqlRow &row) {
+                     out << QStringLiteral("%1/%2 %3 #%4")
+                                .arg(row.text(0), row.text(1))
+                                .arg(row.integer(2))
+                                .arg(row.integer(3) == 0 ? 0 : row.integer(3) == value() ? 1 : -1);
+                 });
+        return out;
+    }
+};
+
+DocLine line(const QString &text, qint64 cents, qint64 rate, const QString &deal = {})
+{
+    return goodsLine(text, 1'000'000, cents * 10'000, rate, deal);
+}
+
+} // namespace
+
+class TestNoteLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freeLineTakesTheInvoicesDeal_data();
+    void freeLineTakesTheInvoicesDeal();
+};
+
+void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
+{
+    QTest::addColumn<QString>("buyer");     // "DE" or "BG"
+    QTest::addColumn<QStringList>("sold");  // "deal cents" of the invoice's lines at 0 %
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<qint64>("rate");       // of the note's line of 1 000,00
+    QTest::addColumn<QStringList>("noted"); // the note's VAT entries
+    QTest::addColumn<QString>("booked");    // its base's line; the invoice's goods (ВОД) are on 702, the rest on 703
+
+    // Software development for Müller GmbH, 10 000,00 under art. 21(2): a discount of 1 000,00 at 0 % is that
+    // service's (column 22, VIES services), not an intra-Community supply of goods.
+    QTest::newRow("service abroad, credit") << "DE" << QStringList{"У21 1000000"} << true << qint64(0)
+                                            << QStringList{"У21 -100000"} << "411/703 -100000";
+    QTest::newRow("service abroad, debit") << "DE" << QStringList{"У21 1000000"} << false << qint64(0)
+                                           << QStringList{"У21 100000"} << "411/703 100000";
+    QTest::newRow("exempt") << "BG" << QStringList{"ОСВ 1000000"} << true << qint64(0) << QStringList{"ОСВ -100000"}
+                            << "411/703 -100000";
+    QTest::newRow("art. 140") << "BG" << QStringList{"Д140 1000000"} << true << qint64(0)
+                              << QStringList{"Д140 -100000"} << "411/703 -100000";
+    QTest::newRow("art. 69, debit") << "DE" << QStringList{"Д69 1000000"} << false << qint64(0)
+                                    << QStringList{"Д69 100000"} << "411/703 100000";
+    // Two deals at the rate: the one of the greater base, on its lines' account.
+    QTest::newRow("two deals at the rate") << "DE" << QStringList{"ВОД 300000", "У21 700000"} << true << qint64(0)
+                                           << QStringList{"У21 -100000"} << "411/703 -100000";
+    QTest::newRow("two deals, goods greater") << "DE" << QStringList{"ВОД 700000", "У21 300000"} << true
+                                              << qint64(0) << QStringList{"ВОД -100000"} << "411/702 -100000";
+    // No line of the invoice at the rate: the rate's own deal, on the default account.
+    QTest::newRow("another rate") << "BG" << QStringList{"ОСВ 1000000"} << true << Rate20
+                                  << QStringList{"20 -100000"} << "411/702 -100000";
+}
+
+void TestNoteLines::freeLineTakesTheInvoicesDeal()
+{
+    QFETCH(QString, buyer);
+    QFETCH(QStringList, sold);
+    QFETCH(bool, credit);
+    QFETCH(qint64, rate);
+    QFETCH(QStringList, noted);
+    QFETCH(QString, booked);
+    NoteBooks b;
+    QList<DocLine> lines;
+    for (const QString &s : std::as_const(sold)) {
+        lines << line(QStringLiteral("Разработка на софтуер"), s.section(QLatin1Char(' '), 1).toLongLong(), 0,
+                      s.section(QLatin1Char(' '), 0, 0));
+        lines.last().account =
+            lines.last().dealCode == vatdeal::IntraSupply ? QStringLiteral("702") : QStringLiteral("703");
+    }
+    const qint64 invoice = b.sale(buyer == QLatin1String("DE") ? b.german : b.bgWithVat, lines, QDate(2026, 3, 20));
+    QVERIFY(invoice > 0);
+    QCOMPARE(b.entries(invoice), sold);
+
+    DocumentService s = b.service();
+    const QList<DocLine> note{line(QStringLiteral("Отстъпка"), 100000, rate)};
+    const OpResult r = credit ? s.creditNoteLines(invoice, QDate(2026, 4, 10), note, QStringLiteral("Отстъпка"))
+                              : s.debitNoteLines(invoice, QDate(2026, 4, 10), note, QStringLiteral("Доплащане"));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.entries(r.id), noted);
+    QCOMPARE(b.codes(r.id).value(0), booked);
+}
+
+QTEST_GUILESS_MAIN(TestNoteLines)
+#include "tst_notelines.moc"
