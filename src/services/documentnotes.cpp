@@ -7,6 +7,7 @@
 #include "core/reversals.h"
 #include "core/taxsets.h"
 #include "core/textbound.h"
+#include "services/analytics.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
 #include "services/support.h"
@@ -161,6 +162,55 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
             line.vatRate = *ossRate;
     }
     return input;
+}
+
+// The dimensions every line of the invoice that carries one agrees on.
+std::map<qint64, qint64> commonDims(const Document &invoice)
+{
+    std::map<qint64, qint64> common;
+    QSet<qint64> split;
+    for (const EntryLine &line : invoice.lines) {
+        for (const auto &[dimension, value] : line.dims) {
+            const auto [it, added] = common.try_emplace(dimension, value);
+            if (!added && it->second != value)
+                split.insert(dimension);
+        }
+    }
+    for (const qint64 dimension : std::as_const(split))
+        common.erase(dimension);
+    return common;
+}
+
+// The note's journal lines take the invoice's analytics: a goods line of an item of the invoice those of the
+// invoice's line of that item on its account, every other line those the invoice's lines share. An account keeps
+// only the dimensions it is set to keep.
+void followInvoiceDims(const AnalyticsService &analytics, const Document &invoice, const QList<DocLine> &docLines,
+                       QList<EntryLine> &lines)
+{
+    const auto itemLine = [&](const DocLine &line) -> const EntryLine * {
+        for (const EntryLine &l : invoice.lines) {
+            if (line.itemId > 0 && l.itemId == line.itemId && l.credit == line.account)
+                return &l;
+        }
+        return nullptr;
+    };
+    EntryLine shared;
+    shared.dims = commonDims(invoice);
+    // Of the lines' own, the goods lines come first, one for each line of a base, in their order.
+    QList<EntryLine> taken(lines.size(), shared);
+    qsizetype at = 0;
+    for (const DocLine &line : docLines) {
+        if (line.base.cents == 0 || at >= lines.size())
+            continue;
+        if (const EntryLine *source = itemLine(line))
+            taken[at].dims = source->dims;
+        ++at;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QList<EntryLine> one{lines.at(i)};
+        analytics.apply(one, taken.at(i));
+        lines[i] = one.first();
+    }
 }
 
 // The account an invoice of one amount booked its VAT on: the credit of the line after its base's that carries the
@@ -394,6 +444,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         note.vatRate = built.vatRate;
         note.lines = built.entryLines;
         note.docLines = built.docLines;
+        followInvoiceDims(AnalyticsService{database, user}, *invoice, note.docLines, note.lines);
         note.extras.relatedDocId = invoice->id;
         note.extras.noteReason = why;
         note.extras.composer = user;

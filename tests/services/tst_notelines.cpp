@@ -104,6 +104,8 @@ class TestNoteLines : public QObject {
 private slots:
     void freeLineTakesTheInvoicesDeal_data();
     void freeLineTakesTheInvoicesDeal();
+    void noteCarriesTheProject_data();
+    void noteCarriesTheProject();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -164,6 +166,59 @@ void TestNoteLines::freeLineTakesTheInvoicesDeal()
     QCOMPARE(r.error, QString());
     QCOMPARE(b.entries(r.id), noted);
     QCOMPARE(b.codes(r.id).value(0), booked);
+}
+
+void TestNoteLines::noteCarriesTheProject_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<bool>("item");      // the note's line is of the invoice's service item
+    QTest::addColumn<qint64>("revenue"); // of the project after the note
+    QTest::addColumn<qint64>("recognised");
+
+    // ФА of 5 000,00 on 703 tagged П-1, 4 000,00 of 8 000,00 spent (50 %: 5 000,00 earned). A credit note of
+    // 1 000,00 + 200,00 leaves 4 000,00 of revenue and 1 000,00 to recognise; a debit note of 1 000,00 makes
+    // 6 000,00 and takes 1 000,00 back.
+    QTest::newRow("credit, no item") << true << false << qint64(400000) << qint64(100000);
+    QTest::newRow("credit, the invoice's item") << true << true << qint64(400000) << qint64(100000);
+    QTest::newRow("debit, no item") << false << false << qint64(600000) << qint64(-100000);
+}
+
+void TestNoteLines::noteCarriesTheProject()
+{
+    QFETCH(bool, credit);
+    QFETCH(bool, item);
+    QFETCH(qint64, revenue);
+    QFETCH(qint64, recognised);
+    NoteBooks b;
+    b.contract();
+    b.cost(400000);
+    DocLine sold = line(QStringLiteral("Внедряване"), 500000, Rate20);
+    sold.account = QStringLiteral("703");
+    if (item)
+        sold.itemId = b.serviceItem;
+    const qint64 invoice = b.sale(b.bgWithVat, {sold}, QDate(2026, 3, 10));
+    QVERIFY(invoice > 0);
+    QCOMPARE(b.state().revenue.cents, qint64(500000));
+
+    DocLine back = line(QStringLiteral("Отстъпка"), 100000, Rate20);
+    if (item)
+        back.itemId = b.serviceItem;
+    DocumentService s = b.service();
+    const OpResult r = credit ? s.creditNoteLines(invoice, QDate(2026, 3, 20), {back}, QStringLiteral("Отстъпка"))
+                              : s.debitNoteLines(invoice, QDate(2026, 3, 20), {back}, QStringLiteral("Доплащане"));
+    QCOMPARE(r.error, QString());
+    const qint64 sign = credit ? -1 : 1;
+    // The base's line keeps the project as the invoice's does; the VAT's accounts keep no project.
+    QCOMPARE(b.tagged(r.id), (QStringList{QStringLiteral("411/703 %1 #1").arg(sign * 100000),
+                                          QStringLiteral("411/4532 %1 #0").arg(sign * 20000)}));
+    QCOMPARE(b.state().revenue.cents, revenue);
+    QCOMPARE(b.state().target.cents, qint64(500000));
+    const OpResult recognition =
+        b.projects().recognise(b.project, QDate(2026, 3, 31), QStringLiteral("411"), QStringLiteral("703"), true);
+    QCOMPARE(recognition.error, QString());
+    QCOMPARE(b.tagged(recognition.id),
+             QStringList{recognised > 0 ? QStringLiteral("411/703 %1 #1").arg(recognised)
+                                        : QStringLiteral("703/411 %1 #1").arg(-recognised)});
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
