@@ -252,6 +252,26 @@ void AnalyticsService::apply(QList<EntryLine> &lines, const EntryLine &t) const
     }
 }
 
+void AnalyticsService::followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines,
+                                      qsizetype index) const
+{
+    // Each goods line of a base has its journal line of the item on its account, in the lines' order: the line's own,
+    // else the first of the item on the account.
+    const DocLine &goods = lines.at(index);
+    qint64 occurrence = 0;
+    for (qsizetype i = 0; i < index; ++i) {
+        const DocLine &l = lines.at(i);
+        occurrence += l.itemId == goods.itemId && l.account == goods.account && l.base.cents != 0 ? 1 : 0;
+    }
+    static const QString line = QStringLiteral("(SELECT e.id FROM entries e WHERE e.document_id = ? AND e.item_id = ? "
+                                               "AND e.credit_code = ? AND e.id <> ? ORDER BY e.line_no LIMIT 1 OFFSET ?)");
+    const QVariantList of{documentId, goods.itemId, goods.account, entryId};
+    db.exec(QStringLiteral("INSERT INTO entry_dims (entry_id, dimension_id, value_id) SELECT ?, x.dimension_id, "
+                           "x.value_id FROM entry_dims x WHERE x.entry_id = COALESCE(%1, %1)")
+                .arg(line),
+            QVariantList{entryId} + of + QVariantList{occurrence} + of + QVariantList{qint64(0)});
+}
+
 QString AnalyticsService::missing(const Document &document) const
 {
     if (document.typeCode == doctype::Closing || document.typeCode == doctype::Storno)

@@ -109,6 +109,9 @@ struct AnalyticsService {
     // Copies the template's quantity, item, employee, currency and dimension values into the lines
     // whose accounts keep those features and which have no value of their own.
     void apply(QList<EntryLine> &lines, const EntryLine &templateLine) const;
+    // Gives the written journal line of the document the dimension values of its line of the item of the goods line
+    // at the index: the cost of goods follows the line that sold them.
+    void followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines, qsizetype index) const;
     // The refusal for the first line that lacks a feature its account requires; empty when none does.
     QString missing(const Document &document) const;
 

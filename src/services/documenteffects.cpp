@@ -13,6 +13,7 @@
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "core/taxsets.h"
+#include "services/analytics.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
 #include "services/partialcredit.h"
@@ -254,7 +255,8 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         return quantity == out ? value : mulDivRound(value, quantity, out);
     };
     int lineNo = int(note.lines.size());
-    for (const DocLine &line : note.docLines) {
+    for (qsizetype index = 0; index < note.docLines.size(); ++index) {
+        const DocLine &line = note.docLines.at(index);
         const qint64 returned = roundedDivide(-line.quantity.micros, 1000);
         if (line.itemId <= 0)
             continue;
@@ -306,11 +308,15 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         }
         const qint64 value = std::accumulate(values.cbegin(), values.cend(), qint64(0));
         if (value != 0) {
-            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
-                                   "note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {note.id, ++lineNo, line.account, stockAccount, -value,
-                     QStringLiteral("Отчетна стойност на върнатите: %1").arg(what), line.quantity.micros, unit,
-                     line.itemId});
+            const QVariant entry =
+                db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
+                                       "amount_cents, note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?)"),
+                        {note.id, ++lineNo, line.account, stockAccount, -value,
+                         QStringLiteral("Отчетна стойност на върнатите: %1").arg(what), line.quantity.micros, unit,
+                         line.itemId})
+                    .lastInsertId();
+            AnalyticsService{db, context.user}.followItemLine(entry.toLongLong(), note.id, note.docLines, index);
         }
         for (qsizetype i = 0; i < parts.size(); ++i) {
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "

@@ -1,5 +1,6 @@
 #include "stock.h"
 
+#include "analytics.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
@@ -630,7 +631,8 @@ void StockService::applyStock(const Document &doc) const
     const QString day = isoDate(doc.date);
     const qint64 since = lastMove();
 
-    for (const DocLine &line : doc.docLines) {
+    for (qsizetype index = 0; index < doc.docLines.size(); ++index) {
+        const DocLine &line = doc.docLines.at(index);
         const std::optional<StockItem> it = line.itemId > 0 ? item(line.itemId) : std::nullopt;
         if (!it || !it->isGoods())
             continue;
@@ -690,11 +692,15 @@ void StockService::applyStock(const Document &doc) const
                                    {doc.id})
                              .toInt();
             }
-            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
-                                   "note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {doc.id, ++*lineNo, line.account, it->accountCode, cost,
-                     QStringLiteral("Отчетна стойност: %1 %2 %3").arg(formatQty(quantity), it->unit, it->name),
-                     line.quantity.micros, it->unit, it->id});
+            const QVariant entry =
+                db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
+                                       "amount_cents, note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?)"),
+                        {doc.id, ++*lineNo, line.account, it->accountCode, cost,
+                         QStringLiteral("Отчетна стойност: %1 %2 %3").arg(formatQty(quantity), it->unit, it->name),
+                         line.quantity.micros, it->unit, it->id})
+                    .lastInsertId();
+            AnalyticsService{db, user}.followItemLine(entry.toLongLong(), doc.id, doc.docLines, index);
         }
         for (const IssuePart &part : plan) {
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "

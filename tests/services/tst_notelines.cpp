@@ -1,5 +1,5 @@
 // Notes of chosen lines to a sales invoice: the VAT deal of a line with no item, and the invoice's project on the
-// note's lines.
+// note's lines and on the cost of the goods sold and returned.
 
 #include "postfixture.h"
 
@@ -106,6 +106,8 @@ private slots:
     void freeLineTakesTheInvoicesDeal();
     void noteCarriesTheProject_data();
     void noteCarriesTheProject();
+    void goodsCostCarriesTheProject_data();
+    void goodsCostCarriesTheProject();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -219,6 +221,54 @@ void TestNoteLines::noteCarriesTheProject()
     QCOMPARE(b.tagged(recognition.id),
              QStringList{recognised > 0 ? QStringLiteral("411/703 %1 #1").arg(recognised)
                                         : QStringLiteral("703/411 %1 #1").arg(-recognised)});
+}
+
+void TestNoteLines::goodsCostCarriesTheProject_data()
+{
+    QTest::addColumn<QString>("then");   // what follows the sale on 20.03
+    QTest::addColumn<qint64>("revenue"); // of the project after it
+    QTest::addColumn<qint64>("cost");
+
+    // 10 pcs at 150,00 sold on 12.03 from stock valued 100,00 each: 1 500,00 of revenue, 1 000,00 of cost.
+    QTest::newRow("the sale") << "" << qint64(150000) << qint64(100000);
+    // 4 pcs returned: 900,00 and 600,00.
+    QTest::newRow("credit note of 4") << "note" << qint64(90000) << qint64(60000);
+    QTest::newRow("storno") << "storno" << qint64(0) << qint64(0);
+    QTest::newRow("whole credit note") << "whole" << qint64(0) << qint64(0);
+}
+
+void TestNoteLines::goodsCostCarriesTheProject()
+{
+    QFETCH(QString, then);
+    QFETCH(qint64, revenue);
+    QFETCH(qint64, cost);
+    NoteBooks b;
+    b.contract();
+    b.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, warehouse_id, "
+                              "kind) VALUES (?, '2026-03-01', 10000, 100000, 1, 'receipt')"),
+               {b.goods});
+    DocLine sold = goodsLine(QStringLiteral("Кафе на зърна"), 10'000'000, 150'000'000);
+    sold.itemId = b.goods;
+    const qint64 invoice = b.sale(b.bgWithVat, {sold}, QDate(2026, 3, 12));
+    QVERIFY(invoice > 0);
+    QVERIFY(b.tagged(invoice).contains(QStringLiteral("702/304 100000 #1")));
+
+    DocumentService s = b.service();
+    OpResult r;
+    if (then == QLatin1String("note")) {
+        DocLine back = sold;
+        back.quantity = Decimal{4'000'000};
+        r = s.creditNoteLines(invoice, QDate(2026, 3, 20), {back}, QStringLiteral("Върната стока"));
+        QCOMPARE(r.error, QString());
+        QVERIFY(b.tagged(r.id).contains(QStringLiteral("702/304 -40000 #1")));
+    } else if (then == QLatin1String("storno")) {
+        r = s.storno(invoice, QDate(2026, 3, 20));
+    } else if (then == QLatin1String("whole")) {
+        r = s.creditNote(invoice, QDate(2026, 3, 20), QStringLiteral("Върната стока"));
+    }
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.state().revenue.cents, revenue);
+    QCOMPARE(b.state().cost.cents, cost);
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
