@@ -16,7 +16,7 @@ namespace {
 
 const QString Actor = QStringLiteral("Иван Петров");
 
-// A contract П-1 of 10 000,00 with 8 000,00 of planned cost, for Алфа; 4 000,00 of cost booked on it.
+// Sales to Müller GmbH (DE123456789) and Алфа; contract() keeps П-1 of 10 000,00 with 8 000,00 of planned cost.
 struct NoteBooks : PostBooks {
     qint64 project = 0;
 
