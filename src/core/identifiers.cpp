@@ -96,6 +96,11 @@ QString normalizeVat(const QString &text)
     return text.toUpper().remove(separators);
 }
 
+QString vatPrefix(const QString &country)
+{
+    return country == QLatin1String("GR") ? QStringLiteral("EL") : country;
+}
+
 bool isValidVatNumber(const QString &text)
 {
     const QString n = normalizeVat(text);

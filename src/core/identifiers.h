@@ -19,6 +19,8 @@ QString normalizeVat(const QString &text);
 bool isValidVatNumber(const QString &text);
 // Empty for an empty or valid VAT number, else the reason.
 QString vatError(const QString &text);
+// The prefix a VAT number of the (upper-case) country starts with: "EL" for Greece ("GR"), else the country code.
+QString vatPrefix(const QString &country);
 
 // A Latin slug (lower-case letters, digits, hyphens) of a name, for file names and codes; never empty.
 QString slug(const QString &text);

@@ -96,7 +96,7 @@ OpResult PartnerService::save(const PartnerInput &input) const
         if (!vatProblem.isEmpty())
             return fail(vatProblem);
         if (!vat.isEmpty()) {
-            const QString prefix = country == QLatin1String("GR") ? QStringLiteral("EL") : country;
+            const QString prefix = ids::vatPrefix(country);
             if (!vat.startsWith(prefix))
                 return fail(QStringLiteral("ИН по ДДС %1 не е от държава %2.").arg(vat, country));
         }

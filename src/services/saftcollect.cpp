@@ -5,6 +5,7 @@
 #include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/identifiers.h"
 #include "core/issuedparties.h"
 #include "core/ledgersets.h"
 #include "core/reversals.h"
@@ -92,9 +93,11 @@ QString SaftService::partnerId(const QString &eikIn, const QString &vatIn, const
             return (vat.size() == 11 ? QStringLiteral("10") : QStringLiteral("13")) + vat.mid(2);
         return QStringLiteral("15") + QString::number(id);
     }
-    if (!vat.isEmpty())
+    if (!vat.isEmpty()) {
+        const QString prefix = ids::vatPrefix(country);
         return (VatService::isEuCountry(country) ? QStringLiteral("11") : QStringLiteral("12")) +
-               (vat.startsWith(country) ? vat : country + vat);
+               (vat.startsWith(prefix) ? vat : prefix + vat);
+    }
     if (!eik.isEmpty())
         return QStringLiteral("12") + country + eik;
     return QStringLiteral("15") + QString::number(id);

@@ -327,6 +327,8 @@ void TestSaft::partnerId_data()
     QTest::newRow("nothing") << "12" << "" << "BG" << "1542";
     QTest::newRow("eu without prefix") << "" << "123456789" << "DE" << "11DE123456789";
     QTest::newRow("eu with prefix") << "" << "ATU12345678" << "AT" << "11ATU12345678";
+    QTest::newRow("greece, EL prefix") << "" << "EL094014201" << "GR" << "11EL094014201";
+    QTest::newRow("greece without prefix") << "" << "094014201" << "gr" << "11EL094014201";
     QTest::newRow("outside eu") << "" << "98-765" << "US" << "12US98-765";
     QTest::newRow("outside eu, eik") << "A77" << "" << "US" << "12USA77";
     QTest::newRow("outside eu, nothing") << "" << "" << "US" << "1542";
