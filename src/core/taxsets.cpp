@@ -130,6 +130,7 @@ const QString vatdeal::Triangular = QStringLiteral("ТРИ");
 const QString vatdeal::Exempt = QStringLiteral("ОСВ");
 const QString vatdeal::Oss = QStringLiteral("OSS");
 const QString vatdeal::SelfCharged = QStringLiteral("ВОП");
+const QString vatdeal::ReverseCharge = QStringLiteral("ОН");
 const QString vatdeal::Credit = QStringLiteral("ПДК");
 const QString vatdeal::CashCredit = QStringLiteral("ПДКК");
 const QString vatdeal::NoCredit = QStringLiteral("БДК");

@@ -95,7 +95,7 @@ const QStringList &all();
 // The VAT deals (`vat_deals.code`) the program chooses or reads itself: a supply at 20 % and at 9 %, the two under
 // the cash accounting of VAT, a supply to another member state, an export, a service taxed where the client is, a
 // triangular operation, an exempt supply, a supply under the one-stop shop, an acquisition charged by the buyer, a
-// purchase with the right to a tax credit, the same under the cash accounting, one without it, and the year's
+// received supply charged by the buyer (art. 82 (2)-(6) ЗДДС), a purchase with the right to a tax credit, the same under the cash accounting, one without it, and the year's
 // adjustment of a partial credit. The company's own deals are rows beside them.
 namespace vatdeal {
 extern const QString Standard;
@@ -109,6 +109,7 @@ extern const QString Triangular;
 extern const QString Exempt;
 extern const QString Oss;
 extern const QString SelfCharged;
+extern const QString ReverseCharge;
 extern const QString Credit;
 extern const QString CashCredit;
 extern const QString NoCredit;

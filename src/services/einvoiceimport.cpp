@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
+#include "core/taxsets.h"
 #include "core/textbound.h"
 #include "services/attachments.h"
 #include "services/company.h"
@@ -99,9 +100,24 @@ Decimal lineRate(bool reverse, bool foreignVat, const QString &category, Decimal
     return category == QLatin1String("S") ? percent : Decimal{};
 }
 
-DocLine goodsLine(const UblLine &u, Decimal rate)
+// The deal of a line the buyer charges, by the category an EU supplier gives it: an intra-Community acquisition of
+// goods for K (what a supply of goods to another member state carries), a service charged by the recipient for AE;
+// empty (the kind's default) for any other line or document.
+QString reverseDeal(bool reverse, const QString &category)
+{
+    if (!reverse)
+        return {};
+    if (category == QLatin1String("K"))
+        return vatdeal::SelfCharged;
+    if (category == QLatin1String("AE"))
+        return vatdeal::ReverseCharge;
+    return {};
+}
+
+DocLine goodsLine(const UblLine &u, Decimal rate, const QString &deal)
 {
     DocLine l;
+    l.dealCode = deal;
     l.description = u.name.simplified().left(TextCut);
     l.unit = unitFromUblCode(u.unitCode);
     l.quantity = u.quantity;
@@ -167,7 +183,8 @@ void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStri
                QStringList &notes)
 {
     for (const UblLine &u : inv.lines)
-        in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent)));
+        in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent),
+                                  reverseDeal(reverse, u.vatCategory)));
     for (const UblAllowance &a : inv.allowances) {
         DocLine l;
         l.description = a.reason.left(TextCut);
@@ -176,6 +193,7 @@ void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStri
         l.quantity = Decimal{a.charge ? 1'000'000 : -1'000'000};
         l.price = priceOf(a.amount);
         l.vatRate = lineRate(reverse, foreignVat, a.vatCategory, a.vatPercent);
+        l.dealCode = reverseDeal(reverse, a.vatCategory);
         in.lines.append(l);
     }
     if (foreignVat) {
