@@ -353,7 +353,6 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  line.service = service(line.dealCode, r.utf8(3), line.account);
                  d.invoiceLines.append(line);
              });
-    bool generic = false;
     for (Data::Doc &d : data.documents) {
         if (!isInvoice(d))
             continue;
@@ -394,16 +393,25 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                 d.invoiceLines.append(line);
             }
         }
-        for (const Data::InvoiceLine &line : std::as_const(d.invoiceLines))
-            generic = generic || line.productCode == GenericProduct;
     }
     // A document without journal lines (a count, a scrapping or a return of goods of no value, its storno) is no
     // transaction.
     data.documents.removeIf([](const Data::Doc &d) { return d.lines.isEmpty(); });
 
-    db_.each(QStringLiteral("SELECT code, name, kind, COALESCE(unit, ''), COALESCE(cn_code, ''), id FROM stock_items "
-                            "WHERE active = 1 ORDER BY code"),
+    // The active items and every item a line of the file names, inactive since or not.
+    bool generic = false;
+    QSet<QString> named;
+    for (const Data::Doc &d : std::as_const(data.documents)) {
+        for (const Data::InvoiceLine &line : d.invoiceLines) {
+            generic = generic || line.productCode == GenericProduct;
+            named.insert(line.productCode);
+        }
+    }
+    db_.each(QStringLiteral("SELECT code, name, kind, COALESCE(unit, ''), COALESCE(cn_code, ''), id, active "
+                            "FROM stock_items ORDER BY code"),
              {}, [&](const SqlRow &r) {
+                 if (r.integer(6) != 1 && !named.contains(r.text(0)))
+                     return;
                  data.products.append(Data::Product{r.text(0), r.text(1), r.text(4).remove(QLatin1Char(' ')),
                                                     r.text(3), QLatin1String(r.utf8(2).data(), r.utf8(2).size()) != itemkind::Goods, r.integer(5)});
              });

@@ -51,6 +51,7 @@ private slots:
     void collectMonth();
     void problems();
     void monthlyFile();
+    void inactiveItemSold();
     void figuresAgreeWithBooks();
     void demoCompany();
     void newCompany();
@@ -527,6 +528,36 @@ void TestSaft::monthlyFile()
 }
 
 // Every figure of the file against SQL of its own over the journal.
+// An item sold in the month and set inactive since is still listed among the products, which its line names; an
+// inactive item no line names is not, and the listed one gets the products' checks.
+void TestSaft::inactiveItemSold()
+{
+    SaftBooks b;
+    b.month();
+    b.db->exec(QStringLiteral("UPDATE stock_items SET active = 0, cn_code = NULL WHERE id IN (?, ?)"),
+               {b.goods, b.serviceItem});
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml), QString());
+    QStringList listed;
+    for (const auto &p : records(xml, QStringLiteral("Product")))
+        listed << p.value(QStringLiteral("ProductCode"));
+    QSet<QString> named;
+    for (const auto &line : records(xml, QStringLiteral("InvoiceLine")))
+        named.insert(line.value(QStringLiteral("ProductCode")));
+    QVERIFY(named.contains(QStringLiteral("С1")));
+    QCOMPARE(listed, (QStringList{QStringLiteral("С1"), SaftService::GenericProduct}));
+    for (const QString &code : std::as_const(named))
+        QVERIFY2(listed.contains(code), qPrintable(code));
+    QStringList texts;
+    for (const SaftProblem &p : b.saft().problems(2026, 3))
+        texts << p.text;
+    QVERIFY2(texts.contains(QStringLiteral("Стока С1 няма код по Комбинираната номенклатура: подава се с 0 („Кафе на "
+                                           "зърна“)")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+}
+
 void TestSaft::figuresAgreeWithBooks()
 {
     SaftBooks b;
