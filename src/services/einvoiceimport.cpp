@@ -165,11 +165,13 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
     if (const auto rule = PostingRuleService(db, user).forPartner(partnerId); rule && !rule->debit.isEmpty())
         in.posting.account = rule->debit;
     if (inv.currency != QLatin1String("EUR")) {
-        const auto rate = CurrencyService(db, user).rate(inv.currency, inv.issueDate);
+        // The amounts in euro are those of the day of the tax event, which the draft keeps where the file gives it.
+        const QDate rateDay = in.extras.taxEventDate.isValid() ? in.extras.taxEventDate : inv.issueDate;
+        const auto rate = CurrencyService(db, user).rate(inv.currency, rateDay);
         if (!rate)
             return QStringLiteral("Фактурата е в %1, а няма курс към %2. Изтеглете курсовете или въведете курса и "
                                   "внесете файла отново.")
-                .arg(inv.currency, dateText(inv.issueDate));
+                .arg(inv.currency, dateText(rateDay));
         in.extras.currency = inv.currency;
         in.extras.fxRate = rate->rate;
         notes << QStringLiteral("Курс %1 %2 за 1 EUR от %3: сменете го в черновата, ако е друг.")
@@ -316,6 +318,12 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             if (total != inv.taxInclusive)
                 notes << QStringLiteral("Сумата по файла е %1 %3, а черновата е за %2 %3: проверете редовете и ставките.")
                              .arg(inv.taxInclusive.toString(), total.toString(), inv.currency);
+            // The VAT in euro the file states (BT-111) against the draft's, where the draft charges the file's VAT.
+            const Money vatEur = draft->vatAmount.value_or(Money{});
+            const qint64 apart = inv.taxCurrencyAmount.cents - vatEur.cents;
+            if (fx && !reverse && !foreignVat && inv.taxCurrency == QLatin1String("EUR") && (apart > 1 || apart < -1))
+                notes << QStringLiteral("ДДС в евро по файла е %1 EUR, а в черновата е %2 EUR: проверете курса.")
+                             .arg(inv.taxCurrencyAmount.toString(), vatEur.toString());
         }
         if (inv.prepaid != Money{})
             notes << QStringLiteral("По файла вече са платени %1 %2.").arg(inv.prepaid.toString(), inv.currency);

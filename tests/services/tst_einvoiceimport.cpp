@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include "core/documentrepository.h"
+#include "services/currencies.h"
 #include "services/saft.h"
 #include "services/vat.h"
 
@@ -33,6 +34,8 @@ class TestEInvoiceImport : public QObject {
 private slots:
     void reverseChargeDeal_data();
     void reverseChargeDeal();
+    void currencyAtTaxEvent_data();
+    void currencyAtTaxEvent();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -92,6 +95,67 @@ void TestEInvoiceImport::reverseChargeDeal()
         QCOMPARE(inv.value(QStringLiteral("InvoiceLine/GoodsServicesID")), goodsOrServices);
     }
     QVERIFY(found);
+}
+
+void TestEInvoiceImport::currencyAtTaxEvent_data()
+{
+    QTest::addColumn<QByteArray>("taxPoint");
+    QTest::addColumn<QByteArray>("statedVat");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("vat");
+    QTest::addColumn<QString>("remark");
+    // USD 1 000,00 + 200,00 issued 20.11.2026; 1,0800 USD a euro on 12.11, 1,0900 on 20.11. At the tax event of
+    // 12.11: 1 000 / 1,08 = 925,93 and 200 / 1,08 = 185,19; at the issue date 917,43 and 183,49.
+    QTest::newRow("tax point date") << QByteArray("2026-11-12") << QByteArray() << qint64(92593) << qint64(18519)
+                                    << QString();
+    QTest::newRow("no tax point: issue date") << QByteArray() << QByteArray() << qint64(91743) << qint64(18349)
+                                              << QString();
+    QTest::newRow("VAT in euro as the draft's") << QByteArray("2026-11-12") << QByteArray("185.19") << qint64(92593)
+                                                << qint64(18519) << QString();
+    QTest::newRow("VAT in euro a cent off") << QByteArray("2026-11-12") << QByteArray("185.20") << qint64(92593)
+                                            << qint64(18519) << QString();
+    QTest::newRow("VAT in euro at the issue date's rate")
+        << QByteArray("2026-11-12") << QByteArray("183.49") << qint64(92593) << qint64(18519)
+        << "ДДС в евро по файла е 183,49 EUR, а в черновата е 185,19 EUR: проверете курса.";
+}
+
+void TestEInvoiceImport::currencyAtTaxEvent()
+{
+    QFETCH(QByteArray, taxPoint);
+    QFETCH(QByteArray, statedVat);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
+    QFETCH(QString, remark);
+    Demo d;
+    const CurrencyService rates(*d.db, Chief);
+    QVERIFY(rates.setRate(QStringLiteral("USD"), QDate(2026, 11, 12), dec(1'080'000)).ok());
+    QVERIFY(rates.setRate(QStringLiteral("USD"), QDate(2026, 11, 20), dec(1'090'000)).ok());
+    QByteArray header;
+    if (!taxPoint.isEmpty())
+        header += "<cbc:TaxPointDate>" + taxPoint + "</cbc:TaxPointDate>";
+    header += "<cbc:DocumentCurrencyCode>USD</cbc:DocumentCurrencyCode>";
+    if (!statedVat.isEmpty())
+        header += "<cbc:TaxCurrencyCode>EUR</cbc:TaxCurrencyCode>";
+    QByteArray file = supplierFile(party("Rodopi", "BG120485761", "BG"),
+                                   group("S", "20", "1000.00", "200.00", "1200.00"),
+                                   invoiceLine("1", "Desk", "1", "1000.00", "1000"), header)
+                          .replace("currencyID=\"EUR\"", "currencyID=\"USD\"")
+                          .replace("<cbc:IssueDate>2026-11-12", "<cbc:IssueDate>2026-11-20");
+    if (!statedVat.isEmpty())
+        file.replace("<cac:LegalMonetaryTotal>", "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">" + statedVat
+                                                     + "</cbc:TaxAmount></cac:TaxTotal><cac:LegalMonetaryTotal>");
+    const EInvoiceImport r = d.einvoices().import(file, {});
+    QCOMPARE(r.error, QString());
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.extras.fxBase, Money{100000});
+    QCOMPARE(doc.extras.fxVat, Money{20000});
+    QCOMPARE(doc.vatBase, Money{base});
+    QCOMPARE(doc.vatAmount, Money{vat});
+    QCOMPARE(doc.extras.taxEventDate, taxPoint.isEmpty() ? QDate() : QDate(2026, 11, 12));
+    if (remark.isEmpty())
+        QVERIFY2(!r.notes.contains(QStringLiteral("ДДС в евро")), qPrintable(r.notes));
+    else
+        QVERIFY2(r.notes.contains(remark), qPrintable(r.notes));
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
