@@ -5,14 +5,12 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
-#include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
 
 #include <QDate>
-#include <QHash>
 
 namespace tuvel {
 
@@ -95,7 +93,6 @@ PartialCreditBasis PartialCreditService::basis(int year) const
 
 QList<PartialCreditMonth> PartialCreditService::months(int year) const
 {
-    const QHash<int, PartialCreditMonth> carried = takenBackElsewhere(year);
     QList<PartialCreditMonth> result;
     for (int month = 1; month <= 12; ++month) {
         QSqlQuery q = db.exec(
@@ -107,34 +104,12 @@ QList<PartialCreditMonth> PartialCreditService::months(int year) const
         PartialCreditMonth m;
         m.month = month;
         if (q.next()) {
-            const PartialCreditMonth other = carried.value(month);
-            m.base = Money{q.value(0).toLongLong()} - other.base;
-            m.vat = Money{q.value(1).toLongLong()} - other.vat;
-            m.deductible = Money{q.value(2).toLongLong()} - other.deductible;
+            m.base = Money{q.value(0).toLongLong()};
+            m.vat = Money{q.value(1).toLongLong()};
+            m.deductible = Money{q.value(2).toLongLong()};
         }
         result.append(m);
     }
-    return result;
-}
-
-QHash<int, PartialCreditMonth> PartialCreditService::takenBackElsewhere(int year) const
-{
-    const QString yearText = QString::number(year);
-    QHash<int, PartialCreditMonth> result;
-    db.each(QStringLiteral("SELECT substr(v.period, 1, 4) = ?3, CAST(substr(v.period, 6, 2) AS INTEGER), "
-                           "COALESCE(SUM(v.base_cents), 0), COALESCE(SUM(v.vat_cents), 0), "
-                           "COALESCE(SUM(COALESCE(v.deductible_cents, v.vat_cents)), 0) FROM vat_entries v "
-                           "JOIN documents d ON d.id = v.document_id JOIN vat_deals k ON k.code = v.deal_code "
-                           "WHERE d.status = ?1 AND v.in_return = 1 AND k.purchase_vat = 13 AND v.period >= ?2 AND "
-                           "%1 <> substr(v.period, 1, 4) AND (%1 = ?3 OR substr(v.period, 1, 4) = ?3) GROUP BY 1, 2")
-                .arg(creditYear(QStringLiteral("v"), QStringLiteral("d"))),
-            {docstatus::Posted, ym(year, 1), yearText}, [&](const SqlRow &row) {
-                // Of the year's own months: what counts in another year; of a later one: what counts in this.
-                PartialCreditMonth &m = result[row.integer(0) != 0 ? int(row.integer(1)) : 0];
-                m.base += Money{row.integer(2)};
-                m.vat += Money{row.integer(3)};
-                m.deductible += Money{row.integer(4)};
-            });
     return result;
 }
 
@@ -149,11 +124,6 @@ AnnualAdjustment PartialCreditService::annual(int year) const
         if (a.coefficient)
             a.credit += Money{mulDivRound(m.vat.cents, a.coefficient->micros, 1000000)};
     }
-    // Claimed in the return of its month at what this year deducted.
-    a.later = takenBackElsewhere(year).value(0);
-    a.vat += a.later.vat;
-    a.deducted += a.later.deductible;
-    a.credit += a.later.deductible;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.id, d.status = ? FROM vat_entries v JOIN documents d ON d.id = v.document_id "
                        "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = ? OR ")

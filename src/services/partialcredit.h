@@ -6,7 +6,6 @@
 #include "core/database.h"
 #include "core/money.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -36,9 +35,6 @@ struct AnnualAdjustment {
     std::optional<Decimal> coefficient;
     Money credit;   // claimed with the entered coefficient, month by month
     Money deducted; // booked in the accounts
-    // What documents of later years took back of the year's purchases (a storno), at what the year deducted; in vat,
-    // deducted and credit already.
-    PartialCreditMonth later;
     qint64 documentId = 0;
     bool posted = false;
 
@@ -54,11 +50,8 @@ struct PartialCreditService {
     std::optional<Decimal> coefficient(int year) const;
     OpResult setCoefficient(int year, const Decimal &coefficient, const QString &note) const;
     PartialCreditBasis basis(int year) const;
-    // Twelve months, January first. A document that takes back a purchase of another year counts in that year.
+    // Twelve months, January first.
     QList<PartialCreditMonth> months(int year) const;
-    // By month, what the year's months hold that counts in another year; under 0, what later years hold that
-    // counts in this one.
-    QHash<int, PartialCreditMonth> takenBackElsewhere(int year) const;
     AnnualAdjustment annual(int year) const;
     // Makes the year's adjustment protocol, the difference going to the account; posts it when asked.
     OpResult adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const;

@@ -79,13 +79,6 @@ QString ym(int year, int month)
     return QString(reinterpret_cast<const QChar *>(text), 7);
 }
 
-QString creditYear(const QString &entry, const QString &document)
-{
-    return QStringLiteral("COALESCE((SELECT substr(MIN(cy.period), 1, 4) FROM vat_entries cy WHERE cy.document_id = ")
-        + reversal::takenBack(document + QStringLiteral(".id"))
-        + QStringLiteral("), substr(%1.period, 1, 4))").arg(entry);
-}
-
 bool VatService::isEuCountry(const QString &country)
 {
     static const QSet<QString> members = {

@@ -146,11 +146,6 @@ struct TaxDeadline {
 // "yyyy-MM" of a year and a month.
 QString ym(int year, int month);
 
-// The year whose coefficient set the deducted part of a partial-credit entry ("yyyy", an SQL expression over the
-// entry's alias `entry` and its document's `document`): for a document that takes back another, the year that one was
-// declared in, its deduction being taken back; for any other, the year of the entry's own period.
-QString creditYear(const QString &entry, const QString &document);
-
 // The VAT deal catalogue and the VAT entries of documents.
 struct VatService {
     const Database &db;

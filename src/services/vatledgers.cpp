@@ -305,25 +305,12 @@ void fillCells(const Database &db, VatReturn &r, const VatLedger &sales, const V
     c[QStringLiteral("32")] = p(12);
     c[QStringLiteral("42")] = p(13);
     c[QStringLiteral("43")] = p(14);
-    // What takes back a partial-credit purchase of an earlier year takes back what that year's coefficient deducted.
-    Money carriedVat;
     Money partial;
     if (p(13).cents != 0) {
-        db.each(QStringLiteral("SELECT COALESCE(SUM(v.vat_cents), 0), COALESCE(SUM(COALESCE(v.deductible_cents, "
-                               "v.vat_cents)), 0) FROM vat_entries v JOIN documents d ON d.id = v.document_id JOIN "
-                               "vat_deals k ON k.code = v.deal_code WHERE v.period = ? AND d.status = ? AND "
-                               "v.in_return = 1 AND k.purchase_vat = 13 AND ")
-                    + creditYear(QStringLiteral("v"), QStringLiteral("d")) + QStringLiteral(" <> substr(v.period, 1, 4)"),
-                {ym(r.year, r.month), docstatus::Posted}, [&](const SqlRow &row) {
-                    carriedVat = Money{row.integer(0)};
-                    partial = Money{row.integer(1)};
-                });
-    }
-    if (p(13) != carriedVat) {
         r.coefficient = Decimal{
             db.scalar(QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = ?"), {r.year})
                 .toLongLong()};
-        partial += Money{mulDivRound((p(13) - carriedVat).cents, r.coefficient.micros, 1'000'000)};
+        partial = Money{mulDivRound(p(13).cents, r.coefficient.micros, 1'000'000)};
     }
     const Money credit = partial + p(11) + p(14);
     const Money charged = c.value(QStringLiteral("20"));

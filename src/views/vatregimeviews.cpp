@@ -37,14 +37,6 @@ void monthRows(Table &t, int year, const QList<PartialCreditMonth> &months, cons
         r.link = QStringLiteral("vat.p");
         t.rows.append(r);
     }
-    // A storno of a later year takes back the year's own deduction.
-    if (a.later.vat.cents != 0 || a.later.base.cents != 0) {
-        bases += a.later.base;
-        t.rows.append(row({cell(QStringLiteral("Сторнирано след %1 г.").arg(year)), cell(a.later.base.toString(), Right),
-                           cell(a.later.vat.toString(), Right),
-                           cell(a.later.deductible.toString(), QStringLiteral("right bold")),
-                           cell((a.later.vat - a.later.deductible).toString(), QStringLiteral("right muted"))}));
-    }
     Row total = row({cell(QStringLiteral("За годината")), cell(bases.toString(), Right), cell(a.vat.toString(), Right),
                      cell(a.deducted.toString(), Right), cell((a.vat - a.deducted).toString(), Right)});
     total.kind = QStringLiteral("total");

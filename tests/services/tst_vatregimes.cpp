@@ -83,8 +83,6 @@ private slots:
     void adjustOneCentPair();
     void reversedPartialCredit_data();
     void reversedPartialCredit();
-    void partialCreditStornoNextYear_data();
-    void partialCreditStornoNextYear();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -332,76 +330,6 @@ void TestVatRegimes::reversedPartialCredit()
     const OpResult r = pc.adjust(2026, Decimal{700000}, QStringLiteral("602"), true);
     QCOMPARE(r.error, QString());
     QCOMPARE(b.codes(r.id), QStringList{booked});
-}
-
-// ФП 77 of 15.12.2026, 1 000,00 + 200,00 at 0,75, took 150,00 on 4531; ФП 78 of 10.06.2026, 500,00 + 100,00, took
-// 75,00. ФП 77 stornoed on 12.01.2027 takes back those 150,00 whatever 2027's coefficient: January's cell 40 is
-// -150,00, with a purchase of 500,00 + 100,00 at 2027's 0,60 -150,00 + 60,00 = -90,00. The storno belongs to 2026:
-// 2027's adjustment at 0,50 reads 100,00 × 0,50 - 60,00 = -10,00; 2026's at 0,70 reads (300,00 - 200,00) × 0,70 =
-// 70,00 against 150,00 + 75,00 - 150,00 = 75,00 claimed and booked: -5,00.
-void TestVatRegimes::partialCreditStornoNextYear_data()
-{
-    QTest::addColumn<bool>("coefficient2027");
-    QTest::addColumn<qint64>("januaryVat");
-    QTest::addColumn<qint64>("januaryCredit");
-    QTest::newRow("2027 at 0,60") << true << qint64(-10000) << qint64(-9000);
-    QTest::newRow("2027 without a coefficient") << false << qint64(-20000) << qint64(-15000);
-}
-
-void TestVatRegimes::partialCreditStornoNextYear()
-{
-    QFETCH(bool, coefficient2027);
-    QFETCH(qint64, januaryVat);
-    QFETCH(qint64, januaryCredit);
-
-    RegimeBooks b;
-    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 750000)"));
-    const auto purchase = [&](qint64 base, const QDate &date, const QString &number) {
-        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), base, number);
-        in.date = date;
-        in.deal = QStringLiteral("ЧДК");
-        const OpResult r = b.service().save(in, true);
-        if (!r.ok())
-            qFatal("%s", qPrintable(r.error));
-        return r.id;
-    };
-    purchase(50000, QDate(2026, 6, 10), QStringLiteral("78"));
-    const qint64 bought = purchase(100000, QDate(2026, 12, 15), QStringLiteral("77"));
-    const VatService vat{b.d(), {}};
-    QCOMPARE(vat.vatReturn(2026, 12).cell(QStringLiteral("40")), Money{15000});
-    if (coefficient2027) {
-        b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2027, 600000)"));
-        purchase(50000, QDate(2027, 1, 8), QStringLiteral("79"));
-    }
-    const OpResult storno = b.service().storno(bought, QDate(2027, 1, 12));
-    QCOMPARE(storno.error, QString());
-
-    const VatReturn january = vat.vatReturn(2027, 1);
-    QCOMPARE(january.cell(QStringLiteral("42")), Money{januaryVat});
-    QCOMPARE(january.cell(QStringLiteral("40")), Money{januaryCredit});
-    const VatCheck check = vat.check(2027, 1);
-    QVERIFY2(check.agrees(), qPrintable(check.message()));
-    QCOMPARE(check.accountCredit, Money{januaryCredit});
-
-    const PartialCreditService pc = b.credit();
-    QCOMPARE(pc.months(2027).at(0).vat, Money{coefficient2027 ? 10000 : 0});
-    const AnnualAdjustment next = pc.annual(2027);
-    QCOMPARE(next.vat, Money{coefficient2027 ? 10000 : 0});
-    QCOMPARE(next.credit, Money{coefficient2027 ? 6000 : 0});
-    QCOMPARE(next.deducted, Money{coefficient2027 ? 6000 : 0});
-    if (coefficient2027)
-        QCOMPARE(next.adjustmentFor(Decimal{500000}), Money{-1000});
-
-    const AnnualAdjustment year = pc.annual(2026);
-    QCOMPARE(year.vat, Money{10000});
-    QCOMPARE(year.credit, Money{7500});
-    QCOMPARE(year.deducted, Money{7500});
-    QCOMPARE(year.later.vat, Money{-20000});
-    QCOMPARE(year.later.deductible, Money{-15000});
-    const OpResult r = pc.adjust(2026, Decimal{700000}, QStringLiteral("602"), true);
-    QCOMPARE(r.error, QString());
-    QCOMPARE(b.codes(r.id), QStringList{QStringLiteral("602/4531 500")});
-    QCOMPARE(vat.vatReturn(2026, 12).cell(QStringLiteral("43")), Money{-500});
 }
 
 // Two OSS sales and a service in the quarter: out of the Bulgarian return, summed per member state, kind and rate.
