@@ -133,12 +133,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
                          : repository.isDuplicate(type->code, invoice->partnerId, number, 0)))
             return fail(QStringLiteral("Вече има известие с този номер от същия доставчик."));
         const VatService vat{database, user};
-        // The credit of a note may be claimed in a later open month; the VAT a protocol charges is due in its own.
-        const QString period = vat.reportingPeriod(note.received, !protocol);
-        if (period.isEmpty() && protocol)
-            return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Протокол с тази дата не може да се осчетоводи; "
-                                       "отменете отбелязването от „ДДС › Справка-декларация“.")
-                            .arg(note.received.toString(QStringLiteral("MM.yyyy"))));
+        const QString period = vat.reportingPeriod(note.received, true);
         if (period.isEmpty())
             return fail(QStringLiteral("ДДС за %1 и за следващите дванадесет месеца е подаден в НАП.")
                             .arg(note.received.toString(QStringLiteral("MM.yyyy"))));

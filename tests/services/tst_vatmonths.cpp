@@ -309,10 +309,6 @@ void TestVatMonths::receivedNoteRefusals_data()
     QTest::newRow("more than is left") << 6 << "Известието е за 1\u00A0200,01 EUR, а от фактурата остават 1\u00A0200,00 EUR.";
     QTest::newRow("the same number twice") << 7 << "Вече има известие с този номер от същия доставчик.";
     QTest::newRow("a closed month") << 8 << "Период 04.2026 е приключен. Отключете го от Файл › Периоди.";
-    // A protocol charges its VAT in its own month: one to a note received in a filed February is not moved to March.
-    QTest::newRow("a protocol in a filed month") << 10 << "ДДС за 02.2026 е подаден в НАП. Протокол с тази дата не "
-                                                         "може да се осчетоводи; отменете отбелязването от „ДДС › "
-                                                         "Справка-декларация“.";
     QTest::newRow("goods not taken in") << 9 << "Стоките по ФП Д-2 още не са заприходени: заприходете ги, после "
                                                 "въведете известието.";
 }
@@ -334,12 +330,6 @@ void TestVatMonths::receivedNoteRefusals()
     case 6: n.base = Money{100001}; break;
     case 7: QVERIFY(b.service().receivedNote(invoice, n).ok()); break;
     case 8: b.closeMonth(2026, 4); n.received = QDate(2026, 4, 2); break;
-    case 10:
-        invoice = b.single(QStringLiteral("ПР"), QStringLiteral("602"), 100000, QDate(2026, 2, 2), {}, QStringLiteral("ОН"));
-        QVERIFY(b.vat().setFiled(2026, 2, true, User).ok());
-        n.issued = QDate(2026, 2, 10);
-        n.received = QDate(2026, 2, 20);
-        break;
     case 9:
         invoice = b.single(QStringLiteral("ФП"), QStringLiteral("304"), 100000, QDate(2026, 3, 2), QStringLiteral("Д-2"));
         break;
