@@ -199,3 +199,14 @@ bool isValid(const QString &text)
 }
 
 } // namespace tuvel::iban
+
+namespace tuvel::bic {
+
+bool isValid(const QString &text)
+{
+    // The pattern of ISO 9362 as the credit-transfer schema states it, in Latin letters and digits only.
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?$"));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace tuvel::bic

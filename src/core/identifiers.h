@@ -37,3 +37,11 @@ QString format(const QString &text);
 bool isValid(const QString &text);
 
 } // namespace tuvel::iban
+
+namespace tuvel::bic {
+
+// A BIC of 8 or 11 characters as a SEPA file takes it ("UNCRBGSF", "UNCRBGSFXXX"): upper-case Latin letters and
+// digits, with no blank.
+bool isValid(const QString &text);
+
+} // namespace tuvel::bic

@@ -204,6 +204,11 @@ OpResult CashAccountService::save(const CashAccount &account) const
         const QString ibanText = iban::normalize(account.iban);
         if (account.isBank() && !ibanText.isEmpty() && !iban::isValid(ibanText))
             return fail(QStringLiteral("Невалиден IBAN."));
+        const QString bicText = account.bic.trimmed().toUpper();
+        if (account.isBank() && !bicText.isEmpty() && !bic::isValid(bicText))
+            return fail(QStringLiteral("Невалиден BIC „%1“: 8 или 11 латински главни букви и цифри без интервали "
+                                       "(например UNCRBGSF).")
+                            .arg(bicText));
         if (!ibanText.isEmpty()
             && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM cash_accounts WHERE iban = ? AND id <> ?)"),
                          {ibanText, account.id})
@@ -238,7 +243,7 @@ OpResult CashAccountService::save(const CashAccount &account) const
             account.accountCode,
             currency,
             account.isBank() ? textOrNull(ibanText) : none,
-            account.isBank() ? textOrNull(account.bic.trimmed().toUpper()) : none,
+            account.isBank() ? textOrNull(bicText) : none,
             account.isBank() ? textOrNull(account.bankName) : none,
             account.isCash() && account.cashLimit ? QVariant(account.cashLimit->cents) : none,
             account.isPos() ? textOrNull(account.feeAccount) : none,

@@ -104,6 +104,8 @@ private slots:
     void changedIbanInTheTrail();
     void refusals_data();
     void refusals();
+    void bicChecked_data();
+    void bicChecked();
     void storedByKind();
     void currencyFeature();
     void inactiveDefault();
@@ -263,6 +265,47 @@ void TestCashAccounts::refusals()
     QCOMPARE(r.id, 0);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM cash_accounts")), 2);
     QCOMPARE(b.audits(), audits);
+}
+
+// A BIC a SEPA file's schema refuses is refused at save: the bank would reject every file with it.
+void TestCashAccounts::bicChecked_data()
+{
+    QTest::addColumn<QString>("bic");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("eight, trimmed and upper-cased") << " uncrbgsf " << "UNCRBGSF";
+    QTest::newRow("eleven") << "UNCRBGSFXXX" << "UNCRBGSFXXX";
+    QTest::newRow("digits in the location") << "RZBBBG2S" << "RZBBBG2S";
+    QTest::newRow("none") << "  " << "";
+    QTest::newRow("Cyrillic В") << "UNCRВGSF" << "";
+    QTest::newRow("inner blank") << "UNCR BGSF" << "";
+    QTest::newRow("seven") << "UNCRBGS" << "";
+    QTest::newRow("nine") << "UNCRBGSFX" << "";
+    QTest::newRow("location of 1") << "UNCRBG1F" << "";
+    QTest::newRow("location ending in O") << "UNCRBGSO" << "";
+    QTest::newRow("digit in the bank code") << "UNC1BGSF" << "";
+}
+
+void TestCashAccounts::bicChecked()
+{
+    QFETCH(QString, bic);
+    QFETCH(QString, stored);
+    Accounts b;
+    CashAccount a = Accounts::make(QStringLiteral("bank"), QStringLiteral("Основна"), QStringLiteral("503"));
+    a.iban = Iban;
+    a.bic = bic;
+    const int audits = b.audits();
+    const OpResult r = b.service().save(a);
+    const bool refused = stored.isEmpty() && !bic.trimmed().isEmpty();
+    if (refused) {
+        QCOMPARE(r.error, QStringLiteral("Невалиден BIC „%1“: 8 или 11 латински главни букви и цифри без интервали "
+                                         "(например UNCRBGSF).")
+                              .arg(bic.trimmed().toUpper()));
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM cash_accounts")), 0);
+        QCOMPARE(b.audits(), audits);
+        return;
+    }
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.service().account(r.id)->bic, stored);
 }
 
 void TestCashAccounts::storedByKind()
