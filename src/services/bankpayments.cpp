@@ -69,6 +69,9 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
         *refusal = QStringLiteral("SEPA файлът е в евро, а сметка „%1“ е в %2.").arg(account->name, account->currency);
         return std::nullopt;
     }
+    *refusal = payingBicError(account->bic, account->name);
+    if (!refusal->isEmpty())
+        return std::nullopt;
     return account;
 }
 

@@ -371,6 +371,9 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
         out.missing = QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“.");
         return out;
     }
+    out.missing = payingBicError(bank->bic, bank->name);
+    if (!out.missing.isEmpty())
+        return out;
     std::map<qint64, Employee> staff;
     for (const Employee &e : service.employees())
         staff[e.id] = e;

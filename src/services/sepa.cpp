@@ -145,4 +145,13 @@ QByteArray writeSepaCreditTransfer(const SepaBatch &batch)
     return out;
 }
 
+QString payingBicError(const QString &bic, const QString &accountName)
+{
+    if (bic.isEmpty() || bic::isValid(bic))
+        return {};
+    return QStringLiteral("BIC „%1“ на сметка „%2“ е невалиден и банката ще отхвърли целия файл. Поправете го в "
+                          "„Банка и каса › Сметки и каси“: 8 или 11 латински главни букви и цифри без интервали.")
+        .arg(bic, accountName);
+}
+
 } // namespace tuvel

@@ -36,7 +36,12 @@ struct SepaBatch {
 };
 
 // The document of the batch as UTF-8 XML, one payment-information block, payments in the given order. Checks
-// nothing: the caller supplies ids of at most 35 characters, euro amounts and valid IBANs, and refuses empty batches.
+// nothing: the caller supplies ids of at most 35 characters, euro amounts, valid IBANs and BICs (or none), and
+// refuses empty batches.
 QByteArray writeSepaCreditTransfer(const SepaBatch &batch);
+
+// Why the paying account's BIC would have the bank refuse the whole file (one kept before it was checked); empty
+// when there is none or it is valid.
+QString payingBicError(const QString &bic, const QString &accountName);
 
 } // namespace tuvel

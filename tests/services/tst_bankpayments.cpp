@@ -592,6 +592,26 @@ void TestBankPayments::exportRefusals()
              QStringLiteral("Липсва валиден IBAN на Бета АД. Добавете го в Номенклатури › Контрагенти."));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.bank().pendingOrderCount(), 1);
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {PaymentBooks::BetaIban, b.beta});
+
+    // A BIC kept before it was checked, with a Cyrillic letter or a blank, would have the bank refuse the whole
+    // file: nothing is written and the order waits.
+    for (const QString &bic : {QStringLiteral("UNCRВGSF"), QStringLiteral("UNCR BGSF")}) {
+        b.db->exec(QStringLiteral("UPDATE cash_accounts SET bic = ? WHERE id = ?"), {bic, b.bankId});
+        QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+                 QStringLiteral("BIC „%1“ на сметка „Основна сметка“ е невалиден и банката ще отхвърли целия файл. "
+                                "Поправете го в „Банка и каса › Сметки и каси“: 8 или 11 латински главни букви и цифри "
+                                "без интервали.")
+                     .arg(bic));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(b.bank().pendingOrderCount(), 1);
+    }
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET bic = 'UNCRBGSFXXX' WHERE id = ?"), {b.bankId});
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, QString());
+    const QString errors = schemaErrors(path);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("DbtrAgt/FinInstnId/BIC")), QStringList{QStringLiteral("UNCRBGSFXXX")});
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
 
     const QString auditor = b.auditor();
     QCOMPARE(BankService(b.d(), auditor).exportSepa(path, Execution, 0).error, b.refusal(auditor, QStringLiteral("bank.enter")));

@@ -965,7 +965,12 @@ void TestPayroll::salaryFile()
     b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG00UNCR70001524154551'"));
     QCOMPARE(b.service().salaryFile(2026, 6, path).error,
              QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“."));
-    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG55UNCR70001524154551'"));
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG55UNCR70001524154551', bic = 'UNCRВGSF'"));
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error,
+             QStringLiteral("BIC „UNCRВGSF“ на сметка „Банка“ е невалиден и банката ще отхвърли целия файл. Поправете го "
+                            "в „Банка и каса › Сметки и каси“: 8 или 11 латински главни букви и цифри без интервали."));
+    QCOMPARE(fileText(), QStringLiteral("old"));
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET bic = 'UNCRBGSF'"));
 
     const OpResult written = b.service().salaryFile(2026, 6, path);
     QCOMPARE(written.error, QString());
