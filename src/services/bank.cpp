@@ -11,6 +11,7 @@
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "core/reversals.h"
+#include "services/bankmovements.h"
 #include "services/bankstatements.h"
 #include "services/banktext.h"
 #include "services/cashaccounts.h"
@@ -853,6 +854,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
         if (statement.entries.isEmpty())
             return fail(QStringLiteral("Извлечението няма движения."));
+        if (const QString twice = bankmovement::alreadyImported(db, statement.iban, statement); !twice.isEmpty())
+            return fail(twice);
         Money movements;
         QDate first = statement.entries.first().date;
         for (const StatementEntry &e : statement.entries) {
@@ -949,6 +952,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                     row + QVariantList{statement.iban, statement.reference});
         }
         bankstatement::record(db, statement.iban, statement.reference, saved.id);
+        bankmovement::keep(db, statement);
         writeAudit(db, user,
                    QStringLiteral("Импортирано извлечение от %1 — %2 (%3), %4 като чернова")
                        .arg(formatName,

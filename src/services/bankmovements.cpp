@@ -1,0 +1,147 @@
+#include "services/bankmovements.h"
+
+#include "core/datetext.h"
+#include "core/document.h"
+#include "core/identifiers.h"
+#include "core/reversals.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace tuvel::bankmovement {
+
+namespace {
+
+// The movements named in a refusal; the others are counted.
+constexpr int NamedMovements = 3;
+
+struct Key {
+    QString date; // ISO, empty when the file gives none
+    bool credit = true;
+    qint64 cents = 0;
+    QString counterparty;
+    QString details;
+    int occurrence = 1;
+
+    QString text() const
+    {
+        return QStringList{date, credit ? QStringLiteral("1") : QStringLiteral("0"), QString::number(cents),
+                           counterparty, details, QString::number(occurrence)}
+            .join(QChar(0x1f));
+    }
+};
+
+QString folded(const QString &text)
+{
+    return text.simplified().toCaseFolded();
+}
+
+// An empty text as one, not as NULL.
+QVariant kept(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+// The keys of the statement's movements, in the file's order.
+QList<Key> keysOf(const BankStatement &statement)
+{
+    QList<Key> keys;
+    QHash<QString, int> seen;
+    for (const StatementEntry &e : statement.entries) {
+        Key key{e.date.isValid() ? isoDate(e.date) : QString(), e.credit, e.amount.cents,
+                e.iban.isEmpty() ? folded(e.name) : iban::normalize(e.iban), folded(e.details), 1};
+        key.occurrence = ++seen[key.text()];
+        keys << key;
+    }
+    return keys;
+}
+
+// "05.03.2026 (+1 200,00, Алфа ЕООД, „ф-ра 101“)".
+QString described(const StatementEntry &e)
+{
+    QStringList said{(e.credit ? QStringLiteral("+") : QStringLiteral("\u2212")) + e.amount.toString()};
+    const QString name = e.name.simplified();
+    if (!name.isEmpty())
+        said << name;
+    else if (!e.iban.isEmpty())
+        said << iban::format(e.iban);
+    QString details = e.details.simplified();
+    if (details.size() > 40)
+        details = details.left(39) + QStringLiteral("…");
+    if (!details.isEmpty())
+        said << QStringLiteral("„%1“").arg(details);
+    return QStringLiteral("%1 (%2)")
+        .arg(e.date.isValid() ? dateText(e.date) : QStringLiteral("без дата"), said.join(QStringLiteral(", ")));
+}
+
+// "a", "a и b", "a, b и c".
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" и ") +
+           items.last();
+}
+
+} // namespace
+
+QString alreadyImported(const Database &db, const QString &iban, const BankStatement &statement)
+{
+    const QList<Key> keys = keysOf(statement);
+    QString from, to;
+    for (const Key &k : keys) {
+        if (!k.date.isEmpty() && (from.isEmpty() || k.date < from))
+            from = k.date;
+        if (k.date > to)
+            to = k.date;
+    }
+    // The movements of the account's statements that stand, of the file's days.
+    QHash<QString, QString> standing; // the key's text: the reference of the statement holding it
+    QSqlQuery held = db.exec(QStringLiteral("SELECT m.movement_date, m.credit, m.amount_cents, m.counterparty, "
+                                            "m.details, m.occurrence, s.statement_ref FROM bank_statement_movements m "
+                                            "JOIN bank_statements s ON s.id = m.statement_id WHERE s.iban = ? AND "
+                                            "s.document_id IS NOT NULL AND ")
+                                 + reversal::notReversed(QStringLiteral("s.document_id"))
+                                 + QStringLiteral(" AND (m.movement_date = '' OR m.movement_date BETWEEN ? AND ?) "
+                                                  "ORDER BY s.id"),
+                             {iban, from, to});
+    while (held.next()) {
+        const Key k{held.value(0).toString(), held.value(1).toBool(), held.value(2).toLongLong(),
+                    held.value(3).toString(), held.value(4).toString(), held.value(5).toInt()};
+        standing.insert(k.text(), held.value(6).toString());
+    }
+    QStringList named, references;
+    qsizetype found = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto holder = standing.constFind(keys.at(i).text());
+        if (holder == standing.constEnd())
+            continue;
+        if (++found <= NamedMovements)
+            named << described(statement.entries.at(i));
+        if (!references.contains(*holder))
+            references << *holder;
+    }
+    if (found == 0)
+        return {};
+    if (found > NamedMovements)
+        named << QStringLiteral("още %1").arg(found - NamedMovements);
+    return QStringLiteral("%1 от %2 вече %3 с %4 %5. Внесете файл само с новите движения.")
+        .arg(found == 1 ? QStringLiteral("Движението") : QStringLiteral("Движенията"), listed(named),
+             found == 1 ? QStringLiteral("е внесено") : QStringLiteral("са внесени"),
+             references.size() == 1 ? QStringLiteral("извлечение") : QStringLiteral("извлечения"),
+             listed(references));
+}
+
+void keep(const Database &db, const BankStatement &statement)
+{
+    const QVariant id = db.scalar(QStringLiteral("SELECT id FROM bank_statements WHERE iban = ? AND statement_ref = ?"),
+                                  {statement.iban, statement.reference});
+    db.exec(QStringLiteral("DELETE FROM bank_statement_movements WHERE statement_id = ?"), {id});
+    for (const Key &k : keysOf(statement)) {
+        db.exec(QStringLiteral("INSERT INTO bank_statement_movements (statement_id, movement_date, credit, "
+                               "amount_cents, counterparty, details, occurrence) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {id, kept(k.date), k.credit ? 1 : 0, k.cents, kept(k.counterparty), kept(k.details), k.occurrence});
+    }
+}
+
+} // namespace tuvel::bankmovement

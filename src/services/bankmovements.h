@@ -1,0 +1,20 @@
+#pragma once
+
+// The movements an imported bank statement brought, kept to tell a movement that a later file of the same account
+// brings again: the same day, side, amount, counterparty and details, and the same count of such movements in
+// its file. A movement counts while its statement stands (its document neither reversed nor deleted as a draft).
+
+#include "core/database.h"
+#include "services/bankfiles.h"
+
+#include <QString>
+
+namespace tuvel::bankmovement {
+
+// The refusal of a statement of the account (its IBAN, as its row keeps it) that holds movements of a statement
+// standing: the movements, a few of them named, and the statements that hold them. Empty when it holds none.
+QString alreadyImported(const Database &db, const QString &iban, const BankStatement &statement);
+// Keeps the statement's movements as those of its row (its IBAN and reference), in place of any it kept before.
+void keep(const Database &db, const BankStatement &statement);
+
+} // namespace tuvel::bankmovement
