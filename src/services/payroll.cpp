@@ -210,9 +210,8 @@ QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first)
 
 QHash<qint64, QDate> sicknessStarts(const Database &db, const QDate &until)
 {
-    // Sick absences never overlap: each one's predecessor is the one before it in order of first day. No run of
-    // non-working days is longer than a week and a half.
-    constexpr qint64 LongestRest = 10;
+    // Sick absences never overlap: each one's predecessor is the one before it in order of first day. Sick notes run
+    // in calendar days, so a continuation begins the day after its predecessor ends, weekends and holidays included.
     QHash<qint64, QDate> starts;
     QSqlQuery q = db.exec(QStringLiteral("SELECT id, employee_id, from_date, to_date FROM absences WHERE kind = ? "
                                          "AND from_date <= ? ORDER BY employee_id, from_date, id"),
@@ -223,9 +222,7 @@ QHash<qint64, QDate> sicknessStarts(const Database &db, const QDate &until)
     while (q.next()) {
         const qint64 owner = q.value(1).toLongLong();
         const QDate from = fromIsoDate(q.value(2).toString());
-        const qint64 between = end.isValid() ? end.daysTo(from) - 1 : -1;
-        const bool continues = owner == employee && between >= 0 && between <= LongestRest
-            && PayrollService::workingDays(end.addDays(1), from.addDays(-1)) == 0;
+        const bool continues = owner == employee && end.isValid() && end.addDays(1) == from;
         if (!continues)
             start = from;
         employee = owner;

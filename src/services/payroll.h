@@ -135,8 +135,8 @@ struct LeaveBase {
 QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first);
 
 // The first day of the sickness that each sick absence begun by `until` is part of, by absence id: an absence that
-// begins the day after another sick absence of the same employee ends, or after only non-working days, continues
-// that sickness (a continuation sick note). Throws DbError.
+// begins the calendar day after another sick absence of the same employee ends continues that sickness (a
+// continuation sick note); one after a gap, even of non-working days alone, begins a new one. Throws DbError.
 QHash<qint64, QDate> sicknessStarts(const Database &db, const QDate &until);
 // Of the working days from `from` to `to` of a sickness begun on `start`, those among its first `employerDays`
 // working days, which the employer pays.

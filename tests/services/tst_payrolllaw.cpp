@@ -388,9 +388,9 @@ void TestPayrollLaw::fundsAgree()
 }
 
 // The employer pays the first three working days of an incapacity for work (КСО, чл. 40, ал. 5), not of each of
-// its sick notes: a note that begins the day after another ends, or after only non-working days, continues it. A
-// salary of 2 000,00; the month's figures, its Declaration 1 days and the employer's days of each note in the year's
-// list for the НОИ.
+// its sick notes: a note that begins the calendar day after another ends continues it; one after a gap, even of a
+// weekend alone, is a new incapacity. A salary of 2 000,00; the month's figures, its Declaration 1 days and the
+// employer's days of each note in the year's list for the НОИ.
 void TestPayrollLaw::sickContinuation_data()
 {
     QTest::addColumn<QStringList>("notes"); // "from to" of each sick note
@@ -401,10 +401,16 @@ void TestPayrollLaw::sickContinuation_data()
     QTest::addColumn<qint64>("sickPay");
     QTest::addColumn<QList<int>>("listed"); // the employer's days of each note in the list
 
-    // June has 22 working days. Sick 01.06–05.06 and 08.06–12.06: 12 days worked, 1 090,91 ÷ 12 and 2 000,00 ÷ 22
-    // both 90,91 a day; three days at 70 %: 190,911 → 190,91, and 7 benefit days.
-    const QStringList weekend{QStringLiteral("2026-06-01 2026-06-05"), QStringLiteral("2026-06-08 2026-06-12")};
-    QTest::newRow("continued after a weekend") << weekend << 6 << 10 << 3 << 7 << qint64(19091) << QList<int>{3, 0};
+    // June has 22 working days. Sick 01.06–07.06 (to Sunday) and 08.06–12.06: 12 days worked, 1 090,91 ÷ 12 and
+    // 2 000,00 ÷ 22 both 90,91 a day; three days at 70 %: 190,911 → 190,91, and 7 benefit days.
+    QTest::newRow("continued over a weekend")
+        << QStringList{QStringLiteral("2026-06-01 2026-06-07"), QStringLiteral("2026-06-08 2026-06-12")} << 6 << 10
+        << 3 << 7 << qint64(19091) << QList<int>{3, 0};
+    // 01.06–05.06 and 08.06–12.06, the weekend under no note: two incapacities, 3 + 3 employer days at 90,91 and 70 %:
+    // 381,822 → 381,82, and 4 benefit days.
+    QTest::newRow("a new sickness after a weekend")
+        << QStringList{QStringLiteral("2026-06-01 2026-06-05"), QStringLiteral("2026-06-08 2026-06-12")} << 6 << 10
+        << 6 << 4 << qint64(38182) << QList<int>{3, 3};
     // The first note of two days, the second from the next day: its first day is the third.
     QTest::newRow("continued the next day")
         << QStringList{QStringLiteral("2026-06-01 2026-06-02"), QStringLiteral("2026-06-03 2026-06-12")} << 6 << 10
@@ -419,12 +425,17 @@ void TestPayrollLaw::sickContinuation_data()
     const QStringList month{QStringLiteral("2026-06-22 2026-06-30"), QStringLiteral("2026-07-01 2026-07-10")};
     QTest::newRow("into the next month, its first") << month << 6 << 7 << 3 << 4 << qint64(19091) << QList<int>{3, 0};
     QTest::newRow("into the next month") << month << 7 << 8 << 0 << 8 << qint64(0) << QList<int>{3, 0};
-    // 31.08–04.09, then from Tuesday 08.09 after the weekend and Monday 07.09 (for 6 September, a Sunday). September
-    // has 20 working days (07.09 and 22.09 off): 8 sick, the employer's two left after 31.08; 1 200,00 ÷ 12 = 100,00 a
-    // day, 140,00.
-    QTest::newRow("continued after a holiday")
-        << QStringList{QStringLiteral("2026-08-31 2026-09-04"), QStringLiteral("2026-09-08 2026-09-11")} << 9 << 8
+    // September has 20 working days (07.09 and 22.09 off). 31.08–07.09 over the weekend and Monday 07.09 (for 6
+    // September, a Sunday), continued from Tuesday 08.09 to 11.09: 8 sick, the employer's two left after 31.08;
+    // 1 200,00 ÷ 12 = 100,00 a day, 140,00.
+    QTest::newRow("continued over a holiday")
+        << QStringList{QStringLiteral("2026-08-31 2026-09-07"), QStringLiteral("2026-09-08 2026-09-11")} << 9 << 8
         << 2 << 6 << qint64(14000) << QList<int>{3, 0};
+    // 31.08–04.09, then from 08.09 after the weekend and the holiday under no note: a new sickness, 2 + 3 employer
+    // days at 100,00 and 70 %: 350,00, and 3 benefit days.
+    QTest::newRow("a new sickness after a holiday")
+        << QStringList{QStringLiteral("2026-08-31 2026-09-04"), QStringLiteral("2026-09-08 2026-09-11")} << 9 << 8
+        << 5 << 3 << qint64(35000) << QList<int>{3, 3};
 }
 
 void TestPayrollLaw::sickContinuation()
