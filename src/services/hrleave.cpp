@@ -15,7 +15,10 @@
 #include "documents.h"
 #include "gdpr.h"
 #include "hrparts.h"
+#include "declarationparts.h"
 #include "legalparams.h"
+#include "payroll.h"
+#include "payrollkeys.h"
 #include "support.h"
 
 #include <algorithm>
@@ -44,6 +47,45 @@ QDate postedMonth(const HrService &hr, const QDate &from, const QDate &to)
     for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1)) {
         if (hr.monthPosted(m.year(), m.month()))
             return m;
+    }
+    return {};
+}
+
+// The sickness starts of every sick absence, to compare before and after a change of one.
+QHash<qint64, QDate> allSicknessStarts(const Database &db)
+{
+    return sicknessStarts(db, QDate(9999, 12, 31));
+}
+
+// The refusal of a change to the employee's sick absences that moves the employer's days of another sick absence
+// in a posted month (a continuation note pays none of them, a first note pays them); `before` are the sickness
+// starts read before the change, `doing` the change's words after „за да“.
+QString continuationRefusal(const HrService &hr, const Database &db, qint64 employeeId,
+                            const QHash<qint64, QDate> &before, const QString &doing)
+{
+    const QHash<qint64, QDate> after = allSicknessStarts(db);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, from_date, to_date FROM absences WHERE employee_id = ? AND kind = ? "
+                                         "ORDER BY from_date, id"),
+                          {employeeId, absencekind::Sick});
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QDate was = before.value(id);
+        const QDate now = after.value(id);
+        if (!was.isValid() || was == now)
+            continue;
+        const QDate from = fromIsoDate(q.value(1).toString());
+        const QDate to = fromIsoDate(q.value(2).toString());
+        for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1)) {
+            if (!hr.monthPosted(m.year(), m.month()))
+                continue;
+            const QDate start = std::max(from, m);
+            const QDate end = std::min(to, m.addMonths(1).addDays(-1));
+            const int days = int(declarations::paramOrZero(db, payrollkey::SickDays, m).micros / 1000000);
+            if (employerSickDays(was, start, end, days) != employerSickDays(now, start, end, days))
+                return QStringLiteral("Ведомостта за %1 е осчетоводена: болничният от %2 продължава това отсъствие. "
+                                      "Сторнирайте я, за да %3 отсъствието.")
+                    .arg(monthText(m), dateText(from), doing);
+        }
     }
     return {};
 }
@@ -102,11 +144,18 @@ OpResult HrService::addAbsence(const Absence &absence) const
                                     .arg(from.year()));
             }
         }
+        const bool sick = absence.kind == absencekind::Sick;
+        const QHash<qint64, QDate> startsBefore = sick ? allSicknessStarts(db) : QHash<qint64, QDate>{};
         const qint64 id = db.exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date, note) "
                                                  "VALUES (?, ?, ?, ?, ?)"),
                                   {e->id, absence.kind, isoDate(from), isoDate(to), hr::text(absence.note)})
                               .lastInsertId()
                               .toLongLong();
+        if (sick) {
+            const QString moved = continuationRefusal(*this, db, e->id, startsBefore, QStringLiteral("въведете"));
+            if (!moved.isEmpty())
+                return fail(moved);
+        }
         writeAudit(db, user,
                    QStringLiteral("%1 на %2: %3 – %4").arg(absenceTitle(absence.kind), e->name, dateText(from), dateText(to)),
                    QStringLiteral("absence"), id);
@@ -142,16 +191,25 @@ OpResult HrService::removeAbsence(qint64 id) const
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE id = ?"), {id});
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT from_date, to_date, employee_id, kind FROM absences WHERE id = ?"), {id});
         if (!q.next())
             return fail(QStringLiteral("Отсъствието не съществува."));
         const QDate from = fromIsoDate(q.value(0).toString());
         const QDate to = fromIsoDate(q.value(1).toString());
+        const qint64 employeeId = q.value(2).toLongLong();
+        const bool sick = q.value(3).toString() == absencekind::Sick;
         q.finish();
         const QDate posted = postedMonth(*this, from, to);
         if (posted.isValid())
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена.").arg(monthText(posted)));
+        const QHash<qint64, QDate> startsBefore = sick ? allSicknessStarts(db) : QHash<qint64, QDate>{};
         db.exec(QStringLiteral("DELETE FROM absences WHERE id = ?"), {id});
+        if (sick) {
+            const QString moved = continuationRefusal(*this, db, employeeId, startsBefore, QStringLiteral("изтриете"));
+            if (!moved.isEmpty())
+                return fail(moved);
+        }
         writeAudit(db, user, QStringLiteral("Изтрито отсъствие"), QStringLiteral("absence"), id);
         return {};
     });

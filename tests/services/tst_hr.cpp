@@ -62,6 +62,7 @@ private slots:
     void employeeFile();
     void agreementsAndEntries();
     void absences();
+    void sickContinuationPosted();
     void leaveBalances();
     void timesheet();
     void termination();
@@ -330,6 +331,36 @@ void TestHr::absences()
     QCOMPARE(hr.absences(2027, id).size(), 1);
     QCOMPARE(hr.absences(2027, id).first().working_days, 5); // 29–31 Dec (28 Dec stands for 26 Dec), 4 and 5 Jan
     QCOMPARE(hr.absences(2026, 0).last().working_days, 5);
+}
+
+// A later sick note's employer days depend on the note it continues: a note that moves them in a posted month is
+// neither added nor deleted. January 2026 is not posted, February is.
+void TestHr::sickContinuationPosted()
+{
+    People b;
+    const qint64 first = b.hire(QStringLiteral("2026-01-01"), 200000);
+    const qint64 second = b.hire(QStringLiteral("2026-01-01"), 200000);
+    const HrService hr = b.hr();
+    // 26.01–31.01 pays its three days in January; 01.02 (a Sunday)–13.02 continues it, with none in February.
+    const OpResult a = hr.addAbsence(b.absence(first, QStringLiteral("sick"), QDate(2026, 1, 26), QDate(2026, 1, 31)));
+    QVERIFY(a.ok());
+    QVERIFY(hr.addAbsence(b.absence(first, QStringLiteral("sick"), QDate(2026, 2, 1), QDate(2026, 2, 13))).ok());
+    // 01.02 (a Sunday)–06.02 pays three days in February as a sickness of its own.
+    QVERIFY(hr.addAbsence(b.absence(second, QStringLiteral("sick"), QDate(2026, 2, 1), QDate(2026, 2, 6))).ok());
+    b.postMonth(2026, 2);
+
+    // Deleting 26.01–31.01 would make 01.02 first, with three days; 26.01–31.01 before the other's 01.02 would leave
+    // it none.
+    QCOMPARE(hr.removeAbsence(a.id).error,
+             QStringLiteral("Ведомостта за 02.2026 е осчетоводена: болничният от 01.02.2026 продължава това отсъствие. "
+                            "Сторнирайте я, за да изтриете отсъствието."));
+    QCOMPARE(hr.addAbsence(b.absence(second, QStringLiteral("sick"), QDate(2026, 1, 26), QDate(2026, 1, 31))).error,
+             QStringLiteral("Ведомостта за 02.2026 е осчетоводена: болничният от 01.02.2026 продължава това отсъствие. "
+                            "Сторнирайте я, за да въведете отсъствието."));
+    QCOMPARE(hr.absences(2026, first).size(), 2);
+    QCOMPARE(hr.absences(2026, second).size(), 1);
+    // A sick note after a gap continues nothing and goes in.
+    QVERIFY(hr.addAbsence(b.absence(second, QStringLiteral("sick"), QDate(2026, 1, 19), QDate(2026, 1, 23))).ok());
 }
 
 void TestHr::leaveBalances()
