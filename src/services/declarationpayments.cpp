@@ -11,6 +11,7 @@
 #include "core/documentrepository.h"
 #include "core/payrollsets.h"
 #include "core/periods.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/declarationparts.h"
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace tuvel {
 
@@ -201,6 +203,63 @@ void dropWaitingBudgetOrders(const PostingContext &context, qint64 sourceId, qin
     }
 }
 
+// The employer's sick days of each sick absence of the employee in the month, by absence id. A posted month keeps
+// what its payroll stored, which an older parameter may have computed: its days go to the month's notes by the
+// number of the employer's days that gives the stored total (else in order of the notes, up to it).
+QHash<qint64, int> monthEmployerDays(const Database &db, qint64 employeeId, const QDate &first,
+                                     const QHash<qint64, QDate> &sickSince)
+{
+    const QDate last = first.addMonths(1).addDays(-1);
+    struct Note {
+        qint64 id;
+        QDate from;
+        QDate to;
+    };
+    QList<Note> notes;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, from_date, to_date FROM absences WHERE employee_id = ? AND kind = ? "
+                                         "AND from_date <= ? AND to_date >= ? ORDER BY from_date, id"),
+                          {employeeId, absencekind::Sick, isoDate(last), isoDate(first)});
+    while (q.next())
+        notes.append({q.value(0).toLongLong(), std::max(fromIsoDate(q.value(1).toString()), first),
+                      std::min(fromIsoDate(q.value(2).toString()), last)});
+    q.finish();
+    const auto split = [&](int employerDays, std::optional<int> cap) {
+        QHash<qint64, int> days;
+        for (const Note &n : notes) {
+            int share = employerSickDays(sickSince.value(n.id), n.from, n.to, employerDays);
+            if (cap) {
+                share = std::min(share, *cap);
+                *cap -= share;
+            }
+            days.insert(n.id, share);
+        }
+        return days;
+    };
+    const int current =
+        int(declarations::paramOrZero(db, QStringLiteral("payroll.sick_employer_days"), first).micros / 1000000);
+    const QVariant posted = db.scalar(
+        QStringLiteral("SELECT d.id FROM documents d WHERE d.type_code = ? AND d.status = ? AND d.doc_date BETWEEN ? "
+                       "AND ? AND d.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id LIMIT 1"),
+        {doctype::Payroll, docstatus::Posted, isoDate(first), isoDate(last)});
+    if (!posted.isValid() || posted.isNull())
+        return split(current, std::nullopt);
+    const int stored = db.scalar(QStringLiteral("SELECT COALESCE(SUM(employer_sick_days), 0) FROM payroll_lines "
+                                                "WHERE document_id = ? AND employee_id = ?"),
+                                 {posted, employeeId})
+                           .toInt();
+    // Each note's share grows with the number of days, so the first number that gives the total is the only split.
+    for (int employerDays = 0; employerDays <= 31; ++employerDays) {
+        const QHash<qint64, int> days = split(employerDays, std::nullopt);
+        int total = 0;
+        for (const int d : days)
+            total += d;
+        if (total == stored)
+            return days;
+    }
+    return split(current, stored);
+}
+
 } // namespace
 
 extern const PostingEffect budgetOrdersEffect;
@@ -272,16 +331,14 @@ OpResult DeclarationService::orderPayments(int year, int month) const
 QList<BenefitRow> DeclarationService::benefits(int year) const
 {
     const QDate last(year, 12, 31);
-    const int employerDays = int(declarations::paramOrZero(db_, QStringLiteral("payroll.sick_employer_days"), last)
-                                     .micros /
-                                 1000000);
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT a.id, a.employee_id, e.name, COALESCE(e.egn, ''), COALESCE(e.iban, ''), a.kind, "
                        "a.from_date, a.to_date, a.sick_note_no, COALESCE(a.issued_on, '') FROM absences a "
                        "JOIN employees e ON e.id = a.employee_id WHERE a.kind IN (?, ?) "
                        "AND a.from_date <= ? AND a.to_date >= ? ORDER BY a.from_date, a.id"),
         {absencekind::Sick, absencekind::Maternity, isoDate(last), isoDate(QDate(year, 1, 1))});
-    const QHash<qint64, QDate> sickSince = sicknessStarts(db_, last);
+    const QHash<qint64, QDate> sickSince = sicknessStarts(db_, QDate(9999, 12, 31));
+    QHash<QPair<qint64, QDate>, QHash<qint64, int>> months;
     QList<BenefitRow> rows;
     while (q.next()) {
         BenefitRow r;
@@ -295,9 +352,14 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
         r.to_date = fromIsoDate(q.value(7).toString());
         r.working_days = PayrollService::workingDays(r.from_date, r.to_date);
         // A continuation sick note's days are the employer's only while the sickness's first days last.
-        r.employer_days = r.kind == absencekind::Sick
-            ? employerSickDays(sickSince.value(r.absence_id), r.from_date, r.to_date, employerDays)
-            : 0;
+        if (r.kind == absencekind::Sick) {
+            for (QDate m(r.from_date.year(), r.from_date.month(), 1); m <= r.to_date; m = m.addMonths(1)) {
+                auto found = months.find({r.employee_id, m});
+                if (found == months.end())
+                    found = months.insert({r.employee_id, m}, monthEmployerDays(db_, r.employee_id, m, sickSince));
+                r.employer_days += found->value(r.absence_id);
+            }
+        }
         r.sick_note_no = q.value(8).toString();
         r.issued_on = fromIsoDate(q.value(9).toString());
         rows.append(r);

@@ -97,6 +97,7 @@ private slots:
     void fundsAgree();
     void sickContinuation_data();
     void sickContinuation();
+    void benefitsOfPostedMonth();
     void civilTaxOfTheQuarter();
     void civilTaxWithoutPayroll();
 };
@@ -465,6 +466,28 @@ void TestPayrollLaw::sickContinuation()
     for (const BenefitRow &b : c.declarations().benefits(2026))
         days << b.employer_days;
     QCOMPARE(days, listed);
+}
+
+// The list for the НОИ takes a posted month's employer days from its payroll, though the parameter changed since: a
+// file whose employer paid two days when December was posted lists two, while a month not posted lists three.
+void TestPayrollLaw::benefitsOfPostedMonth()
+{
+    Company c;
+    const qint64 id = c.hire(Hired, 200000);
+    const QString days = QStringLiteral("UPDATE legal_params SET value = ? WHERE key = 'payroll.sick_employer_days'");
+    c.db->exec(days, {QStringLiteral("2")});
+    c.absence(id, QStringLiteral("sick"), QStringLiteral("2026-11-02"), QStringLiteral("2026-11-06"));
+    // Two days, continued by three: December paid the employer's two on the first note.
+    c.absence(id, QStringLiteral("sick"), QStringLiteral("2026-12-07"), QStringLiteral("2026-12-08"));
+    c.absence(id, QStringLiteral("sick"), QStringLiteral("2026-12-09"), QStringLiteral("2026-12-11"));
+    QVERIFY(c.post(2026, 12) > 0);
+    c.db->exec(days, {QStringLiteral("3")});
+    QCOMPARE(c.payroll().payroll(2026, 12).rows.value(0).employer_sick_days, 2);
+
+    QList<int> listed;
+    for (const BenefitRow &b : c.declarations().benefits(2026))
+        listed << b.employer_days;
+    QCOMPARE(listed, (QList<int>{3, 2, 0}));
 }
 
 // A civil contract of 1 000,00 each month of the third quarter, beside a salary of 1 000,00: the advance tax of
