@@ -6,6 +6,7 @@
 #include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
@@ -18,6 +19,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tuvel {
 
@@ -329,6 +331,31 @@ bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &dat
                 .toBool();
 }
 
+namespace {
+
+// A revaluation, or a storno of one (or of its storno): it moves the euro value of the registers in a currency, and
+// no cash.
+bool revaluesOnly(const Database &db, const Document &doc)
+{
+    const CurrencyService currencies{db};
+    if (currencies.isRevaluation(doc))
+        return true;
+    const DocumentRepository documents(db);
+    QSet<qint64> seen;
+    for (qint64 source = doc.stornoOf; source != 0 && !seen.contains(source);) {
+        seen.insert(source);
+        const std::optional<Document> reversed = documents.load(source);
+        if (!reversed)
+            return false;
+        if (currencies.isRevaluation(*reversed))
+            return true;
+        source = reversed->stornoOf;
+    }
+    return false;
+}
+
+} // namespace
+
 QString CashAccountService::cashProblem(const Document &doc) const
 {
     if (doc.typeCode == doctype::Closing)
@@ -339,7 +366,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
     const bool negative = blocksNegative();
     // A storno takes back a payment made: it is held to what the register holds, not to the limit of a payment.
     const bool limited = doc.typeCode != doctype::Storno && blocksLimit();
-    if (!negative && !limited)
+    if ((!negative && !limited) || revaluesOnly(db, doc))
         return {};
     const Money limit = limited ? paymentLimit(db, doc.date) : Money{};
 

@@ -15,6 +15,8 @@
 
 namespace tuvel {
 
+struct Document;
+
 // One currency of the nomenclature; never the euro.
 struct Currency {
     QString code;
@@ -93,6 +95,8 @@ public:
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id.
     OpResult revalue(const QDate &date, bool post) const;
+    // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
+    bool isRevaluation(const Document &doc) const;
     // The basis of the revaluation's order as of the date.
     static QString revaluationBasis(const QDate &date);
     // The basis's words before the day: a revaluation of bank and cash alone is known by them.

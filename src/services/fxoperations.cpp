@@ -186,20 +186,11 @@ QString laterRevaluation(const Database &db, const QDate &date,
         .arg(dateText(fromIsoDate(q.value(2).toString())), later.reference(), why);
 }
 
-// A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
-bool isRevaluation(const Database &db, const Document &doc)
-{
-    return doc.typeCode == doctype::Memorial
-        && (doc.basis == CurrencyService::revaluationBasis(doc.date)
-            || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations WHERE document_id = ?)"), {doc.id})
-                   .toBool());
-}
-
 // A later revaluation took the values this one gave as its book values, also of an item it found at its rate and
 // left no row of: reversed under it, the later differences would rest on values no longer booked.
 QString revaluationUnderLater(const PostingContext &context, const Document &source)
 {
-    if (!isRevaluation(context.database, source))
+    if (!CurrencyService{context.database}.isRevaluation(source))
         return {};
     return laterRevaluation(context.database, source.date,
                             QStringLiteral("тя изхожда от стойностите, които дава тази преоценка"));
@@ -387,6 +378,15 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
             pos.currentEur = eurFromCurrency(pos.fxAmount, pos.rate->rate);
     }
     return list;
+}
+
+bool CurrencyService::isRevaluation(const Document &doc) const
+{
+    return doc.typeCode == doctype::Memorial
+        && (doc.basis == revaluationBasis(doc.date)
+            || db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations WHERE document_id = ?)"),
+                          {doc.id})
+                   .toBool());
 }
 
 QString CurrencyService::revaluationBasisPrefix()

@@ -4,6 +4,7 @@
 #include "services/currencies.h"
 #include "services/cashaccounts.h"
 #include "services/closing.h"
+#include "services/documents.h"
 #include "services/monthend.h"
 
 using namespace tuvel;
@@ -75,6 +76,8 @@ private slots:
     void cashRegisterInCurrency();
     void cashCheckAtMonthEnd_data();
     void cashCheckAtMonthEnd();
+    void revaluationMovesNoCash_data();
+    void revaluationMovesNoCash();
     void revaluationCases();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
@@ -425,6 +428,59 @@ void TestFxOperations::cashCheckAtMonthEnd()
     QVERIFY(check != list.checks.cend());
     QCOMPARE(check->state, detail.isEmpty() ? ClosingCheck::Ok : ClosingCheck::Warn);
     QCOMPARE(check->detail, detail.isEmpty() ? QStringLiteral("Изпълнено ✓") : detail);
+}
+
+void TestFxOperations::revaluationMovesNoCash_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("storno of a gain, red") << "gain";
+    QTest::newRow("storno of a gain, reverse entry") << "gain, reverse entry";
+    QTest::newRow("loss after the dollars went out") << "loss";
+}
+
+// A revaluation moves the euro value of a register in dollars and no dollar: neither it nor its storno is held to
+// what the register holds in euro.
+void TestFxOperations::revaluationMovesNoCash()
+{
+    QFETCH(QString, setup);
+    FxBooks b;
+    b.cashInDollars();
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('storno_reverse', ?)"),
+               {setup.endsWith(QLatin1String("reverse entry")) ? QStringLiteral("1") : QStringLiteral("0")});
+    const qint64 partner = b.partner(QStringLiteral("Акме"));
+    const CurrencyService fx = b.currencies();
+    if (setup.startsWith(QLatin1String("gain"))) {
+        // 100,00 USD in on 05.03 at 1,25 (80,00 EUR), out on 10.03 at 1,20 (83,33 EUR): at 1,25 on 31.03 the empty
+        // register's −3,33 EUR is a gain, 501/724 3,33. Its storno takes the 3,33 EUR back and no dollar.
+        const QString sale = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 8000, 10000));
+        const QString purchase = LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 8000, 10000));
+        QVERIFY(fx.pay(sale, QDate(2026, 3, 5), 4, Money{10000}, Decimal{1'250'000}, true, std::nullopt).ok());
+        QVERIFY(fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'200'000}, true, std::nullopt).ok());
+        QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'250'000}).ok());
+        const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
+        QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+        QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 333")});
+        const OpResult storno =
+            DocumentService(*b.db, QStringLiteral("Тест"), PostingAccounts{}).storno(revaluation.id, QDate(2026, 3, 31));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{-333});
+        QCOMPARE(Ledger(*b.db).balance(QStringLiteral("724"), QDate(2026, 3, 31)), Money{});
+        return;
+    }
+    // 1 000,00 USD in on 01.03 at 1,25 (800,00 EUR), out on 02.04 at 1,28 (781,25 EUR); March's revaluation at 1,30,
+    // made after that, values the 1 000,00 USD held on 31.03 at 769,23 EUR: a loss of 30,77, 624/501.
+    const QString sale =
+        LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 80000, 100000, QDate(2026, 3, 1)));
+    const QString purchase =
+        LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 78125, 100000, QDate(2026, 4, 2)));
+    QVERIFY(fx.pay(sale, QDate(2026, 3, 1), 4, Money{100000}, Decimal{1'250'000}, true, std::nullopt).ok());
+    QVERIFY(fx.pay(purchase, QDate(2026, 4, 2), 4, Money{100000}, Decimal{1'280'000}, true, std::nullopt).ok());
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'300'000}).ok());
+    const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
+    QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+    QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("624/501 3077")});
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{76923});
+    QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 4, 30)), Money{});
 }
 
 void TestFxOperations::revaluationCases()
