@@ -145,8 +145,10 @@ constexpr qint64 WholeCredit = 2;
 //
 // The invoices' select list: `notes` takes off the credit notes (CreditNotes, or StandingNotes where the rows join
 // the standing reversal), the notes of the whole over the alias `whole`; `reversal` is the standing reversal's type.
-// Without `dates` the four date columns are NULL.
-QString invoiceSelect(const QString &notes, const QString &whole, const QString &reversal, bool dates)
+// Without `dates` the four date columns are NULL. Where `owesNothing` holds, the invoice comes to nothing: what was
+// paid on it is the partner's credit.
+QString invoiceSelect(const QString &notes, const QString &whole, const QString &reversal, bool dates,
+                      const QString &owesNothing = QStringLiteral("0"))
 {
     const QString sale = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isSale));
     const QString selfCharged = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged));
@@ -160,16 +162,17 @@ QString invoiceSelect(const QString &notes, const QString &whole, const QString 
     return QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN %4 THEN 'R' ELSE 'P' END, "
                           "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
                           "COALESCE(d.number, ''), %6, "
-                          "CASE WHEN %5 THEN d.vat_base_cents "
-                          "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
+                          "CASE WHEN %8 THEN 0 ELSE CASE WHEN %5 THEN d.vat_base_cents "
+                          "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1 END, "
                           "%3, COALESCE(d.currency, ''), "
-                          "CASE WHEN d.currency IS NULL THEN 0 WHEN %5 THEN COALESCE(d.fx_base_cents, 0) + %2 "
+                          "CASE WHEN %8 OR d.currency IS NULL THEN 0 WHEN %5 THEN COALESCE(d.fx_base_cents, 0) + %2 "
                           "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, %7")
         .arg(amount(QStringLiteral("vat_base_cents"), QStringLiteral("vat_amount_cents")),
              amount(QStringLiteral("fx_base_cents"), QStringLiteral("fx_vat_cents")), Reversal.arg(reversal), sale,
              selfCharged, dates ? QStringLiteral("d.doc_date, d.due_date") : QStringLiteral("NULL, NULL"),
              dates ? QStringLiteral("COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
-                   : QStringLiteral("NULL, NULL"));
+                   : QStringLiteral("NULL, NULL"),
+             owesNothing);
 }
 // The values of an invoiceSelect whose notes bind `notes`.
 QVariantList invoiceSelectValues(const QVariantList &notes)
@@ -358,9 +361,12 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QStringList parts;
     QVariantList values = day;
     if (filter.all || !filter.invoices.isEmpty()) {
+        // In a dated read an invoice dated after the day owes nothing yet, while a payment on it dated through the
+        // day (an advance matched to it later) is the partner's credit.
         QString sql = filter.dated ? invoiceSelect(creditNotes(AsOfDay), QStringLiteral("c"),
-                                                   reversal::standingType(QStringLiteral("d.id"), AsOfDay), true)
-                                         + invoiceRows() + QStringLiteral(" AND d.doc_date <= ") + AsOfDay
+                                                   reversal::standingType(QStringLiteral("d.id"), AsOfDay), true,
+                                                   QStringLiteral("d.doc_date > ") + AsOfDay)
+                                         + invoiceRows()
                                    : invoiceColumns() + invoiceRows();
         values << invoiceItemsValues();
         if (side) {

@@ -2,6 +2,7 @@
 #include "viewfixture.h"
 
 #include "services/documents.h"
+#include "services/settlements.h"
 #include "services/settingvalues.h"
 #include "views/letters.h"
 #include "views/salesviews.h"
@@ -66,6 +67,8 @@ private slots:
     void accountableStorno();
     void letters();
     void confirmationAsOf();
+    void confirmationWithLaterDocuments_data();
+    void confirmationWithLaterDocuments();
     void paymentTerms();
 };
 
@@ -436,6 +439,67 @@ void TestSalesViews::confirmationAsOf()
     QVERIFY2(text.contains(QStringLiteral("1 000,00")) && text.contains(QStringLiteral("500,00")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("2 000,00")) && !text.contains(QStringLiteral("2 500,00")), qPrintable(text));
     QCOMPARE(text.count(QStringLiteral("1 500,00")), 3); // the balance, the table's total and the reply
+}
+
+void TestSalesViews::confirmationWithLaterDocuments_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("owed");
+    QTest::addColumn<QStringList>("onTheDay");
+    QTest::addColumn<QStringList>("aMonthLater");
+    // An invoice of 300,00 of 10.12.2026 unpaid. Алфа paid 1 200,00 on 29.12.2026 ahead of its invoice of
+    // 04.01.2027, to which the payment was matched: on 31.12 the 1 200,00 are its credit, 411 −900,00.
+    QTest::newRow("advance of an invoice dated later")
+        << "advance" << "900,00" << QStringList{QStringLiteral("1 −1 200,00"), QStringLiteral("2 300,00")}
+        << QStringList{QStringLiteral("2 300,00")};
+}
+
+// A confirmation at a past day keeps the partner's credit that an entry dated after the day moved: a payment matched
+// to an invoice dated later. Its list adds up to the balance it confirms.
+void TestSalesViews::confirmationWithLaterDocuments()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, owed);
+    QFETCH(QStringList, onTheDay);
+    QFETCH(QStringList, aMonthLater);
+    SalesBooks b;
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+    const auto paid = [&](const QDate &day, qint64 invoice, qint64 cents) {
+        SettlementInput in;
+        in.key = LedgerBooks::docKey(invoice);
+        in.amount = Money{cents};
+        in.excess = true;
+        b.payment(day, {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), cents, b.alfa)}, {in});
+    };
+    QList<qint64> invoices;
+    if (setup == QLatin1String("advance")) {
+        invoices << b.sale(b.alfa, QDate(2027, 1, 4), 120000, 0) << b.sale(b.alfa, QDate(2026, 12, 10), 30000, 0);
+        paid(QDate(2026, 12, 29), invoices[0], 120000);
+    }
+    // Each unpaid item by its invoice's place above and what is left of it.
+    const auto rests = [&](const QDate &day) {
+        QStringList texts;
+        for (const OpenItem &item : SettlementService{*b.db}.itemsOn(SettlementSide::Receivable, day))
+            texts << QStringLiteral("%1 %2")
+                         .arg(invoices.indexOf(item.docId) + 1)
+                         .arg((item.amount - item.paid).toString().replace(QChar(0x00A0), QLatin1Char(' ')));
+        texts.sort();
+        return texts;
+    };
+    QCOMPARE(rests(QDate(2026, 12, 31)), onTheDay);
+    QCOMPARE(rests(QDate(2027, 1, 31)), aMonthLater);
+
+    const QString confirmations = b.dir.filePath(QStringLiteral("confirmations.pdf"));
+    QCOMPARE(views::writeBalanceConfirmations(*b.db, QDate(2026, 12, 31), confirmations), 1);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), confirmations,
+                                                           QStringLiteral("-")})
+                             .replace(QChar(0x00A0), QLatin1Char(' '));
+    QVERIFY2(text.contains(QStringLiteral("ние Ви дължим %1 EUR").arg(owed)), qPrintable(text));
+    // The balance, the list's total below nothing and the reply.
+    QCOMPARE(text.count(owed), 3);
+    QVERIFY2(text.contains(QChar(0x2212) + owed), qPrintable(text));
 }
 
 QTEST_MAIN(TestSalesViews)
