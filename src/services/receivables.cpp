@@ -180,7 +180,7 @@ OpResult ReceivablesService::setOff(const QString &creditKey, const QString &ite
         const SettlementService settlements{db};
         const std::optional<OpenItem> before = settlements.item(itemKey);
         QList<SetOffPart> parts;
-        const Money moved = settlements.setOff(creditKey, itemKey, &parts);
+        const Money moved = settlements.setOff(creditKey, itemKey, date, &parts);
         if (const OpResult taken = takeBackWithSetOff(*before, parts, date); !taken.ok())
             return taken;
         const std::optional<OpenItem> credit = settlements.item(creditKey);

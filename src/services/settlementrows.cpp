@@ -475,7 +475,8 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
     return result;
 }
 
-Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *moves) const
+Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, const QDate &day,
+                                QList<SetOffPart> *moves) const
 {
     const std::optional<OpenItem> credit = item(creditKey);
     const std::optional<OpenItem> target = item(itemKey);
@@ -540,9 +541,9 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
         const Money moved = std::min(left, part.amount);
         for (const auto &[item, amount] : {std::pair{&*credit, -moved}, std::pair{&*target, moved}}) {
             db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                                   "amount_cents, set_off, paid_on) VALUES (?, ?, ?, ?, ?, 1, ?)"),
+                                   "amount_cents, set_off, paid_on, set_off_on) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"),
                     {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents,
-                     part.paidOn});
+                     part.paidOn, day.isValid() ? QVariant(isoDate(day)) : QVariant()});
         }
         left -= moved;
         if (moves)

@@ -358,6 +358,11 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
         ? QStringLiteral("(d.status = ? AND d.doc_date <= %1 AND ").arg(AsOfDay)
               + reversal::notReversedBy(QStringLiteral("d.id"), AsOfDay) + QLatin1Char(')')
         : Effective;
+    // A settlement row that counts: its payment counts and, of a set-off, the set-off was made through the day. A
+    // set-off written before its day was kept counts as its payment does.
+    const QString counted = filter.dated
+        ? effective + QStringLiteral(" AND (s.set_off_on IS NULL OR s.set_off_on <= %1)").arg(AsOfDay)
+        : effective;
     QStringList parts;
     QVariantList values = day;
     if (filter.all || !filter.invoices.isEmpty()) {
@@ -402,7 +407,7 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                                  "SUM(CASE WHEN s.write_off = 1 AND %2 THEN s.amount_cents ELSE 0 END), "
                                  "SUM(CASE WHEN s.write_off = 1 AND %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 "
                                  "END) FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
-                      .arg(RowIds.arg(QStringLiteral("s")), effective)
+                      .arg(RowIds.arg(QStringLiteral("s")), QLatin1Char('(') + counted + QLatin1Char(')'))
                 + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1, 2"),
             day
                 + QVariantList{docstatus::Posted, docstatus::Draft, docstatus::Posted, docstatus::Posted,

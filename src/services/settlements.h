@@ -178,8 +178,10 @@ struct SettlementService {
     // Sets off the partner's credit on an overpaid euro item against another item of the same partner, side and
     // account, by as much as both allow, inside the caller's transaction: the posted payments that overpaid it,
     // the latest first, are moved onto the other item. Gives the amount set off, and in `parts` what it moved of
-    // each payment, in that order; throws DbError with the refusal.
-    Money setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *parts = nullptr) const;
+    // each payment, in that order; throws DbError with the refusal. Its rows carry `day`, the set-off's own: a read
+    // of the books as they stood on an earlier day leaves them out.
+    Money setOff(const QString &creditKey, const QString &itemKey, const QDate &day,
+                 QList<SetOffPart> *parts = nullptr) const;
 
     // Receivable for a code beginning "41", else payable.
     static SettlementSide sideOfAccount(const QString &accountCode);

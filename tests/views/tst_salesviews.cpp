@@ -452,10 +452,15 @@ void TestSalesViews::confirmationWithLaterDocuments_data()
     QTest::newRow("advance of an invoice dated later")
         << "advance" << "900,00" << QStringList{QStringLiteral("1 −1 200,00"), QStringLiteral("2 300,00")}
         << QStringList{QStringLiteral("2 300,00")};
+    // 1 000,00 of 10.12.2026 paid 1 500,00 on 20.12.2026, 300,00 unpaid, and 800,00 of 05.01.2027 on which the
+    // 500,00 of credit were set off on 06.01.2027: on 31.12 the credit stands on the first, 411 −200,00.
+    QTest::newRow("credit set off later")
+        << "set-off" << "200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
+        << QStringList{QStringLiteral("2 300,00"), QStringLiteral("3 300,00")};
 }
 
 // A confirmation at a past day keeps the partner's credit that an entry dated after the day moved: a payment matched
-// to an invoice dated later. Its list adds up to the balance it confirms.
+// to an invoice dated later, a set-off made later. Its list adds up to the balance it confirms.
 void TestSalesViews::confirmationWithLaterDocuments()
 {
     QFETCH(QString, setup);
@@ -475,6 +480,13 @@ void TestSalesViews::confirmationWithLaterDocuments()
     if (setup == QLatin1String("advance")) {
         invoices << b.sale(b.alfa, QDate(2027, 1, 4), 120000, 0) << b.sale(b.alfa, QDate(2026, 12, 10), 30000, 0);
         paid(QDate(2026, 12, 29), invoices[0], 120000);
+    } else {
+        invoices << b.sale(b.alfa, QDate(2026, 12, 10), 100000, 0) << b.sale(b.alfa, QDate(2026, 12, 10), 30000, 0)
+                 << b.sale(b.alfa, QDate(2027, 1, 5), 80000, 0);
+        paid(QDate(2026, 12, 20), invoices[0], 150000);
+        QCOMPARE(SettlementService{*b.db}.setOff(LedgerBooks::docKey(invoices[0]), LedgerBooks::docKey(invoices[2]),
+                                                 QDate(2027, 1, 6)),
+                 Money{50000});
     }
     // Each unpaid item by its invoice's place above and what is left of it.
     const auto rests = [&](const QDate &day) {
