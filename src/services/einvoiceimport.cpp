@@ -148,8 +148,30 @@ DocLine goodsLine(const UblLine &u, Decimal rate, const QString &deal)
     return l;
 }
 
+// The tax event of the file: its tax point, else its delivery, but never after the invoice's date, on which the
+// event falls when the invoice comes first (чл. 25, ал. 7 ЗДДС); invalid when the file gives neither.
+QDate taxEventOf(const UblInvoice &inv)
+{
+    const QDate event = inv.taxPointDate.isValid() ? inv.taxPointDate : inv.deliveryDate;
+    return event.isValid() && inv.issueDate.isValid() && event > inv.issueDate ? inv.issueDate : event;
+}
+
+// The day whose rate converts a file in a currency, the day its tax becomes chargeable: the tax event's, or for an
+// intra-Community acquisition the 15th of the month after the event, or the invoice's date when that is earlier
+// (чл. 63, ал. 1-2 ЗДДС).
+QDate rateDayOf(const UblInvoice &inv, bool acquisition)
+{
+    const QDate event = taxEventOf(inv);
+    if (!event.isValid())
+        return inv.issueDate;
+    if (!acquisition)
+        return event;
+    const QDate chargeable = QDate(event.year(), event.month(), 15).addMonths(1);
+    return inv.issueDate.isValid() && inv.issueDate < chargeable ? inv.issueDate : chargeable;
+}
+
 // The header of the draft; an error text when the currency has no rate.
-QString fillInput(const Database &db, const QString &user, const UblInvoice &inv, qint64 partnerId,
+QString fillInput(const Database &db, const QString &user, const UblInvoice &inv, qint64 partnerId, bool acquisition,
                   DocumentInput &in, QStringList &notes)
 {
     in.date = inv.issueDate;
@@ -159,14 +181,13 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
     if (in.basis.isEmpty())
         in.basis = QStringLiteral("Електронна фактура %1").arg(inv.number);
     in.dueDate = inv.dueDate.isValid() ? inv.dueDate : ReceivablesService{db, user}.dueDate(partnerId, inv.issueDate);
-    in.extras.taxEventDate = inv.taxPointDate.isValid() ? inv.taxPointDate : inv.deliveryDate;
+    in.extras.taxEventDate = taxEventOf(inv);
     if (in.extras.taxEventDate == in.date)
         in.extras.taxEventDate = QDate();
     if (const auto rule = PostingRuleService(db, user).forPartner(partnerId); rule && !rule->debit.isEmpty())
         in.posting.account = rule->debit;
     if (inv.currency != QLatin1String("EUR")) {
-        // The amounts in euro are those of the day of the tax event, which the draft keeps where the file gives it.
-        const QDate rateDay = in.extras.taxEventDate.isValid() ? in.extras.taxEventDate : inv.issueDate;
+        const QDate rateDay = rateDayOf(inv, acquisition);
         const auto rate = CurrencyService(db, user).rate(inv.currency, rateDay);
         if (!rate)
             return QStringLiteral("Фактурата е в %1, а няма курс към %2. Изтеглете курсовете или въведете курса и "
@@ -287,17 +308,21 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         checkBuyer(db_, inv.buyer, notes);
 
         bool taxed = false;
-        bool reverseGroup = false;
+        bool acquired = false;
+        bool charged = false;
         for (const UblVatGroup &g : inv.vatGroups) {
             taxed = taxed || g.tax != Money{};
-            reverseGroup = reverseGroup || g.category == QLatin1String("K") || g.category == QLatin1String("AE");
+            acquired = acquired || g.category == QLatin1String("K");
+            charged = charged || g.category == QLatin1String("AE");
         }
-        const bool reverse = !taxed && reverseGroup && otherEu(country);
+        acquired = acquired && otherEu(country);
+        charged = charged && otherEu(country);
+        const bool reverse = !taxed && (acquired || charged);
         const bool foreignVat = taxed && country != QLatin1String("BG");
 
         DocumentInput in;
         in.typeCode = reverse ? doctype::ReverseCharge : doctype::PurchaseInvoice;
-        out.error = fillInput(db_, user_, inv, partnerId, in, notes);
+        out.error = fillInput(db_, user_, inv, partnerId, reverse && acquired && !charged, in, notes);
         if (!out.error.isEmpty())
             return fail(out.error);
         fillLines(inv, reverse, foreignVat, country, in, notes);

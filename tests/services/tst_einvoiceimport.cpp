@@ -36,10 +36,13 @@ private slots:
     void reverseChargeDeal();
     void currencyAtTaxEvent_data();
     void currencyAtTaxEvent();
+    void acquisitionRateDay_data();
+    void acquisitionRateDay();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
 {
+    QTest::addColumn<QByteArray>("supplier");
     QTest::addColumn<QByteArray>("category");
     QTest::addColumn<QString>("deal");
     QTest::addColumn<int>("saleColumn");
@@ -48,12 +51,15 @@ void TestEInvoiceImport::reverseChargeDeal_data()
     // A licence of 1 000,00 from Germany: the buyer charges 20 %, 200,00, and deducts it (purchases 10 and 11).
     // AE, as after a service taxed where the client is (чл. 21), is a supply charged by the recipient (чл. 82,
     // ал. 2): sales column 14; K, as after a supply of goods to another member state, an acquisition: column 13.
-    QTest::newRow("AE: service, charged by the recipient") << QByteArray("AE") << "ОН" << 14 << "100226" << "02";
-    QTest::newRow("K: acquisition of goods") << QByteArray("K") << "ВОП" << 13 << "100212" << "01";
+    const QByteArray germany = party("Softwerk GmbH", "DE811222333", "DE");
+    QTest::newRow("AE: service, charged by the recipient") << germany << QByteArray("AE") << "ОН" << 14 << "100226"
+                                                           << "02";
+    QTest::newRow("K: acquisition of goods") << germany << QByteArray("K") << "ВОП" << 13 << "100212" << "01";
 }
 
 void TestEInvoiceImport::reverseChargeDeal()
 {
+    QFETCH(QByteArray, supplier);
     QFETCH(QByteArray, category);
     QFETCH(QString, deal);
     QFETCH(int, saleColumn);
@@ -61,7 +67,7 @@ void TestEInvoiceImport::reverseChargeDeal()
     QFETCH(QString, goodsOrServices);
     Demo d;
     const QByteArray file =
-        supplierFile(party("Softwerk GmbH", "DE811222333", "DE"), group(category, "0", "1000.00", "0.00", "1000.00"),
+        supplierFile(supplier, group(category, "0", "1000.00", "0.00", "1000.00"),
                      invoiceLine("1", "Lizenz", "1", "1000.00", "1000", category, "0"));
     const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("softwerk.xml"));
     QCOMPARE(r.error, QString());
@@ -100,36 +106,49 @@ void TestEInvoiceImport::reverseChargeDeal()
 void TestEInvoiceImport::currencyAtTaxEvent_data()
 {
     QTest::addColumn<QByteArray>("taxPoint");
+    QTest::addColumn<QByteArray>("delivery");
     QTest::addColumn<QByteArray>("statedVat");
     QTest::addColumn<qint64>("base");
     QTest::addColumn<qint64>("vat");
+    QTest::addColumn<QDate>("event");
     QTest::addColumn<QString>("remark");
-    // USD 1 000,00 + 200,00 issued 20.11.2026; 1,0800 USD a euro on 12.11, 1,0900 on 20.11. At the tax event of
-    // 12.11: 1 000 / 1,08 = 925,93 and 200 / 1,08 = 185,19; at the issue date 917,43 and 183,49.
-    QTest::newRow("tax point date") << QByteArray("2026-11-12") << QByteArray() << qint64(92593) << qint64(18519)
-                                    << QString();
-    QTest::newRow("no tax point: issue date") << QByteArray() << QByteArray() << qint64(91743) << qint64(18349)
-                                              << QString();
-    QTest::newRow("VAT in euro as the draft's") << QByteArray("2026-11-12") << QByteArray("185.19") << qint64(92593)
-                                                << qint64(18519) << QString();
-    QTest::newRow("VAT in euro a cent off") << QByteArray("2026-11-12") << QByteArray("185.20") << qint64(92593)
-                                            << qint64(18519) << QString();
+    // USD 1 000,00 + 200,00 issued 20.11.2026; 1,0800 USD a euro on 12.11, 1,0900 on 20.11, 1,0700 on 25.11. At the
+    // tax event of 12.11: 1 000 / 1,08 = 925,93 and 200 / 1,08 = 185,19; at the issue date 917,43 and 183,49. A
+    // delivery after the invoice moves no tax event past the invoice's date: 917,43 and 183,49, not 934,58 and 186,92.
+    const QDate early(2026, 11, 12);
+    QTest::newRow("tax point date") << QByteArray("2026-11-12") << QByteArray() << QByteArray() << qint64(92593)
+                                    << qint64(18519) << early << QString();
+    QTest::newRow("no tax point: issue date") << QByteArray() << QByteArray() << QByteArray() << qint64(91743)
+                                              << qint64(18349) << QDate() << QString();
+    QTest::newRow("delivery date") << QByteArray() << QByteArray("2026-11-12") << QByteArray() << qint64(92593)
+                                   << qint64(18519) << early << QString();
+    QTest::newRow("delivered after the issue date") << QByteArray() << QByteArray("2026-11-25") << QByteArray()
+                                                    << qint64(91743) << qint64(18349) << QDate() << QString();
+    QTest::newRow("tax point after the issue date") << QByteArray("2026-11-25") << QByteArray() << QByteArray()
+                                                    << qint64(91743) << qint64(18349) << QDate() << QString();
+    QTest::newRow("VAT in euro as the draft's") << QByteArray("2026-11-12") << QByteArray() << QByteArray("185.19")
+                                                << qint64(92593) << qint64(18519) << early << QString();
+    QTest::newRow("VAT in euro a cent off") << QByteArray("2026-11-12") << QByteArray() << QByteArray("185.20")
+                                            << qint64(92593) << qint64(18519) << early << QString();
     QTest::newRow("VAT in euro at the issue date's rate")
-        << QByteArray("2026-11-12") << QByteArray("183.49") << qint64(92593) << qint64(18519)
+        << QByteArray("2026-11-12") << QByteArray() << QByteArray("183.49") << qint64(92593) << qint64(18519) << early
         << "ДДС в евро по файла е 183,49 EUR, а в черновата е 185,19 EUR: проверете курса.";
 }
 
 void TestEInvoiceImport::currencyAtTaxEvent()
 {
     QFETCH(QByteArray, taxPoint);
+    QFETCH(QByteArray, delivery);
     QFETCH(QByteArray, statedVat);
     QFETCH(qint64, base);
     QFETCH(qint64, vat);
+    QFETCH(QDate, event);
     QFETCH(QString, remark);
     Demo d;
     const CurrencyService rates(*d.db, Chief);
     QVERIFY(rates.setRate(QStringLiteral("USD"), QDate(2026, 11, 12), dec(1'080'000)).ok());
     QVERIFY(rates.setRate(QStringLiteral("USD"), QDate(2026, 11, 20), dec(1'090'000)).ok());
+    QVERIFY(rates.setRate(QStringLiteral("USD"), QDate(2026, 11, 25), dec(1'070'000)).ok());
     QByteArray header;
     if (!taxPoint.isEmpty())
         header += "<cbc:TaxPointDate>" + taxPoint + "</cbc:TaxPointDate>";
@@ -141,6 +160,9 @@ void TestEInvoiceImport::currencyAtTaxEvent()
                                    invoiceLine("1", "Desk", "1", "1000.00", "1000"), header)
                           .replace("currencyID=\"EUR\"", "currencyID=\"USD\"")
                           .replace("<cbc:IssueDate>2026-11-12", "<cbc:IssueDate>2026-11-20");
+    if (!delivery.isEmpty())
+        file.replace("<cac:TaxTotal>", "<cac:Delivery><cbc:ActualDeliveryDate>" + delivery
+                                           + "</cbc:ActualDeliveryDate></cac:Delivery><cac:TaxTotal>");
     if (!statedVat.isEmpty())
         file.replace("<cac:LegalMonetaryTotal>", "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">" + statedVat
                                                      + "</cbc:TaxAmount></cac:TaxTotal><cac:LegalMonetaryTotal>");
@@ -151,11 +173,63 @@ void TestEInvoiceImport::currencyAtTaxEvent()
     QCOMPARE(doc.extras.fxVat, Money{20000});
     QCOMPARE(doc.vatBase, Money{base});
     QCOMPARE(doc.vatAmount, Money{vat});
-    QCOMPARE(doc.extras.taxEventDate, taxPoint.isEmpty() ? QDate() : QDate(2026, 11, 12));
+    QCOMPARE(doc.extras.taxEventDate, event);
     if (remark.isEmpty())
         QVERIFY2(!r.notes.contains(QStringLiteral("ДДС в евро")), qPrintable(r.notes));
     else
         QVERIFY2(r.notes.contains(remark), qPrintable(r.notes));
+}
+
+void TestEInvoiceImport::acquisitionRateDay_data()
+{
+    QTest::addColumn<QByteArray>("delivery");
+    QTest::addColumn<QByteArray>("issue");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("vat");
+    QTest::addColumn<QDate>("event");
+    // PLN 10 000,00 of goods under K; 4,2000 PLN a euro on 26.02.2027 (27.02 is a Saturday), 4,2500 on 15.02,
+    // 4,3000 on 05.03. The tax is chargeable on the 15th of the month after the delivery, or on the invoice's date
+    // when it comes first: delivered 27.02 and invoiced 05.03, at 4,30: 2 325,58 and 465,12 (not 2 380,95 and
+    // 476,19 at the delivery's rate); delivered 20.01 and invoiced 05.03, at 15.02's 4,25: 2 352,94 and 470,59.
+    QTest::newRow("invoiced before the 15th") << QByteArray("2027-02-27") << QByteArray("2027-03-05")
+                                              << qint64(232558) << qint64(46512) << QDate(2027, 2, 27);
+    QTest::newRow("invoiced after the 15th") << QByteArray("2027-01-20") << QByteArray("2027-03-05") << qint64(235294)
+                                             << qint64(47059) << QDate(2027, 1, 20);
+    QTest::newRow("delivered after the invoice") << QByteArray("2027-03-10") << QByteArray("2027-03-05")
+                                                 << qint64(232558) << qint64(46512) << QDate();
+}
+
+void TestEInvoiceImport::acquisitionRateDay()
+{
+    QFETCH(QByteArray, delivery);
+    QFETCH(QByteArray, issue);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
+    QFETCH(QDate, event);
+    Demo d;
+    const CurrencyService rates(*d.db, Chief);
+    QVERIFY(rates.setRate(QStringLiteral("PLN"), QDate(2027, 2, 15), dec(4'250'000)).ok());
+    QVERIFY(rates.setRate(QStringLiteral("PLN"), QDate(2027, 2, 26), dec(4'200'000)).ok());
+    QVERIFY(rates.setRate(QStringLiteral("PLN"), QDate(2027, 3, 5), dec(4'300'000)).ok());
+    const QByteArray file =
+        supplierFile(party("Meble Sp. z o.o.", "PL5260001246", "PL"), group("K", "0", "10000.00", "0.00", "10000.00"),
+                     invoiceLine("1", "Szafa", "1", "10000.00", "10000", "K", "0"),
+                     "<cbc:DocumentCurrencyCode>PLN</cbc:DocumentCurrencyCode>")
+            .replace("currencyID=\"EUR\"", "currencyID=\"PLN\"")
+            .replace("<cbc:IssueDate>2026-11-12", "<cbc:IssueDate>" + issue)
+            .replace("<cac:TaxTotal>", "<cac:Delivery><cbc:ActualDeliveryDate>" + delivery
+                                           + "</cbc:ActualDeliveryDate><cac:DeliveryLocation><cac:Address><cac:Country>"
+                                             "<cbc:IdentificationCode>BG</cbc:IdentificationCode></cac:Country>"
+                                             "</cac:Address></cac:DeliveryLocation></cac:Delivery><cac:TaxTotal>");
+    const EInvoiceImport r = d.einvoices().import(file, {});
+    QCOMPARE(r.error, QString());
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.typeCode, QStringLiteral("ПР"));
+    QCOMPARE(doc.docLines[0].dealCode, QStringLiteral("ВОП"));
+    QCOMPARE(doc.extras.fxBase, Money{1000000});
+    QCOMPARE(doc.vatBase, Money{base});
+    QCOMPARE(doc.vatAmount, Money{vat});
+    QCOMPARE(doc.extras.taxEventDate, event);
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
