@@ -100,14 +100,14 @@ Decimal lineRate(bool reverse, bool foreignVat, const QString &category, Decimal
     return category == QLatin1String("S") ? percent : Decimal{};
 }
 
-// The deal of a line the buyer charges, by the category an EU supplier gives it: an intra-Community acquisition of
-// goods for K (what a supply of goods to another member state carries), a service charged by the recipient for AE;
-// empty (the kind's default) for any other line or document.
-QString reverseDeal(bool reverse, const QString &category)
+// The deal of a line the buyer charges, by the category a foreign supplier gives it: an intra-Community acquisition of
+// goods for K from an EU supplier (what a supply of goods to another member state carries), a service charged by the
+// recipient for AE; empty (the kind's default) for any other line or document.
+QString reverseDeal(bool reverse, bool eu, const QString &category)
 {
     if (!reverse)
         return {};
-    if (category == QLatin1String("K"))
+    if (category == QLatin1String("K") && eu)
         return vatdeal::SelfCharged;
     if (category == QLatin1String("AE"))
         return vatdeal::ReverseCharge;
@@ -205,9 +205,10 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
 void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, DocumentInput &in,
                QStringList &notes)
 {
+    const bool eu = otherEu(country);
     for (const UblLine &u : inv.lines)
         in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent),
-                                  reverseDeal(reverse, u.vatCategory)));
+                                  reverseDeal(reverse, eu, u.vatCategory)));
     for (const UblAllowance &a : inv.allowances) {
         DocLine l;
         l.description = a.reason.left(TextCut);
@@ -216,7 +217,7 @@ void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStri
         l.quantity = Decimal{a.charge ? 1'000'000 : -1'000'000};
         l.price = priceOf(a.amount);
         l.vatRate = lineRate(reverse, foreignVat, a.vatCategory, a.vatPercent);
-        l.dealCode = reverseDeal(reverse, a.vatCategory);
+        l.dealCode = reverseDeal(reverse, eu, a.vatCategory);
         in.lines.append(l);
     }
     if (foreignVat) {
@@ -307,6 +308,8 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         }
         checkBuyer(db_, inv.buyer, notes);
 
+        // The buyer charges the VAT of goods an EU supplier sends under K and of a service a foreign supplier, in the
+        // EU or outside it, sends under AE (чл. 82, ал. 2 ЗДДС).
         bool taxed = false;
         bool acquired = false;
         bool charged = false;
@@ -316,7 +319,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             charged = charged || g.category == QLatin1String("AE");
         }
         acquired = acquired && otherEu(country);
-        charged = charged && otherEu(country);
+        charged = charged && country != QLatin1String("BG");
         const bool reverse = !taxed && (acquired || charged);
         const bool foreignVat = taxed && country != QLatin1String("BG");
 
