@@ -12,6 +12,8 @@
 #include "services/settlements.h"
 #include "services/support.h"
 
+#include <algorithm>
+
 // Credit and debit notes to posted sales invoices.
 
 namespace tuvel {
@@ -99,15 +101,23 @@ QString dealAtRate(const QList<VatEntry> &entries, const Decimal &rate)
     return found ? found->dealCode : QString();
 }
 
-// The account of the invoice's lines of the deal at the rate, of the one of the greatest base; empty where none is.
+// The account of the invoice's lines of the deal at the rate that holds the greatest base of them (the first of
+// equal ones); empty where none is.
 QString accountAt(const QList<DocLine> &lines, const QString &deal, const Decimal &rate)
 {
-    const DocLine *found = nullptr;
+    QList<std::pair<QString, qint64>> bases; // account, base, in the lines' order
     for (const DocLine &line : lines) {
-        if (line.dealCode == deal && line.vatRate == rate && (!found || line.base > found->base))
-            found = &line;
+        if (line.dealCode != deal || line.vatRate != rate)
+            continue;
+        const auto at = std::find_if(bases.begin(), bases.end(), [&](const auto &b) { return b.first == line.account; });
+        if (at == bases.end())
+            bases.append({line.account, line.base.cents});
+        else
+            at->second += line.base.cents;
     }
-    return found ? found->account : QString();
+    const auto found = std::max_element(bases.cbegin(), bases.cend(),
+                                        [](const auto &a, const auto &b) { return a.second < b.second; });
+    return found == bases.cend() ? QString() : found->first;
 }
 
 // The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line of an item of the

@@ -106,6 +106,8 @@ private slots:
     void freeLineTakesTheInvoicesDeal();
     void noteCarriesTheProject_data();
     void noteCarriesTheProject();
+    void freeLineTakesTheAccountOfTheGreatestBase_data();
+    void freeLineTakesTheAccountOfTheGreatestBase();
     void goodsCostCarriesTheProject_data();
     void goodsCostCarriesTheProject();
 };
@@ -167,6 +169,37 @@ void TestNoteLines::freeLineTakesTheInvoicesDeal()
                               : s.debitNoteLines(invoice, QDate(2026, 4, 10), note, QStringLiteral("Доплащане"));
     QCOMPARE(r.error, QString());
     QCOMPARE(b.entries(r.id), noted);
+    QCOMPARE(b.codes(r.id).value(0), booked);
+}
+
+void TestNoteLines::freeLineTakesTheAccountOfTheGreatestBase_data()
+{
+    QTest::addColumn<QStringList>("sold"); // "account cents" of the invoice's lines at 20 %
+    QTest::addColumn<QString>("booked");   // the base's line of a discount of 100,00
+
+    // 703 holds 800,00 in two lines against 702's one of 500,00.
+    QTest::newRow("two lines outweigh one") << QStringList{"702 50000", "703 40000", "703 40000"}
+                                            << "411/703 -10000";
+    QTest::newRow("one line outweighs one") << QStringList{"702 50000", "703 40000"} << "411/702 -10000";
+    QTest::newRow("equal, the first") << QStringList{"703 40000", "702 80000", "703 40000"} << "411/703 -10000";
+}
+
+void TestNoteLines::freeLineTakesTheAccountOfTheGreatestBase()
+{
+    QFETCH(QStringList, sold);
+    QFETCH(QString, booked);
+    NoteBooks b;
+    QList<DocLine> lines;
+    for (const QString &s : std::as_const(sold)) {
+        lines << line(QStringLiteral("Доставка"), s.section(QLatin1Char(' '), 1).toLongLong(), Rate20);
+        lines.last().account = s.section(QLatin1Char(' '), 0, 0);
+    }
+    const qint64 invoice = b.sale(b.bgWithVat, lines, QDate(2026, 3, 20));
+    QVERIFY(invoice > 0);
+    const OpResult r = b.service().creditNoteLines(invoice, QDate(2026, 4, 10),
+                                                   {line(QStringLiteral("Отстъпка"), 10000, Rate20)},
+                                                   QStringLiteral("Отстъпка"));
+    QCOMPARE(r.error, QString());
     QCOMPARE(b.codes(r.id).value(0), booked);
 }
 
