@@ -77,16 +77,21 @@ TemplateService::TemplateService(const Database &db, QString user)
 {
 }
 
-QList<DocTemplate> TemplateService::templates(bool activeOnly) const
+namespace {
+
+// The templates the condition picks, by name, each with its source's total; a template whose source document is gone
+// is left out.
+QList<DocTemplate> readTemplates(const Database &db, const QString &where, const QVariantList &values)
 {
-    QSqlQuery q = db_.exec(
+    QSqlQuery q = db.exec(
         QStringLiteral("SELECT t.id, t.name, t.document_id, d.type_code, COALESCE(d.number, ''), "
                        "COALESCE(p.name, d.partner_label, ''), d.basis, t.monthly, t.day, COALESCE(t.last_period, ''), "
                        "t.active, t.interval_months, COALESCE(t.end_date, '') "
                        "FROM doc_templates t JOIN documents d ON d.id = t.document_id "
                        "LEFT JOIN partners p ON p.id = d.partner_id %1 ORDER BY t.name")
-            .arg(activeOnly ? QStringLiteral("WHERE t.active = 1") : QString()));
-    const DocumentRepository repository(db_);
+            .arg(where),
+        values);
+    const DocumentRepository repository(db);
     QList<DocTemplate> list;
     while (q.next()) {
         DocTemplate t;
@@ -115,13 +120,19 @@ QList<DocTemplate> TemplateService::templates(bool activeOnly) const
     return list;
 }
 
+} // namespace
+
+QList<DocTemplate> TemplateService::templates(bool activeOnly) const
+{
+    return readTemplates(db_, activeOnly ? QStringLiteral("WHERE t.active = 1") : QString(), {});
+}
+
 std::optional<DocTemplate> TemplateService::templ(qint64 id) const
 {
-    for (const DocTemplate &t : templates(false)) {
-        if (t.id == id)
-            return t;
-    }
-    return std::nullopt;
+    const QList<DocTemplate> one = readTemplates(db_, QStringLiteral("WHERE t.id = ?"), {id});
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
 }
 
 OpResult TemplateService::save(const DocTemplate &t) const
