@@ -80,12 +80,13 @@ TemplateService::TemplateService(const Database &db, QString user)
 namespace {
 
 // The templates the condition picks, by name, each with its source's total; a template whose source document is gone
-// is left out.
+// is left out. A template saved before templates kept their month reads its source document's month as its last.
 QList<DocTemplate> readTemplates(const Database &db, const QString &where, const QVariantList &values)
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT t.id, t.name, t.document_id, d.type_code, COALESCE(d.number, ''), "
-                       "COALESCE(p.name, d.partner_label, ''), d.basis, t.monthly, t.day, COALESCE(t.last_period, ''), "
+                       "COALESCE(p.name, d.partner_label, ''), d.basis, t.monthly, t.day, "
+                       "COALESCE(t.last_period, substr(d.doc_date, 1, 7), ''), "
                        "t.active, t.interval_months, COALESCE(t.end_date, '') "
                        "FROM doc_templates t JOIN documents d ON d.id = t.document_id "
                        "LEFT JOIN partners p ON p.id = d.partner_id %1 ORDER BY t.name")

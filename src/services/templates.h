@@ -24,7 +24,7 @@ struct DocTemplate {
     Money total;       // of the source document; 0 when it cannot be loaded
     bool monthly = false;
     int day = 1;
-    QString lastPeriod; // "yyyy-MM" of the last recurring copy, at first the source document's month
+    QString lastPeriod; // "yyyy-MM" of the last recurring copy, at first (or when none is stored) the source's month
     bool active = true;
     int intervalMonths = 1;
     QDate endDate; // invalid: no end

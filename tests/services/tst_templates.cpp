@@ -72,6 +72,7 @@ private slots:
     void useMovesMonths();
     void recurringRun_data();
     void recurringRun();
+    void savedWithoutAMonth();
     void recurringFailureSkipsOne_data();
     void recurringFailureSkipsOne();
     void notCopied_data();
@@ -89,7 +90,9 @@ void TestTemplates::due_data()
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("due");
-    QTest::newRow("never made") << 5 << "" << 1 << "" << true << true << 2025 << 4 << 1;
+    // A template saved without a month (by an older build) reads its source's, 10.03.2025, as made.
+    QTest::newRow("no month, the source's") << 5 << "" << 1 << "" << true << true << 2025 << 3 << 0;
+    QTest::newRow("no month, the month after") << 5 << "" << 1 << "" << true << true << 2025 << 4 << 1;
     QTest::newRow("not monthly") << 5 << "" << 1 << "" << false << true << 2025 << 4 << 0;
     QTest::newRow("switched off") << 5 << "" << 1 << "" << true << false << 2025 << 4 << 0;
     QTest::newRow("month already made") << 5 << "2025-03" << 1 << "" << true << true << 2025 << 3 << 0;
@@ -100,12 +103,14 @@ void TestTemplates::due_data()
     QTest::newRow("every 3, three months on") << 5 << "2025-01" << 3 << "" << true << true << 2025 << 4 << 1;
     QTest::newRow("every 2 over the new year") << 5 << "2024-12" << 2 << "" << true << true << 2025 << 1 << 0;
     QTest::newRow("every 2 into February") << 5 << "2024-12" << 2 << "" << true << true << 2025 << 2 << 1;
-    QTest::newRow("every 3, never made") << 5 << "" << 3 << "" << true << true << 2025 << 2 << 1;
-    QTest::newRow("ended before the day") << 20 << "" << 1 << "2025-03-15" << true << true << 2025 << 3 << 0;
-    QTest::newRow("ends on the day") << 15 << "" << 1 << "2025-03-15" << true << true << 2025 << 3 << 1;
-    QTest::newRow("day 31 ends on 28 February") << 31 << "" << 1 << "2025-02-28" << true << true << 2025 << 2 << 1;
-    QTest::newRow("day 31 ends on 29 April") << 31 << "" << 1 << "2025-04-29" << true << true << 2025 << 4 << 0;
-    QTest::newRow("ended the month before") << 1 << "" << 1 << "2025-02-28" << true << true << 2025 << 3 << 0;
+    QTest::newRow("every 3, no month, two on") << 5 << "" << 3 << "" << true << true << 2025 << 5 << 0;
+    QTest::newRow("every 3, no month, three on") << 5 << "" << 3 << "" << true << true << 2025 << 6 << 1;
+    QTest::newRow("ended before the day") << 20 << "2024-12" << 1 << "2025-03-15" << true << true << 2025 << 3 << 0;
+    QTest::newRow("ends on the day") << 15 << "2024-12" << 1 << "2025-03-15" << true << true << 2025 << 3 << 1;
+    QTest::newRow("day 31 ends on 28 February") << 31 << "2024-12" << 1 << "2025-02-28" << true << true << 2025 << 2
+                                                << 1;
+    QTest::newRow("day 31 ends on 29 April") << 31 << "2024-12" << 1 << "2025-04-29" << true << true << 2025 << 4 << 0;
+    QTest::newRow("ended the month before") << 1 << "2024-12" << 1 << "2025-02-28" << true << true << 2025 << 3 << 0;
 }
 
 // Counting due templates: one template at a time, then three due ones together.
@@ -123,8 +128,8 @@ void TestTemplates::due()
     TemplateBooks b;
     b.stored(QStringLiteral("Наем"), b.rent, day, last, interval, end, monthly, active);
     QCOMPARE(b.templates().pendingRecurring(year, month), due);
-    b.stored(QStringLiteral("Друг 1"), b.rent, 1);
-    b.stored(QStringLiteral("Друг 2"), b.rent, 1);
+    b.stored(QStringLiteral("Друг 1"), b.rent, 1, QStringLiteral("2024-12"));
+    b.stored(QStringLiteral("Друг 2"), b.rent, 1, QStringLiteral("2024-12"));
     QCOMPARE(b.templates().pendingRecurring(year, month), due + 2);
 }
 
@@ -237,12 +242,14 @@ void TestTemplates::saveAndEdit()
     QCOMPARE(s.templates(false).size(), 2);
     QCOMPARE(s.templates(false).first().name, QStringLiteral("НАЕМ"));
 
-    // A template stored with no month made starts at its source's month once changed.
+    // A template stored with no month made reads its source's month, and keeps it once changed.
     const qint64 bare = b.stored(QStringLiteral("Без месец"), b.rent, 5);
     read = s.templ(bare);
-    QVERIFY(read && read->lastPeriod.isEmpty());
+    QVERIFY(read);
+    QCOMPARE(read->lastPeriod, QStringLiteral("2025-03"));
     QCOMPARE(s.save(*read).error, QString());
-    QCOMPARE(s.templ(bare)->lastPeriod, QStringLiteral("2025-03"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {bare}),
+             QStringLiteral("2025-03"));
     b.db->exec(QStringLiteral("DELETE FROM doc_templates WHERE id = ?"), {bare});
 
     // Changing a template that is not there adds none.
@@ -361,6 +368,52 @@ void TestTemplates::recurringRun()
     QVERIFY(b.templates().runRecurring(year, month, &error).isEmpty());
     QCOMPARE(error, QString());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+}
+
+// Templates saved before templates kept their month (no month stored) read their source's month as made: ФА of
+// 10.12.2026 „Наем за 12.2026“, monthly: December makes no second December, January makes January's; a quarterly one
+// of 15.01.2026 makes nothing in February and April's copy in April.
+void TestTemplates::savedWithoutAMonth()
+{
+    TemplateBooks b;
+    const TemplateService s = b.templates();
+    const auto saved = [&](const char *name, qint64 source, int day, int interval) {
+        DocTemplate t = b.fresh(QString::fromUtf8(name), source);
+        t.monthly = true;
+        t.day = day;
+        t.intervalMonths = interval;
+        const OpResult r = s.save(t);
+        if (!r.ok())
+            qWarning("template: %s", qPrintable(r.error));
+        b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = NULL WHERE id = ?"), {r.id});
+        return r.id;
+    };
+    const qint64 monthly = saved("Наем", b.postedInvoice(QStringLiteral("Наем за 12.2026"), QDate(2026, 12, 10)), 10, 1);
+    const qint64 quarterly =
+        saved("Поддръжка", b.postedInvoice(QStringLiteral("Поддръжка 01.2026"), QDate(2026, 1, 15)), 15, 3);
+
+    QCOMPARE(s.pendingRecurring(2026, 2), 0);
+    QVERIFY(s.runRecurring(2026, 2).isEmpty());
+    QCOMPARE(s.pendingRecurring(2026, 3), 0);
+    QList<qint64> made = s.runRecurring(2026, 4);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.first()}),
+             QStringLiteral("2026-04-15 Поддръжка 04.2026"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {quarterly}),
+             QStringLiteral("2026-04"));
+
+    // December makes the quarterly one's copy alone (eight months after April's).
+    QCOMPARE(s.pendingRecurring(2026, 12), 1);
+    made = s.runRecurring(2026, 12);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {made.first()}),
+             QStringLiteral("Поддръжка 12.2026"));
+    made = s.runRecurring(2027, 1);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.first()}),
+             QStringLiteral("2027-01-10 Наем за 01.2027"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {monthly}),
+             QStringLiteral("2027-01"));
 }
 
 // A template stored from a document no longer copied (a storno; a credit note of lines, of 15.03 for −10,00 − 2,00

@@ -99,6 +99,7 @@ void TestTemplateViews::listsAndRuns()
     TemplateViewBooks b;
     const qint64 sale = b.posted(QStringLiteral("ФА"), QStringLiteral("Абонамент за 02.2026"));
     const qint64 purchase = b.posted(QStringLiteral("ФП"), QStringLiteral("Ток"), QStringLiteral("F-7"));
+    // Stored without a month, a template reads its source's as its last.
     b.stored(QStringLiteral("Абонамент"), sale, 5);
     b.stored(QStringLiteral("Поддръжка"), sale, 31, true, QStringLiteral("2025-12"), 3, QStringLiteral("2026-06-30"));
     b.stored(QStringLiteral("Спрян"), sale, 1, true, {}, 1, {}, false);
@@ -108,11 +109,11 @@ void TestTemplateViews::listsAndRuns()
     views::Table all = b.view(QStringLiteral("nom.t"));
     QCOMPARE(rowsOf(all),
              (QList<QStringList>{
-                 {"Абонамент", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "всеки месец на 5-о число", "—"},
+                 {"Абонамент", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "всеки месец на 5-о число", "02.2026"},
                  {"Поддръжка", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "всеки месец на 31-о число", "12.2025"},
-                 {"Спрян (изключен)", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "всеки месец на 1-о число", "—"},
+                 {"Спрян (изключен)", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "всеки месец на 1-о число", "02.2026"},
                  {"Ток", "ФП F-7", "Алфа · Ток", "119,88", "всеки месец на 2-о число", "03.2026"},
-                 {"Фактура при нужда", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "при нужда", "—"}}));
+                 {"Фактура при нужда", "ФА 1", "Алфа · Абонамент за 02.2026", "119,88", "при нужда", "02.2026"}}));
     QCOMPARE(styles(all.rows.at(2)).first(), QStringLiteral("bold muted"));
     QCOMPARE(styles(all.rows.at(4)).at(4), QStringLiteral("muted"));
     QVERIFY(all.rows.first().rowKey.startsWith(QStringLiteral("template:")));
@@ -122,9 +123,9 @@ void TestTemplateViews::listsAndRuns()
 
     views::Table subs = b.view(QStringLiteral("sales.sub"));
     QCOMPARE(rowsOf(subs), (QList<QStringList>{
-                               {"Абонамент", "Алфа", "119,88", "месец", "5", "—", "безсрочен", "активен"},
+                               {"Абонамент", "Алфа", "119,88", "месец", "5", "02.2026", "безсрочен", "активен"},
                                {"Поддръжка", "Алфа", "119,88", "3 месеца", "31", "12.2025", "30.06.2026", "активен"},
-                               {"Спрян", "Алфа", "119,88", "месец", "1", "—", "безсрочен", "спрян"}}));
+                               {"Спрян", "Алфа", "119,88", "месец", "1", "02.2026", "безсрочен", "спрян"}}));
     QCOMPARE(styles(subs.rows.at(2)).last(), QStringLiteral("muted"));
     QCOMPARE(subs.rows.first().docId, sale);
     QCOMPARE(buttons(subs), (QStringList{"Всички шаблони=go:nom.t", "Издай за 03.2026 (2)=templates:recurring!"}));
