@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/loansets.h"
+#include "core/periods.h"
 #include "core/posting.h"
 #include "core/schedule.h"
 #include "core/sqlvalues.h"
@@ -202,13 +203,20 @@ OpResult DeferralService::remove(qint64 id) const
 
 QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
 {
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = ? FROM deferral_runs r "
-                                          "JOIN documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND ")
+    struct Run {
+        qint64 documentId;
+        bool posted;
+        QString month;
+    };
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = ?, substr(d.doc_date, 1, 7) "
+                                          "FROM deferral_runs r JOIN documents d ON d.id = r.document_id "
+                                          "WHERE r.deferral_id = ? AND ")
                                + LiveDocument,
                            QVariantList{docstatus::Posted, deferral.id} + liveStatuses());
-    QHash<QString, QPair<qint64, bool>> runs;
+    QHash<QString, Run> runs;
     while (q.next())
-        runs.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toInt() != 0});
+        runs.insert(q.value(0).toString(),
+                    Run{q.value(1).toLongLong(), q.value(2).toInt() != 0, q.value(3).toString()});
     // The month of the latest storno standing against a month's run: the month before it stays recognised up to it,
     // so the part is recognised again in the storno's month, never back in a month whose books are done.
     QHash<QString, QString> takenBackIn;
@@ -218,6 +226,7 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
                  + QStringLiteral(" WHERE r.deferral_id = ? AND d.status = ? GROUP BY r.period"),
              {deferral.id, docstatus::Posted},
              [&](const SqlRow &row) { takenBackIn.insert(row.text(0), row.text(1)); });
+    const PeriodService periods(db_, user_);
     QList<DeferralMonth> plan;
     const bool byDays = deferral.method == deferralmethod::Days;
     for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, byDays)) {
@@ -225,11 +234,17 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
         m.period = s.from.toString(QStringLiteral("yyyy-MM"));
         m.date = s.to;
         m.amount = s.amount;
-        m.due = std::max(m.period, takenBackIn.value(m.period));
         const auto run = runs.constFind(m.period);
         if (run != runs.cend()) {
-            m.documentId = run->first;
-            m.posted = run->second;
+            m.documentId = run->documentId;
+            m.posted = run->posted;
+            m.due = run->month;
+        } else {
+            // A month closed before its part was recognised leaves the part to the first open month after it.
+            QDate due = fromIsoDate(std::max(m.period, takenBackIn.value(m.period)) + QStringLiteral("-01"));
+            while (due.isValid() && periods.isClosed(due))
+                due = due.addMonths(1);
+            m.due = due.toString(QStringLiteral("yyyy-MM"));
         }
         plan << m;
     }
@@ -270,6 +285,10 @@ OpResult DeferralService::run(int year, int month, bool post) const
             return fail(QStringLiteral("Невалиден месец."));
         const QString key = first.toString(QStringLiteral("yyyy-MM"));
         const QString label = monthLabel(key);
+        // A closed month's parts wait for the first open month after it.
+        const QString closed = PeriodService(db_, user_).writeRefusal(first.addMonths(1).addDays(-1));
+        if (!closed.isEmpty())
+            return fail(closed);
         DocumentService documents(db_, user_, PostingAccounts{});
         // The month's draft is made again with what the month holds now: in this one step, or not at all.
         bool replaced = false;
@@ -287,8 +306,12 @@ OpResult DeferralService::run(int year, int month, bool post) const
             Money amount;
         };
         QList<Part> parts;
+        QString elsewhere; // the month's own part of a deferral, due in a later month
         for (const Deferral &d : list(true)) {
             for (const DeferralMonth &m : months(d)) {
+                if (m.period == key && m.due > key && m.documentId == 0 && m.amount.cents != 0 && elsewhere.isEmpty())
+                    elsewhere = QStringLiteral(": частта на „%1“ за %2 се признава през %3")
+                                    .arg(d.name, label, monthLabel(m.due));
                 if (m.due != key || m.documentId != 0 || m.amount.cents == 0)
                     continue;
                 const QString note = QStringLiteral("%1 · %2").arg(d.name, monthLabel(m.period));
@@ -301,6 +324,8 @@ OpResult DeferralService::run(int year, int month, bool post) const
         // A draft of parts no longer to be recognised (a deferral stopped since) goes, and no new one is made.
         if (lines.isEmpty() && replaced)
             return OpResult{};
+        if (lines.isEmpty() && !elsewhere.isEmpty())
+            return fail(QStringLiteral("За %1 няма какво да се признае%2.").arg(label, elsewhere));
         if (lines.isEmpty())
             return fail(QStringLiteral("За %1 няма какво да се признае: няма активно разсрочване с част за месеца, "
                                        "или вече е направено.")

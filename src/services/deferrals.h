@@ -34,7 +34,8 @@ struct DeferralMonth {
     QString period; // "yyyy-MM"
     QDate date;     // the last day of the deferral inside the month
     // "yyyy-MM" of the month whose run recognises the part: its own, or the month of the storno that took back its
-    // recognition when that storno is of a later month.
+    // recognition when that storno is of a later month, or the first open month after either when that is closed;
+    // with a live run, the month of the run's document.
     QString due;
     Money amount;
     qint64 documentId = 0; // 0 while no live run
@@ -71,8 +72,8 @@ public:
     // The month's recognition document while it is a draft, else 0.
     qint64 draftOf(int year, int month) const;
     // Recognises the parts of all active deferrals due in the month with one internal document dated at the month's
-    // end: the month's own parts, and those of earlier months whose recognition a storno of this month took back.
-    // The month's draft, when there is
+    // end: the month's own parts, those of earlier months whose recognition a storno of this month took back, and
+    // those left waiting in closed months before it. The month's draft, when there is
     // one, is made again, so that a posted run after a run as drafts posts the month. When nothing is left to
     // recognise, the draft is deleted and the answer is success with id 0.
     OpResult run(int year, int month, bool post) const;

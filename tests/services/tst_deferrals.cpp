@@ -101,6 +101,7 @@ private slots:
     void monthlyRuns();
     void frozenAfterRun();
     void stornoOfALaterMonth();
+    void takenBackInAClosedMonth();
     void reversedMonthsFreeTheTerms();
     void stoppedBetweenTheRuns();
     void filesOfARemadeDraft();
@@ -218,11 +219,11 @@ void TestDeferrals::monthlyRuns()
     // A closed month takes nothing.
     b.closeMonth(2026, 3);
     const QString closed = tuvel::test::snapshot(*b.db);
-    QVERIFY(!b.service().run(2026, 3, true).ok());
+    QCOMPARE(b.service().run(2026, 3, true).error, QStringLiteral("Период 03.2026 е приключен. Отключете го от Файл › Периоди."));
     QCOMPARE(tuvel::test::snapshot(*b.db), closed);
 
-    // A run reversed in April frees its month for April's run, beside April's own part; a stopped deferral is left
-    // out.
+    // A run reversed in April frees its month for April's run, beside April's own part and March's, left in its
+    // closed month; a stopped deferral is left out.
     DocumentService docs(b.d(), Actor, PostingAccounts{});
     QVERIFY(docs.storno(feb.id, QDate(2026, 4, 30)).ok());
     QCOMPARE(b.service().recognised(expense), Money{});
@@ -232,7 +233,8 @@ void TestDeferrals::monthlyRuns()
     QVERIFY(!b.service().run(2026, 2, false).ok());
     const OpResult again = b.service().run(2026, 4, false);
     QVERIFY2(again.ok(), qPrintable(again.error));
-    QCOMPARE(b.entries(again.id), (QList<QStringList>{{"602", "281", "8333"}, {"602", "281", "8333"}}));
+    QCOMPARE(b.entries(again.id),
+             (QList<QStringList>{{"602", "281", "8333"}, {"602", "281", "8333"}, {"602", "281", "8333"}}));
     QCOMPARE(b.docField(again.id, QStringLiteral("doc_date")), QStringLiteral("2026-04-30"));
     QCOMPARE(b.service().pending(2026, 2), 1);
     QCOMPARE(b.service().recognised(expense), Money{});
@@ -257,8 +259,8 @@ void TestDeferrals::stornoOfALaterMonth()
     QCOMPARE(b.service().pending(2026, 3), 0);
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(b.service().run(2026, 3, true).error,
-             QStringLiteral("За 03.2026 няма какво да се признае: няма активно разсрочване с част за месеца, "
-                            "или вече е направено."));
+             QStringLiteral("За 03.2026 няма какво да се признае: частта на „Застраховка имущество“ за 03.2026 се "
+                            "признава през 04.2026."));
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
     QCOMPARE(b.service().pending(2026, 4), 2);
 
@@ -289,6 +291,39 @@ void TestDeferrals::stornoOfALaterMonth()
                            .toLongLong(),
                  qint64{cents});
     }
+}
+
+// 1 200,00 over 2026; January to April recognised, March's order stornoed on 30.04 after April's run, and April
+// closed: March's part waits for May, whose run recognises it beside May's own, 200,00 dated 31.05.
+void TestDeferrals::takenBackInAClosedMonth()
+{
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(120000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    qint64 march = 0;
+    for (int month = 1; month <= 4; ++month) {
+        const OpResult r = b.service().run(2026, month, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        if (month == 3)
+            march = r.id;
+    }
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    QVERIFY(docs.storno(march, QDate(2026, 4, 30)).ok());
+    b.closeMonth(2026, 3);
+    b.closeMonth(2026, 4);
+    QCOMPARE(b.service().pending(2026, 4), 0);
+    QCOMPARE(b.service().pending(2026, 5), 2);
+    QCOMPARE(b.service().months(*b.service().load(id)).at(2).due, QStringLiteral("2026-05"));
+
+    const OpResult may = b.service().run(2026, 5, true);
+    QVERIFY2(may.ok(), qPrintable(may.error));
+    QCOMPARE(b.docField(may.id, QStringLiteral("doc_date || ' ' || status")), QStringLiteral("2026-05-31 posted"));
+    QCOMPARE(b.entries(may.id), (QList<QStringList>{{"602", "281", "10000"}, {"602", "281", "10000"}}));
+    QCOMPARE(b.service().pending(2026, 5), 0);
+    QCOMPARE(b.service().recognised(id), Money{50000});
+    const QList<DeferralMonth> months = b.service().months(*b.service().load(id));
+    QCOMPARE(months.at(2).documentId, may.id);
+    QCOMPARE(months.at(2).due, QStringLiteral("2026-05"));
+    QCOMPARE(months.at(3).due, QStringLiteral("2026-04"));
 }
 
 void TestDeferrals::frozenAfterRun()
