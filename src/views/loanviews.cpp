@@ -104,9 +104,11 @@ Table deferralMonths(const DeferralService &service, const Deferral &d)
     Money rest = d.total;
     for (const DeferralMonth &m : service.months(d)) {
         rest -= m.amount;
-        const Cell state = m.documentId == 0 ? cell(QStringLiteral("предстои"), QStringLiteral("muted"))
-                           : m.posted        ? cell(QStringLiteral("признато"), QStringLiteral("ok"))
-                                             : cell(QStringLiteral("чернова в „Операции“"), QStringLiteral("warn"));
+        // A part recognised in another month than its own names that month.
+        const QString in = m.due == m.period ? QString() : QStringLiteral(" · ") + monthText(m.due);
+        const Cell state = m.documentId == 0 ? cell(QStringLiteral("предстои") + in, QStringLiteral("muted"))
+                           : m.posted        ? cell(QStringLiteral("признато") + in, QStringLiteral("ok"))
+                                             : cell(QStringLiteral("чернова в „Операции“") + in, QStringLiteral("warn"));
         Row r = row({cell(monthText(m.period), QStringLiteral("mono bold")), cell(date(m.date), QStringLiteral("mono")),
                      cell(m.amount.toString(), QStringLiteral("right")),
                      cell(rest.toString(), QStringLiteral("right muted")), state});
@@ -238,10 +240,11 @@ Table deferralsView(const Context &ctx)
         const Money recognised = service.recognised(d.id);
         Money month;
         bool open = false;
+        // The parts the month's run recognises: its own, and earlier ones due in it.
         for (const DeferralMonth &m : service.months(d)) {
-            if (m.period == key) {
-                month = m.amount;
-                open = m.documentId == 0;
+            if (m.due == key) {
+                month += m.amount;
+                open = open || (m.documentId == 0 && m.amount.cents != 0);
             }
         }
         total += d.total;

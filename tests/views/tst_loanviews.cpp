@@ -55,6 +55,7 @@ private slots:
     void loanList();
     void loanSchedule();
     void deferralsAndRun();
+    void deferralTakenBackLater();
     void accrualsList();
 };
 
@@ -147,6 +148,55 @@ void TestLoanViews::deferralsAndRun()
                                                QStringLiteral("100,00"), QStringLiteral("900,00"),
                                                QStringLiteral("признато")}));
     QCOMPARE(t.rows.at(0).cells.at(4).text, QStringLiteral("предстои"));
+}
+
+// 1 200,00 over 2026, January to March recognised, March's order stornoed on 08.04: March's part is due in April,
+// whose month recognises 200,00.
+void TestLoanViews::deferralTakenBackLater()
+{
+    LoanViewBooks b;
+    Deferral x;
+    x.name = QStringLiteral("Застраховка");
+    x.total = Money{120000};
+    x.start = QDate(2026, 1, 1);
+    x.end = QDate(2026, 12, 31);
+    x.balanceAccount = QStringLiteral("281");
+    x.resultAccount = QStringLiteral("602");
+    const DeferralService service(b.d(), LoanViewBooks::Actor);
+    const qint64 id = service.save(x).id;
+    qint64 march = 0;
+    for (int month = 1; month <= 3; ++month)
+        march = service.run(2026, month, true).id;
+    QVERIFY(march > 0);
+    QVERIFY(DocumentService(b.d(), LoanViewBooks::Actor, PostingAccounts{}).storno(march, QDate(2026, 4, 8)).ok());
+
+    views::Table t = views::deferralsView(b.context());
+    QCOMPARE(t.rows.at(0).cells.at(6).text, QString());
+    QVERIFY(!t.buttons.last().primary);
+    bool ok = false;
+    QCOMPARE(views::runAction(b.context(), QStringLiteral("deferrals:run"), &ok),
+             QStringLiteral("За 03.2026 няма какво да се признае: частта на „Застраховка“ за 03.2026 се признава "
+                            "през 04.2026."));
+    t = views::deferralsView(b.context(QString::number(id)));
+    QCOMPARE(texts(t.rows.at(2)), (QStringList{QStringLiteral("03.2026"), QStringLiteral("31.03.2026"),
+                                               QStringLiteral("100,00"), QStringLiteral("900,00"),
+                                               QStringLiteral("предстои · 04.2026")}));
+
+    const views::Context april{*b.db, LoanViewBooks::Actor, {}, QDate(2026, 4, 1), QDate(2026, 4, 15), {}, {}, {}, false};
+    t = views::deferralsView(april);
+    QCOMPARE(t.rows.at(0).cells.at(6).text, QStringLiteral("200,00"));
+    QCOMPARE(t.rows.at(0).cells.at(6).style, QStringLiteral("right warn"));
+    QVERIFY(t.buttons.last().primary);
+    QCOMPARE(views::runAction(april, QStringLiteral("deferrals:run"), &ok),
+             QStringLiteral("Разсрочените разходи и приходи за 04.2026 са признати с мемориален ордер."));
+    QVERIFY(ok);
+    t = views::deferralsView(april);
+    QCOMPARE(t.rows.at(0).cells.at(6).text, QStringLiteral("200,00"));
+    QCOMPARE(t.rows.at(0).cells.at(6).style, QStringLiteral("right muted"));
+    QCOMPARE(t.rows.at(0).cells.at(4).text, QStringLiteral("400,00"));
+    t = views::deferralsView(b.context(QString::number(id)));
+    QCOMPARE(t.rows.at(2).cells.at(4).text, QStringLiteral("признато · 04.2026"));
+    QCOMPARE(t.rows.at(3).cells.at(4).text, QStringLiteral("признато"));
 }
 
 void TestLoanViews::accrualsList()
