@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
+#include "core/ledgersets.h"
 #include "core/loansets.h"
 #include "core/periods.h"
 #include "core/posting.h"
@@ -18,6 +19,8 @@
 #include "services/documents.h"
 #include "services/postingeffects.h"
 #include "support.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -226,7 +229,9 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
                  + QStringLiteral(" WHERE r.deferral_id = ? AND d.status = ? GROUP BY r.period"),
              {deferral.id, docstatus::Posted},
              [&](const SqlRow &row) { takenBackIn.insert(row.text(0), row.text(1)); });
-    const PeriodService periods(db_, user_);
+    QSet<QString> closed;
+    db_.each(QStringLiteral("SELECT printf('%04d-%02d', year, month) FROM periods WHERE status = ?"),
+             {periodstatus::Closed}, [&](const SqlRow &row) { closed.insert(row.text(0)); });
     QList<DeferralMonth> plan;
     const bool byDays = deferral.method == deferralmethod::Days;
     for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, byDays)) {
@@ -241,10 +246,11 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
             m.due = run->month;
         } else {
             // A month closed before its part was recognised leaves the part to the first open month after it.
-            QDate due = fromIsoDate(std::max(m.period, takenBackIn.value(m.period)) + QStringLiteral("-01"));
-            while (due.isValid() && periods.isClosed(due))
+            m.due = std::max(m.period, takenBackIn.value(m.period));
+            for (QDate due = fromIsoDate(m.due + QStringLiteral("-01")); due.isValid() && closed.contains(m.due);) {
                 due = due.addMonths(1);
-            m.due = due.toString(QStringLiteral("yyyy-MM"));
+                m.due = due.toString(QStringLiteral("yyyy-MM"));
+            }
         }
         plan << m;
     }
