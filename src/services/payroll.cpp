@@ -21,7 +21,6 @@
 #include <optional>
 
 #include <QHash>
-#include <QMap>
 
 namespace tuvel {
 
@@ -95,7 +94,6 @@ public:
     Decimal healthRate(const QString &profile);
     std::optional<FundRates> split(const QString &profile, bool old);
     const QHash<qint64, Money> &earlierDaily();
-    const Database &database() const { return db; }
 
     QHash<qint64, Money> agreed;
     QHash<qint64, QList<PayEntry>> entries;
@@ -603,12 +601,10 @@ void civilPay(PayrollRow &row, const Money &salary, const MonthRates &r, const s
     row.worked_days = monthDays;
 }
 
-// Counts the absences of the employee between from and to into the row; the maternity days. `carried` gets the
-// employer's sick days of sicknesses begun in an earlier month, by that month's first day.
+// Counts the absences of the employee between from and to into the row; the maternity days.
 int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDate &from, const QDate &to,
-                  const MonthRates &r, QMap<QDate, int> &carried)
+                  const MonthRates &r)
 {
-    const QDate first(from.year(), from.month(), 1);
     int maternityDays = 0;
     for (const AbsenceSpan &absence : absences) {
         if (absence.from > to || absence.to < from)
@@ -621,10 +617,7 @@ int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDa
         } else if (absence.kind == absencekind::Sick) {
             // The employer pays the sickness's first days, whether in an earlier month or an earlier sick note.
             row.sick_days += days;
-            const int employerDays = employerSickDays(absence.sickSince, start, end, r.employerSickDays);
-            row.employer_sick_days += employerDays;
-            if (employerDays > 0 && absence.sickSince < first)
-                carried[QDate(absence.sickSince.year(), absence.sickSince.month(), 1)] += employerDays;
+            row.employer_sick_days += employerSickDays(absence.sickSince, start, end, r.employerSickDays);
         } else if (absence.kind == absencekind::Maternity) {
             maternityDays += days;
         } else {
@@ -634,28 +627,9 @@ int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDa
     return maternityDays;
 }
 
-// The higher of the daily pay the employee earned in the month and of the month's full pay: of its posted payroll
-// when there is one, else as the month works out now.
-Money sickDaily(const Database &db, qint64 employeeId, const QDate &first)
-{
-    const PayrollService service{db, {}};
-    Payroll p = service.payroll(first.year(), first.month());
-    if (!p.posted)
-        p = service.calculate(first.year(), first.month());
-    Money earnedDaily;
-    for (const PayrollRow &row : std::as_const(p.rows)) {
-        if (row.employee_id == employeeId && row.worked_days > 0)
-            earnedDaily = Money{
-                roundedDivide((row.base_cents + row.seniority_cents + row.extras_cents).cents, row.worked_days)};
-    }
-    return std::max(earnedDaily, service.ownMonthDaily(first.year(), first.month()).value(employeeId));
-}
-
 // Paid leave at the daily pay of the last month with at least ten worked days, else of this month's full pay;
-// the employer's sick days at its share of the higher daily pay of the month the sickness began in (КСО, чл. 40,
-// ал. 5).
-void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Money &fallbackDaily, const MonthRates &r,
-                  const QMap<QDate, int> &carried)
+// the employer's sick days at its share of the higher daily pay.
+void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Money &fallbackDaily, const MonthRates &r)
 {
     if (row.leave_days > 0) {
         const QHash<qint64, Money> &earlier = month.earlierDaily();
@@ -665,15 +639,8 @@ void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Mo
     if (row.employer_sick_days > 0) {
         const Money earned = row.base_cents + row.seniority_cents + row.extras_cents;
         const Money thisMonth = row.worked_days > 0 ? Money{roundedDivide(earned.cents, row.worked_days)} : Money{};
-        int own = row.employer_sick_days;
-        Money pay;
-        for (auto earlier = carried.constBegin(); earlier != carried.constEnd(); ++earlier) {
-            own -= earlier.value();
-            const Money daily = sickDaily(month.database(), e.id, earlier.key());
-            pay += Money{mulDivRound(daily.cents * earlier.value(), r.sickPay.micros, Percent)};
-        }
         const Money daily = std::max(thisMonth, fallbackDaily);
-        row.sick_cents = pay + Money{mulDivRound(daily.cents * own, r.sickPay.micros, Percent)};
+        row.sick_cents = Money{mulDivRound(daily.cents * row.employer_sick_days, r.sickPay.micros, Percent)};
     }
 }
 
@@ -806,8 +773,7 @@ Payroll PayrollService::calculate(int year, int month) const
         const QDate from = std::max(first, e.hired_on);
         const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
         const int ownDays = workingDays(from, to);
-        QMap<QDate, int> carried;
-        const int maternityDays = countAbsences(row, data.absences.value(e.id), from, to, r, carried);
+        const int maternityDays = countAbsences(row, data.absences.value(e.id), from, to, r);
         row.worked_days =
             std::max(0, ownDays - row.leave_days - row.sick_days - maternityDays - row.unpaid_days);
         row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
@@ -815,7 +781,7 @@ Payroll PayrollService::calculate(int year, int month) const
 
         const qint64 seniorityPercent = seniorityOf(e, last, r.seniority);
         row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
-        paidAbsences(row, e, data, fullMonthDaily(salary, seniorityPercent, monthDays), r, carried);
+        paidAbsences(row, e, data, fullMonthDaily(salary, seniorityPercent, monthDays), r);
         employmentTotals(row, e, r, data, split, monthDays);
         payroll.rows << row;
     }

@@ -98,7 +98,6 @@ private slots:
     void sickContinuation_data();
     void sickContinuation();
     void benefitsOfPostedMonth();
-    void sickPayOfTheMonthBegun();
     void civilTaxOfTheQuarter();
     void civilTaxWithoutPayroll();
 };
@@ -428,18 +427,16 @@ void TestPayrollLaw::sickContinuation_data()
     QTest::newRow("into the next month, its first") << month << 6 << 7 << 3 << 4 << qint64(19091) << QList<int>{3, 0};
     QTest::newRow("into the next month") << month << 7 << 8 << 0 << 8 << qint64(0) << QList<int>{3, 0};
     // September has 20 working days (07.09 and 22.09 off). 31.08–07.09 over the weekend and Monday 07.09 (for 6
-    // September, a Sunday), continued from Tuesday 08.09 to 11.09: 8 sick, the employer's two left after 31.08, at
-    // the pay of August, when the sickness began: 21 working days, 20 worked, 1 904,76 ÷ 20 = 95,24 a day; 133,336 →
-    // 133,34.
+    // September, a Sunday), continued from Tuesday 08.09 to 11.09: 8 sick, the employer's two left after 31.08;
+    // 1 200,00 ÷ 12 = 100,00 a day, 140,00.
     QTest::newRow("continued over a holiday")
         << QStringList{QStringLiteral("2026-08-31 2026-09-07"), QStringLiteral("2026-09-08 2026-09-11")} << 9 << 8
-        << 2 << 6 << qint64(13334) << QList<int>{3, 0};
-    // 31.08–04.09, then from 08.09 after the weekend and the holiday under no note: a new sickness, 2 employer days at
-    // August's 95,24 (133,34) and 3 at September's 1 200,00 ÷ 12 = 100,00 (210,00) at 70 %: 343,34, and 3 benefit
-    // days.
+        << 2 << 6 << qint64(14000) << QList<int>{3, 0};
+    // 31.08–04.09, then from 08.09 after the weekend and the holiday under no note: a new sickness, 2 + 3 employer
+    // days at 100,00 and 70 %: 350,00, and 3 benefit days.
     QTest::newRow("a new sickness after a holiday")
         << QStringList{QStringLiteral("2026-08-31 2026-09-04"), QStringLiteral("2026-09-08 2026-09-11")} << 9 << 8
-        << 5 << 3 << qint64(34334) << QList<int>{3, 3};
+        << 5 << 3 << qint64(35000) << QList<int>{3, 3};
 }
 
 void TestPayrollLaw::sickContinuation()
@@ -491,31 +488,6 @@ void TestPayrollLaw::benefitsOfPostedMonth()
     for (const BenefitRow &b : c.declarations().benefits(2026))
         listed << b.employer_days;
     QCOMPARE(listed, (QList<int>{3, 2, 0}));
-}
-
-// The employer's days of a sickness carried into the next month are paid at the daily pay of the month it began
-// in (КСО, чл. 40, ал. 5). 2 000,00 in January 2026 (21 working days), 2 400,00 from February; sick Friday 30.01 to
-// Sunday 01.02, continued 02.02–06.02. January: 20 days worked, 1 904,76 ÷ 20 = 95,24 a day, one day at 70 %:
-// 66,668 → 66,67. February: two days at 95,24, 133,336 → 133,34 (at February's 120,00 a day it would be 168,00).
-void TestPayrollLaw::sickPayOfTheMonthBegun()
-{
-    Company c;
-    const qint64 id = c.hire(Hired, 200000);
-    const QString agreement = QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, salary_cents) "
-                                             "VALUES (?, ?, ?)");
-    c.db->exec(agreement, {id, QStringLiteral("2026-02-01"), 240000});
-    c.absence(id, QStringLiteral("sick"), QStringLiteral("2026-01-30"), QStringLiteral("2026-02-01"));
-    c.absence(id, QStringLiteral("sick"), QStringLiteral("2026-02-02"), QStringLiteral("2026-02-06"));
-    const PayrollRow january = c.payroll().calculate(2026, 1).rows.value(0);
-    QCOMPARE(january.employer_sick_days, 1);
-    QCOMPARE(january.sick_cents.cents, 6667);
-    const auto february = [&c] { return c.payroll().calculate(2026, 2).rows.value(0); };
-    QCOMPARE(february().employer_sick_days, 2);
-    QCOMPARE(february().sick_cents.cents, 13334);
-
-    // January posted: its stored line gives the same.
-    QVERIFY(c.post(2026, 1) > 0);
-    QCOMPARE(february().sick_cents.cents, 13334);
 }
 
 // A civil contract of 1 000,00 each month of the third quarter, beside a salary of 1 000,00: the advance tax of
