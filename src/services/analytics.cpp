@@ -258,22 +258,6 @@ void AnalyticsService::followItemLine(qint64 entryId, qint64 documentId, const Q
     // Each goods line of a base has its journal line of the item on its account, in the lines' order: the line's own,
     // else the first of the item on the account.
     const DocLine &goods = lines.at(index);
-    if (goods.base.cents == 0) {
-        QSqlQuery entry = db.exec(QStringLiteral("SELECT debit_code, credit_code FROM entries WHERE id = ?"), {entryId});
-        if (!entry.next())
-            return;
-        const QSet<QString> kept = featuresOf(entry.value(0).toString()) + featuresOf(entry.value(1).toString());
-        std::map<qint64, qint64> common;
-        db.each(QStringLiteral("SELECT x.dimension_id, MIN(x.value_id) FROM entry_dims x JOIN entries e ON e.id = "
-                               "x.entry_id WHERE e.document_id = ? AND e.id <> ? GROUP BY x.dimension_id HAVING "
-                               "COUNT(DISTINCT x.value_id) = 1"),
-                {documentId, entryId}, [&](const SqlRow &row) {
-                    if (kept.contains(dimKey(row.integer(0))))
-                        common[row.integer(0)] = row.integer(1);
-                });
-        tagEntry(entryId, common);
-        return;
-    }
     qint64 occurrence = 0;
     for (qsizetype i = 0; i < index; ++i) {
         const DocLine &l = lines.at(i);

@@ -111,7 +111,6 @@ struct AnalyticsService {
     void apply(QList<EntryLine> &lines, const EntryLine &templateLine) const;
     // Gives the written journal line of the document the dimension values of its line of the item of the goods line
     // at the index: the cost of goods follows the line that sold them.
-    // A goods line of no base has no such line: it takes the values every line of the document agrees on.
     void followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines, qsizetype index) const;
     // The dimension values of the document's first line of the item from the account `credit` to `debit` (its cost
     // of goods; an empty account is any); none where the document has no such line.

@@ -113,7 +113,6 @@ private slots:
     void goodsCostCarriesTheProject();
     void returnTakesBackTheSalesCost_data();
     void returnTakesBackTheSalesCost();
-    void freeSampleCostCarriesTheProject();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -374,26 +373,6 @@ void TestNoteLines::returnTakesBackTheSalesCost()
     const OpResult r = s.creditNoteLines(sale, QDate(2026, 3, 20), {returned}, QStringLiteral("Върната стока"));
     QCOMPARE(r.error, QString());
     QCOMPARE(b.state().cost.cents, after);
-}
-
-void TestNoteLines::freeSampleCostCarriesTheProject()
-{
-    // Under П-1: 500,00 of service and 2 pcs of goods valued 100,00 each given free (a discount of 100 %). The
-    // samples' cost goes to the project: 200,00.
-    NoteBooks b;
-    b.contract();
-    b.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, warehouse_id, "
-                              "kind) VALUES (?, '2026-03-01', 10000, 100000, 1, 'receipt')"),
-               {b.goods});
-    DocLine service = line(QStringLiteral("Внедряване"), 50000, Rate20);
-    service.account = QStringLiteral("703");
-    DocLine sample = goodsLine(QStringLiteral("Кафе на зърна, мостра"), 2'000'000, 12'500'000);
-    sample.discount = Decimal{100'000'000};
-    sample.itemId = b.goods;
-    const qint64 invoice = b.sale(b.bgWithVat, {service, sample}, QDate(2026, 3, 12));
-    QVERIFY(invoice > 0);
-    QVERIFY(b.tagged(invoice).contains(QStringLiteral("702/304 20000 #1")));
-    QCOMPARE(b.state().cost.cents, qint64(20000));
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
