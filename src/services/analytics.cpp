@@ -272,25 +272,6 @@ void AnalyticsService::followItemLine(qint64 entryId, qint64 documentId, const Q
             QVariantList{entryId} + of + QVariantList{occurrence} + of + QVariantList{qint64(0)});
 }
 
-std::map<qint64, qint64> AnalyticsService::costLineDims(qint64 documentId, qint64 itemId, const QString &debit,
-                                                        const QString &credit) const
-{
-    std::map<qint64, qint64> dims;
-    db.each(QStringLiteral("SELECT dimension_id, value_id FROM entry_dims WHERE entry_id = (SELECT id FROM entries "
-                           "WHERE document_id = ? AND item_id = ? AND (COALESCE(?, '') = '' OR debit_code = ?) AND "
-                           "(COALESCE(?, '') = '' OR credit_code = ?) ORDER BY line_no LIMIT 1)"),
-            {documentId, itemId, debit, debit, credit, credit},
-            [&](const SqlRow &row) { dims[row.integer(0)] = row.integer(1); });
-    return dims;
-}
-
-void AnalyticsService::tagEntry(qint64 entryId, const std::map<qint64, qint64> &dims) const
-{
-    for (const auto &[dimension, value] : dims)
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO entry_dims (entry_id, dimension_id, value_id) VALUES (?, ?, ?)"),
-                {entryId, dimension, value});
-}
-
 QString AnalyticsService::missing(const Document &document) const
 {
     if (document.typeCode == doctype::Closing || document.typeCode == doctype::Storno)

@@ -112,12 +112,6 @@ struct AnalyticsService {
     // Gives the written journal line of the document the dimension values of its line of the item of the goods line
     // at the index: the cost of goods follows the line that sold them.
     void followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines, qsizetype index) const;
-    // The dimension values of the document's first line of the item from the account `credit` to `debit` (its cost
-    // of goods; an empty account is any); none where the document has no such line.
-    std::map<qint64, qint64> costLineDims(qint64 documentId, qint64 itemId, const QString &debit,
-                                          const QString &credit) const;
-    // Gives the written journal line the dimension values.
-    void tagEntry(qint64 entryId, const std::map<qint64, qint64> &dims) const;
     // The refusal for the first line that lacks a feature its account requires; empty when none does.
     QString missing(const Document &document) const;
 

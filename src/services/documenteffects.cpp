@@ -316,10 +316,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
                          QStringLiteral("Отчетна стойност на върнатите: %1").arg(what), line.quantity.micros, unit,
                          line.itemId})
                     .lastInsertId();
-            // The goods take back off the project what their sale's cost put on it.
-            const AnalyticsService analytics{db, context.user};
-            analytics.tagEntry(entry.toLongLong(),
-                               analytics.costLineDims(invoiceId, line.itemId, QString(), stockAccount));
+            AnalyticsService{db, context.user}.followItemLine(entry.toLongLong(), note.id, note.docLines, index);
         }
         for (qsizetype i = 0; i < parts.size(); ++i) {
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "

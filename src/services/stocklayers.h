@@ -131,14 +131,11 @@ struct ValueBooking {
     QList<OrderShare> orders;
 
     // A line that moves the amount from one account to the other, a negative amount the other way.
-    // It carries the dimension values.
-    void move(const QString &from, const QString &to, qint64 cents, const QString &note, const StockItem &item,
-              const std::map<qint64, qint64> &dims = {});
+    void move(const QString &from, const QString &to, qint64 cents, const QString &note, const StockItem &item);
     bool isEmpty() const { return lines.isEmpty() && changes.isEmpty() && orders.isEmpty(); }
 };
 
-// Adds the parts: each moves from the item's account to the account of its issue, with the dimension values of the
-// issue's own line of the item there, and is taken off the issue. A part
+// Adds the parts: each moves from the item's account to the account of its issue and is taken off the issue. A part
 // of a material issued to a production order goes on with the order: to its work in progress while it is open; once
 // it is closed, on to the goods it made, and of those already gone to their issues. `what` begins the lines' notes.
 QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking,

@@ -12,7 +12,6 @@
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "assetlife.h"
-#include "analytics.h"
 #include "assets.h"
 #include "documents.h"
 #include "production.h"
@@ -70,7 +69,7 @@ qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qin
 } // namespace
 
 void ValueBooking::move(const QString &from, const QString &to, qint64 cents, const QString &note,
-                        const StockItem &item, const std::map<qint64, qint64> &dims)
+                        const StockItem &item)
 {
     if (cents == 0 || from == to)
         return;
@@ -81,11 +80,9 @@ void ValueBooking::move(const QString &from, const QString &to, qint64 cents, co
     line.note = note;
     line.itemId = item.id;
     line.unit = item.unit;
-    line.dims = dims;
-    // One line for each pair of accounts, item and dimension values.
+    // One line for each pair of accounts and item.
     for (EntryLine &l : lines) {
-        if (l.debit == line.debit && l.credit == line.credit && l.itemId == line.itemId && l.note == line.note
-            && l.dims == line.dims) {
+        if (l.debit == line.debit && l.credit == line.credit && l.itemId == line.itemId && l.note == line.note) {
             l.amount += line.amount;
             return;
         }
@@ -288,11 +285,8 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
     for (const SoldPart &p : parts) {
         if (p.share.cents == 0)
             continue;
-        const qint64 issue =
-            db.scalar(QStringLiteral("SELECT document_id FROM stock_moves WHERE id = ?"), {p.share.issueMoveId})
-                .toLongLong();
         booking.move(p.item.accountCode, p.share.account, p.share.cents, QStringLiteral("%1: %2").arg(what, p.item.name),
-                     p.item, AnalyticsService{db, QString()}.costLineDims(issue, p.item.id, p.share.account, QString()));
+                     p.item);
         booking.changes << ValueBooking::Change{p.item.id, p.lotId, p.share.issueMoveId, -p.share.cents};
         // A material of a production order: its part is a cost of the order.
         const std::optional<ProductionOrder> order = orderOfIssue(db, p.share.issueMoveId);
@@ -359,15 +353,10 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         int lineNo =
             db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
                 .toInt();
-        const AnalyticsService analytics{db, user};
         for (const EntryLine &line : booking.lines) {
-            const QVariant entry =
-                db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
-                                       "amount_cents, note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit,
-                         line.itemId})
-                    .lastInsertId();
-            analytics.tagEntry(entry.toLongLong(), line.dims);
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});
         }
     } else if (!booking.lines.isEmpty()) {
         DocumentInput input;

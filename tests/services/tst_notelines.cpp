@@ -8,7 +8,6 @@
 #include "core/taxsets.h"
 #include "services/projects.h"
 #include "services/vat.h"
-#include "services/warehousing.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -111,8 +110,6 @@ private slots:
     void freeLineTakesTheAccountOfTheGreatestBase();
     void goodsCostCarriesTheProject_data();
     void goodsCostCarriesTheProject();
-    void returnTakesBackTheSalesCost_data();
-    void returnTakesBackTheSalesCost();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -305,74 +302,6 @@ void TestNoteLines::goodsCostCarriesTheProject()
     QCOMPARE(r.error, QString());
     QCOMPARE(b.state().revenue.cents, revenue);
     QCOMPARE(b.state().cost.cents, cost);
-}
-
-void TestNoteLines::returnTakesBackTheSalesCost_data()
-{
-    QTest::addColumn<bool>("older");    // the sale's cost line carries no project, as an older version wrote it
-    QTest::addColumn<bool>("freight");  // 50,00 of freight spread onto the goods after the sale
-    QTest::addColumn<qint64>("back");   // pcs the credit note returns
-    QTest::addColumn<qint64>("before"); // the project's cost before the note
-    QTest::addColumn<qint64>("after");
-
-    // 4 000,00 of labour on П-1; 10 pcs bought at 100,00 and sold at 150,00 under it on 12.03.
-    // The sale's cost of 1 000,00 never reached the project: the return of 4 (400,00) takes nothing off it.
-    QTest::newRow("older sale") << true << false << qint64(4) << qint64(400000) << qint64(400000);
-    // The freight's part of the goods sold goes to the project with their cost: 5 050,00; all 10 returned at
-    // 1 050,00 leave the labour.
-    QTest::newRow("freight after the sale") << false << true << qint64(10) << qint64(505000) << qint64(400000);
-    QTest::newRow("older sale, freight") << true << true << qint64(10) << qint64(400000) << qint64(400000);
-}
-
-void TestNoteLines::returnTakesBackTheSalesCost()
-{
-    QFETCH(bool, older);
-    QFETCH(bool, freight);
-    QFETCH(qint64, back);
-    QFETCH(qint64, before);
-    QFETCH(qint64, after);
-    NoteBooks b;
-    b.contract();
-    b.cost(400000);
-    DocumentService s = b.service();
-    DocumentInput bought = invoice(b.bgPlain, {goodsLine(QStringLiteral("Кафе на зърна"), 10'000'000, 100'000'000)},
-                                   QDate(2026, 3, 2));
-    bought.typeCode = QStringLiteral("ФП");
-    bought.number = QStringLiteral("0000000101");
-    bought.lines.first().itemId = b.goods;
-    const SavedDocument purchase = s.save(bought, true);
-    QVERIFY2(purchase.ok(), qPrintable(purchase.error));
-
-    DocLine sold = goodsLine(QStringLiteral("Кафе на зърна"), 10'000'000, 150'000'000);
-    sold.itemId = b.goods;
-    const qint64 sale = b.sale(b.bgWithVat, {sold}, QDate(2026, 3, 12));
-    QVERIFY(sale > 0);
-    if (older) {
-        b.db->exec(QStringLiteral("DROP TRIGGER entry_dims_no_delete_posted"));
-        b.db->exec(QStringLiteral("DELETE FROM entry_dims WHERE entry_id IN (SELECT id FROM entries WHERE "
-                                  "document_id = ? AND debit_code = '702' AND credit_code = '304')"),
-                   {sale});
-    }
-    if (freight) {
-        DocumentInput transport;
-        transport.typeCode = QStringLiteral("ФП");
-        transport.date = QDate(2026, 3, 15);
-        transport.partnerId = b.bgPlain;
-        transport.number = QStringLiteral("0000000102");
-        transport.posting.account = QStringLiteral("304");
-        transport.posting.base = Money{5000};
-        const SavedDocument t = s.save(transport, true);
-        QVERIFY2(t.ok(), qPrintable(t.error));
-        const OpResult spread = Warehousing{b.d(), Actor}.spreadCosts(t.id, purchase.id, false);
-        QVERIFY2(spread.ok(), qPrintable(spread.error));
-    }
-    QCOMPARE(b.state().cost.cents, before);
-
-    DocLine returned = sold;
-    returned.quantity = Decimal{back * 1'000'000};
-    const OpResult r = s.creditNoteLines(sale, QDate(2026, 3, 20), {returned}, QStringLiteral("Върната стока"));
-    QCOMPARE(r.error, QString());
-    QCOMPARE(b.state().cost.cents, after);
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
