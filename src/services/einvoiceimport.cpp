@@ -20,6 +20,8 @@
 #include "services/vat.h"
 #include "support.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -148,12 +150,17 @@ DocLine goodsLine(const UblLine &u, Decimal rate, const QString &deal)
     return l;
 }
 
-// The tax event of the file: its tax point, else its delivery, but never after the invoice's date, on which the
-// event falls when the invoice comes first (чл. 25, ал. 7 ЗДДС); invalid when the file gives neither.
+// Every VAT group of the file is a service the buyer charges.
+bool chargedOnly(const UblInvoice &inv)
+{
+    return std::all_of(inv.vatGroups.cbegin(), inv.vatGroups.cend(),
+                       [](const UblVatGroup &g) { return g.category == QLatin1String("AE"); });
+}
+
+// The tax event of the file: its tax point, else its delivery; invalid when the file gives neither.
 QDate taxEventOf(const UblInvoice &inv)
 {
-    const QDate event = inv.taxPointDate.isValid() ? inv.taxPointDate : inv.deliveryDate;
-    return event.isValid() && inv.issueDate.isValid() && event > inv.issueDate ? inv.issueDate : event;
+    return inv.taxPointDate.isValid() ? inv.taxPointDate : inv.deliveryDate;
 }
 
 // The day whose rate converts a file in a currency, the day its tax becomes chargeable: the tax event's, or for an
@@ -319,7 +326,8 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             charged = charged || g.category == QLatin1String("AE");
         }
         acquired = acquired && otherEu(country);
-        charged = charged && country != QLatin1String("BG");
+        // Outside the EU only a file all of services the buyer charges is his protocol: its other lines are imports.
+        charged = charged && country != QLatin1String("BG") && (otherEu(country) || chargedOnly(inv));
         const bool reverse = !taxed && (acquired || charged);
         const bool foreignVat = taxed && country != QLatin1String("BG");
 

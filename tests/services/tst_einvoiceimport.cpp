@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include "core/documentrepository.h"
+#include "core/taxsets.h"
 #include "services/currencies.h"
 #include "services/saft.h"
 #include "services/vat.h"
@@ -38,6 +39,7 @@ private slots:
     void currencyAtTaxEvent();
     void acquisitionRateDay_data();
     void acquisitionRateDay();
+    void importsBesideServicesFromOutsideTheEu();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -117,7 +119,7 @@ void TestEInvoiceImport::currencyAtTaxEvent_data()
     QTest::addColumn<QString>("remark");
     // USD 1 000,00 + 200,00 issued 20.11.2026; 1,0800 USD a euro on 12.11, 1,0900 on 20.11, 1,0700 on 25.11. At the
     // tax event of 12.11: 1 000 / 1,08 = 925,93 and 200 / 1,08 = 185,19; at the issue date 917,43 and 183,49. A
-    // delivery after the invoice moves no tax event past the invoice's date: 917,43 and 183,49, not 934,58 and 186,92.
+    // delivery after the invoice is the tax event all the same (чл. 25, ал. 2): 1 000 / 1,07 = 934,58, 200 / 1,07 = 186,92.
     const QDate early(2026, 11, 12);
     QTest::newRow("tax point date") << QByteArray("2026-11-12") << QByteArray() << QByteArray() << qint64(92593)
                                     << qint64(18519) << early << QString();
@@ -126,9 +128,11 @@ void TestEInvoiceImport::currencyAtTaxEvent_data()
     QTest::newRow("delivery date") << QByteArray() << QByteArray("2026-11-12") << QByteArray() << qint64(92593)
                                    << qint64(18519) << early << QString();
     QTest::newRow("delivered after the issue date") << QByteArray() << QByteArray("2026-11-25") << QByteArray()
-                                                    << qint64(91743) << qint64(18349) << QDate() << QString();
+                                                    << qint64(93458) << qint64(18692) << QDate(2026, 11, 25)
+                                                    << QString();
     QTest::newRow("tax point after the issue date") << QByteArray("2026-11-25") << QByteArray() << QByteArray()
-                                                    << qint64(91743) << qint64(18349) << QDate() << QString();
+                                                    << qint64(93458) << qint64(18692) << QDate(2026, 11, 25)
+                                                    << QString();
     QTest::newRow("VAT in euro as the draft's") << QByteArray("2026-11-12") << QByteArray() << QByteArray("185.19")
                                                 << qint64(92593) << qint64(18519) << early << QString();
     QTest::newRow("VAT in euro a cent off") << QByteArray("2026-11-12") << QByteArray() << QByteArray("185.20")
@@ -199,7 +203,7 @@ void TestEInvoiceImport::acquisitionRateDay_data()
     QTest::newRow("invoiced after the 15th") << QByteArray("2027-01-20") << QByteArray("2027-03-05") << qint64(235294)
                                              << qint64(47059) << QDate(2027, 1, 20);
     QTest::newRow("delivered after the invoice") << QByteArray("2027-03-10") << QByteArray("2027-03-05")
-                                                 << qint64(232558) << qint64(46512) << QDate();
+                                                 << qint64(232558) << qint64(46512) << QDate(2027, 3, 10);
 }
 
 void TestEInvoiceImport::acquisitionRateDay()
@@ -233,6 +237,27 @@ void TestEInvoiceImport::acquisitionRateDay()
     QCOMPARE(doc.vatBase, Money{base});
     QCOMPARE(doc.vatAmount, Money{vat});
     QCOMPARE(doc.extras.taxEventDate, event);
+}
+
+void TestEInvoiceImport::importsBesideServicesFromOutsideTheEu()
+{
+    // A UK supplier's support under AE (1 000,00) beside hardware under G (500,00): the hardware is an import, taxed
+    // at customs, never an acquisition the buyer charges on a protocol, so the file stays a purchase.
+    Demo d;
+    QByteArray groups = group("AE", "0", "1000.00", "0.00", "1500.00");
+    groups.replace("</cac:TaxSubtotal></cac:TaxTotal>",
+                   "</cac:TaxSubtotal><cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">500.00</cbc:TaxableAmount>"
+                   "<cbc:TaxAmount currencyID=\"EUR\">0.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>G</cbc:ID>"
+                   "<cbc:Percent>0</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>");
+    const QByteArray file = supplierFile(party("Softworks Ltd", "GB123456789", "GB"), groups,
+                                         invoiceLine("1", "Support", "1", "1000.00", "1000", "AE", "0")
+                                             + invoiceLine("2", "Hardware", "1", "500.00", "500", "G", "0"));
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("softworks.xml"));
+    QCOMPARE(r.error, QString());
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.typeCode, QStringLiteral("ФП"));
+    for (const DocLine &l : draft.docLines)
+        QVERIFY(l.dealCode != vatdeal::SelfCharged);
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
