@@ -232,6 +232,15 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
     QSet<QString> closed;
     db_.each(QStringLiteral("SELECT printf('%04d-%02d', year, month) FROM periods WHERE status = ?"),
              {periodstatus::Closed}, [&](const SqlRow &row) { closed.insert(row.text(0)); });
+    // A year closed by its standing ПС takes no document either, whatever its months' state.
+    QSet<QString> closedYears;
+    db_.each(QStringLiteral("SELECT DISTINCT substr(d.doc_date, 1, 4) FROM documents d WHERE d.type_code = ? AND "
+                            "d.status = ? AND ")
+                 + reversal::notReversed(QStringLiteral("d.id")),
+             {doctype::Closing, docstatus::Posted}, [&](const SqlRow &row) { closedYears.insert(row.text(0)); });
+    const auto shut = [&](const QString &month) {
+        return closed.contains(month) || closedYears.contains(month.left(4));
+    };
     QList<DeferralMonth> plan;
     const bool byDays = deferral.method == deferralmethod::Days;
     for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, byDays)) {
@@ -247,7 +256,7 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
         } else {
             // A month closed before its part was recognised leaves the part to the first open month after it.
             m.due = std::max(m.period, takenBackIn.value(m.period));
-            for (QDate due = fromIsoDate(m.due + QStringLiteral("-01")); due.isValid() && closed.contains(m.due);) {
+            for (QDate due = fromIsoDate(m.due + QStringLiteral("-01")); due.isValid() && shut(m.due);) {
                 due = due.addMonths(1);
                 m.due = due.toString(QStringLiteral("yyyy-MM"));
             }

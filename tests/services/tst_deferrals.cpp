@@ -1,5 +1,6 @@
 #include "ledgerfixture.h"
 
+#include "core/doctypes.h"
 #include "core/loansets.h"
 #include "core/periods.h"
 #include "services/attachments.h"
@@ -102,6 +103,7 @@ private slots:
     void frozenAfterRun();
     void stornoOfALaterMonth();
     void takenBackInAClosedMonth();
+    void partsOfAYearClosedByItsClose();
     void reversedMonthsFreeTheTerms();
     void stoppedBetweenTheRuns();
     void filesOfARemadeDraft();
@@ -295,6 +297,24 @@ void TestDeferrals::stornoOfALaterMonth()
 
 // 1 200,00 over 2026; January to April recognised, March's order stornoed on 30.04 after April's run, and April
 // closed: March's part waits for May, whose run recognises it beside May's own, 200,00 dated 31.05.
+void TestDeferrals::partsOfAYearClosedByItsClose()
+{
+    // 1 200,00 from 07.2026 to 06.2027, 100,00 a month, entered after 2026's close (ПС) with its months left open:
+    // the run of 12.2026 is refused, so July to December come to January's run, 700,00 on 31.01.2027.
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(120000, QDate(2026, 7, 1), QDate(2027, 6, 30)));
+    b.oneLineDocument(doctype::Closing, QStringLiteral("order"), QStringLiteral("2026-12-31"), QStringLiteral("281"),
+                      QStringLiteral("282"), true);
+    QCOMPARE(b.service().pending(2026, 12), 0);
+    QCOMPARE(b.service().pending(2027, 1), 7);
+    const OpResult january = b.service().run(2027, 1, true);
+    QVERIFY2(january.ok(), qPrintable(january.error));
+    QCOMPARE(b.docField(january.id, QStringLiteral("doc_date")), QStringLiteral("2027-01-31"));
+    QCOMPARE(b.entries(january.id).size(), 7);
+    QCOMPARE(b.service().recognised(id), Money{70000});
+    QCOMPARE(b.service().pending(2027, 1), 0);
+}
+
 void TestDeferrals::takenBackInAClosedMonth()
 {
     DeferralBooks b;
