@@ -475,8 +475,7 @@ QString numbersOf(const QList<const OpenItem *> &items, QString (*of)(const Open
     QStringList numbers;
     for (const OpenItem *item : items)
         numbers << (of ? of(*item) : item->number);
-    const QString last = numbers.takeLast();
-    return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
+    return listedInWords(numbers);
 }
 
 // The journal lines of one movement: one, or first the lines giving back what its partner overpaid.

@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/reversals.h"
+#include "services/support.h"
 
 #include <QHash>
 #include <QStringList>
@@ -36,12 +37,6 @@ QString folded(const QString &text)
     return text.simplified().toCaseFolded();
 }
 
-// An empty text as one, not as NULL.
-QVariant kept(const QString &text)
-{
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
-
 // The keys of the statement's movements, in the file's order.
 QList<Key> keysOf(const BankStatement &statement)
 {
@@ -72,15 +67,6 @@ QString described(const StatementEntry &e)
         said << QStringLiteral("„%1“").arg(details);
     return QStringLiteral("%1 (%2)")
         .arg(e.date.isValid() ? dateText(e.date) : QStringLiteral("без дата"), said.join(QStringLiteral(", ")));
-}
-
-// "a", "a и b", "a, b и c".
-QString listed(const QStringList &items)
-{
-    if (items.size() < 2)
-        return items.value(0);
-    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" и ") +
-           items.last();
 }
 
 } // namespace
@@ -126,10 +112,10 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
     if (found > NamedMovements)
         named << QStringLiteral("още %1").arg(found - NamedMovements);
     return QStringLiteral("%1 от %2 вече %3 с %4 %5. Внесете файл само с новите движения.")
-        .arg(found == 1 ? QStringLiteral("Движението") : QStringLiteral("Движенията"), listed(named),
+        .arg(found == 1 ? QStringLiteral("Движението") : QStringLiteral("Движенията"), listedInWords(named),
              found == 1 ? QStringLiteral("е внесено") : QStringLiteral("са внесени"),
              references.size() == 1 ? QStringLiteral("извлечение") : QStringLiteral("извлечения"),
-             listed(references));
+             listedInWords(references));
 }
 
 void keep(const Database &db, const BankStatement &statement)
@@ -140,7 +126,8 @@ void keep(const Database &db, const BankStatement &statement)
     for (const Key &k : keysOf(statement)) {
         db.exec(QStringLiteral("INSERT INTO bank_statement_movements (statement_id, movement_date, credit, "
                                "amount_cents, counterparty, details, occurrence) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {id, kept(k.date), k.credit ? 1 : 0, k.cents, kept(k.counterparty), kept(k.details), k.occurrence});
+                {id, textNotNull(k.date), k.credit ? 1 : 0, k.cents, textNotNull(k.counterparty),
+                 textNotNull(k.details), k.occurrence});
     }
 }
 

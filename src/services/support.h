@@ -7,6 +7,7 @@
 #include "core/wholefile.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
@@ -79,6 +80,15 @@ OpResult transactPlacing(const Database &db, RecordedFiles &files, Write &&write
 inline QString textNotNull(const QString &text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The items in words: "a", "a и b", "a, b и c".
+inline QString listedInWords(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" и ")
+        + items.last();
 }
 
 // A trimmed text for binding, or NULL when it is empty.

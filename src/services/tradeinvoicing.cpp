@@ -248,14 +248,6 @@ qint64 goodsOf(const Database &db, qint64 invoiceId)
         .toLongLong();
 }
 
-// The documents in words: "ФА 1", "ФА 1 и ФА 2", "ФА 1, ФА 2 и ФА 3".
-QString listed(const QStringList &names)
-{
-    if (names.size() < 2)
-        return names.join(QString());
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + names.last();
-}
-
 // The posted final invoices and advances of the trade document that stand: id and whether an advance, the final
 // invoices first.
 QSqlQuery standingInvoices(const Database &db, qint64 tradeDoc)
@@ -281,12 +273,12 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
     QStringList finals;
     QStringList advances;
     const auto refusal = [&](qint64 passing) {
-        QString beside = listed(finals);
+        QString beside = listedInWords(finals);
         if (!advances.isEmpty()) {
             beside += (finals.isEmpty() ? QString() : QStringLiteral(" и "))
                 + (advances.size() == 1 ? QStringLiteral("авансовата фактура %1, неприспадната в друга фактура,")
                                         : QStringLiteral("авансовите фактури %1, неприспаднати в друга фактура,"))
-                      .arg(listed(advances));
+                      .arg(listedInWords(advances));
         }
         return head
             + QStringLiteral("заедно с %1 фактурира %2 EUR без ДДС по %3 от %4 EUR. Първо сторнирайте или кредитирайте "
@@ -377,7 +369,7 @@ QString advanceNoteStornoRefusal(const Database &db, const Document &note)
     QStringList names;
     for (qint64 in : deductedIn)
         names << repository.reference(in);
-    const QString finals = listed(names);
+    const QString finals = listedInWords(names);
     const QString advanceName = repository.reference(advance);
     if (credit) {
         return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: авансовата фактура %2, която то "
@@ -520,7 +512,7 @@ void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 in
         names << repository.reference(in);
     throw DbError(QStringLiteral("Авансовата фактура %1 е приспадната във %2 с %3 EUR без ДДС. Кредитно известие към "
                                  "нея може да намали само неприспаднатите %4 EUR без ДДС.")
-                      .arg(repository.reference(invoiceId), listed(names),
+                      .arg(repository.reference(invoiceId), listedInWords(names),
                            Money{advanceBase(db, invoiceId) - left}.toString(), Money{left}.toString()));
 }
 
@@ -568,7 +560,7 @@ QString finalPostingRefusal(const Database &db, const Document &doc, qint64 trad
     return QStringLiteral("Фактурата не може да бъде осчетоводена: тя не приспада %1 %2, %3 в друга фактура, а "
                           "заедно с %4 %5 би била фактурирана за %6 EUR без ДДС от %7 EUR. Оставете във фактурата "
                           "реда за приспадане на %8 или първо кредитирайте %2.")
-        .arg(one ? QStringLiteral("авансовата фактура") : QStringLiteral("авансовите фактури"), listed(nowhere),
+        .arg(one ? QStringLiteral("авансовата фактура") : QStringLiteral("авансовите фактури"), listedInWords(nowhere),
              one ? QStringLiteral("която не е приспадната") : QStringLiteral("които не са приспаднати"),
              one ? QStringLiteral("нея") : QStringLiteral("тях"), order->reference().toLower(),
              Money{billed}.toString(), order->base.toString(),

@@ -44,6 +44,18 @@ struct LoanViewBooks : PaymentBooks {
         l.interestAccount = QStringLiteral("622");
         return LoanService(d(), Actor).save(l).id;
     }
+    // „Застраховка“ 1 200,00 over 2026, 281 → 602.
+    qint64 insurance() const
+    {
+        Deferral x;
+        x.name = QStringLiteral("Застраховка");
+        x.total = Money{120000};
+        x.start = QDate(2026, 1, 1);
+        x.end = QDate(2026, 12, 31);
+        x.balanceAccount = QStringLiteral("281");
+        x.resultAccount = QStringLiteral("602");
+        return DeferralService(d(), Actor).save(x).id;
+    }
 };
 
 } // namespace
@@ -115,14 +127,7 @@ void TestLoanViews::loanSchedule()
 void TestLoanViews::deferralsAndRun()
 {
     LoanViewBooks b;
-    Deferral x;
-    x.name = QStringLiteral("Застраховка");
-    x.total = Money{120000};
-    x.start = QDate(2026, 1, 1);
-    x.end = QDate(2026, 12, 31);
-    x.balanceAccount = QStringLiteral("281");
-    x.resultAccount = QStringLiteral("602");
-    const qint64 id = DeferralService(b.d(), LoanViewBooks::Actor).save(x).id;
+    const qint64 id = b.insurance();
     views::Table t = views::deferralsView(b.context());
     QCOMPARE(buttons(t).last(), QStringLiteral("Признай за месеца=deferrals:run!"));
     QCOMPARE(texts(t.rows.at(0)), (QStringList{QStringLiteral("Застраховка"), QStringLiteral("разход"),
@@ -155,15 +160,8 @@ void TestLoanViews::deferralsAndRun()
 void TestLoanViews::deferralTakenBackLater()
 {
     LoanViewBooks b;
-    Deferral x;
-    x.name = QStringLiteral("Застраховка");
-    x.total = Money{120000};
-    x.start = QDate(2026, 1, 1);
-    x.end = QDate(2026, 12, 31);
-    x.balanceAccount = QStringLiteral("281");
-    x.resultAccount = QStringLiteral("602");
     const DeferralService service(b.d(), LoanViewBooks::Actor);
-    const qint64 id = service.save(x).id;
+    const qint64 id = b.insurance();
     qint64 march = 0;
     for (int month = 1; month <= 3; ++month)
         march = service.run(2026, month, true).id;

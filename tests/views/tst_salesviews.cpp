@@ -47,6 +47,13 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The text of a PDF, its no-break spaces read as spaces.
+QString pdfText(const QString &path)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")})
+        .replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestSalesViews : public QObject {
@@ -392,8 +399,7 @@ void TestSalesViews::letters()
 
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), confirmations,
-                                                           QStringLiteral("-")});
+    const QString text = pdfText(confirmations);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     QVERIFY2(pages.size() >= 2, qPrintable(text));
     QVERIFY2(pages[0].contains(QStringLiteral("Алфа")) && pages[0].contains(QStringLiteral("123,45")), qPrintable(text));
@@ -401,8 +407,7 @@ void TestSalesViews::letters()
     QVERIFY2(pages.last().contains(QStringLiteral("Бета & Co")) && pages.last().contains(QStringLiteral("678,00")),
              qPrintable(text));
     QVERIFY(pages.last().contains(QStringLiteral("ИН по ДДС BG111")));
-    const QString reminder = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), reminders,
-                                                               QStringLiteral("-")});
+    const QString reminder = pdfText(reminders);
     QVERIFY2(reminder.contains(QStringLiteral("Напомняне за плащане")) && reminder.contains(QStringLiteral("Алфа"))
                  && !reminder.contains(QStringLiteral("Бета")),
              qPrintable(reminder));
@@ -432,9 +437,7 @@ void TestSalesViews::confirmationAsOf()
     QCOMPARE(views::writeBalanceConfirmations(*b.db, QDate(2026, 12, 31), confirmations), 1);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), confirmations,
-                                                           QStringLiteral("-")})
-                             .replace(QChar(0x00A0), QLatin1Char(' '));
+    const QString text = pdfText(confirmations);
     QVERIFY2(text.contains(QStringLiteral("Вие ни дължите 1 500,00 EUR")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("1 000,00")) && text.contains(QStringLiteral("500,00")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("2 000,00")) && !text.contains(QStringLiteral("2 500,00")), qPrintable(text));
@@ -505,9 +508,7 @@ void TestSalesViews::confirmationWithLaterDocuments()
     QCOMPARE(views::writeBalanceConfirmations(*b.db, QDate(2026, 12, 31), confirmations), 1);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), confirmations,
-                                                           QStringLiteral("-")})
-                             .replace(QChar(0x00A0), QLatin1Char(' '));
+    const QString text = pdfText(confirmations);
     QVERIFY2(text.contains(QStringLiteral("ние Ви дължим %1 EUR").arg(owed)), qPrintable(text));
     // The balance, the list's total below nothing and the reply.
     QCOMPARE(text.count(owed), 3);
