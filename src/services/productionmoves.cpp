@@ -273,10 +273,19 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
 
         const qint64 since = StockService{db, user}.lastMove();
         qint64 documentId = 0;
+        // A close after the materials' cost fell (a supplier's credit note on them) may give back to work in progress
+        // more than the quantity taken in now brings: that goes back from the product, without a quantity.
+        QList<EntryLine> lines;
         if (value >= 1) {
-            const OpResult saved = postDocument(
-                db, user, doctype::StockReceipt, date, basis,
-                {stockLine(product->accountCode, o->wipAccount, value, what, *product, quantityMilli)});
+            lines << stockLine(product->accountCode, o->wipAccount, value, what, *product, quantityMilli);
+        } else if (value <= -1) {
+            if (ownValue >= 1)
+                lines << stockLine(product->accountCode, o->wipAccount, ownValue, what, *product, quantityMilli);
+            lines << stockLine(o->wipAccount, product->accountCode, std::max<qint64>(ownValue, 0) - value,
+                               QStringLiteral("Към незавършеното производство: %1").arg(product->name), *product, 0);
+        }
+        if (!lines.isEmpty()) {
+            const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines);
             if (!saved.ok())
                 return saved;
             documentId = saved.id;

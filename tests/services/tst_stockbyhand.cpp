@@ -584,12 +584,16 @@ void TestStockByHand::reversalAfterCorrection()
 // issued: the 6 left are 24,00 − 6,00 = 18,00; the 4,00 come off the order's cost: its work in progress while it is
 // open (16,00 − 4,00 = 12,00, which its close hands to P), the 2 P it made once it is closed (12,00), and with those
 // sold, their cost of sales (16,00 − 4,00). Transport of 10,00 adds the same the other way: 30,00, 20,00, 20,00.
-// The credit note reversed gives back what was before it, also to an order closed since.
+// The credit note reversed gives back what was before it, also to an order closed since. An order that took in its 2
+// P at 16,00 before the note and closes after it with nothing more hands the 4,00 back from P to its work in
+// progress (309 at −4,00 before the close): P and 303 12,00. Closed with 1 P more, the 3 P share the 12,00: the
+// first 2 give back 16,00 − 8,00 = 8,00, the third takes in 4,00; P and 303 12,00 again.
 void TestStockByHand::correctionOfMaterials_data()
 {
     QTest::addColumn<QString>("correction"); // "note" or "freight", 10,00 on the material's delivery
     QTest::addColumn<QString>("state");      // of the order at the correction: "open", "closed", "sold"; "open, closed"
-                                             // is closed after it
+                                             // is closed after it; "taken in, closed" has its products taken in before
+                                             // it and is closed after it with nothing more ("with 1": 1 P more)
     QTest::addColumn<QString>("after");      // M / P / 309 / the order's work in progress / cost of sales, cents
     QTest::addColumn<QString>("undone");     // the same after the credit note's storno; empty: not reversed
     QTest::addColumn<QString>("rest");       // the same after the rest of the 4 is returned; empty: not returned
@@ -599,6 +603,10 @@ void TestStockByHand::correctionOfMaterials_data()
     QTest::newRow("credit note, order open") << "note" << "open" << "1800/0/1200/1200/0" << "2400/0/1600/1600/0";
     QTest::newRow("credit note, order closed after it")
         << "note" << "open, closed" << "1800/1200/0/0/0" << "2400/1600/0/0/0";
+    QTest::newRow("credit note, products taken in, order closed after it")
+        << "note" << "taken in, closed" << "1800/1200/0/0/0" << "2400/1600/0/0/0";
+    QTest::newRow("credit note, products taken in, order closed after it with one more")
+        << "note" << "taken in, closed with 1" << "1800/1200/0/0/0" << "2400/1600/0/0/0";
     QTest::newRow("transport, order closed") << "freight" << "closed" << "3000/2000/0/0/0" << "";
     QTest::newRow("transport, products sold") << "freight" << "sold" << "3000/0/0/0/2000" << "";
     QTest::newRow("transport, order open") << "freight" << "open" << "3000/0/2000/2000/0" << "";
@@ -620,8 +628,12 @@ void TestStockByHand::correctionOfMaterials()
     s.deliveries << s.purchase(s.m, 10'000'000, 4'000'000, date = date.addDays(1));
     s.order = s.open(s.recipe(s.p, 1000, {{s.m, 2000, 0}}), 2000, date = date.addDays(1));
     QVERIFY(check(s.prod().issueMaterials(s.order, date, {})));
-    if (state != QLatin1String("open") && state != QLatin1String("open, closed"))
+    const bool closedAfter = state.contains(QLatin1String(", closed"));
+    if (state != QLatin1String("open") && !closedAfter)
         QVERIFY(check(s.prod().complete(s.order, date = date.addDays(1), 2000, true, {}, {})));
+    const bool takenIn = state.startsWith(QLatin1String("taken in"));
+    if (takenIn)
+        QVERIFY(check(s.prod().complete(s.order, date = date.addDays(1), 2000, false, {}, {})));
     if (state == QLatin1String("sold"))
         QVERIFY(check(s.sell({{s.p, 2'000'000, 100}}, date = date.addDays(1))));
     DocumentService documents(s.d(), User, PostingAccounts{});
@@ -639,8 +651,10 @@ void TestStockByHand::correctionOfMaterials()
     } else {
         QVERIFY(check(s.wh().spreadCosts(s.freight(1000, date), s.deliveries.first(), false)));
     }
-    if (state == QLatin1String("open, closed"))
-        QVERIFY(check(s.prod().complete(s.order, date = date.addDays(1), 2000, true, {}, {})));
+    if (closedAfter)
+        QVERIFY(check(s.prod().complete(s.order, date = date.addDays(1),
+                                        takenIn ? (state.endsWith(QLatin1String("with 1")) ? 1000 : 0) : 2000, true, {},
+                                        {})));
     const auto figures = [&] {
         for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
             [&] { QCOMPARE(s.stockSide(account, Far), s.ledger(account, Far)); }();
