@@ -21,6 +21,7 @@
 #include "services/settlements.h"
 #include "services/stock.h"
 #include "services/stocklayers.h"
+#include "services/warehousing.h"
 
 #include <numeric>
 
@@ -171,7 +172,16 @@ std::optional<Decimal> creditCoefficient(const PostingContext &context, int year
 
 void applyStock(const PostingContext &context, const Document &doc)
 {
+    // A write-down's draft posts what its lines and date hold now.
+    if (const QString refusal = Warehousing{context.database, context.user}.renewWriteDown(doc); !refusal.isEmpty())
+        throw DbError(refusal);
     StockService{context.database, context.user}.applyStock(doc);
+}
+
+// A write-down's draft saved again keeps its change of value in step with its lines and date.
+QString redraftStock(const PostingContext &context, const Document &draft, const QList<int> &)
+{
+    return Warehousing{context.database, context.user}.renewWriteDown(draft);
 }
 
 void reverseStock(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
@@ -354,7 +364,8 @@ const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
                                   .reverse = &reverseCashVat,
                                   .note = &cashVatNote};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};
-const PostingEffect stockEffect{.post = &applyStock,
+const PostingEffect stockEffect{.rewrite = &redraftStock,
+                                .post = &applyStock,
                                 .reversalCheck = &stockReversal,
                                 .reverse = &reverseStock,
                                 .returnLines = &returnGoods};

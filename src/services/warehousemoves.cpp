@@ -133,6 +133,44 @@ QString assetAccountRefusal(const Database &db, const RegisterShortfall &left)
         .arg(left.account, left.after.toString(), left.numbers.join(QStringLiteral(", ")), left.gross.toString());
 }
 
+// The refusal of a write-down of the item above its book value at the date; empty when it fits.
+QString aboveBook(const StockService &stock, qint64 itemId, const QDate &date, qint64 cents)
+{
+    const qint64 book = stock.bookValue(itemId, date, 0);
+    if (cents <= book)
+        return {};
+    return QStringLiteral("Обезценката е по-голяма от стойността на наличното: %1.").arg(Money{book}.toString());
+}
+
+// The write-down's change of value of the item, on its document. Goods valued lot by lot take it by lot: shared on
+// the lots held at its date by their values, the last taking what the rounding leaves.
+void writeDownChange(const Database &db, const StockService &stock, const StockItem &item, qint64 documentId,
+                     const QDate &date, qint64 cents, const QString &basis)
+{
+    QList<std::pair<qint64, qint64>> lots; // lot, value
+    qint64 base = 0;
+    if (item.valuation == stockvaluation::Specific && !item.tracking.isEmpty()) {
+        db.each(QStringLiteral("SELECT id FROM stock_lots WHERE item_id = ? ORDER BY id"), {item.id},
+                [&](const SqlRow &q) {
+                    const qint64 value = stock.bookValue(item.id, date, q.integer(0));
+                    if (stock.onHand(item.id, date, 0, q.integer(0)) > 0 && value > 0) {
+                        lots.append({q.integer(0), value});
+                        base += value;
+                    }
+                });
+    }
+    if (lots.isEmpty())
+        lots.append({0, 0});
+    qint64 rest = cents;
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const qint64 share = i + 1 < lots.size() ? mulDivRound(cents, lots[i].second, base) : rest;
+        rest -= share;
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, document_id, adj_date, value_cents, "
+                               "kind, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {item.id, idOrNull(lots[i].first), documentId, isoDate(date), -share, stockadjust::Impairment, basis});
+    }
+}
+
 } // namespace
 
 OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity, qint64 from, qint64 to,
@@ -385,10 +423,8 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
             return fail(QStringLiteral("Изберете стока."));
         if (!date.isValid() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата и сумата на обезценката."));
-        const qint64 book = stock.bookValue(itemId, date, 0);
-        if (amount.cents > book)
-            return fail(QStringLiteral("Обезценката е по-голяма от стойността на наличното: %1.")
-                            .arg(Money{book}.toString()));
+        if (const QString above = aboveBook(stock, itemId, date, amount.cents); !above.isEmpty())
+            return fail(above);
         if (!postable(db, account) || account == item->accountCode)
             return fail(QStringLiteral("Изберете сметката за разхода от обезценка."));
 
@@ -403,31 +439,7 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
                                                  QStringLiteral("Вътрешен документ"), basis, line, post);
         if (!saved.ok())
             return saved;
-        // Goods valued lot by lot take it by lot: shared on the lots held at its date by their values, the last
-        // taking what the rounding leaves.
-        QList<std::pair<qint64, qint64>> lots; // lot, value
-        qint64 base = 0;
-        if (item->valuation == stockvaluation::Specific && !item->tracking.isEmpty()) {
-            db.each(QStringLiteral("SELECT id FROM stock_lots WHERE item_id = ? ORDER BY id"), {itemId},
-                    [&](const SqlRow &q) {
-                        const qint64 value = stock.bookValue(itemId, date, q.integer(0));
-                        if (stock.onHand(itemId, date, 0, q.integer(0)) > 0 && value > 0) {
-                            lots.append({q.integer(0), value});
-                            base += value;
-                        }
-                    });
-        }
-        if (lots.isEmpty())
-            lots.append({0, 0});
-        qint64 rest = amount.cents;
-        for (qsizetype i = 0; i < lots.size(); ++i) {
-            const qint64 share = i + 1 < lots.size() ? mulDivRound(amount.cents, lots[i].second, base) : rest;
-            rest -= share;
-            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, document_id, adj_date, value_cents, "
-                                   "kind, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {item->id, idOrNull(lots[i].first), saved.id, isoDate(date), -share, stockadjust::Impairment,
-                     basis});
-        }
+        writeDownChange(db, stock, *item, saved.id, date, amount.cents, basis);
         // The goods issued since its date give their part; a draft's give it when it is posted.
         if (post) {
             if (const QString unshared = writtenDownShares(db, user, saved.id); !unshared.isEmpty())
@@ -435,6 +447,47 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         }
         return OpResult{saved.id, {}};
     });
+}
+
+QString Warehousing::renewWriteDown(const Document &doc) const
+{
+    if (doc.posted || doc.stornoOf > 0)
+        return {};
+    qint64 itemId = 0;
+    QString note;
+    db.each(QStringLiteral("SELECT item_id, note FROM stock_adjustments WHERE document_id = ? AND kind = ? LIMIT 1"),
+            {doc.id, stockadjust::Impairment}, [&](const SqlRow &q) {
+                itemId = q.integer(0);
+                note = q.text(1);
+            });
+    if (itemId == 0)
+        return {};
+    const StockService stock{db, user};
+    const std::optional<StockItem> item = stock.item(itemId);
+    if (!item)
+        return QStringLiteral("Изберете стока.");
+    if (doc.typeCode != doctype::Memorial)
+        return QStringLiteral("Черновата е обезценка на „%1“ и остава мемориален ордер.").arg(item->name);
+    // What the lines take off the item's account for the item.
+    qint64 cents = 0;
+    for (const EntryLine &line : doc.lines) {
+        if (line.itemId != itemId)
+            continue;
+        if (line.credit == item->accountCode)
+            cents += line.amount.cents;
+        if (line.debit == item->accountCode)
+            cents -= line.amount.cents;
+    }
+    if (!doc.date.isValid() || cents <= 0)
+        return QStringLiteral("Черновата е обезценка на „%1“: оставете ѝ ред, който кредитира сметка %2 за стоката "
+                              "със сумата на обезценката.")
+            .arg(item->name, item->accountCode);
+    if (const QString above = aboveBook(stock, itemId, doc.date, cents); !above.isEmpty())
+        return above;
+    db.exec(QStringLiteral("DELETE FROM stock_adjustments WHERE document_id = ? AND kind = ?"),
+            {doc.id, stockadjust::Impairment});
+    writeDownChange(db, stock, *item, doc.id, doc.date, cents, note);
+    return {};
 }
 
 OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,

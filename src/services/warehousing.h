@@ -11,6 +11,8 @@
 
 namespace tuvel {
 
+struct Document;
+
 struct Warehouse {
     qint64 id = 0; // 0: a new warehouse
     QString code;
@@ -165,6 +167,10 @@ struct Warehousing {
     OpResult count(const QDate &date, qint64 itemId, qint64 warehouseId, qint64 lotId, qint64 counted,
                    const QString &shortageAccount, const QString &surplusAccount) const;
     OpResult writeDown(const QDate &date, qint64 itemId, Money amount, const QString &account, bool post) const;
+    // A write-down's draft saved again or being posted: its change of value is written anew from the lines and the
+    // date of the document, within the book value of the goods at that date. Inside the caller's transaction; empty,
+    // or the refusal; nothing for another document.
+    QString renewWriteDown(const Document &doc) const;
     // Goods of a posted purchase into a warehouse and lot; the result's id is the new move.
     OpResult receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,
                      const QString &lotNo, const QDate &expiry) const;

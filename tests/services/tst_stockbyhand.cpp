@@ -18,6 +18,8 @@ private slots:
     void incomeStatementOfCorrections_data();
     void incomeStatementOfCorrections();
     void writeDownSharesReadReversed();
+    void writeDownDraftSavedAgain_data();
+    void writeDownDraftSavedAgain();
 };
 
 // Each case worked out by hand, its steps as runStockScript reads them.
@@ -818,6 +820,88 @@ void TestStockByHand::writeDownSharesReadReversed()
     QVERIFY2(up.ok(), qPrintable(up.error));
     QVERIFY(reversed());
     QCOMPARE(s.costOfSales(), qint64(10000));
+}
+
+// 10 A @ 10,00 bought on the 11th; a write-down saved as a draft dated the 31st, saved again through the ordinary
+// form and posted. Lowered from 30,00 to 20,00: A and 304 80,00. Moved to the 20th with a sale of 5 on the 25th
+// between: A is 70,00 from the 20th, the sale took 5 @ 7,00 = 35,00, so 15,00 of the 30,00 come back off the cost of
+// sales: A and 304 35,00. A draft of 60,00 when a sale of 8 on the 25th left 2 @ 10,00 = 20,00 is refused when
+// posted as it stands; one raised to 120,00, or whose line no longer credits 304, is refused when saved and posts
+// its 30,00: A and 304 70,00.
+void TestStockByHand::writeDownDraftSavedAgain_data()
+{
+    QTest::addColumn<qint64>("drafted");  // cents
+    QTest::addColumn<qint64>("saved");    // cents, saved again with
+    QTest::addColumn<int>("day");         // of March, saved again with
+    QTest::addColumn<QString>("credit");  // the account the line credits when saved again
+    QTest::addColumn<qint64>("sold");     // units sold on the 25th after the draft
+    QTest::addColumn<QString>("refusal"); // of the save again
+    QTest::addColumn<QString>("refused"); // of the posting
+    QTest::addColumn<qint64>("held");     // A and 304, cents
+    QTest::addColumn<qint64>("sales");    // cost of sales, cents
+
+    const QString a = QStringLiteral("304");
+    QTest::newRow("amount lowered") << qint64(3000) << qint64(2000) << 31 << a << qint64(0) << "" << ""
+                                    << qint64(8000) << qint64(0);
+    QTest::newRow("dated before a sale") << qint64(3000) << qint64(3000) << 20 << a << qint64(5) << "" << ""
+                                         << qint64(3500) << qint64(3500);
+    QTest::newRow("goods sold since") << qint64(6000) << qint64(6000) << 31 << a << qint64(8) << ""
+                                      << "Обезценката е по-голяма от стойността на наличното: 20,00." << qint64(2000)
+                                      << qint64(8000);
+    QTest::newRow("raised above the book value")
+        << qint64(3000) << qint64(12000) << 31 << a << qint64(0)
+        << "Обезценката е по-голяма от стойността на наличното: 100,00." << "" << qint64(7000) << qint64(0);
+    QTest::newRow("line off the goods' account")
+        << qint64(3000) << qint64(3000) << 31 << QStringLiteral("302") << qint64(0)
+        << "Черновата е обезценка на „A“: оставете ѝ ред, който кредитира сметка 304 за стоката със сумата на "
+           "обезценката."
+        << "" << qint64(7000) << qint64(0);
+}
+
+void TestStockByHand::writeDownDraftSavedAgain()
+{
+    QFETCH(qint64, drafted);
+    QFETCH(qint64, saved);
+    QFETCH(int, day);
+    QFETCH(QString, credit);
+    QFETCH(qint64, sold);
+    QFETCH(QString, refusal);
+    QFETCH(QString, refused);
+    QFETCH(qint64, held);
+    QFETCH(qint64, sales);
+    Shop s(QStringLiteral("average"));
+    s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, QDate(2025, 3, 11));
+    const OpResult draft = s.wh().writeDown(QDate(2025, 3, 31), s.a, Money{drafted}, QStringLiteral("609"), false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    if (sold > 0)
+        QVERIFY(s.sell({{s.a, sold * 1'000'000, 100}}, QDate(2025, 3, 25)).ok());
+
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    QString before;
+    if (saved != drafted || day != 31 || credit != QLatin1String("304")) {
+        const std::optional<Document> stored = DocumentRepository(s.d()).load(draft.id);
+        QVERIFY(stored && stored->lines.size() == 1);
+        DocumentInput input;
+        input.id = draft.id;
+        input.typeCode = stored->typeCode;
+        input.date = QDate(2025, 3, day);
+        input.partnerLabel = stored->partnerName;
+        input.basis = stored->basis;
+        QList<EntryLine> lines = stored->lines;
+        lines.first().amount = Money{saved};
+        lines.first().credit = credit;
+        before = snapshot(s.d());
+        QCOMPARE(documents.saveLines(input, lines, false).error, refusal);
+        if (!refusal.isEmpty())
+            QCOMPARE(snapshot(s.d()), before);
+    }
+    before = snapshot(s.d());
+    QCOMPARE(documents.post(draft.id).error, refused);
+    if (!refused.isEmpty())
+        QCOMPARE(snapshot(s.d()), before);
+    QCOMPARE(s.ledger(QStringLiteral("304"), Far), held);
+    QCOMPARE(s.service().bookValue(s.a, Far, 0), held);
+    QCOMPARE(s.costOfSales(), sales);
 }
 
 QTEST_GUILESS_MAIN(TestStockByHand)
