@@ -305,8 +305,9 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         Money fxLeft = fxRest;
         for (int i = 0; i < parts.size(); ++i) {
             const Part &part = parts.at(i);
-            lines << (payable ? journalLine(QStringLiteral("401"), part.account, part.amount, basis, item->partnerId)
-                              : journalLine(part.account, QStringLiteral("411"), part.amount, basis, item->partnerId));
+            EntryLine line = payable
+                ? journalLine(QStringLiteral("401"), part.account, part.amount, basis, item->partnerId)
+                : journalLine(part.account, QStringLiteral("411"), part.amount, basis, item->partnerId);
             SettlementInput settled;
             settled.lineNo = i + 1;
             settled.key = item->key;
@@ -317,6 +318,12 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
             fxLeft -= settled.fxAmount;
             settled.writeOff = true;
             input.settlements << settled;
+            // The partner account's line takes off the currency it settles, as the item's payments do.
+            if (!item->currency.isEmpty()) {
+                line.currency = item->currency;
+                line.fxAmount = settled.fxAmount;
+            }
+            lines << line;
         }
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = side;

@@ -110,6 +110,33 @@ struct Doubtful : LedgerBooks {
                        posted);
     }
 
+    // ФА to Алфа or ФП from Бета of 15.01.2026 for 1 000,00 USD at 1,08: 925,93 EUR; its item's key.
+    QString dollarInvoice(bool sale)
+    {
+        const qint64 id = invoice(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), sale ? DocKind::Sell : DocKind::Buy,
+                                  sale ? alfa : beta, QDate(2026, 1, 15), 92593, 0, QDate(2026, 2, 14), 0, false);
+        inCurrency(id, QStringLiteral("USD"), 100000, 0);
+        db->exec(QStringLiteral("UPDATE documents SET fx_rate_micros = 1080000 WHERE id = ?"), {id});
+        post(id);
+        return docKey(id);
+    }
+
+    // A posted bank receipt from Алфа of dollars, closing the given euro of the item.
+    void payInDollars(const QString &key, qint64 euro, qint64 fx, const QDate &date)
+    {
+        EntryLine paid = line(QStringLiteral("503"), QStringLiteral("411"), euro, alfa);
+        paid.currency = QStringLiteral("USD");
+        paid.fxAmount = Money{fx};
+        payment(date, {paid}, {SettlementInput{1, key, paid.amount, paid.fxAmount}});
+    }
+
+    // What is left of the item in euro and in its currency.
+    QList<qint64> remainders(const QString &key) const
+    {
+        const OpenItem item = *settlements().item(key);
+        return {(item.amount - item.paid).cents, (item.fxAmount - item.fxPaid).cents};
+    }
+
     qint64 order(qint64 invoiceId, qint64 cents, const QString &createdBy) const
     {
         return db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, created_by) "
@@ -132,6 +159,9 @@ private slots:
     void impairment();
     void writeOffs();
     void writeOffTakesTheImpairment();
+    void writeOffInCurrency_data();
+    void writeOffInCurrency();
+    void writeOffOfNoEuro();
     void paymentReversesImpairment_data();
     void paymentReversesImpairment();
     void profitTaxRows_data();
@@ -304,6 +334,85 @@ void TestDoubtfulItems::writeOffTakesTheImpairment()
     QCOMPARE(b.held(whole), Money{});
     QCOMPARE(b.balance(QStringLiteral("491")), 0);
     QCOMPARE(b.balance(QStringLiteral("709")), 0);
+}
+
+// ФА or ФП of 15.01.2026 for 1 000,00 USD at 1,08: 925,93 EUR. Written off on 30.11.2026, the lines of the partner
+// account take off the currency remainder each settles, as its settlement rows do.
+void TestDoubtfulItems::writeOffInCurrency_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QList<qint64>>("paidBefore"); // euro, USD
+    QTest::addColumn<qint64>("impaired");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("receivable") << true << QList<qint64>{0, 0} << qint64(0) << "699"
+                                << QStringList{QStringLiteral("699/411 92593 USD 100000")};
+    QTest::newRow("payable") << false << QList<qint64>{0, 0} << qint64(0) << "709"
+                             << QStringList{QStringLiteral("401/709 92593 USD 100000")};
+    // 400,00 USD paid at the book value 925,93 × 400 / 1 000 = 370,37: left 555,56 EUR and 600,00 USD.
+    QTest::newRow("receivable part paid") << true << QList<qint64>{37037, 40000} << qint64(0) << "699"
+                                          << QStringList{QStringLiteral("699/411 55556 USD 60000")};
+    // Impaired by 500,00: its line takes 1 000,00 × 500,00 / 925,93 = 539,998 → 540,00 USD, the rest 460,00.
+    QTest::newRow("impaired receivable") << true << QList<qint64>{0, 0} << qint64(50000) << "699"
+                                         << QStringList{QStringLiteral("491/411 50000 USD 54000"),
+                                                        QStringLiteral("699/411 42593 USD 46000")};
+}
+
+void TestDoubtfulItems::writeOffInCurrency()
+{
+    QFETCH(bool, sale);
+    QFETCH(QList<qint64>, paidBefore);
+    QFETCH(qint64, impaired);
+    QFETCH(QString, account);
+    QFETCH(QStringList, expected);
+    Doubtful b;
+    const QString key = b.dollarInvoice(sale);
+    if (paidBefore.first() > 0)
+        b.payInDollars(key, paidBefore.first(), paidBefore.last(), QDate(2026, 3, 2));
+    if (impaired > 0)
+        b.impair(key, impaired, QDate(2026, 6, 30));
+    const QList<qint64> open{92593 - paidBefore.first(), 100000 - paidBefore.last()};
+    QCOMPARE(b.remainders(key), open);
+
+    const OpResult done = b.service().writeOff(key, QDate(2026, 11, 30), account, true, false);
+    QVERIFY2(done.ok(), qPrintable(done.error));
+    QStringList lines;
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || '/' || credit_code || ' ' || amount_cents || ' ' || "
+                                            "COALESCE(currency, '') || ' ' || COALESCE(fx_amount_cents, 0) "
+                                            "FROM entries WHERE document_id = ? ORDER BY line_no"),
+                             {done.id});
+    while (q.next())
+        lines << q.value(0).toString();
+    QCOMPARE(lines, expected);
+    // Settled in euro and in dollars: nothing of it is left open.
+    QCOMPARE(b.remainders(key), (QList<qint64>{0, 0}));
+    const SettlementSide side = sale ? SettlementSide::Receivable : SettlementSide::Payable;
+    for (const OpenItem &item : b.settlements().items(side, true))
+        QVERIFY(item.key != key);
+    QCOMPARE(b.balance(sale ? QStringLiteral("411") : QStringLiteral("401")), 0);
+    QCOMPARE(b.held(key), Money{});
+
+    // Its storno reopens both remainders and gives the allowance back to the receivable.
+    QVERIFY(b.documents().storno(done.id, QDate(2026, 12, 1)).ok());
+    QCOMPARE(b.remainders(key), open);
+    QCOMPARE(b.held(key), Money{impaired});
+    QCOMPARE(b.balance(QStringLiteral("491")), -impaired);
+}
+
+// 925,93 EUR received for 900,00 USD leaves no euro and 100,00 USD: a write-off of nothing is refused, and writes
+// nothing.
+void TestDoubtfulItems::writeOffOfNoEuro()
+{
+    Doubtful b;
+    const QString key = b.dollarInvoice(true);
+    b.payInDollars(key, 92593, 90000, QDate(2026, 3, 2));
+    QCOMPARE(b.remainders(key), (QList<qint64>{0, 10000}));
+    const QString before = tuvel::test::snapshot(b.d());
+    QCOMPARE(b.service().writeOff(key, QDate(2026, 11, 30), QStringLiteral("699"), true, false).error,
+             QStringLiteral("Невалидна статия: Отписване на вземане по %1 · Алфа")
+                 .arg(b.settlements().item(key)->reference()));
+    QCOMPARE(tuvel::test::snapshot(b.d()), before);
 }
 
 void TestDoubtfulItems::paymentReversesImpairment_data()
