@@ -26,13 +26,15 @@ struct ClaimCompany : FormCompany {
         partnerId = db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа')")).lastInsertId().toLongLong();
     }
 
-    // An opening item of 100.00, due 60 days before the working date, on 411 or 401.
-    QString item(const QString &account)
+    // An opening item of 100.00, or of the given euro and currency amounts, due 60 days before the working date,
+    // on 411 or 401.
+    QString item(const QString &account, qint64 cents = 10000, const QVariant &currency = {}, const QVariant &fx = {})
     {
         const QDate due = app.workingDate().addDays(-60);
         const qint64 id = db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
-                                                   "due_date, amount_cents) VALUES (?, ?, 'F-7', ?, ?, 10000)"),
-                                    {partnerId, account, isoDate(due.addDays(-10)), isoDate(due)})
+                                                   "due_date, amount_cents, currency, fx_amount_cents) "
+                                                   "VALUES (?, ?, 'F-7', ?, ?, ?, ?, ?)"),
+                                    {partnerId, account, isoDate(due.addDays(-10)), isoDate(due), cents, currency, fx})
                               .lastInsertId()
                               .toLongLong();
         return QStringLiteral("item:%1").arg(id);
@@ -57,6 +59,8 @@ private slots:
     void claimForms();
     void claimSubmit();
     void claimOpensItsAccounts();
+    void claimInCurrency_data();
+    void claimInCurrency();
     void interest();
     void interestSubtitle_data();
     void interestSubtitle();
@@ -160,6 +164,35 @@ void TestFormsSales::claimOpensItsAccounts()
              QStringLiteral("491 passive, 609 expense, 709 income"));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT saft_code FROM saft_accounts WHERE account_code = '491'")).toString(),
              QStringLiteral("251"));
+}
+
+void TestFormsSales::claimInCurrency_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("receivable") << "411" << "609/411 92593 USD 100000" << "Вземането по F-7 е отписано";
+    QTest::newRow("payable") << "401" << "401/709 92593 USD 100000" << "Задължението по F-7 е отписано";
+}
+
+// 1 000,00 USD carried at 925,93 EUR, written off with the values the form proposes: the line of the partner account
+// takes off the dollars, and the item is closed in both.
+void TestFormsSales::claimInCurrency()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    ClaimCompany c;
+    const QString form = QStringLiteral("claim:") + c.item(account, 92593, QStringLiteral("USD"), 100000);
+    c.accepted(form, c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")}, {QStringLiteral("post"), true}}),
+               message + forms::datedIn(c.app.workingDate(), c.app.periodStart()) + QLatin1Char('.'));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT debit_code || '/' || credit_code || ' ' || amount_cents || ' ' || "
+                                          "currency || ' ' || fx_amount_cents FROM entries WHERE ? IN (debit_code, "
+                                          "credit_code)"),
+                           {account})
+                 .toString(),
+             line);
+    QCOMPARE(c.fieldKeys(form), QStringList());
 }
 
 void TestFormsSales::interest()
