@@ -238,6 +238,22 @@ public:
                   : QString();
     }
 
+    // An opening receivable of Клиент ООД of 01.03.2026, 1 000,00 USD carried at 925,93 EUR: its open-item key.
+    Q_INVOKABLE QString dollarReceivable() const
+    {
+        seedDocuments();
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return {};
+        const qint64 id =
+            db->exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, due_date, "
+                                    "amount_cents, currency, fx_amount_cents) SELECT id, '411', 'F-12', '2026-03-01', "
+                                    "'2026-03-05', 92593, 'USD', 100000 FROM partners WHERE name = 'Клиент ООД'"))
+                .lastInsertId()
+                .toLongLong();
+        return QStringLiteral("item:%1").arg(id);
+    }
+
     // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
     Q_INVOKABLE void seedQuantityAccount() const
     {
