@@ -3,10 +3,12 @@
 #include "core/reversals.h"
 #include "core/audit.h"
 #include "core/clonable.h"
+#include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/bankstatements.h"
+#include "services/currencies.h"
 #include "services/documentparts.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
@@ -177,6 +179,31 @@ void DocumentService::assignSettlementPartners(QList<EntryLine> &lines, const QL
     }
 }
 
+namespace {
+
+// The single amount of an invoice copied through the save.
+void singleAmountOf(const DocumentService &service, const Document &source, DocumentInput &input)
+{
+    if (source.lines.isEmpty())
+        return;
+    // As the form reads the invoice: its account, its currency base and rate, the deal chosen for it and the
+    // features of its first line.
+    const EntryLine &first = source.lines.constFirst();
+    input.posting.account = kindHas(source.kind, &DocumentKind::isSale) ? first.credit : first.debit;
+    input.posting.base = source.extras.fxBase;
+    input.posting.vatRate = source.vatRate.value_or(Decimal{20'000'000});
+    const QList<VatEntry> entries = VatService{service.database, service.user}.entries(source.id);
+    if (entries.size() == 1 && entries.constFirst().userChosen)
+        input.deal = entries.constFirst().dealCode;
+    input.line.quantity = first.quantity;
+    input.line.unit = first.unit;
+    input.line.itemId = first.itemId;
+    input.line.employeeId = first.employeeId;
+    input.line.dims = first.dims;
+}
+
+} // namespace
+
 OpResult DocumentService::clone(qint64 documentId, const QDate &date)
 {
     return transact(database, [&]() -> OpResult {
@@ -197,8 +224,19 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         extras.taxEventDate = QDate();
         // The copy is issued by whoever makes it.
         extras.composer = extras.composer.isEmpty() ? issuerOf(*this, source->kind) : user;
+        // A copy in a currency is converted at the rate of its own day, its euro amounts worked out again from its
+        // currency amounts.
+        const bool foreign = extras.inCurrency();
+        if (foreign) {
+            const std::optional<CurrencyRate> rate = CurrencyService(database, user).rate(extras.currency, date);
+            if (!rate)
+                return fail(QStringLiteral("Няма курс на %1 към %2: копието е по курса на датата си. Изтеглете "
+                                           "курсовете или въведете курса в „Номенклатури › Валутни курсове“.")
+                                .arg(extras.currency, dateText(date)));
+            extras.fxRate = rate->rate;
+        }
 
-        if (source->docLines.isEmpty()) {
+        if (source->docLines.isEmpty() && !foreign) {
             Document doc;
             doc.typeCode = source->typeCode;
             doc.kind = source->kind;
@@ -243,6 +281,8 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         // A copy is no final invoice of the source's order: its lines deduct no advance.
         for (DocLine &line : input.lines)
             line.deductsDocId = 0;
+        if (input.lines.isEmpty())
+            singleAmountOf(*this, *source, input);
         input.extras = extras;
         const std::optional<DocType> type = repository.docType(source->typeCode);
         const bool placeholder = type && !type->isAuto();

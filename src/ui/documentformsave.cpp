@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
+#include "services/currencies.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "services/support.h"
@@ -284,7 +285,12 @@ bool DocumentForm::load(qint64 id)
             if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {
                 currency_ = doc->extras.currency;
                 fxRate_ = doc->extras.fxRate.toString();
-                fxRateTyped_ = true;
+                // The stored rate of its day (a copy's) was proposed, not typed: another date proposes its own.
+                const QDate rateDay = !doc->docLines.isEmpty() && doc->extras.taxEventDate.isValid()
+                                          ? doc->extras.taxEventDate
+                                          : doc->date;
+                const std::optional<CurrencyRate> proposed = CurrencyService(*db).rate(currency_, rateDay);
+                fxRateTyped_ = !proposed || proposed->rate != doc->extras.fxRate;
                 base_ = doc->extras.fxBase.toString();
                 invoiceLines_->fxRate = doc->extras.fxRate;
             }

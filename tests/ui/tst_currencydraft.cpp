@@ -1,10 +1,11 @@
-// A draft payment of an invoice in a currency, made by „Плащане във валута“, opened in the document form and saved
-// again: its line and its row keep their currency amounts.
+// Drafts in a currency opened in the document form: a payment of an invoice in a currency, made by „Плащане във
+// валута“, saved again keeps its currency amounts; a copy of an invoice takes the rate of the date it is given.
 
 #include "docformfixture.h"
 
 #include "core/documentrepository.h"
 #include "services/currencies.h"
+#include "services/documents.h"
 #include "services/settlements.h"
 #include "ui/documentform.h"
 #include "ui/linegridmodel.h"
@@ -144,6 +145,60 @@ private slots:
         QCOMPARE(QStringLiteral("%1 EUR %2 %3 %4").arg(l.amount.toString(), l.fxAmount.toString(), l.currency,
                                                       l.fxRate.toString()),
                  line);
+    }
+
+    // ФА of 10.01.2026 for 1 000,00 USD at 1,0300, copied to 01.04.2026 (1,0800 stored that day) and opened: the
+    // copy's rate is the proposed one, so 15.04.2026 proposes 1,1000 and the draft is saved at 1 000,00 / 1,10 =
+    // 909,09 + 181,82 EUR. A rate typed for a draft stays on another date.
+    void rateOfACopyFollowsItsDate_data()
+    {
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<qint64>("base");
+        QTest::addColumn<qint64>("vat");
+        QTest::newRow("a copy") << true << "1,08" << "1,1000" << qint64(90909) << qint64(18182);
+        // 1 000,00 / 1,05 = 952,38, its 20 % 190,48
+        QTest::newRow("a rate typed by hand") << false << "1,05" << "1,05" << qint64(95238) << qint64(19048);
+    }
+
+    void rateOfACopyFollowsItsDate()
+    {
+        QFETCH(bool, copied);
+        QFETCH(QString, opened);
+        QFETCH(QString, moved);
+        QFETCH(qint64, base);
+        QFETCH(qint64, vat);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                                   "('2026-01-10', 'USD', 1030000), ('2026-04-01', 'USD', 1080000), "
+                                   "('2026-04-15', 'USD', 1100000)"));
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setDate(copied ? QStringLiteral("10.01.2026") : QStringLiteral("01.04.2026"));
+        form.setPartnerId(int(c.customer));
+        form.pickCurrency(QStringLiteral("USD"));
+        if (!copied)
+            form.setFxRate(QStringLiteral("1,05"));
+        form.setBase(QStringLiteral("1000"));
+        form.setAccount(QStringLiteral("702"));
+        qint64 draft = form.save(copied);
+        QVERIFY2(draft > 0, qPrintable(form.error()));
+        if (copied) {
+            const OpResult copy =
+                DocumentService(c.db(), c.app->userName(), PostingAccounts{}).clone(draft, QDate(2026, 4, 1));
+            QVERIFY2(copy.ok(), qPrintable(copy.error));
+            draft = copy.id;
+        }
+        QVERIFY(form.load(draft));
+        QCOMPARE(form.fxRate(), opened);
+        form.setDate(QStringLiteral("15.04.2026"));
+        QCOMPARE(form.fxRate(), moved);
+        QCOMPARE(form.save(false), draft);
+        const Document doc = DocumentRepository(c.db()).load(draft).value_or(Document{});
+        QCOMPARE(doc.extras.fxRate, Decimal::parse(moved).value_or(Decimal{}));
+        QCOMPARE(doc.vatBase.value_or(Money{}), Money{base});
+        QCOMPARE(doc.vatAmount.value_or(Money{}), Money{vat});
     }
 };
 
