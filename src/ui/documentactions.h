@@ -86,9 +86,10 @@ public:
     // A posted document's PDF written into the documents folder and the system's mail program opened with the
     // message; true when the mail program took it.
     Q_INVOKABLE bool sendByEmail(qint64 id);
-    // The subject and plain-text body of a document's message.
+    // The subject and plain-text body of a document's message; the body states the amount in the currency of the
+    // document's page.
     static QString mailSubject(const tuvel::Document &document, const QString &company);
-    static QString mailBody(const tuvel::Document &document, const QString &company);
+    static QString mailBody(const tuvel::Database &db, tuvel::Document document, const QString &company);
 
     // The sample files beside the program, else those of the source tree, else the documents folder.
     Q_INVOKABLE QUrl samplesFolder() const;

@@ -46,8 +46,9 @@ QString DocumentActions::mailSubject(const Document &document, const QString &co
         .arg(document.reference(), dateText(document.date), company);
 }
 
-QString DocumentActions::mailBody(const Document &document, const QString &company)
+QString DocumentActions::mailBody(const Database &db, Document document, const QString &company)
 {
+    views::inStatedCurrency(db, document);
     const QString currency = document.extras.currency;
     const bool euro = currency.isEmpty() || currency == QLatin1String("EUR");
     const Money amount = euro ? document.total() : document.fxTotal();
@@ -99,8 +100,8 @@ bool DocumentActions::sendByEmail(qint64 id)
             ? PartnerService{*db, {}}.contact(document->partnerId).email
             : QString();
     const QString company = CompanyService(*db).info().name;
-    const QByteArray link = "mailto:" + linkPart(address, "@") + "?subject=" +
-                            linkPart(mailSubject(*document, company)) + "&body=" + linkPart(mailBody(*document, company));
+    const QByteArray link = "mailto:" + linkPart(address, "@") + "?subject=" + linkPart(mailSubject(*document, company))
+                            + "&body=" + linkPart(mailBody(*db, *document, company));
     openQuietly(QUrl::fromLocalFile(folder));
     if (!openQuietly(QUrl::fromEncoded(link, QUrl::TolerantMode))) {
         app->notifyError(

@@ -397,6 +397,23 @@ QString tagOf(const Document &doc, const Layout &layout)
     return QStringLiteral("ОСЧЕТОВОДЕН");
 }
 
+} // namespace
+
+void inStatedCurrency(const Database &db, Document &doc)
+{
+    if (!doc.isStorno() || !doc.vatBase || doc.extras.inCurrency())
+        return;
+    if (const std::optional<Document> reversed = DocumentRepository(db).load(doc.stornoOf);
+        reversed && reversed->extras.inCurrency()) {
+        doc.extras.currency = reversed->extras.currency;
+        doc.extras.fxRate = reversed->extras.fxRate;
+        doc.extras.fxBase = -reversed->extras.fxBase;
+        doc.extras.fxVat = -reversed->extras.fxVat;
+    }
+}
+
+namespace {
+
 QVariantMap buildPreview(const Database &database, const QString &user, qint64 id)
 {
     const DocumentRepository repository(database);
@@ -407,15 +424,7 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
     // does the storno of an invoice or a note, in the currency that one was issued in.
     if (loaded->isWholeCreditNote() || (loaded->isStorno() && loaded->vatBase))
         loaded->docLines = goodslines::of(database, *loaded);
-    if (loaded->isStorno() && loaded->vatBase && !loaded->extras.inCurrency()) {
-        if (const std::optional<Document> reversed = repository.load(loaded->stornoOf);
-            reversed && reversed->extras.inCurrency()) {
-            loaded->extras.currency = reversed->extras.currency;
-            loaded->extras.fxRate = reversed->extras.fxRate;
-            loaded->extras.fxBase = -reversed->extras.fxBase;
-            loaded->extras.fxVat = -reversed->extras.fxVat;
-        }
-    }
+    inStatedCurrency(database, *loaded);
     const Document &doc = *loaded;
     const QHash<QString, QString> names = ReferenceRepository(database).accountNames();
     const DocParties parties = repository.parties(id);

@@ -14,9 +14,14 @@ class QPdfWriter;
 
 namespace tuvel {
 class Database;
+struct Document;
 }
 
 namespace tuvel::views {
+
+// The document in the currency its page states: the storno of an invoice or a note in a currency takes that one's
+// currency and rate and its currency amounts with the sign turned.
+void inStatedCurrency(const Database &db, Document &doc);
 
 class DocumentPrinting {
 public:

@@ -190,7 +190,7 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
     message.subject = text(values, QStringLiteral("subject"));
     if (message.subject.isEmpty())
         message.subject = DocumentActions::mailSubject(*document, company);
-    message.body = DocumentActions::mailBody(*document, company);
+    message.body = DocumentActions::mailBody(env.db, *document, company);
     const QString note = text(values, QStringLiteral("note"));
     if (!note.isEmpty())
         message.body.replace(QStringLiteral("\n\nПоздрави,"), QStringLiteral("\n\n%1\n\nПоздрави,").arg(note));

@@ -10,6 +10,7 @@
 #include "services/reportschedules.h"
 #include "ui/documentactions.h"
 #include "ui/forms/forms.h"
+#include "views/documentprinting.h"
 #include "views/registry.h"
 
 #include "testsupport.h"
@@ -273,7 +274,7 @@ private slots:
         QVERIFY(link.contains("&body=%D0%97%D0%B4%D1%80%D0%B0%D0%B2%D0%B5%D0%B9%D1%82%D0%B5%2C%0A%0A"));
         QVERIFY(link.contains("%20"));
         QCOMPARE(QUrl::fromPercentEncoding(link.mid(link.indexOf("&body=") + 6)),
-                 DocumentActions::mailBody(doc, QStringLiteral("Вурузур ООД")));
+                 DocumentActions::mailBody(*s.db, doc, QStringLiteral("Вурузур ООД")));
         QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
                  QStringLiteral("Подготвено изпращане на %1 по имейл до alfa.b@example.com").arg(doc.reference()));
 
@@ -292,6 +293,43 @@ private slots:
         QCOMPARE(logged, QStringList());
         const qint64 draft = s.draft(MailSession::coffee(s.bgWithVat, 1'000'000));
         QVERIFY(!actions.sendByEmail(draft));
+    }
+
+    // The letter states the amount the document's page states: ФА for 2 × 500,00 USD + 20 % at 1,0300 is 1 200,00
+    // USD; its storno takes the currency from it, −1 200,00 USD.
+    void amountAsOnThePage_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("the invoice") << false << QStringLiteral("1\u00A0200,00");
+        QTest::newRow("its storno") << true << QStringLiteral("\u22121\u00A0200,00");
+    }
+
+    void amountAsOnThePage()
+    {
+        QFETCH(bool, reversed);
+        QFETCH(QString, amount);
+        MailSession s;
+        DocumentInput in = MailSession::coffee(s.bgWithVat, 500'000'000);
+        in.extras.currency = QStringLiteral("USD");
+        in.extras.fxRate = Decimal{1'030'000};
+        qint64 id = s.post(in);
+        QVERIFY(id > 0);
+        if (reversed) {
+            const OpResult storno = s.service().storno(id, QDate(2026, 3, 12));
+            QVERIFY2(storno.ok(), qPrintable(storno.error));
+            id = storno.id;
+        }
+        const Document doc = *DocumentRepository(*s.db).load(id);
+        const QString body = DocumentActions::mailBody(*s.db, doc, QStringLiteral("Вурузур ООД"));
+        QVERIFY2(body.contains(QStringLiteral(" на стойност %1 USD").arg(amount)), qPrintable(body));
+        QString due;
+        for (const QVariant &sum : views::DocumentPrinting(*s.db, Actor).preview(id).value("sums").toList()) {
+            const QVariantMap pair = sum.toMap();
+            if (pair.value("label").toString().startsWith(QStringLiteral("Сума за плащане")))
+                due = pair.value("label").toString() + QLatin1Char(' ') + pair.value("value").toString();
+        }
+        QCOMPARE(due, QStringLiteral("Сума за плащане, USD ") + amount);
     }
 
     void refusalsOfTheDocumentForm()
