@@ -353,8 +353,8 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
         postingeffects::reverse(contextOf(*this), invoice->id, doc.id, date);
         if (VatService{database, user}.isFiled(date.year(), date.month()))
             return fail(filedNote(date));
-        // In the range the invoice's number came from, as a note of its lines.
-        const qint64 sequence = repository.takeNextNumber(CreditType, repository.rangeOf(invoice->id));
+        // In the range the invoice's number came from while it has numbers, as a note of its lines.
+        const qint64 sequence = repository.takeNoteNumber(CreditType, invoice->id);
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(doc, number, sequence, user);
         writeAudit(database, user,
@@ -475,7 +475,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         postingeffects::note(contextOf(*this), note.id, invoice->id);
         if (credit)
             postingeffects::returnLines(contextOf(*this), note, invoice->id);
-        const qint64 sequence = repository.takeNextNumber(type->code, repository.rangeOf(invoice->id));
+        const qint64 sequence = repository.takeNoteNumber(type->code, invoice->id);
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(note, number, sequence, user);
         writeAudit(database, user,

@@ -187,8 +187,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
     }
 
-    // A note to its invoice (a copy of one) writes what a note issued from the invoice writes, and is numbered in
-    // the invoice's range unless it names one of its own.
+    // A note to its invoice (a copy of one) writes what a note issued from the invoice writes, and is numbered as a
+    // note issued from the invoice unless it names a range of its own.
     const qint64 noted = notedInvoice(doc);
     if (noted > 0)
         postingeffects::note(context, doc.id, noted);
@@ -197,10 +197,9 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     QString number = doc.number;
     std::optional<qint64> sequence;
     if (type.isAuto()) {
-        qint64 range = saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id);
-        if (range < 1 && noted > 0)
-            range = repository.rangeOf(noted);
-        sequence = repository.takeNextNumber(type.code, range);
+        const qint64 range = saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id);
+        sequence = range < 1 && noted > 0 ? repository.takeNoteNumber(type.code, noted)
+                                          : repository.takeNextNumber(type.code, range);
         number = paddedNumber(*sequence, type.padWidth);
     }
     repository.markPosted(doc, number, sequence, user, doc.vatBase.has_value() || !entries.isEmpty());
