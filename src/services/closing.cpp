@@ -8,12 +8,16 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "services/documents.h"
 #include "services/openings.h"
 #include "services/reports.h"
 #include "support.h"
 
 #include <algorithm>
+#include <functional>
+
+#include <QSet>
 
 namespace tuvel {
 
@@ -24,6 +28,17 @@ const QString ResultAccount = QStringLiteral("123");
 ReportRange wholeYear(int year)
 {
     return ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)};
+}
+
+// What goes on from a year into the next: the balance accounts and the off-balance ones, never a result account.
+std::function<bool(const QString &)> carriedAccounts(const Database &db)
+{
+    QSet<QString> offBalance;
+    db.each(QStringLiteral("SELECT code FROM accounts WHERE kind = ?"), {acckind::OffBalance},
+            [&](const SqlRow &r) { offBalance.insert(r.text(0)); });
+    return [offBalance = std::move(offBalance)](const QString &code) {
+        return !accclass::result(code) && (accclass::balance(code) || offBalance.contains(code));
+    };
 }
 
 QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
@@ -68,8 +83,9 @@ QString ClosingService::uncarriedReason(int year) const
     const int previous = year - 1;
     const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(wholeYear(previous));
     const QStringList codes = amounts.keys();
+    const auto carried = carriedAccounts(db);
     if (std::none_of(codes.cbegin(), codes.cend(), [&](const QString &code) {
-            return accclass::balance(code) && amounts.value(code).closing().cents != 0;
+            return carried(code) && amounts.value(code).closing().cents != 0;
         }))
         return {};
     return yearClosed(previous)
@@ -177,8 +193,9 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
             ++count;
         };
         const QVariant noPartner{QMetaType(QMetaType::LongLong)};
+        const auto carried = carriedAccounts(db);
         for (const QString &code : sortedCodes(amounts)) {
-            if (!accclass::balance(code))
+            if (!carried(code))
                 continue;
             if (!partnerKept.contains(code)) {
                 write(code, noPartner, amounts.value(code).closing());
