@@ -98,7 +98,10 @@ AssetState stateAt(const AssetService &assets, qint64 assetId, int year, int mon
 }
 
 // The part of the asset's improvements through the date that its account does not hold: an improvement is recorded
-// without a posting, and its invoice may never have been booked (the change a supplier's note made is booked by it). A write-off takes out only what was booked.
+// without a posting, and its invoice may never have been booked (the change a supplier's note made is booked by it). A
+// write-off takes out only what was booked. The account and the other assets on it are read at the end of the date's
+// month, as the register keeps them: a card holds only the month its asset came, and a disposal of another asset
+// takes that asset off the account from its own day.
 Money unbookedImprovements(const Database &db, const AssetService &assets, const FixedAsset &a, const QDate &date,
                            Money cost)
 {
@@ -109,12 +112,17 @@ Money unbookedImprovements(const Database &db, const AssetService &assets, const
                                  .toLongLong()};
     if (improvements.cents <= 0)
         return {};
+    const QDate end = QDate(date.year(), date.month(), 1).addMonths(1).addDays(-1);
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
     Money others;
     for (const AssetState &s : assets.register_(date.year(), date.month())) {
-        if (s.asset.id != a.id && s.asset.accountCode == a.accountCode && !s.asset.disposedOn.isValid())
+        if (s.asset.id == a.id || s.asset.disposalOn(end))
+            continue;
+        const AssetService::Stage stage = AssetService::stageOn(s.asset, end, carried);
+        if (stage.listed && stage.account == a.accountCode)
             others += s.cost;
     }
-    const Money held = Ledger(db).balance(a.accountCode, date);
+    const Money held = Ledger(db).balance(a.accountCode, end);
     const Money missing = cost + others - held;
     return std::clamp(missing, Money{}, improvements);
 }

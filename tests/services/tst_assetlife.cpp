@@ -425,32 +425,52 @@ void TestAssetLife::disposalLines()
 void TestAssetLife::disposalTakesOutWhatWasBooked_data()
 {
     QTest::addColumn<bool>("improvementBooked");
+    QTest::addColumn<QDate>("otherBought");
+    QTest::addColumn<QDate>("otherScrapped");
     QTest::addColumn<qint64>("book");
-    // 4 800,00 bought and booked on 204; 600,00 of improvement recorded in April, the month of the disposal, its invoice booked or not.
-    QTest::newRow("improvement never booked") << false << qint64(480000);
-    QTest::newRow("improvement booked on 204") << true << qint64(540000);
+    // ДА-001: 4 800,00 bought and booked on 204 on 10.03.2025, 600,00 of improvement recorded on 15.04, its invoice
+    // booked on 204 or not, scrapped on 20.04. O-1: 1 000,00 bought and booked on 204, its card in the same month,
+    // maybe scrapped (keyed first) with nothing depreciated. The write-off takes what the ledger holds for ДА-001:
+    // 4 800,00 without the invoice, 5 400,00 with it.
+    QTest::newRow("improvement never booked") << false << QDate(2025, 3, 10) << QDate() << qint64(480000);
+    QTest::newRow("improvement booked on 204") << true << QDate(2025, 3, 10) << QDate() << qint64(540000);
+    // Bought after the disposal in its month: on 20.04 204 holds 5 400,00 without it, 6 400,00 at the month's end.
+    QTest::newRow("other bought later in the month") << true << QDate(2025, 4, 25) << QDate() << qint64(540000);
+    // Scrapped after the disposal: 204 holds O-1's 1 000,00 until its own write-off.
+    QTest::newRow("other scrapped later in the month") << false << QDate(2025, 3, 10) << QDate(2025, 4, 30)
+                                                       << qint64(480000);
+    QTest::newRow("other scrapped the next month") << false << QDate(2025, 4, 10) << QDate(2025, 5, 12)
+                                                   << qint64(480000);
 }
 
 void TestAssetLife::disposalTakesOutWhatWasBooked()
 {
     QFETCH(bool, improvementBooked);
+    QFETCH(QDate, otherBought);
+    QFETCH(QDate, otherScrapped);
     QFETCH(qint64, book);
     Life b;
-    const qint64 other = b.add(QStringLiteral("O-1"), Money{100000}, QDate(2025, 3, 10));
-    b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{100000});
     const qint64 id = b.add(QStringLiteral("ДА-001"), Money{480000}, QDate(2025, 3, 10));
     b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
     const AssetLife life = b.life();
     QVERIFY(life.improve(id, QDate(2025, 4, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
     if (improvementBooked)
         b.book(QDate(2025, 4, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
+    const qint64 other = b.add(QStringLiteral("O-1"), Money{100000}, otherBought);
+    b.book(otherBought, QStringLiteral("204"), QStringLiteral("401"), Money{100000});
+    if (otherScrapped.isValid()) {
+        const OpResult gone = life.dispose(other, otherScrapped, QStringLiteral("scrap"), QStringLiteral("609"), true);
+        QVERIFY2(gone.ok(), qPrintable(gone.error));
+        QCOMPARE(b.assets().asset(other)->disposalBook.cents, 100000);
+    }
     const OpResult r = life.dispose(id, QDate(2025, 4, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(b.assets().asset(id)->disposalBook.cents, book);
-    // Only the other asset's 1 000,00 stays on 204.
-    QCOMPARE(balance(b.d(), QStringLiteral("204"), QDate(2025, 4, 30)), 100000);
-    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 4, 30)), book);
-    Q_UNUSED(other);
+    // 204 keeps O-1's 1 000,00 while it is in use, nothing once it is scrapped.
+    const QDate end(2025, 5, 31);
+    const qint64 scrapped = otherScrapped.isValid() ? 100000 : 0;
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), end), 100000 - scrapped);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), end), book + scrapped);
 }
 
 void TestAssetLife::deletedDraftTakesBackItsEvent_data()
