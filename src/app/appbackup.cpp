@@ -270,19 +270,20 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
     preparedBackup_.clear();
     const auto prepared = std::make_shared<OpResult>();
     const auto lacking = std::make_shared<QStringList>();
-    const auto erased = std::make_shared<QStringList>(kept ? preparedErased_ : QStringList());
-    preparedErased_.clear();
+    const auto carried = std::make_shared<RestoreCarried>(kept ? preparedCarried_ : RestoreCarried());
+    preparedCarried_ = {};
     restoring_ = true;
     // Restoring is not idleness: the session does not end meanwhile.
     const bool counting = idleTimer_.isActive();
     idleTimer_.stop();
     emit restoringChanged();
     setJobText(RestoreText);
-    runBeside(restoreWorker_, [prepared, lacking, erased, file, folder, user, backupPath, kept] {
+    runBeside(restoreWorker_, [prepared, lacking, carried, file, folder, user, backupPath, kept] {
         if (!kept)
-            *prepared = CompanyRegistry(folder).prepareRestore(file, user, backupPath, lacking.get(), erased.get());
-    }, [this, prepared, lacking, erased, file, backupPath, counting, withoutContent] {
-        finishRestore(file, backupPath, *prepared, *lacking, withoutContent, *erased, [this, counting](bool restored) {
+            *prepared = CompanyRegistry(folder).prepareRestore(file, user, backupPath, lacking.get(), &carried->erased,
+                                                               &carried->destroyedFiles);
+    }, [this, prepared, lacking, carried, file, backupPath, counting, withoutContent] {
+        finishRestore(file, backupPath, *prepared, *lacking, withoutContent, *carried, [this, counting](bool restored) {
             restoring_ = false;
             if (jobText_ == RestoreText)
                 setJobText(QString());
@@ -299,7 +300,7 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
 // The backup of the current state, the checks and the swap of the company file run on the restore's thread with
 // the company's connection, while the window still takes no input and holds no connection to write through.
 void AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared,
-                                  const QStringList &withoutContent, bool consented, const QStringList &erased,
+                                  const QStringList &withoutContent, bool consented, const RestoreCarried &carried,
                                   const std::function<void(bool)> &ended)
 {
     if (!prepared.ok()) {
@@ -317,7 +318,7 @@ void AppController::finishRestore(const QString &file, const QString &backupPath
         // The prepared copy waits for the answer.
         preparedFile_ = file;
         preparedBackup_ = backupPath;
-        preparedErased_ = erased;
+        preparedCarried_ = carried;
         emit restoreConsentNeeded(backupPath, withoutContentQuestion(withoutContent));
         ended(false);
         return;
@@ -335,22 +336,23 @@ void AppController::finishRestore(const QString &file, const QString &backupPath
     struct Swap {
         std::unique_ptr<Database> db;
         OpResult result;
-        QStringList erased;
+        RestoreCarried carried;
     };
     const auto swap = std::make_shared<Swap>();
     swap->db = std::move(db_);
-    swap->erased = erased;
+    swap->carried = carried;
     const QString user = userName_;
     const QString folder = companiesFolder;
     runBeside(restoreWorker_, [swap, folder, user, backupPath] {
-        swap->result = CompanyRegistry(folder).finishRestore(std::move(swap->db), user, backupPath, &swap->erased);
+        swap->result = CompanyRegistry(folder).finishRestore(std::move(swap->db), user, backupPath,
+                                                             &swap->carried.erased, &swap->carried.destroyedFiles);
     }, [this, swap, file, backupPath, user, ended] {
-        ended(reopenRestored(file, backupPath, user, swap->result, swap->erased));
+        ended(reopenRestored(file, backupPath, user, swap->result, swap->carried));
     }, [swap](QThread *thread) { swap->db->moveToThread(thread); });
 }
 
 bool AppController::reopenRestored(const QString &file, const QString &backupPath, const QString &user,
-                                   const OpResult &restored, const QStringList &erased)
+                                   const OpResult &restored, const RestoreCarried &carried)
 {
     // A restore whose side file could not be placed stays marked: the opening places it first, or keeps the
     // company closed and says why.
@@ -371,11 +373,17 @@ bool AppController::reopenRestored(const QString &file, const QString &backupPat
     } catch (const DbError &e) {
         qWarning("Cannot write audit: %s", qUtf8Printable(e.message));
     }
-    notify(erased.isEmpty()
-               ? QStringLiteral("Фирмата е възстановена от архива.")
-               : QStringLiteral("Фирмата е възстановена от архива. Личните данни, заличени след създаването му, са "
-                                "заличени и във възстановените данни: %1.")
-                     .arg(erased.join(QStringLiteral(", "))));
+    QString told = QStringLiteral("Фирмата е възстановена от архива.");
+    if (!carried.erased.isEmpty())
+        told += QStringLiteral(" Личните данни, заличени след създаването му, са заличени и във възстановените данни: "
+                               "%1.")
+                    .arg(carried.erased.join(QStringLiteral(", ")));
+    if (carried.destroyedFiles > 0)
+        told += QStringLiteral(" Прикачените файлове, унищожени след създаването му, са унищожени и във "
+                               "възстановените данни: %1 %2.")
+                    .arg(carried.destroyedFiles)
+                    .arg(carried.destroyedFiles == 1 ? QStringLiteral("файл") : QStringLiteral("файла"));
+    notify(told);
     return true;
 }
 
@@ -420,5 +428,5 @@ void AppController::dropPreparedRestore()
     CompanyRegistry::dropRestore(preparedFile_);
     preparedFile_.clear();
     preparedBackup_.clear();
-    preparedErased_.clear();
+    preparedCarried_ = {};
 }

@@ -299,12 +299,18 @@ private:
     // The end of a restore, the archive's copy prepared: the swap on the restore's thread with the company's
     // connection handed to it, then the reopening on this thread, the outcome shown. `ended` is told on this thread
     // whether the company is the backup's now.
+    // What the company erased and destroyed since the backup, made in its copy: the persons erased, the number of
+    // attached files destroyed.
+    struct RestoreCarried {
+        QStringList erased;
+        qsizetype destroyedFiles = 0;
+    };
     void finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
-                       const QStringList &withoutContent, bool consented, const QStringList &erased,
+                       const QStringList &withoutContent, bool consented, const RestoreCarried &carried,
                        const std::function<void(bool)> &ended);
     // The reopening after the swap and its outcome shown: true when the company is the backup's now.
     bool reopenRestored(const QString &file, const QString &backupPath, const QString &user,
-                        const tuvel::OpResult &restored, const QStringList &erased);
+                        const tuvel::OpResult &restored, const RestoreCarried &carried);
     // Why a restore cannot swap the company file now: the work beside the window that still runs, named; empty when
     // none does. The brief ones are waited for.
     QString workBesideRestore();
@@ -329,8 +335,8 @@ private:
     // The company file and the backup whose prepared copy waits for the answer to the question before the restore.
     QString preparedFile_;
     QString preparedBackup_;
-    // The persons erased in that copy, as the erasures of the company made since the backup.
-    QStringList preparedErased_;
+    // What the company erased and destroyed since the backup, made in that copy.
+    RestoreCarried preparedCarried_;
     // The work of the interface beside the window (`besideStarted`) while it runs.
     struct Beside {
         QPointer<QThread> thread;

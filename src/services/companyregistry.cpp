@@ -398,7 +398,7 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *file
 }
 
 OpResult CompanyRegistry::carryErasures(const Database &company, const QString &copyPath, const QString &user,
-                                        QStringList *erased)
+                                        QStringList *erased, qsizetype *destroyedFiles)
 {
     try {
         const auto copy = Database::open(copyPath, Database::DamageCheck::Later, Database::UpgradeCopy::Skipped);
@@ -413,6 +413,8 @@ OpResult CompanyRegistry::carryErasures(const Database &company, const QString &
             return fail(QStringLiteral("Прикачените файлове, унищожени след архива, не могат да бъдат унищожени и в "
                                        "данните от него: %1")
                             .arg(destroyed.error));
+        if (destroyedFiles)
+            *destroyedFiles += destroyed.id;
         if (!GdprService::truncateLog(*copy, 0))
             return fail(QStringLiteral("Данните от архива не могат да бъдат подготвени: журналът на копието се чете "
                                        "от друга програма."));

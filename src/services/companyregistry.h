@@ -90,24 +90,25 @@ public:
     // the archive's copy of them, what that lacks from the company's own store. The names of the files whose
     // content neither holds go to *withoutContent (sorted; the caller asks before going on). Last, the erasures the
     // company made since the backup are made in the copy (`GdprService::takeErasuresFrom`): the persons erased in
-    // it go to *erased.
+    // it go to *erased, the number of attached files destroyed in it to *destroyedFiles.
     OpResult prepareRestore(const QString &companyPath, const QString &user, const QString &backupPath,
-                            QStringList *withoutContent = nullptr, QStringList *erased = nullptr) const;
+                            QStringList *withoutContent = nullptr, QStringList *erased = nullptr,
+                            qsizetype *destroyedFiles = nullptr) const;
     // Then, with the company's connection: the current state kept as one more backup with its attached files, and
     // the company file and its side file replaced by the prepared ones, as one step that the start finishes when
     // a kill breaks it off. The prepared copy is gone and the database closed when it returns, whatever the result.
     // When the side file cannot be placed the restore stays marked (`restorePending`) and the error is a lower-case
     // fragment saying so. An erasure made since the copy was prepared goes into it first, its person appended to
-    // *erased.
+    // *erased, and so does a destruction of an attached file, added to *destroyedFiles.
     OpResult finishRestore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath,
-                           QStringList *erased = nullptr) const;
+                           QStringList *erased = nullptr, qsizetype *destroyedFiles = nullptr) const;
     // The erasures of persons' data made in the company since a copy of it was made (a backup's or an opened
     // archive's company file), made in the copy at the path too, its company file and attached files, before it
     // takes a name of its own (`GdprService::takeErasuresFrom`); the copy keeps no log of them beside it. The
     // persons erased in it are appended to *erased. The attached files the company destroyed since are destroyed in
-    // the copy as well (`AttachmentService::takeDestructionsFrom`).
+    // the copy as well (`AttachmentService::takeDestructionsFrom`), their number added to *destroyedFiles.
     static OpResult carryErasures(const Database &company, const QString &copyPath, const QString &user,
-                                  QStringList *erased = nullptr);
+                                  QStringList *erased = nullptr, qsizetype *destroyedFiles = nullptr);
     // The erasures of every company file of the folder and of the newest backup in its backups folder that is the same
     // company as the copy at the path (`sameCompany`), made in the copy by `carryErasures`: the open company's through
     // its connection, the other files read only, so that a company file that cannot be read leaves its erasures to

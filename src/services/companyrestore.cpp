@@ -118,7 +118,8 @@ OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &u
 }
 
 OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &user, const QString &backupPath,
-                                         QStringList *withoutContent, QStringList *erased) const
+                                         QStringList *withoutContent, QStringList *erased,
+                                         qsizetype *destroyedFiles) const
 {
     // The right is read over a connection of its own: this half runs beside the company's connection.
     try {
@@ -161,9 +162,10 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
     companyfiles::step("files prepared");
     // What the company erased since the backup does not come back with it.
     QStringList erasedNow;
+    qsizetype destroyedNow = 0;
     try {
         const auto company = Database::openReadOnly(file);
-        const OpResult carried = carryErasures(*company, temp, user, &erasedNow);
+        const OpResult carried = carryErasures(*company, temp, user, &erasedNow, &destroyedNow);
         if (!carried.ok()) {
             dropRestore(file);
             return carried;
@@ -180,6 +182,8 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
         *withoutContent = lacking;
     if (erased)
         *erased = erasedNow;
+    if (destroyedFiles)
+        *destroyedFiles = destroyedNow;
     return {};
 }
 
@@ -216,7 +220,8 @@ OpResult CompanyRegistry::prepareRestoredFiles(const QString &archive, const QSt
 }
 
 OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QString &user,
-                                        const QString &backupPath, QStringList *erased) const
+                                        const QString &backupPath, QStringList *erased,
+                                        qsizetype *destroyedFiles) const
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
@@ -250,7 +255,7 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return fail(e.message);
     }
     // An erasure made while the copy was prepared goes into it as well.
-    if (const OpResult carried = carryErasures(*db, temp, user, erased); !carried.ok()) {
+    if (const OpResult carried = carryErasures(*db, temp, user, erased, destroyedFiles); !carried.ok()) {
         dropRestore(file);
         return carried;
     }

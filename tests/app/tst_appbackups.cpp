@@ -43,6 +43,7 @@ private slots:
     void restoreRunsBesideTheWindow();
     void restoreSwapsBesideTheWindow();
     void restoreTakesTheErasuresAlong();
+    void restoreTellsTheDestructions();
     void openedCopyTakesTheErasuresAlong();
     void erasedLogGoesWhenTheCompanyCloses();
     void backupOnClose_data();
@@ -328,6 +329,32 @@ void TestAppBackups::restoreTakesTheErasuresAlong()
                  .toString(),
              QStringLiteral("Заличено лице П%1||").arg(partner));
     QVERIFY(!test::snapshot(*b.app.database()).contains(QStringLiteral("ivanka@example.bg")));
+}
+
+// Two of three attached files destroyed after the backup stay destroyed when it is restored, and the restore says
+// how many.
+void TestAppBackups::restoreTellsTheDestructions()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const AttachmentService files(*b.app.database(), access::System);
+    const qint64 contract = files.add(QStringLiteral("Договор.pdf"), QByteArray("%PDF-1.4 договор"), {}, 0, 0, {}).id;
+    const qint64 annex = files.add(QStringLiteral("Анекс.pdf"), QByteArray("%PDF-1.4 анекс"), {}, 0, 0, {}).id;
+    const qint64 offer = files.add(QStringLiteral("Оферта.pdf"), QByteArray("%PDF-1.4 оферта"), {}, 0, 0, {}).id;
+    QVERIFY(contract > 0 && annex > 0 && offer > 0);
+    const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!backup.isEmpty());
+    QCOMPARE(files.destroy(contract, QDate(2026, 3, 1)).error, QString());
+    QCOMPARE(files.destroy(annex, QDate(2026, 3, 1)).error, QString());
+    b.db.reset();
+
+    QVERIFY(b.restored(backup));
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива. Прикачените файлове, унищожени след "
+                                           "създаването му, са унищожени и във възстановените данни: 2 файла."));
+    const AttachmentService restored(*b.app.database(), access::System);
+    QVERIFY(!restored.content(contract) && !restored.content(annex));
+    QCOMPARE(restored.content(offer), std::optional<QByteArray>(QByteArray("%PDF-1.4 оферта")));
 }
 
 // A backup from before a partner's erasure, copied by hand into the companies folder: opened from the list it comes
