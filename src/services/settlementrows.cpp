@@ -48,6 +48,16 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
         if (!found)
             throw DbError(QStringLiteral("Фактурата за плащане не е намерена."));
         const OpenItem &it = *found;
+        if (input.setOffOn.isValid()) {
+            db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
+                                   "amount_cents, set_off, paid_on, set_off_on) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"),
+                    {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
+                     input.paidOn.isValid() ? QVariant(isoDate(input.paidOn)) : QVariant(), isoDate(input.setOffOn)});
+            SettlementInput row = input;
+            row.key = keyOf(it.docId, it.itemId);
+            written.append(row);
+            continue;
+        }
         if (input.amount.cents < 1)
             throw DbError(QStringLiteral("Сумата на плащането трябва да е положителна."));
         // Drafts, this one included, do not lower what is left to pay. What the partner paid above the item is
@@ -105,16 +115,77 @@ void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<Settlem
     writeRows(*this, paymentDocId, inputs, items);
 }
 
+namespace {
+
+// What a line of a payment settled in the end on an item.
+struct Row {
+    qint32 lineNo;
+    qint64 invoice, item, cents, fxCents;
+    bool excess, writeOff;
+    QDate paidOn; // the day the line's money moved, no later than the copy's date
+};
+
+// A part of a set-off on one item, as its rows of one line and day add up: below zero what it moved off the item.
+struct LaterSetOff {
+    qint32 lineNo;
+    qint64 invoice, item, cents;
+    QDate paidOn, day;
+};
+
+// The set-offs of the payment made after `date`, by line and day, that a copy of it dated `date` keeps as set-offs:
+// each item they move off is one of the payment's credits, which the copy makes again, or a euro item the line
+// pays on, which can take what the line paid on it before them; each item they move onto keeps a payment of the
+// line at least as large. A set-off that cannot is copied with the rest of what the line settled in the end.
+QList<LaterSetOff> laterSetOffs(const SettlementService &service, qint64 sourceDocId, const QDate &date,
+                                const QList<Row> &rows)
+{
+    QList<LaterSetOff> parts;
+    service.db.each(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
+                                   "SUM(amount_cents), MIN(MAX(paid_on), ?2), set_off_on FROM settlements "
+                                   "WHERE payment_doc_id = ?1 AND set_off = 1 AND set_off_on > ?2 GROUP BY 1, 2, 3, 6 "
+                                   "HAVING SUM(amount_cents) <> 0 ORDER BY 6, 1, MIN(id)"),
+                    {sourceDocId, isoDate(date)}, [&](const SqlRow &q) {
+                        parts.append({qint32(q.integer(0)), q.integer(1), q.integer(2), q.integer(3),
+                                      fromIsoDate(q.text(4)), fromIsoDate(q.text(5))});
+                    });
+    QSet<qint64> credits;
+    service.db.each(QStringLiteral("SELECT id FROM open_items WHERE payment_doc_id = ?"), {sourceDocId},
+                    [&](const SqlRow &q) { credits.insert(q.integer(0)); });
+    const auto kept = [&](const LaterSetOff &part) {
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &r) {
+            return r.lineNo == part.lineNo && r.invoice == part.invoice && r.item == part.item;
+        });
+        const qint64 paid = row == rows.cend() ? 0 : row->cents;
+        if (row != rows.cend() && row->fxCents != 0)
+            return false;
+        if (part.cents > 0)
+            return paid >= part.cents;
+        if (part.invoice == 0 && credits.contains(part.item))
+            return paid >= 0;
+        const std::optional<OpenItem> item = service.item(keyOf(part.invoice, part.item));
+        return item && paid > 0 && !item->reversed && !item->overpaid() && item->currency.isEmpty()
+            && (row->excess || paid - part.cents <= (item->amount - item->paid).cents);
+    };
+    // A line's set-offs of one day are kept together or not at all: they move one sum between its items.
+    QList<LaterSetOff> result;
+    for (qsizetype from = 0; from < parts.size();) {
+        qsizetype to = from;
+        bool all = true;
+        for (; to < parts.size() && parts[to].lineNo == parts[from].lineNo && parts[to].day == parts[from].day; ++to)
+            all = all && kept(parts[to]);
+        if (all)
+            result.append(parts.mid(from, to - from));
+        from = to;
+    }
+    return result;
+}
+
+} // namespace
+
 void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const QDate &date) const
 {
     // What each line of the source settled in the end on each item, its set-offs included: a set-off moved part of
     // the line from the item it overpaid onto another item, and went with the source's storno.
-    struct Row {
-        qint32 lineNo;
-        qint64 invoice, item, cents, fxCents;
-        bool excess, writeOff;
-        QDate paidOn; // the day the line's money moved, no later than the copy's date
-    };
     QList<Row> rows;
     db.each(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), SUM(amount_cents), "
                            "SUM(COALESCE(fx_amount_cents, 0)), MAX(excess * (1 - set_off)), MAX(write_off), "
@@ -124,6 +195,7 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
                 rows.append({qint32(q.integer(0)), q.integer(1), q.integer(2), q.integer(3), q.integer(4),
                              q.integer(5) != 0, q.integer(6) != 0, fromIsoDate(q.text(7))});
             });
+    const QList<LaterSetOff> later = laterSetOffs(*this, sourceDocId, date, rows);
     // The partner's credits the source's movements left are made again, as the statement import makes them: an
     // item of what the copy's line pays on it, tied to the copy once its rows stand. A credit set off whole is none.
     QHash<qint64, qint64> credits;
@@ -133,6 +205,9 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
                 qint64 cents = 0;
                 for (const Row &row : std::as_const(rows))
                     cents += row.item == source ? row.cents : 0;
+                // What a later set-off moves off it, the copy's line pays on it first.
+                for (const LaterSetOff &part : later)
+                    cents -= part.item == source && part.cents < 0 ? part.cents : 0;
                 if (cents <= 0)
                     return;
                 credits.insert(source, db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, "
@@ -173,6 +248,24 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
         }
         inputs.append({row.lineNo, key, Money{std::abs(row.cents)}, Money{std::abs(row.fxCents)}, row.excess,
                        row.writeOff, row.paidOn});
+    }
+    // A set-off made after the copy's date keeps its day: the line pays the item it moved off what it moves, the
+    // item it moved onto as much less, and the set-off's rows move it on their day.
+    for (const LaterSetOff &part : later) {
+        const QString key = keyOf(part.invoice, credits.value(part.item, part.item));
+        const auto own = std::find_if(inputs.begin(), inputs.end(), [&](const SettlementInput &input) {
+            return !input.setOffOn.isValid() && input.lineNo == part.lineNo && input.key == key;
+        });
+        // Else it is one of the credits, which the copy's line pays as the statement import does.
+        if (own != inputs.end())
+            own->amount -= Money{part.cents};
+        else
+            inputs.append({part.lineNo, key, Money{-part.cents}, Money{}, true, false, part.paidOn});
+    }
+    inputs.removeIf([](const SettlementInput &input) { return input.amount.cents == 0; });
+    for (const LaterSetOff &part : later) {
+        inputs.append({part.lineNo, keyOf(part.invoice, credits.value(part.item, part.item)), Money{part.cents},
+                       Money{}, false, false, part.paidOn, part.day});
     }
     writeRows(*this, copyDocId, inputs, items, true);
     for (const qint64 id : std::as_const(credits))
@@ -358,6 +451,8 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
     for (const SettlementInput &row : rows) {
         if (row.lineNo < 1 || row.lineNo > payment.lines.size())
             return QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(row.lineNo);
+        if (row.setOffOn.isValid())
+            continue;
         const std::optional<OpenItem> &found = itemOf(service, items, row.key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
@@ -458,8 +553,9 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
 {
     QList<SettlementInput> result;
     QSqlQuery q = db.exec(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
-                                         "amount_cents, COALESCE(fx_amount_cents, 0), excess, write_off, paid_on "
-                                         "FROM settlements WHERE payment_doc_id = ? ORDER BY line_no, id"),
+                                         "amount_cents, COALESCE(fx_amount_cents, 0), excess, write_off, paid_on, "
+                                         "CASE WHEN set_off = 1 THEN set_off_on END FROM settlements "
+                                         "WHERE payment_doc_id = ? ORDER BY line_no, id"),
                           {paymentDocId});
     while (q.next()) {
         SettlementInput input;
@@ -470,6 +566,7 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
         input.excess = q.value(5).toLongLong() != 0;
         input.writeOff = q.value(6).toLongLong() != 0;
         input.paidOn = fromIsoDate(q.value(7).toString());
+        input.setOffOn = fromIsoDate(q.value(8).toString());
         result.append(std::move(input));
     }
     return result;

@@ -89,6 +89,10 @@ struct SettlementInput {
     bool writeOff = false;
     // The day the money moved, where it is not the payment document's date (a statement's movement); else none.
     QDate paidOn{};
+    // A set-off's row, the day it was made: it moves the amount (stored and read back signed, below zero off the
+    // item) from one item of the line onto another, and is written as it is, beside the line's own rows, which
+    // alone take of the line's amount. Invalid for every other row.
+    QDate setOffOn{};
 };
 
 // What a set-off moved of one payment onto the other item.
@@ -138,7 +142,8 @@ struct SettlementService {
     // Gives a draft copy of a payment document what each line of its source settled in the end on each item (its
     // set-offs included), each row giving back or paying as it did, and the partner's credits they left, each a new
     // item of the copy, dated `date`; throws DbError as replaceForDraft does, or when an item's state now turns a row
-    // the other way.
+    // the other way. A set-off the source made after `date` stays a set-off of its own day where the items allow
+    // (`setOffOn`): the books as of a day before it keep the credit where it stood.
     void copyForDraft(qint64 sourceDocId, qint64 copyDocId, const QDate &date) const;
     // The same for a payment document being saved, whose rows must also be carried by its journal lines
     // (lineProblem); throws DbError with the first refusal. Gives the rows as stored, in the order of forDocument.

@@ -321,9 +321,12 @@ bool DocumentForm::load(qint64 id)
             if (!settleKey_.isEmpty())
                 loadedSettlement_ = settlements.constFirst();
             if (!oneField) {
-                // Read back as stored, a row that gives back a credit negative; written as an input, positive.
+                // Read back as stored, a row that gives back a credit negative; written as an input, positive. A
+                // set-off's row is written as it is stored.
                 keptSettlements_ = settlements;
                 for (SettlementInput &row : keptSettlements_) {
+                    if (row.setOffOn.isValid())
+                        continue;
                     row.amount = row.amount.cents < 0 ? -row.amount : row.amount;
                     row.fxAmount = row.fxAmount.cents < 0 ? -row.fxAmount : row.fxAmount;
                 }

@@ -368,6 +368,56 @@ private slots:
         QCOMPARE(b.alfaOn411(), -104000);
     }
 
+    // The same, the statement stornoed and copied on its own day, 10.03, before the set-off of 11.03: the copy keeps
+    // the 40,00 as Алфа's credit on 10.03 and sets it off onto ФА 103 on 11.03 again. Its draft, saved again as the
+    // form saves it, keeps them so.
+    void copyKeepsTheDayOfALaterSetOff()
+    {
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const QString fa103 = QStringLiteral("item:%1").arg(
+            b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
+        const qint64 statement = b.imported();
+        QCOMPARE(documents.post(statement).error, QString());
+        QString credit;
+        for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
+            if (item.paymentCredit())
+                credit = item.key;
+        }
+        QCOMPARE(ReceivablesService(b.d(), Actor).setOff(credit, fa103, QDate(2026, 3, 11)).error, QString());
+        QCOMPARE(documents.storno(statement, QDate(2026, 3, 10)).error, QString());
+        const OpResult copy = documents.clone(statement, QDate(2026, 3, 10));
+        QCOMPARE(copy.error, QString());
+
+        QList<SettlementInput> rows = b.settlements().forDocument(copy.id);
+        for (SettlementInput &row : rows) {
+            if (!row.setOffOn.isValid())
+                row.amount = Money{std::abs(row.amount.cents)};
+        }
+        try {
+            b.settlements().replaceForDraft(*b.repo().load(copy.id), rows);
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message));
+        }
+        QCOMPARE(documents.post(copy.id).error, QString());
+
+        // Алфа's items left on the day, as "103 100,00", its credit as "кредит −40,00".
+        const auto alfaOn = [&](const QDate &day) {
+            QStringList out;
+            for (const OpenItem &item : b.settlements().itemsOn(SettlementSide::Receivable, day)) {
+                if (item.partnerId == b.alfa)
+                    out << QStringLiteral("%1 %2").arg(item.paymentCredit() ? QStringLiteral("кредит") : item.number,
+                                                       (item.amount - item.paid).toString());
+            }
+            out.sort();
+            return out;
+        };
+        QCOMPARE(alfaOn(QDate(2026, 3, 10)), (QStringList{"103 100,00", "кредит −40,00"}));
+        QCOMPARE(alfaOn(QDate(2026, 3, 11)), QStringList{"103 60,00"});
+        QCOMPARE(b.paid(), (QStringList{"101 600,00", "102 400,00", "7731 1 500,00"}));
+        QCOMPARE(b.alfaOn411(), -104000);
+    }
+
     // A row of a reversed payment keeps its way in the copy: ФА 101 of 600,00 was paid 800,00 and a payment gave
     // back the 200,00; once both are reversed ФА 101 owes 600,00, which the copy's give-back cannot turn into a
     // payment. The other way, a payment of 600,00 cannot become a give-back once another payment overpaid ФА 101 by

@@ -460,6 +460,11 @@ void TestSalesViews::confirmationWithLaterDocuments_data()
     QTest::newRow("credit set off later")
         << "set-off" << "200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
         << QStringList{QStringLiteral("2 300,00"), QStringLiteral("3 300,00")};
+    // The same payment, stornoed and copied as of its own day, 20.12.2026: the copy sets the credit
+    // off again on 06.01.2027, not on its own day.
+    QTest::newRow("set-off of a payment copied")
+        << "copied" << "200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
+        << QStringList{QStringLiteral("2 300,00"), QStringLiteral("3 300,00")};
 }
 
 // A confirmation at a past day keeps the partner's credit that an entry dated after the day moved: a payment matched
@@ -490,6 +495,15 @@ void TestSalesViews::confirmationWithLaterDocuments()
         QCOMPARE(SettlementService{*b.db}.setOff(LedgerBooks::docKey(invoices[0]), LedgerBooks::docKey(invoices[2]),
                                                  QDate(2027, 1, 6)),
                  Money{50000});
+        if (setup == QLatin1String("copied")) {
+            DocumentService documents(*b.db, b.accountant(), PostingAccounts{});
+            const qint64 payment =
+                b.db->scalar(QStringLiteral("SELECT MAX(payment_doc_id) FROM settlements")).toLongLong();
+            QCOMPARE(documents.storno(payment, QDate(2026, 12, 20)).error, QString());
+            const OpResult copy = documents.clone(payment, QDate(2026, 12, 20));
+            QCOMPARE(copy.error, QString());
+            QCOMPARE(documents.post(copy.id).error, QString());
+        }
     }
     // Each unpaid item by its invoice's place above and what is left of it.
     const auto rests = [&](const QDate &day) {
