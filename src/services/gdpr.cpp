@@ -1,6 +1,8 @@
 #include "gdpr.h"
 
 #include "company.h"
+#include "reports.h"
+#include "settlements.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
@@ -59,6 +61,29 @@ QString cleanText(const QString &text)
     return t.isEmpty() ? QStringLiteral("") : t;
 }
 
+// The partners with a balance left on an account kept by partner, or with an item neither settled nor reversed.
+// The balance is the latest year's opening with every posted line from its start on (all lines without openings).
+QSet<qint64> openPartners(const Database &db)
+{
+    QSet<qint64> open;
+    const QVariant opened = db.scalar(QStringLiteral("SELECT MAX(fiscal_year) FROM opening_balances"));
+    const QVariant first = db.scalar(QStringLiteral("SELECT MIN(doc_date) FROM documents"));
+    const QDate from = !opened.isNull() ? QDate(opened.toInt(), 1, 1) : fromIsoDate(first.toString());
+    if (from.isValid()) {
+        const QDate to = std::max(from, fromIsoDate(db.scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents"))
+                                                        .toString()));
+        for (const PartnerBalance &balance : Reports{db}.partnerBalances(ReportRange{from, to})) {
+            for (const Money &amount : balance.balances) {
+                if (amount.cents != 0)
+                    open.insert(balance.partnerId);
+            }
+        }
+    }
+    for (const OpenItem &item : SettlementService::unsettled(SettlementService{db}.load(std::nullopt, QString())))
+        open.insert(item.partnerId);
+    return open;
+}
+
 } // namespace
 
 int GdprService::keepYears() const
@@ -98,17 +123,26 @@ QList<PersonRef> GdprService::persons() const
                           q.value(3).toInt() != 0,
                           fromIsoDate(q.value(4).toString())};
     }
-    q = db.exec(QStringLiteral("SELECT p.id, p.name, COALESCE(p.eik, ''), p.anonymised, "
-                               "COALESCE((SELECT MAX(d.doc_date) FROM documents d WHERE d.partner_id = p.id), '') "
+    // The latest day a document, a journal line or an opening (on 1 January of its year) names the partner.
+    q = db.exec(QStringLiteral("SELECT p.id, p.name, COALESCE(p.eik, ''), p.anonymised, MAX("
+                               "COALESCE((SELECT MAX(d.doc_date) FROM documents d WHERE d.partner_id = p.id OR d.id IN "
+                               "(SELECT e.document_id FROM entries e WHERE e.partner_id = p.id)), ''), "
+                               "COALESCE((SELECT MAX(o.fiscal_year) || '-01-01' FROM opening_balances o "
+                               "WHERE o.partner_id = p.id), '')) "
                                "FROM partners p ORDER BY p.name, p.id"));
+    std::optional<QSet<qint64>> open;
     while (q.next()) {
         const QString eik = q.value(2).toString().trimmed();
         const bool erased = q.value(3).toInt() != 0;
         // Ten digits are the personal number of a natural person; an erased partner has no EIK left.
         if (!digits(eik, 10) && !erased)
             continue;
-        list << PersonRef{Partner,  q.value(0).toLongLong(), q.value(1).toString(), eik, erased,
-                          fromIsoDate(q.value(4).toString())};
+        if (!open)
+            open = openPartners(db);
+        const qint64 id = q.value(0).toLongLong();
+        PersonRef person{Partner, id, q.value(1).toString(), eik, erased, fromIsoDate(q.value(4).toString())};
+        person.openBalance = open->contains(id);
+        list << person;
     }
     return list;
 }
@@ -220,12 +254,14 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
         return QStringLiteral("Не е зададен срок за пазене.");
     if (person.kind == Employee && !person.lastDate.isValid())
         return QStringLiteral("Работи във фирмата.");
-    if (!person.lastDate.isValid())
-        return {};
-    const QDate keepUntil = person.lastDate.addYears(years);
-    if (today > keepUntil)
-        return {};
-    return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
+    if (person.lastDate.isValid()) {
+        const QDate keepUntil = person.lastDate.addYears(years);
+        if (today <= keepUntil)
+            return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
+    }
+    if (person.openBalance)
+        return QStringLiteral("Има неуредено салдо с лицето: данните се пазят, докато то не бъде уредено.");
+    return {};
 }
 
 QList<ProcessingActivity> GdprService::activities() const

@@ -25,7 +25,11 @@ struct PersonRef {
     QString name;
     QString personalNumber; // the employee's EGN, or the partner's trimmed EIK
     bool erased = false;
-    QDate lastDate; // leaving date, or the partner's latest document date; invalid when none
+    // The leaving date, or the latest day a document, journal line or opening of the partner's names it; invalid
+    // when none.
+    QDate lastDate;
+    // A partner's balance or open item is not settled.
+    bool openBalance = false;
 
     // "employee-12", "partner-7": how operations take a person.
     QString key() const { return kind + QLatin1Char('-') + QString::number(id); }

@@ -86,7 +86,17 @@ struct Staffed : SaftBooks {
                                                                                   20'000'000)},
                                                   QDate(2026, 3, 16));
         sale.typeCode = QStringLiteral("ФА");
-        save(sale);
+        const qint64 sold = save(sale);
+        // Both settled in April, so that nothing of his stays open.
+        SettlementInput row;
+        row.key = QStringLiteral("doc:%1").arg(sold);
+        row.amount = SettlementService{d()}.item(row.key)->amount;
+        if (const OpResult r = pay(row.amount.cents, {row}, true, QDate(2026, 4, 6)); !r.ok())
+            qWarning("%s", qPrintable(r.error));
+        EntryLine repaid = tuvel::test::posted(QStringLiteral("401"), QStringLiteral("503"), 10000,
+                                               QStringLiteral("Плащане за ремонт"));
+        repaid.partnerId = person;
+        lines(QStringLiteral("МО"), QDate(2026, 4, 7), {repaid});
         // Fuel for the car she drives: its expense is kept by employee.
         db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) "
                                 "VALUES ('602', 'employee', 0)"));

@@ -133,6 +133,19 @@ struct People : AdminBooks {
     Record erasureRecord() const { return lastRecord(QStringLiteral("Заличени лични данни (%")); }
 };
 
+// Pays the whole invoice through the bank: a partner who owes nothing may be erased.
+void payInFull(test::SaftBooks &b, qint64 invoice)
+{
+    const QString key = QStringLiteral("doc:%1").arg(invoice);
+    const std::optional<OpenItem> item = SettlementService{b.d()}.item(key);
+    QVERIFY(item);
+    SettlementInput row;
+    row.key = key;
+    row.amount = item->amount;
+    const OpResult paid = b.pay(item->amount.cents, {row});
+    QCOMPARE(paid.error, QString());
+}
+
 PersonRef ref(const QString &kind, const QString &lastDate, bool erased = false)
 {
     PersonRef p;
@@ -453,7 +466,9 @@ void TestGdpr::erasedPartnerLeavesNothing()
         test::invoice(id, {test::goodsLine(QStringLiteral("Кафе"), 1'000'000, 10'000'000)}, QDate(2026, 3, 20));
     sale.lines[0].itemId = b.goods;
     sale.typeCode = QStringLiteral("ФА");
-    QVERIFY(b.save(sale) > 0);
+    const qint64 invoice = b.save(sale);
+    QVERIFY(invoice > 0);
+    payInFull(b, invoice);
 
     const GdprService gdpr{b.d(), access::System};
     QVERIFY(gdpr.setKeepYears(1).ok());
@@ -552,6 +567,7 @@ void TestGdpr::erasureKeepsSharedFiles()
     sale.typeCode = QStringLiteral("ФА");
     const qint64 invoice = b.save(sale);
     QVERIFY(invoice > 0);
+    payInFull(b, invoice);
     const qint64 other = also == QLatin1String("document") ? invoice : b.bgWithVat;
     const QByteArray bytes("Фактура 1 от 20.03.2026");
     const AttachmentService files(b.d(), access::System);

@@ -119,6 +119,7 @@ class TestGdprErased : public QObject {
     Q_OBJECT
 
 private slots:
+    void keptWhileNamedOrOwing();
     void erasedCardsStayErased_data();
     void erasedCardsStayErased();
     void erasureRewritesTheBooksTexts();
@@ -141,6 +142,41 @@ private slots:
     void fileReadWhileErased_data();
     void fileReadWhileErased();
 };
+
+// A partner is kept ten years from the last day anything names him: his opening on 1 January, then a bank line
+// that pays it off. An open balance or item stops the erasure after that too.
+void TestGdprErased::keptWhileNamedOrOwing()
+{
+    ErasedPeople b;
+    b.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+    b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
+                              "VALUES ('411', 2026, ?, 120000)"),
+               {b.partner});
+    QVERIFY(b.gdpr().setKeepYears(10).ok());
+    const QString reference = QStringLiteral("partner-%1").arg(b.partner);
+    const QString owing = QStringLiteral("Има неуредено салдо с лицето: данните се пазят, докато то не бъде уредено.");
+    QCOMPARE(b.gdpr().person(reference)->lastDate, QDate(2026, 1, 1));
+    QCOMPARE(b.gdpr().erase(reference, QDate(2026, 1, 5)).error, QStringLiteral("Пази се до 01.01.2036 включително."));
+    // 1 200,00 still owed on 411 after the keep period.
+    QCOMPARE(b.gdpr().erase(reference, QDate(2036, 1, 2)).error, owing);
+
+    // The statement names him on its line only: 1 200,00 - 1 200,00 leaves nothing on 411.
+    b.posted(0, QStringLiteral("2026-03-10"), QStringLiteral("Банково извлечение"),
+             {{QStringLiteral("503"), QStringLiteral("411"), 120000, QStringLiteral("Плащане"), b.partner}});
+    QCOMPARE(b.gdpr().person(reference)->lastDate, QDate(2026, 3, 10));
+    QVERIFY(!b.gdpr().person(reference)->openBalance);
+    QCOMPARE(b.gdpr().erase(reference, QDate(2036, 3, 10)).error, QStringLiteral("Пази се до 10.03.2036 включително."));
+
+    const qint64 item = b.db->exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                  "amount_cents) VALUES (?, '411', 'ОП-1', '2025-12-01', 50000)"),
+                                   {b.partner})
+                            .lastInsertId()
+                            .toLongLong();
+    QCOMPARE(b.gdpr().erase(reference, QDate(2036, 3, 11)).error, owing);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM partners WHERE anonymised = 1")), 0);
+    b.db->exec(QStringLiteral("DELETE FROM open_items WHERE id = ?"), {item});
+    QCOMPARE(b.gdpr().erase(reference, QDate(2036, 3, 11)).error, QString());
+}
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
 void TestGdprErased::erasedCardsStayErased_data()
