@@ -113,21 +113,37 @@ private:
     QHash<QString, int> offsets_;
 };
 
+// The date of the document a link names (of the entry's document for an entry); NULL for a card. l.entity and
+// l.entity_id name the link.
+QString linkDate()
+{
+    return QStringLiteral("CASE l.entity WHEN 'document' THEN (SELECT doc_date FROM documents WHERE id = l.entity_id) "
+                          "WHEN 'entry' THEN (SELECT d.doc_date FROM entries e JOIN documents d ON d.id = "
+                          "e.document_id WHERE e.id = l.entity_id) END");
+}
+
 // 31 December of the year of the day the keeping period is counted from: the date of the document (or of the
 // entry's document) the file goes to, otherwise today.
 QDate keepFromFor(const Database &db, const QString &entity, qint64 id)
 {
     QDate day;
-    if (entity == QLatin1String("document"))
-        day = fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {id}).toString());
-    else if (entity == QLatin1String("entry"))
-        day = fromIsoDate(db.scalar(QStringLiteral("SELECT d.doc_date FROM entries e JOIN documents d "
-                                                   "ON d.id = e.document_id WHERE e.id = ?"),
-                                    {id})
+    if (entity == QLatin1String("document") || entity == QLatin1String("entry"))
+        day = fromIsoDate(db.scalar(QStringLiteral("SELECT %1 FROM (SELECT ? AS entity, ? AS entity_id) l")
+                                        .arg(linkDate()),
+                                    {entity, id})
                               .toString());
     if (!day.isValid())
         day = QDate::currentDate();
     return QDate(day.year(), 12, 31);
+}
+
+// The day a file's keeping runs from: the day it holds, or 31 December of the year of the latest document it is
+// linked to when that is later; none without a day of its own.
+QDate keepingFrom(const QDate &held, const QDate &latestLinked)
+{
+    if (!held.isValid() || !latestLinked.isValid())
+        return held;
+    return std::max(held, QDate(latestLinked.year(), 12, 31));
 }
 
 // The rights that show the record a file is linked to, any one of them: a document's by its kind (an entry's by
@@ -194,10 +210,18 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
         condition;
     // The links of the records read, with their labels, in one read.
     QHash<qint64, QList<AttachmentLink>> links;
-    db_.each(QStringLiteral("SELECT l.attachment_id, l.entity, l.entity_id, COALESCE(%1, '') FROM attachment_links l "
-                            "WHERE l.attachment_id IN (SELECT a.id %2) ORDER BY l.entity, l.entity_id")
-                 .arg(linkLabel(), matching),
-             values, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), r.text(3)}); });
+    QHash<qint64, QDate> latestLinked;
+    db_.each(QStringLiteral("SELECT l.attachment_id, l.entity, l.entity_id, COALESCE(%1, ''), COALESCE(%2, '') "
+                            "FROM attachment_links l WHERE l.attachment_id IN (SELECT a.id %3) "
+                            "ORDER BY l.entity, l.entity_id")
+                 .arg(linkLabel(), linkDate(), matching),
+             values, [&](const SqlRow &r) {
+                 const qint64 id = r.integer(0);
+                 links[id].append({r.text(1), r.integer(2), r.text(3)});
+                 const QDate day = fromIsoDate(r.text(4));
+                 if (day.isValid() && day > latestLinked.value(id))
+                     latestLinked.insert(id, day);
+             });
     QList<Attachment> out;
     LocalTimes localTime;
     db_.each(QStringLiteral("SELECT a.id, a.sha256, a.file_name, a.size, a.note, COALESCE(a.category, ''), "
@@ -215,7 +239,7 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
                  a.note = r.text(4);
                  a.category = r.text(5);
                  a.categoryName = r.text(6);
-                 a.keepFrom = fromIsoDate(r.text(8));
+                 a.keepFrom = keepingFrom(fromIsoDate(r.text(8)), latestLinked.value(a.id));
                  if (!a.category.isEmpty() && a.keepFrom.isValid())
                      a.keepUntil = a.keepFrom.addYears(int(r.integer(7)));
                  a.versionOf = r.integer(9);
@@ -404,7 +428,11 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         // The content is stored after the record is written, while the write lock of the company file is held, and
         // before the record is committed: an interruption leaves at most a content without a record, never a record
         // without its content, and a destruction of the same content elsewhere cannot come in between.
-        const QDate keepFrom = old ? old->keepFrom : keepFromFor(db_, entity, entityId);
+        // A version holds the day its first one holds; the links it takes along count when it is read.
+        const QDate keepFrom =
+            old ? fromIsoDate(db_.scalar(QStringLiteral("SELECT keep_from FROM attachments WHERE id = ?"), {replaces})
+                                  .toString())
+                : keepFromFor(db_, entity, entityId);
         const qint64 id =
             db_.exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size, note, category, keep_from, "
                                     "version_of, source, added_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -105,6 +105,8 @@ private slots:
     void categories();
     void categoryOrderAndChange();
     void destroy();
+    void keepingRunsFromTheLatestLink_data();
+    void keepingRunsFromTheLatestLink();
     void destroyShared();
     void destroyInterrupted_data();
     void destroyInterrupted();
@@ -252,6 +254,54 @@ void TestAttachmentKeeping::destroy()
              access::denied(*k.db, stefka, QStringLiteral("admin.settings")));
     QVERIFY(!k.db->scalar(QStringLiteral("SELECT destroyed_at IS NOT NULL FROM attachments WHERE id = ?"), {other})
                  .toBool());
+}
+
+void TestAttachmentKeeping::keepingRunsFromTheLatestLink_data()
+{
+    QTest::addColumn<QString>("entity");
+    QTest::newRow("a later document") << "document";
+    QTest::newRow("a line of a later document") << "entry";
+}
+
+// A contract attached to an invoice of 2016 and in 2025 to a second one is kept ten years from the end of 2025.
+void TestAttachmentKeeping::keepingRunsFromTheLatestLink()
+{
+    QFETCH(QString, entity);
+    Keeping k;
+    k.category(QStringLiteral("ПД-10"), 10);
+    const auto document = [&](const QString &date) {
+        return k.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date) "
+                                         "VALUES ('ФП', 'buy', '0000043', ?)"),
+                          {date})
+            .lastInsertId()
+            .toLongLong();
+    };
+    const qint64 first = document(QStringLiteral("2016-03-01"));
+    const qint64 later = document(QStringLiteral("2025-05-10"));
+    k.db->exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('602', 'Услуги', 'expense'), "
+                              "('401', 'Доставчици', 'passive')"));
+    const qint64 line = k.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
+                                                  "amount_cents) VALUES (?, 1, '602', '401', 50000)"),
+                                   {later})
+                            .lastInsertId()
+                            .toLongLong();
+    for (const char *month : {"2016-03", "2025-05"})
+        k.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (?, ?, 'closed')"),
+                   {QString::fromLatin1(month).left(4).toInt(), QString::fromLatin1(month).mid(5).toInt()});
+    const QString name = QStringLiteral("Договор наем.pdf");
+    const qint64 id = k.add(name, "contract", QStringLiteral("document"), first);
+    QVERIFY(k.files().update(id, {}, QStringLiteral("ПД-10"), k.files().attachment(id)->keepFrom).ok());
+    QCOMPARE(k.files().attachment(id)->keepUntil, QDate(2026, 12, 31));
+
+    QVERIFY(k.files().link(id, entity, entity == QLatin1String("entry") ? line : later).ok());
+    QCOMPARE(k.files().attachment(id)->keepFrom, QDate(2025, 12, 31));
+    QCOMPARE(k.files().attachment(id)->keepUntil, QDate(2035, 12, 31));
+    QVERIFY(k.files().expired(QDate(2027, 1, 4)).isEmpty());
+    QCOMPARE(k.files().destroy(id, QDate(2027, 1, 4)).error,
+             QStringLiteral("Срокът за съхранение на „Договор наем.pdf“ изтича на 31.12.2035. Дотогава файлът не се "
+                            "унищожава."));
+    QCOMPARE(k.files().expired(QDate(2036, 1, 1)).size(), 1);
+    QCOMPARE(k.files().destroy(id, QDate(2036, 1, 1)).id, id);
 }
 
 void TestAttachmentKeeping::destroyShared()

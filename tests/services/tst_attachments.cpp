@@ -327,8 +327,11 @@ void TestAttachments::versions()
     QCOMPARE(third.version, 3);
     QCOMPARE(third.note, QStringLiteral("подписан"));
     QCOMPARE(third.category, QStringLiteral("acc"));
-    QCOMPARE(third.keepFrom, QDate(2025, 12, 31));
-    QCOMPARE(third.keepUntil, QDate(2035, 12, 31));
+    // The version holds the first one's day; its keeping runs from the end of 2026, the year of its later document.
+    QCOMPARE(f.db->scalar(QStringLiteral("SELECT keep_from FROM attachments WHERE id = ?"), {v3}).toString(),
+             QStringLiteral("2025-12-31"));
+    QCOMPARE(third.keepFrom, QDate(2026, 12, 31));
+    QCOMPARE(third.keepUntil, QDate(2036, 12, 31));
     QCOMPARE(third.links.size(), 2);
     QCOMPARE(f.db->scalar(QStringLiteral("SELECT action FROM audit_log WHERE entity = 'attachment' AND entity_id = ?"),
                           {v2})

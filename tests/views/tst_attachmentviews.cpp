@@ -137,7 +137,8 @@ void TestAttachmentViews::keepingState()
     QFETCH(QString, text);
     QFETCH(QString, style);
     Files f;
-    const qint64 id = f.add(QStringLiteral("a.txt"), "a", QStringLiteral("document"), f.doc);
+    // Linked to nothing: only its own day counts.
+    const qint64 id = f.add(QStringLiteral("a.txt"), "a");
     f.db->exec(QStringLiteral("UPDATE attachments SET category = 'acc', keep_from = ? WHERE id = ?"), {keepFrom, id});
     const views::Row r = f.view(QStringLiteral("rep.att")).rows.value(0);
     QCOMPARE(r.cells[5].text, text);
@@ -213,6 +214,8 @@ void TestAttachmentViews::retention()
 
     f.db->exec(QStringLiteral("INSERT INTO retention_categories (code, name, years, basis, sort) VALUES "
                               "('ПД', 'Първични документи', 10, 'чл. 12 ЗСч', 10), ('acc', 'Счетоводни', 1, '', 20)"));
+    // A document of 2024, whose year ends before the files' own days.
+    f.db->exec(QStringLiteral("UPDATE documents SET doc_date = '2024-03-02' WHERE id = ?"), {f.doc});
     const qint64 ended = f.add(QStringLiteral("стар.pdf"), "a");
     const qint64 today = f.add(QStringLiteral("днес.pdf"), "b", QStringLiteral("document"), f.doc);
     const qint64 linked = f.add(QStringLiteral("фактура.pdf"), "c", QStringLiteral("document"), f.doc);
