@@ -32,15 +32,18 @@ void spendHashTime(const QString &password)
     UserService::hashPassword(password, QByteArray(16, '\0'), UserService::Iterations);
 }
 
-// Empty when the actor may manage the second step of that user (their own, or with the right).
+// Empty when the actor may manage the second step of that user: their own, or with the right another's who holds
+// no right the actor lacks.
 QString appCodeDenied(const Database &db, const QString &actor, qint64 userId)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT login, full_name FROM users WHERE id = ?"), {userId});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT login, full_name, role FROM users WHERE id = ?"), {userId});
     if (!q.next())
         return QStringLiteral("Няма такъв потребител.");
     if (actor == q.value(0).toString() || actor == q.value(1).toString())
         return {};
-    return access::denied(db, actor, rights::AdminUsers);
+    if (const QString refusal = access::denied(db, actor, rights::AdminUsers); !refusal.isEmpty())
+        return refusal;
+    return strongerUserRefusal(db, actor, q.value(2).toString());
 }
 
 QString fullNameOf(const Database &db, qint64 userId)

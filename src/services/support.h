@@ -118,4 +118,14 @@ inline QString notHeld(const Database &db, const QString &actor, const QStringLi
     return QStringLiteral("Не можете да давате право, което нямате: %1.").arg(access::rightTitle(right));
 }
 
+// Empty when the actor holds every right of the role, else the refusal of changing a user of that role: what the
+// actor changed of such a user (a password, a second step) would open the account to the actor.
+inline QString strongerUserRefusal(const Database &db, const QString &actor, const QString &role)
+{
+    const QString right = firstNotHeld(db, actor, access::rightsOf(db, role));
+    if (right.isEmpty())
+        return {};
+    return QStringLiteral("Не можете да променяте потребител с право, което нямате: %1.").arg(access::rightTitle(right));
+}
+
 } // namespace tuvel

@@ -228,10 +228,8 @@ OpResult UserService::save(const UserInput &input) const
         if (const QString lacking = notHeld(db_, user_, access::rightsOf(db_, input.role)); !lacking.isEmpty())
             return fail(lacking);
         if (!presentRole.isEmpty() && presentRole != input.role) {
-            const QString right = firstNotHeld(db_, user_, access::rightsOf(db_, presentRole));
-            if (!right.isEmpty())
-                return fail(QStringLiteral("Не можете да променяте потребител с право, което нямате: %1.")
-                                .arg(access::rightTitle(right)));
+            if (const QString stronger = strongerUserRefusal(db_, user_, presentRole); !stronger.isEmpty())
+                return fail(stronger);
         }
         if (!input.password.isEmpty()) {
             const QString problem = passwordProblem(input.password, login, input.fullName);

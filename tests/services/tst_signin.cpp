@@ -354,6 +354,51 @@ private slots:
         QVERIFY(c.as(QStringLiteral("maria")).disableAppCode(c.ivan).ok());
     }
 
+    // The right to manage users reaches no one holding a right the actor lacks: the chief accountant's code can be
+    // neither switched off nor replaced, nor its key read, by an administrator of users alone.
+    void othersSecondStepNeedsTheirRights()
+    {
+        Company c;
+        c.db->exec(QStringLiteral("INSERT INTO roles (code, name, builtin) VALUES ('role_admin', 'Администратор', 0)"));
+        c.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('role_admin', 'admin.users'), "
+                                  "('role_admin', 'admin.view')"));
+        const qint64 admin = c.add(QStringLiteral("admin"), QStringLiteral("Админ"), QStringLiteral("role_admin"),
+                                   QStringLiteral("Бял облак 3"));
+        const qint64 peer = c.add(QStringLiteral("peer"), QStringLiteral("Колега"), QStringLiteral("role_admin"),
+                                  QStringLiteral("Бял облак 4"));
+        const UserService maria = c.as(QStringLiteral("maria"));
+        QString secret;
+        QVERIFY(maria.startAppCode(c.maria, &secret).ok());
+        QVERIFY(maria.confirmAppCode(c.maria, totp::code(secret, T0.toSecsSinceEpoch()), T0).ok());
+
+        const UserService asAdmin = c.as(QStringLiteral("Админ"));
+        const QString refusal =
+            QStringLiteral("Не можете да променяте потребител с право, което нямате: Операции · преглед.");
+        QCOMPARE(asAdmin.disableAppCode(c.maria).error, refusal);
+        QCOMPARE(c.column(QStringLiteral("totp_enabled"), c.maria).toInt(), 1);
+        QCOMPARE(c.column(QStringLiteral("totp_secret"), c.maria).toString(), secret);
+        QCOMPARE(asAdmin.startAppCode(c.maria).error, refusal);
+        QCOMPARE(asAdmin.confirmAppCode(c.maria, totp::code(secret, T0.toSecsSinceEpoch() + 30), T0.addSecs(30)).error,
+                 refusal);
+        // The accountant reads the audit trail, which the administrator of users does not.
+        const QString accountant = QStringLiteral("Не можете да променяте потребител с право, което нямате: "
+                                                  "Администрация · одитна следа и журнал на входовете.");
+        QCOMPARE(asAdmin.startAppCode(c.ivan).error, accountant);
+        QVERIFY(c.column(QStringLiteral("totp_secret"), c.ivan).isNull());
+        QString ivanKey;
+        QVERIFY(maria.startAppCode(c.ivan, &ivanKey).ok());
+        QVERIFY(asAdmin.pendingAppCodeSecret(c.ivan).isEmpty());
+        QCOMPARE(asAdmin.confirmAppCode(c.ivan, totp::code(ivanKey, T0.toSecsSinceEpoch()), T0).error, accountant);
+        QCOMPARE(c.column(QStringLiteral("totp_enabled"), c.ivan).toInt(), 0);
+
+        // Their own and a user of no stronger rights stay theirs to manage.
+        QVERIFY(asAdmin.startAppCode(admin).ok());
+        QString peerKey;
+        QVERIFY(asAdmin.startAppCode(peer, &peerKey).ok());
+        QCOMPARE(asAdmin.pendingAppCodeSecret(peer), peerKey);
+        QVERIFY(asAdmin.disableAppCode(peer).ok());
+    }
+
     void unlock()
     {
         Company c;
