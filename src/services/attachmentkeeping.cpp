@@ -306,7 +306,7 @@ QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString
     return named;
 }
 
-OpResult AttachmentService::takeDestructionsFrom(const Database &company, DestroyedIn from) const
+OpResult AttachmentService::takeDestructionsFrom(const Database &company) const
 {
     struct Destroyed {
         qint64 id;
@@ -348,19 +348,14 @@ OpResult AttachmentService::takeDestructionsFrom(const Database &company, Destro
             // The change would carry the name the file had here, which the company's record may have erased.
             audit::dropPending(db_, QStringLiteral("attachments"), d.id);
             const QDateTime at = QDateTime::fromString(d.at, Qt::ISODate);
-            const bool otherFile = from == DestroyedIn::OtherFile;
-            const QString note = (otherFile ? QStringLiteral("Файлът е унищожен в друг файл на фирмата на %1%2 след "
-                                                             "създаването на този и не се връща с него.%3")
-                                            : QStringLiteral("Файлът е унищожен във фирмата на %1%2 след създаването "
-                                                             "на архива и не се връща с него.%3"))
+            const QString note = QStringLiteral("Файлът е унищожен във фирмата на %1%2 след създаването на архива и не "
+                                                "се връща с него.%3")
                                      .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
                                           d.by.isEmpty() ? QString() : QStringLiteral(" от %1").arg(d.by),
                                           d.action.isEmpty() ? QString()
                                                              : QStringLiteral(" Записът там: %1.").arg(d.action));
             writeAudit(db_, user_,
-                       QStringLiteral("Унищожен прикачен файл „%1“ %2")
-                           .arg(d.fileName, otherFile ? QStringLiteral("от друг файл на фирмата в папката")
-                                                      : QStringLiteral("при възстановяване от архив")),
+                       QStringLiteral("Унищожен прикачен файл „%1“ при възстановяване от архив").arg(d.fileName),
                        QStringLiteral("attachment"), d.id, note);
             ++made;
         }

@@ -116,14 +116,12 @@ public:
     // stays whole. Joins the caller's erasure, which writes the record; the contents leave the store with
     // `removeLeftovers` once it is committed. The destroyed records' ids with the names they had.
     QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId) const;
-    // The destructions that the company file `company` holds and this file (a backup's copy being restored over it,
-    // or the open company file, which takes them from another file of the company in its folder) lacks, made here
-    // too: a record of the same file (its id, content and time of adding) still live here is marked destroyed on the
-    // company's day by its user, keeps the name and note the company's record keeps, and gets a record of the trail
-    // saying where the destruction came from; the contents no live record here keeps leave this file's store. The
-    // number destroyed here as the result's id.
-    enum class DestroyedIn { Company, OtherFile };
-    OpResult takeDestructionsFrom(const Database &company, DestroyedIn from = DestroyedIn::Company) const;
+    // The destructions that the company file `company` holds and this file (a backup's copy being restored over it)
+    // lacks, made here too: a record of the same file (its id, content and time of adding) still live here is marked
+    // destroyed on the company's day by its user, keeps the name and note the company's record keeps, and gets a
+    // record of the trail; the contents no live record here keeps leave this file's store. The number destroyed here
+    // as the result's id.
+    OpResult takeDestructionsFrom(const Database &company) const;
     // "Заличен файл 12": the name an erased file's record keeps.
     static QString erasedFileName(qint64 id);
     // Where this run writes a file's content for the system's viewer: "orx-files/<id>-<name>" in its private

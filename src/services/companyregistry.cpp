@@ -479,9 +479,7 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
                     continue;
                 backupRead = !upgradeCopyName.match(file.completeBaseName()).hasMatch();
             }
-            if (!other->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures) OR EXISTS (SELECT 1 FROM "
-                                              "attachments WHERE destroyed_at IS NOT NULL)"))
-                     .toBool()
+            if (!other->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures)")).toBool()
                 || (!backup && !sameCompany(*other, copyPath)))
                 continue;
         } catch (const DbError &) {
@@ -506,13 +504,6 @@ OpResult CompanyRegistry::carryIntoOpen(const Database &from, const Database &op
     // The values overwritten leave the log at once; while another program reads it, once it is next emptied.
     if (carried.id > 0 && !gdpr.emptyLog(OpenLogWaitMs).ok())
         qWarning("The log of %s keeps erased values for a later emptying", qUtf8Printable(open.path()));
-    // Nor do the attached files destroyed there at the end of their keeping.
-    const OpResult destroyed =
-        AttachmentService{open, user}.takeDestructionsFrom(from, AttachmentService::DestroyedIn::OtherFile);
-    if (!destroyed.ok())
-        return fail(QStringLiteral("Прикачените файлове, унищожени в друг файл на фирмата, не могат да бъдат "
-                                   "унищожени и в този: %1")
-                        .arg(destroyed.error));
     return {};
 }
 

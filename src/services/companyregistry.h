@@ -114,9 +114,9 @@ public:
     // its connection, the other files read only, so that a company file that cannot be read leaves its erasures to
     // the backups made since. Another file that cannot be read is passed over; the open company's refusal is the
     // result.
-    // The copy may be the open company file itself, as it is opened: it takes the others' erasures, and their
-    // destructions of attached files, over its own connection, and its log is emptied of the values (or left to
-    // `GdprService::emptyLog` while another reads it). Nothing is written when it lacks none. The copy the open file's opening made before upgrading it is no backup
+    // The copy may be the open company file itself, as it is opened: it takes the others' erasures over its own
+    // connection, and its log is emptied of the values (or left to `GdprService::emptyLog` while another reads it).
+    // Nothing is written when it lacks none. The copy the open file's opening made before upgrading it is no backup
     // of the company here: the newest before it is read.
     OpResult carrySameCompanyErasures(const Database &open, const QString &copyPath, const QString &user,
                                       QStringList *erased = nullptr) const;

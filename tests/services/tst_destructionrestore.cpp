@@ -79,7 +79,6 @@ class TestDestructionRestore : public QObject {
 private slots:
     void restoreKeepsTheDestruction();
     void destroyedWithoutAnotherRecordLeavesTheStore();
-    void openedCopyTakesTheDestruction();
 };
 
 void TestDestructionRestore::restoreKeepsTheDestruction()
@@ -175,46 +174,6 @@ void TestDestructionRestore::destroyedWithoutAnotherRecordLeavesTheStore()
                                        "'%при възстановяване от архив'"))
                  .toLongLong(),
              2);
-}
-
-// The backup copied by hand beside the company file, with its attached files, as B.orx: opened, it takes the
-// company file's destruction of the contract, which it had not erased anything besides, and its trail says where
-// the destruction came from. Opened again, it writes nothing more.
-void TestDestructionRestore::openedCopyTakesTheDestruction()
-{
-    Destroyed d;
-    const QString copy = QFileInfo(d.path).dir().filePath(QStringLiteral("B.orx"));
-    QVERIFY(QFile::copy(d.backup, copy));
-    QVERIFY(QFile::copy(AttachmentStore::pathFor(d.backup), AttachmentStore::pathFor(copy)));
-    const auto b = Database::open(copy);
-    b->damageCheck().waitForFinished();
-    QVERIFY(AttachmentService(*b, User).content(d.contract).has_value());
-
-    QCOMPARE(d.registry.carrySameCompanyErasures(*b, copy, User).error, QString());
-    const AttachmentService files(*b, User);
-    QCOMPARE(b->scalar(QStringLiteral("SELECT destroyed_at FROM attachments WHERE id = ?"), {d.contract}).toString(),
-             d.destroyedAt);
-    QCOMPARE(files.attachment(d.contract)->destroyedBy, Keeper);
-    QVERIFY(!files.content(d.contract).has_value());
-    QCOMPARE(files.content(d.copy), std::optional<QByteArray>(Contract));
-    QCOMPARE(files.content(d.annex), std::optional<QByteArray>(Annex));
-    const QString last = QStringLiteral("SELECT %1 FROM audit_log WHERE entity = 'attachment' AND entity_id = ? "
-                                        "ORDER BY id DESC LIMIT 1");
-    QCOMPARE(b->scalar(last.arg(QStringLiteral("action || '|' || user_name")), {d.contract}).toString(),
-             QStringLiteral("Унищожен прикачен файл „Договор_ИП.pdf“ от друг файл на фирмата в папката|%1").arg(User));
-    const QString note =
-        QJsonDocument::fromJson(b->scalar(last.arg(QStringLiteral("details")), {d.contract}).toByteArray())
-            .object()
-            .value(QStringLiteral("note"))
-            .toString();
-    const QDateTime at = QDateTime::fromString(d.destroyedAt, Qt::ISODate);
-    QCOMPARE(note, QStringLiteral("Файлът е унищожен в друг файл на фирмата на %1 от %2 след създаването на този и не "
-                                  "се връща с него. Записът там: %3.")
-                       .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm")), Keeper, d.trail));
-
-    const qint64 written = b->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
-    QCOMPARE(d.registry.carrySameCompanyErasures(*b, copy, User).error, QString());
-    QCOMPARE(b->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), written);
 }
 
 QTEST_GUILESS_MAIN(TestDestructionRestore)
