@@ -123,28 +123,33 @@ QList<PersonRef> GdprService::persons() const
                           q.value(3).toInt() != 0,
                           fromIsoDate(q.value(4).toString())};
     }
-    // The latest day a document, a journal line or an opening (on 1 January of its year) names the partner.
-    q = db.exec(QStringLiteral("SELECT p.id, p.name, COALESCE(p.eik, ''), p.anonymised, MAX("
-                               "COALESCE((SELECT MAX(d.doc_date) FROM documents d WHERE d.partner_id = p.id OR d.id IN "
-                               "(SELECT e.document_id FROM entries e WHERE e.partner_id = p.id)), ''), "
-                               "COALESCE((SELECT MAX(o.fiscal_year) || '-01-01' FROM opening_balances o "
-                               "WHERE o.partner_id = p.id), '')) "
-                               "FROM partners p ORDER BY p.name, p.id"));
-    std::optional<QSet<qint64>> open;
+    // The latest day a document, a journal line or an opening (on 1 January of its year) names the partner, each
+    // read in one grouped pass.
+    q = db.exec(QStringLiteral(
+        "SELECT p.id, p.name, COALESCE(p.eik, ''), p.anonymised, COALESCE(n.day, '') FROM partners p LEFT JOIN "
+        "(SELECT pid, MAX(day) AS day FROM ("
+        "SELECT partner_id AS pid, MAX(doc_date) AS day FROM documents WHERE partner_id IS NOT NULL GROUP BY 1 "
+        "UNION ALL SELECT e.partner_id, MAX(d.doc_date) FROM entries e JOIN documents d ON d.id = e.document_id "
+        "WHERE e.partner_id IS NOT NULL GROUP BY 1 "
+        "UNION ALL SELECT partner_id, MAX(fiscal_year) || '-01-01' FROM opening_balances "
+        "WHERE partner_id IS NOT NULL GROUP BY 1) GROUP BY pid) n ON n.pid = p.id ORDER BY p.name, p.id"));
     while (q.next()) {
         const QString eik = q.value(2).toString().trimmed();
         const bool erased = q.value(3).toInt() != 0;
         // Ten digits are the personal number of a natural person; an erased partner has no EIK left.
         if (!digits(eik, 10) && !erased)
             continue;
-        if (!open)
-            open = openPartners(db);
-        const qint64 id = q.value(0).toLongLong();
-        PersonRef person{Partner, id, q.value(1).toString(), eik, erased, fromIsoDate(q.value(4).toString())};
-        person.openBalance = open->contains(id);
-        list << person;
+        list << PersonRef{Partner,          q.value(0).toLongLong(), q.value(1).toString(), eik, erased,
+                          fromIsoDate(q.value(4).toString())};
     }
     return list;
+}
+
+bool GdprService::owes(qint64 partnerId) const
+{
+    if (!open_)
+        open_ = openPartners(db);
+    return open_->contains(partnerId);
 }
 
 std::optional<PersonRef> GdprService::person(const QString &reference) const
@@ -259,8 +264,10 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
         if (today <= keepUntil)
             return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
     }
-    if (person.openBalance)
-        return QStringLiteral("Има неуредено салдо с лицето: данните се пазят, докато то не бъде уредено.");
+    // Read only once a partner's keeping has run out: the balances of the whole ledger are behind it.
+    if (person.kind == Partner && person.lastDate.isValid() && owes(person.id))
+        return QStringLiteral("Лицето има неуредено салдо или неуредена позиция: данните се пазят, докато не бъдат "
+                              "уредени.");
     return {};
 }
 

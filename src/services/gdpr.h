@@ -28,8 +28,6 @@ struct PersonRef {
     // The leaving date, or the latest day a document, journal line or opening of the partner's names it; invalid
     // when none.
     QDate lastDate;
-    // A partner's balance or open item is not settled.
-    bool openBalance = false;
 
     // "employee-12", "partner-7": how operations take a person.
     QString key() const { return kind + QLatin1Char('-') + QString::number(id); }
@@ -137,6 +135,11 @@ struct GdprService {
     std::optional<ProcessingActivity> activity(qint64 id) const;
     OpResult saveActivity(const ProcessingActivity &activity) const;
     OpResult removeActivity(qint64 id) const;
+
+    // Whether the partner has a balance left on an account kept by partner or an item neither settled nor reversed;
+    // the whole ledger's balances are read once per service.
+    bool owes(qint64 partnerId) const;
+    mutable std::optional<QSet<qint64>> open_{};
 };
 
 } // namespace tuvel

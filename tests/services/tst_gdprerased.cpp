@@ -154,7 +154,8 @@ void TestGdprErased::keptWhileNamedOrOwing()
                {b.partner});
     QVERIFY(b.gdpr().setKeepYears(10).ok());
     const QString reference = QStringLiteral("partner-%1").arg(b.partner);
-    const QString owing = QStringLiteral("Има неуредено салдо с лицето: данните се пазят, докато то не бъде уредено.");
+    const QString owing = QStringLiteral("Лицето има неуредено салдо или неуредена позиция: данните се пазят, докато не "
+                                         "бъдат уредени.");
     QCOMPARE(b.gdpr().person(reference)->lastDate, QDate(2026, 1, 1));
     QCOMPARE(b.gdpr().erase(reference, QDate(2026, 1, 5)).error, QStringLiteral("Пази се до 01.01.2036 включително."));
     // 1 200,00 still owed on 411 after the keep period.
@@ -164,7 +165,7 @@ void TestGdprErased::keptWhileNamedOrOwing()
     b.posted(0, QStringLiteral("2026-03-10"), QStringLiteral("Банково извлечение"),
              {{QStringLiteral("503"), QStringLiteral("411"), 120000, QStringLiteral("Плащане"), b.partner}});
     QCOMPARE(b.gdpr().person(reference)->lastDate, QDate(2026, 3, 10));
-    QVERIFY(!b.gdpr().person(reference)->openBalance);
+    QCOMPARE(b.gdpr().eraseObstacle(*b.gdpr().person(reference), QDate(2036, 3, 11)), QString());
     QCOMPARE(b.gdpr().erase(reference, QDate(2036, 3, 10)).error, QStringLiteral("Пази се до 10.03.2036 включително."));
 
     const qint64 item = b.db->exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
