@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/safetext.h"
@@ -523,8 +524,18 @@ OpResult AttachmentService::update(qint64 id, const QString &note, const QString
             return fail(QStringLiteral("Няма такъв срок за съхранение."));
         if (!keepFrom.isValid())
             return fail(QStringLiteral("Въведете датата, от която тече срокът."));
+        // The form shows the day the keeping runs from, a later linked document's year-end where there is one: that
+        // day given back keeps the day the file holds, and an earlier one cannot hold while the link stands.
+        const QDate held =
+            fromIsoDate(db_.scalar(QStringLiteral("SELECT keep_from FROM attachments WHERE id = ?"), {id}).toString());
+        const bool linked = a->keepFrom.isValid() && a->keepFrom != held;
+        if (linked && keepFrom < a->keepFrom)
+            return fail(QStringLiteral("Файлът е свързан с документ от %1 г.: срокът тече най-рано от %2.")
+                            .arg(a->keepFrom.year())
+                            .arg(dateText(a->keepFrom)));
+        const QDate day = linked && keepFrom == a->keepFrom ? held : keepFrom;
         db_.exec(QStringLiteral("UPDATE attachments SET note = ?, category = ?, keep_from = ? WHERE id = ?"),
-                 {textNotNull(note.simplified()), textOrNull(category), isoDate(keepFrom), id});
+                 {textNotNull(note.simplified()), textOrNull(category), isoDate(day), id});
         writeAudit(db_, user_, QStringLiteral("Променен прикачен файл „%1“").arg(a->fileName),
                    QStringLiteral("attachment"), id);
         return OpResult{id, {}};

@@ -296,6 +296,12 @@ void TestAttachmentKeeping::keepingRunsFromTheLatestLink()
     QVERIFY(k.files().link(id, entity, entity == QLatin1String("entry") ? line : later).ok());
     QCOMPARE(k.files().attachment(id)->keepFrom, QDate(2025, 12, 31));
     QCOMPARE(k.files().attachment(id)->keepUntil, QDate(2035, 12, 31));
+    // The form saved as shown keeps the day the file holds; an earlier day than the link's is refused.
+    QVERIFY(k.files().update(id, QStringLiteral("Анекс"), QStringLiteral("ПД-10"), QDate(2025, 12, 31)).ok());
+    QCOMPARE(k.db->scalar(QStringLiteral("SELECT keep_from FROM attachments WHERE id = ?"), {id}).toString(),
+             QStringLiteral("2016-12-31"));
+    QCOMPARE(k.files().update(id, {}, QStringLiteral("ПД-10"), QDate(2016, 12, 31)).error,
+             QStringLiteral("Файлът е свързан с документ от 2025 г.: срокът тече най-рано от 31.12.2025."));
     QVERIFY(k.files().expired(QDate(2027, 1, 4)).isEmpty());
     QCOMPARE(k.files().destroy(id, QDate(2027, 1, 4)).error,
              QStringLiteral("Срокът за съхранение на „Договор наем.pdf“ изтича на 31.12.2035. Дотогава файлът не се "
