@@ -172,10 +172,15 @@ std::optional<Decimal> creditCoefficient(const PostingContext &context, int year
 
 void applyStock(const PostingContext &context, const Document &doc)
 {
-    // A write-down's draft posts what its lines and date hold now.
-    if (const QString refusal = Warehousing{context.database, context.user}.renewWriteDown(doc); !refusal.isEmpty())
+    // A write-down's draft posts what its lines and date hold now, within what later write-downs left.
+    const Warehousing warehousing{context.database, context.user};
+    if (const QString refusal = warehousing.renewWriteDown(doc); !refusal.isEmpty())
         throw DbError(refusal);
     StockService{context.database, context.user}.applyStock(doc);
+    if (doc.typeCode == doctype::Memorial) {
+        if (const QString refusal = warehousing.laterShortfall(doc.id); !refusal.isEmpty())
+            throw DbError(refusal);
+    }
 }
 
 // A write-down's draft saved again keeps its change of value in step with its lines and date.

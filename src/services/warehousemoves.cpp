@@ -12,6 +12,7 @@
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "core/textbound.h"
+#include "core/wideint.h"
 #include "assetshortfall.h"
 #include "stock.h"
 #include "stocklayers.h"
@@ -133,13 +134,24 @@ QString assetAccountRefusal(const Database &db, const RegisterShortfall &left)
         .arg(left.account, left.after.toString(), left.numbers.join(QStringLiteral(", ")), left.gross.toString());
 }
 
+// The refusal of a write-down above what it may take off the goods, `most` cents.
+QString aboveValue(qint64 most)
+{
+    return QStringLiteral("Обезценката е по-голяма от стойността на наличното: %1.").arg(Money{most}.toString());
+}
+
 // The refusal of a write-down of the item above its book value at the date; empty when it fits.
 QString aboveBook(const StockService &stock, qint64 itemId, const QDate &date, qint64 cents)
 {
     const qint64 book = stock.bookValue(itemId, date, 0);
-    if (cents <= book)
-        return {};
-    return QStringLiteral("Обезценката е по-голяма от стойността на наличното: %1.").arg(Money{book}.toString());
+    return cents <= book ? QString() : aboveValue(book);
+}
+
+// a × b ÷ c rounded down, for 0 ≤ a < c and b ≥ 0: the result is below b.
+qint64 mulDivDown(qint64 a, qint64 b, qint64 c)
+{
+    quint64 rest = 0;
+    return qint64(wide::divMod(wide::mul(quint64(a), quint64(b)), quint64(c), &rest).lo);
 }
 
 // The write-down's change of value of the item, on its document. Goods valued lot by lot take it by lot: shared on
@@ -444,6 +456,8 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         if (post) {
             if (const QString unshared = writtenDownShares(db, user, saved.id); !unshared.isEmpty())
                 return fail(unshared);
+            if (const QString shortfall = laterShortfall(saved.id); !shortfall.isEmpty())
+                return fail(shortfall);
         }
         return OpResult{saved.id, {}};
     });
@@ -488,6 +502,53 @@ QString Warehousing::renewWriteDown(const Document &doc) const
             {doc.id, stockadjust::Impairment});
     writeDownChange(db, stock, *item, doc.id, doc.date, cents, note);
     return {};
+}
+
+QString Warehousing::laterShortfall(qint64 documentId) const
+{
+    qint64 itemId = 0;
+    QString from;
+    qint64 cents = 0;
+    db.each(QStringLiteral("SELECT a.item_id, MIN(a.adj_date), -SUM(a.value_cents) FROM stock_adjustments a JOIN "
+                           "documents d ON d.id = a.document_id WHERE a.document_id = ? AND a.move_id IS NULL AND "
+                           "a.kind = ? AND d.storno_of IS NULL GROUP BY a.item_id"),
+            {documentId, stockadjust::Impairment}, [&](const SqlRow &q) {
+                itemId = q.integer(0);
+                from = q.text(1);
+                cents = q.integer(2);
+            });
+    if (itemId == 0 || cents <= 0)
+        return {};
+    // By day: the change of the item's value, and of it what the write-down and its parts given to issues made.
+    QMap<QString, std::pair<qint64, qint64>> days;
+    db.each(QStringLiteral("SELECT m.move_date, SUM(m.value_cents) FROM stock_moves m WHERE m.item_id = ? AND "
+                           "(m.document_id = ? OR ")
+                + Live + QStringLiteral(") GROUP BY m.move_date"),
+            {itemId, documentId, docstatus::Posted},
+            [&](const SqlRow &q) { days[q.text(0)].first += q.integer(1); });
+    db.each(QStringLiteral("SELECT a.adj_date, SUM(a.value_cents), SUM(CASE WHEN a.document_id = ? OR a.carrier_id "
+                           "= ? THEN a.value_cents ELSE 0 END) FROM stock_adjustments a WHERE a.item_id = ? AND "
+                           "(a.document_id = ? OR ")
+                + LiveAdj + QStringLiteral(") GROUP BY a.adj_date"),
+            {documentId, documentId, itemId, documentId, docstatus::Posted}, [&](const SqlRow &q) {
+                days[q.text(0)].first += q.integer(1);
+                days[q.text(0)].second += q.integer(2);
+            });
+    // Where the goods end a day below nothing for it, it may take at most their value that day without it, over
+    // the part of it left on them: a later write-down took the rest.
+    qint64 value = 0;
+    qint64 own = 0;
+    std::optional<qint64> most;
+    for (auto day = days.cbegin(); day != days.cend(); ++day) {
+        value += day->first;
+        own += day->second;
+        if (day.key() < from || value >= 0 || own >= 0)
+            continue;
+        const qint64 without = value - own;
+        const qint64 fits = without > 0 ? mulDivDown(without, cents, -own) : 0;
+        most = most ? std::min(*most, fits) : fits;
+    }
+    return most ? aboveValue(*most) : QString();
 }
 
 OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,

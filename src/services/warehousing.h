@@ -171,6 +171,10 @@ struct Warehousing {
     // date of the document, within the book value of the goods at that date. Inside the caller's transaction; empty,
     // or the refusal; nothing for another document.
     QString renewWriteDown(const Document &doc) const;
+    // A write-down being posted, its parts given to the goods issued since its date: the refusal when it leaves the
+    // goods below nothing on a later day, a later write-down having taken what it counts on. Inside the caller's
+    // transaction; empty when it fits, and for another document.
+    QString laterShortfall(qint64 documentId) const;
     // Goods of a posted purchase into a warehouse and lot; the result's id is the new move.
     OpResult receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,
                      const QString &lotNo, const QDate &expiry) const;

@@ -20,6 +20,8 @@ private slots:
     void writeDownSharesReadReversed();
     void writeDownDraftSavedAgain_data();
     void writeDownDraftSavedAgain();
+    void writeDownBeforeALaterOne_data();
+    void writeDownBeforeALaterOne();
 };
 
 // Each case worked out by hand, its steps as runStockScript reads them.
@@ -897,6 +899,73 @@ void TestStockByHand::writeDownDraftSavedAgain()
     }
     before = snapshot(s.d());
     QCOMPARE(documents.post(draft.id).error, refused);
+    if (!refused.isEmpty())
+        QCOMPARE(snapshot(s.d()), before);
+    QCOMPARE(s.ledger(QStringLiteral("304"), Far), held);
+    QCOMPARE(s.service().bookValue(s.a, Far, 0), held);
+    QCOMPARE(s.costOfSales(), sales);
+}
+
+// 10 A @ 10,00 bought on 11.03, a write-down dated 31.03 (a draft made first, or posted directly last) and a later
+// one dated 15.04 posted before it. After a later 90,00 the goods hold 10,00 at every day from 31.03 on: 30,00 is
+// refused naming 10,00, and 10,00 takes them to 0. With a sale of 5 on 10.04 (50,00) and a later 40,00 the goods hold
+// 10,00 from 15.04; half of a write-down at 31.03 goes with the sale, so at most 10,00 × 2 = 20,00: 30,00 would leave
+// 100,00 − 30,00 − 50,00 + 15,00 − 40,00 = −5,00. 20,00 leaves 0, the sale's cost 50,00 − 10,00 = 40,00.
+void TestStockByHand::writeDownBeforeALaterOne_data()
+{
+    QTest::addColumn<bool>("drafted"); // the earlier one a draft made before the sale and the later one
+    QTest::addColumn<qint64>("sold");  // units sold on 10.04
+    QTest::addColumn<qint64>("later"); // cents
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<qint64>("held"); // A and 304, cents
+    QTest::addColumn<qint64>("sales");
+
+    const QString ten = QStringLiteral("Обезценката е по-голяма от стойността на наличното: 10,00.");
+    QTest::newRow("a draft") << true << qint64(0) << qint64(9000) << qint64(3000) << ten << qint64(1000) << qint64(0);
+    QTest::newRow("posted directly") << false << qint64(0) << qint64(9000) << qint64(3000) << ten << qint64(1000)
+                                     << qint64(0);
+    QTest::newRow("a draft of what is left") << true << qint64(0) << qint64(9000) << qint64(1000) << "" << qint64(0)
+                                             << qint64(0);
+    QTest::newRow("posted directly, what is left") << false << qint64(0) << qint64(9000) << qint64(1000) << ""
+                                                   << qint64(0) << qint64(0);
+    const QString twenty = QStringLiteral("Обезценката е по-голяма от стойността на наличното: 20,00.");
+    QTest::newRow("a draft, a sale between")
+        << true << qint64(5) << qint64(4000) << qint64(3000) << twenty << qint64(1000) << qint64(5000);
+    QTest::newRow("posted directly, a sale between")
+        << false << qint64(5) << qint64(4000) << qint64(3000) << twenty << qint64(1000) << qint64(5000);
+    QTest::newRow("a draft, a sale between, what is left")
+        << true << qint64(5) << qint64(4000) << qint64(2000) << "" << qint64(0) << qint64(4000);
+    QTest::newRow("posted directly, a sale between, what is left")
+        << false << qint64(5) << qint64(4000) << qint64(2000) << "" << qint64(0) << qint64(4000);
+}
+
+void TestStockByHand::writeDownBeforeALaterOne()
+{
+    QFETCH(bool, drafted);
+    QFETCH(qint64, sold);
+    QFETCH(qint64, later);
+    QFETCH(qint64, amount);
+    QFETCH(QString, refused);
+    QFETCH(qint64, held);
+    QFETCH(qint64, sales);
+    Shop s(QStringLiteral("average"));
+    s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, QDate(2025, 3, 11));
+    const QString expense = QStringLiteral("609");
+    OpResult draft;
+    if (drafted) {
+        draft = s.wh().writeDown(QDate(2025, 3, 31), s.a, Money{amount}, expense, false);
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+    }
+    if (sold > 0)
+        QVERIFY(s.sell({{s.a, sold * 1'000'000, 100}}, QDate(2025, 4, 10)).ok());
+    const OpResult down = s.wh().writeDown(QDate(2025, 4, 15), s.a, Money{later}, expense, true);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+
+    const QString before = snapshot(s.d());
+    const QString error = drafted ? DocumentService(s.d(), User, PostingAccounts{}).post(draft.id).error
+                                  : s.wh().writeDown(QDate(2025, 3, 31), s.a, Money{amount}, expense, true).error;
+    QCOMPARE(error, refused);
     if (!refused.isEmpty())
         QCOMPARE(snapshot(s.d()), before);
     QCOMPARE(s.ledger(QStringLiteral("304"), Far), held);
