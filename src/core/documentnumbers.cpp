@@ -126,28 +126,37 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
     return *taken;
 }
 
-qint64 DocumentRepository::takeNoteNumber(const QString &typeCode, qint64 documentId) const
+qint64 DocumentRepository::takeNoteNumber(const QString &typeCode, qint64 noteId, qint64 documentId) const
 {
     const QString key = seriesOf(db_, typeCode);
-    const qint64 own = rangeOf(documentId);
-    if (own >= 1
+    qint64 range = rangeOf(documentId);
+    const bool ownFree =
+        range >= 1
         && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges WHERE id = ? AND type_code = ? "
                                      "AND next_no <= last_no)"),
-                      {own, key})
-               .toBool())
-        return takeNextNumber(typeCode, own);
-    const bool mainFree =
-        db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_series s WHERE s.type_code = ? AND NOT EXISTS "
-                                  "(SELECT 1 FROM doc_number_ranges r WHERE r.type_code = s.type_code "
-                                  "AND s.next_no BETWEEN r.first_no AND r.last_no))"),
-                   {key})
-            .toBool();
-    if (mainFree)
-        return takeNextNumber(typeCode, 0);
-    const QVariant spare = db_.scalar(QStringLiteral("SELECT id FROM doc_number_ranges WHERE type_code = ? "
-                                                     "AND active = 1 AND next_no <= last_no ORDER BY first_no LIMIT 1"),
-                                      {key});
-    return takeNextNumber(typeCode, spare.isValid() ? spare.toLongLong() : own);
+                      {range, key})
+               .toBool();
+    if (!ownFree) {
+        const bool mainFree =
+            db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_series s WHERE s.type_code = ? AND NOT EXISTS "
+                                      "(SELECT 1 FROM doc_number_ranges r WHERE r.type_code = s.type_code "
+                                      "AND s.next_no BETWEEN r.first_no AND r.last_no))"),
+                       {key})
+                .toBool();
+        const QVariant spare =
+            mainFree ? QVariant()
+                     : db_.scalar(QStringLiteral("SELECT id FROM doc_number_ranges WHERE type_code = ? AND active = 1 "
+                                                 "AND next_no <= last_no ORDER BY first_no LIMIT 1"),
+                                  {key});
+        if (mainFree)
+            range = 0;
+        else if (spare.isValid())
+            range = spare.toLongLong();
+    }
+    const qint64 taken = takeNextNumber(typeCode, range);
+    // The note keeps the range its number came from, as a document numbered from it does.
+    setRange(noteId, range);
+    return taken;
 }
 
 void DocumentRepository::setNextNumber(const QString &seriesKey, qint64 next) const

@@ -86,8 +86,9 @@ public:
     qint64 takeNextNumber(const QString &typeCode, qint64 rangeId) const;
     // The number of a note to the document: from the document's range while it has numbers, else as a new document
     // of the type takes one, from the main series or, once that has reached a range, from the first active range
-    // with numbers left. With none of these it refuses as the document's own series does.
-    qint64 takeNoteNumber(const QString &typeCode, qint64 documentId) const;
+    // with numbers left. With none of these it refuses as the document's own series does. The note, still a draft,
+    // records the range its number came from.
+    qint64 takeNoteNumber(const QString &typeCode, qint64 noteId, qint64 documentId) const;
     void setNextNumber(const QString &seriesKey, qint64 next) const;
     void setRange(qint64 documentId, qint64 rangeId) const;
     qint64 rangeOf(qint64 documentId) const;

@@ -354,7 +354,7 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
         if (VatService{database, user}.isFiled(date.year(), date.month()))
             return fail(filedNote(date));
         // In the range the invoice's number came from while it has numbers, as a note of its lines.
-        const qint64 sequence = repository.takeNoteNumber(CreditType, invoice->id);
+        const qint64 sequence = repository.takeNoteNumber(CreditType, doc.id, invoice->id);
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(doc, number, sequence, user);
         writeAudit(database, user,
@@ -475,7 +475,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         postingeffects::note(contextOf(*this), note.id, invoice->id);
         if (credit)
             postingeffects::returnLines(contextOf(*this), note, invoice->id);
-        const qint64 sequence = repository.takeNoteNumber(type->code, invoice->id);
+        const qint64 sequence = repository.takeNoteNumber(type->code, note.id, invoice->id);
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(note, number, sequence, user);
         writeAudit(database, user,

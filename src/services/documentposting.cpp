@@ -198,7 +198,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     std::optional<qint64> sequence;
     if (type.isAuto()) {
         const qint64 range = saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id);
-        sequence = range < 1 && noted > 0 ? repository.takeNoteNumber(type.code, noted)
+        sequence = range < 1 && noted > 0 ? repository.takeNoteNumber(type.code, doc.id, noted)
                                           : repository.takeNextNumber(type.code, range);
         number = paddedNumber(*sequence, type.padWidth);
     }

@@ -79,6 +79,7 @@ void TestNoteNumbers::fromInvoiceRange_data()
     QTest::addColumn<bool>("spares");   // „Склад“ 800–849 (switched off) and „Каса 2 нова“ 850–899 kept
     QTest::addColumn<QString>("number"); // the note's number, or empty when refused
     QTest::addColumn<QString>("after");  // next numbers after the note: main, „Каса 2“, „Каса 2 нова“
+    QTest::addColumn<qint64>("range");   // the range the note records, 0 for the main series
 
     const struct {
         const char *name;
@@ -89,17 +90,20 @@ void TestNoteNumbers::fromInvoiceRange_data()
             return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(what))));
         };
         // Invoice 750 leaves 751 in its range for the note.
-        row("range has numbers") << int(w.way) << true << false << qint64(1) << true << "0000000751" << "1 752 850";
+        row("range has numbers") << int(w.way) << true << false << qint64(1) << true << "0000000751" << "1 752 850"
+                                    << Cash2;
         // 799 was the last: the note takes the main series' 1 as a new invoice would.
-        row("range used up") << int(w.way) << true << true << qint64(1) << true << "0000000001" << "2 800 850";
+        row("range used up") << int(w.way) << true << true << qint64(1) << true << "0000000001" << "2 800 850"
+                                << qint64(0);
         // The main series reached „Каса 2“ at 700: the first active range with numbers left gives 850.
         row("main series at a range") << int(w.way) << true << true << qint64(700) << true << "0000000850"
-                                      << "700 800 851";
+                                      << "700 800 851" << qint64(7);
         // Invoice 650 of the main series, which has since reached „Каса 2“ at 700: „Каса 2“ gives its next, 750.
         row("main series invoice") << int(w.way) << false << false << qint64(700) << false << "0000000750"
-                                   << "700 751 0";
+                                   << "700 751 0" << Cash2;
         // Nothing has a number left: the invoice's range refuses and nothing is written.
-        row("nothing left") << int(w.way) << true << true << qint64(700) << false << "" << "700 800 0";
+        row("nothing left") << int(w.way) << true << true << qint64(700) << false << "" << "700 800 0"
+                            << qint64(0);
     }
 }
 
@@ -114,6 +118,7 @@ void TestNoteNumbers::fromInvoiceRange()
     QFETCH(bool, spares);
     QFETCH(QString, number);
     QFETCH(QString, after);
+    QFETCH(qint64, range);
     NoteNumberBooks b;
     b.range(Cash2, QStringLiteral("Каса 2"), 700, 750, 799);
     if (!ranged)
@@ -142,6 +147,7 @@ void TestNoteNumbers::fromInvoiceRange()
         QCOMPARE(note.error, QString());
         QCOMPARE(b.field(QStringLiteral("number"), note.id), number);
         QCOMPARE(b.field(QStringLiteral("status"), note.id), QStringLiteral("posted"));
+        QCOMPARE(b.service().repository.rangeOf(note.id), range);
     }
     QCOMPARE(QStringLiteral("%1 %2 %3").arg(b.mainNext()).arg(b.rangeNext(Cash2)).arg(b.rangeNext(7)), after);
     if (spares)
@@ -157,6 +163,7 @@ void TestNoteNumbers::copiedNote()
     const OpResult note = b.note(Way::DebitLines, invoice);
     QCOMPARE(note.error, QString());
     QCOMPARE(b.field(QStringLiteral("number"), note.id), QStringLiteral("0000000751"));
+    QCOMPARE(b.service().repository.rangeOf(note.id), Cash2);
     b.db->exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = 799 WHERE id = ?"), {Cash2});
     QVERIFY(b.sale(Cash2) > 0);
 
@@ -165,6 +172,17 @@ void TestNoteNumbers::copiedNote()
     QCOMPARE(b.service().post(copy.id).error, QString());
     QCOMPARE(b.field(QStringLiteral("number"), copy.id), QStringLiteral("0000000001"));
     QCOMPARE(b.mainNext(), 2);
+    QCOMPARE(b.service().repository.rangeOf(copy.id), 0);
+
+    // With the main series at „Каса 2“, a copy takes 850 of „Каса 2 нова“ and records that range.
+    b.range(7, QStringLiteral("Каса 2 нова"), 850, 850, 899);
+    b.db->exec(QStringLiteral("UPDATE doc_series SET next_no = 700 WHERE type_code = 'ФА'"));
+    const OpResult ranged = b.service().clone(note.id, April10);
+    QCOMPARE(ranged.error, QString());
+    QCOMPARE(b.service().post(ranged.id).error, QString());
+    QCOMPARE(b.field(QStringLiteral("number"), ranged.id), QStringLiteral("0000000850"));
+    QCOMPARE(b.service().repository.rangeOf(ranged.id), 7);
+    QCOMPARE(b.rangeNext(7), 851);
 
     // A draft that names the used-up range itself is refused by it.
     const OpResult again = b.service().clone(note.id, April10);
