@@ -220,21 +220,27 @@ void TestClosing::deferralsStayOnTheBalance()
 void TestClosing::offBalanceAccountsCarry_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("closed and carried") << QStringLiteral("closed");
-    QTest::newRow("carried provisionally") << QStringLiteral("provisional");
-    QTest::newRow("carried again after a second close") << QStringLiteral("again");
+    QTest::addColumn<QString>("counter"); // the kind of 999
+    QTest::newRow("closed and carried") << QStringLiteral("closed") << QStringLiteral("off_balance");
+    QTest::newRow("carried provisionally") << QStringLiteral("provisional") << QStringLiteral("off_balance");
+    QTest::newRow("carried again after a second close") << QStringLiteral("again") << QStringLiteral("off_balance");
+    // 911 alone would leave the openings 5 000,00 apart: neither is carried.
+    QTest::newRow("999 not off-balance") << QStringLiteral("closed") << QStringLiteral("active_passive");
 }
 
 // Beside the fixture, goods kept for Алфа on 10.03.2026, 911/999 5 000,00, 911 kept by partner: the carry opens
 // 2027 with 911 (Алфа) 5 000,00 Дт and 999 5 000,00 Кт, which the trial balance and the card of 911 read; the balance
-// sheet of 2027 leaves them out and stays at the fixture's 6 850,00 on either side.
+// sheet of 2027 leaves them out and stays at the fixture's 6 850,00 on either side. With 999 not off-balance the
+// off-balance balances do not net to zero, and 2027 opens with neither.
 void TestClosing::offBalanceAccountsCarry()
 {
     QFETCH(QString, how);
+    QFETCH(QString, counter);
+    const bool nets = counter == QLatin1String("off_balance");
     tuvel::test::StatementBooks b;
     b.account(QStringLiteral("9"), QStringLiteral("group"));
     b.account(QStringLiteral("911"), QStringLiteral("off_balance"), QStringLiteral("9"));
-    b.account(QStringLiteral("999"), QStringLiteral("off_balance"), QStringLiteral("9"));
+    b.account(QStringLiteral("999"), counter, QStringLiteral("9"));
     b.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('911', 'partner')"));
     b.document(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("911"), QStringLiteral("999"), 500000, b.alfa)});
     const ClosingService service{*b.db, QStringLiteral("Мария")};
@@ -256,14 +262,14 @@ void TestClosing::offBalanceAccountsCarry()
                                          "amount_cents, ';') FROM (SELECT * FROM opening_balances WHERE fiscal_year = "
                                          "2027 AND account_code LIKE '9%' ORDER BY account_code)"))
                  .toString(),
-             QStringLiteral("911|%1|500000;999|0|-500000").arg(b.alfa));
+             nets ? QStringLiteral("911|%1|500000;999|0|-500000").arg(b.alfa) : QString());
     QCOMPARE(Ledger(*b.db).openingDifference(2027).cents, 0);
 
     const ReportRange january{QDate(2027, 1, 1), QDate(2027, 1, 31)};
     const QHash<QString, Amounts> trial = Reports{*b.db, false}.accountAmounts(january);
-    QCOMPARE(trial.value(QStringLiteral("911")).opening.cents, 500000);
-    QCOMPARE(trial.value(QStringLiteral("999")).opening.cents, -500000);
-    QCOMPARE(Ledger(*b.db).turnover(QStringLiteral("911"), january.from, january.to).opening.cents, 500000);
+    QCOMPARE(trial.value(QStringLiteral("911")).opening.cents, nets ? 500000 : 0);
+    QCOMPARE(trial.value(QStringLiteral("999")).opening.cents, nets ? -500000 : 0);
+    QCOMPARE(Ledger(*b.db).turnover(QStringLiteral("911"), january.from, january.to).opening.cents, nets ? 500000 : 0);
     const FormStatement sheet = b.forms().balanceSheet(january);
     QCOMPARE(sheet.amount(QStringLiteral("04500")).cents, 685000);
     QCOMPARE(sheet.amount(QStringLiteral("08500")).cents, 685000);
