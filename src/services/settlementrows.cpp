@@ -135,7 +135,8 @@ struct LaterSetOff {
 // The set-offs of the payment made after `date`, by line and day, that a copy of it dated `date` keeps as set-offs:
 // each item they move off is one of the payment's credits, which the copy makes again, or a euro item the line
 // pays on, which can take what the line paid on it before them; each item they move onto keeps a payment of the
-// line at least as large. A set-off that cannot is copied with the rest of what the line settled in the end.
+// line at least as large and is, as now read, a euro item neither reversed nor overpaid with all of that payment
+// left to pay. A set-off that cannot is copied with the rest of what the line settled in the end.
 QList<LaterSetOff> laterSetOffs(const SettlementService &service, qint64 sourceDocId, const QDate &date,
                                 const QList<Row> &rows)
 {
@@ -158,11 +159,14 @@ QList<LaterSetOff> laterSetOffs(const SettlementService &service, qint64 sourceD
         const qint64 paid = row == rows.cend() ? 0 : row->cents;
         if (row != rows.cend() && row->fxCents != 0)
             return false;
-        if (part.cents > 0)
-            return paid >= part.cents;
+        const std::optional<OpenItem> item = service.item(keyOf(part.invoice, part.item));
+        // The copy pays the item all the line paid on it, the set-off's part on the set-off's day.
+        if (part.cents > 0) {
+            return item && paid >= part.cents && !item->reversed && !item->overpaid() && item->currency.isEmpty()
+                && paid <= (item->amount - item->paid).cents;
+        }
         if (part.invoice == 0 && credits.contains(part.item))
             return paid >= 0;
-        const std::optional<OpenItem> item = service.item(keyOf(part.invoice, part.item));
         return item && paid > 0 && !item->reversed && !item->overpaid() && item->currency.isEmpty()
             && (row->excess || paid - part.cents <= (item->amount - item->paid).cents);
     };

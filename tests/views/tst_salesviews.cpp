@@ -447,32 +447,41 @@ void TestSalesViews::confirmationAsOf()
 void TestSalesViews::confirmationWithLaterDocuments_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("owed");
+    QTest::addColumn<QString>("balance"); // Алфа's on 31.12, below zero what the company owes it
     QTest::addColumn<QStringList>("onTheDay");
     QTest::addColumn<QStringList>("aMonthLater");
     // An invoice of 300,00 of 10.12.2026 unpaid. Алфа paid 1 200,00 on 29.12.2026 ahead of its invoice of
     // 04.01.2027, to which the payment was matched: on 31.12 the 1 200,00 are its credit, 411 −900,00.
     QTest::newRow("advance of an invoice dated later")
-        << "advance" << "900,00" << QStringList{QStringLiteral("1 −1 200,00"), QStringLiteral("2 300,00")}
+        << "advance" << "−900,00" << QStringList{QStringLiteral("1 −1 200,00"), QStringLiteral("2 300,00")}
         << QStringList{QStringLiteral("2 300,00")};
     // 1 000,00 of 10.12.2026 paid 1 500,00 on 20.12.2026, 300,00 unpaid, and 800,00 of 05.01.2027 on which the
     // 500,00 of credit were set off on 06.01.2027: on 31.12 the credit stands on the first, 411 −200,00.
     QTest::newRow("credit set off later")
-        << "set-off" << "200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
+        << "set-off" << "−200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
         << QStringList{QStringLiteral("2 300,00"), QStringLiteral("3 300,00")};
     // The same payment, stornoed and copied as of its own day, 20.12.2026: the copy sets the credit
     // off again on 06.01.2027, not on its own day.
     QTest::newRow("set-off of a payment copied")
-        << "copied" << "200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
+        << "copied" << "−200,00" << QStringList{QStringLiteral("1 −500,00"), QStringLiteral("2 300,00")}
         << QStringList{QStringLiteral("2 300,00"), QStringLiteral("3 300,00")};
+    // The payment stornoed, and the 800,00 paid by another payment on 09.01.2027 or stornoed that day: the copy
+    // cannot set the 500,00 off onto it, nor pay it, and is refused. Алфа owes 1 000,00 + 300,00 = 1 300,00.
+    QTest::newRow("copy after the later invoice was paid")
+        << "paid since" << "1 300,00" << QStringList{QStringLiteral("1 1 000,00"), QStringLiteral("2 300,00")}
+        << QStringList{QStringLiteral("1 1 000,00"), QStringLiteral("2 300,00")};
+    QTest::newRow("copy after the later invoice was stornoed")
+        << "stornoed since" << "1 300,00" << QStringList{QStringLiteral("1 1 000,00"), QStringLiteral("2 300,00")}
+        << QStringList{QStringLiteral("1 1 000,00"), QStringLiteral("2 300,00")};
 }
 
 // A confirmation at a past day keeps the partner's credit that an entry dated after the day moved: a payment matched
-// to an invoice dated later, a set-off made later. Its list adds up to the balance it confirms.
+// to an invoice dated later, a set-off made later. Its list adds up to the balance it confirms. The copy of a
+// stornoed payment that can no longer settle what it did is refused and leaves the books as they were.
 void TestSalesViews::confirmationWithLaterDocuments()
 {
     QFETCH(QString, setup);
-    QFETCH(QString, owed);
+    QFETCH(QString, balance);
     QFETCH(QStringList, onTheDay);
     QFETCH(QStringList, aMonthLater);
     SalesBooks b;
@@ -495,14 +504,25 @@ void TestSalesViews::confirmationWithLaterDocuments()
         QCOMPARE(SettlementService{*b.db}.setOff(LedgerBooks::docKey(invoices[0]), LedgerBooks::docKey(invoices[2]),
                                                  QDate(2027, 1, 6)),
                  Money{50000});
-        if (setup == QLatin1String("copied")) {
+        if (setup != QLatin1String("set-off")) {
             DocumentService documents(*b.db, b.accountant(), PostingAccounts{});
             const qint64 payment =
                 b.db->scalar(QStringLiteral("SELECT MAX(payment_doc_id) FROM settlements")).toLongLong();
             QCOMPARE(documents.storno(payment, QDate(2026, 12, 20)).error, QString());
+            if (setup == QLatin1String("paid since"))
+                paid(QDate(2027, 1, 9), invoices[2], 80000);
+            if (setup == QLatin1String("stornoed since"))
+                QCOMPARE(documents.storno(invoices[2], QDate(2027, 1, 9)).error, QString());
+            const qint64 before = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
             const OpResult copy = documents.clone(payment, QDate(2026, 12, 20));
-            QCOMPARE(copy.error, QString());
-            QCOMPARE(documents.post(copy.id).error, QString());
+            if (setup == QLatin1String("copied")) {
+                QCOMPARE(copy.error, QString());
+                QCOMPARE(documents.post(copy.id).error, QString());
+            } else {
+                const QString later = SettlementService{*b.db}.item(LedgerBooks::docKey(invoices[2]))->reference();
+                QCOMPARE(copy.error, QStringLiteral("Сумата 500,00 е по-голяма от остатъка по %1 (0,00).").arg(later));
+                QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), before);
+            }
         }
     }
     // Each unpaid item by its invoice's place above and what is left of it.
@@ -523,10 +543,14 @@ void TestSalesViews::confirmationWithLaterDocuments()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     const QString text = pdfText(confirmations);
-    QVERIFY2(text.contains(QStringLiteral("ние Ви дължим %1 EUR").arg(owed)), qPrintable(text));
-    // The balance, the list's total below nothing and the reply.
+    const bool owing = balance.startsWith(QChar(0x2212));
+    const QString owed = owing ? balance.mid(1) : balance;
+    QVERIFY2(text.contains((owing ? QStringLiteral("ние Ви дължим %1 EUR") : QStringLiteral("Вие ни дължите %1 EUR"))
+                               .arg(owed)),
+             qPrintable(text));
+    // The balance, the list's total (below nothing where the company owes) and the reply.
     QCOMPARE(text.count(owed), 3);
-    QVERIFY2(text.contains(QChar(0x2212) + owed), qPrintable(text));
+    QVERIFY2(text.contains(QChar(0x2212) + owed) == owing, qPrintable(text));
 }
 
 QTEST_MAIN(TestSalesViews)
