@@ -3,7 +3,6 @@
 #include "core/reversals.h"
 #include "core/audit.h"
 #include "core/clonable.h"
-#include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
@@ -224,16 +223,13 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         extras.taxEventDate = QDate();
         // The copy is issued by whoever makes it.
         extras.composer = extras.composer.isEmpty() ? issuerOf(*this, source->kind) : user;
-        // A copy in a currency is converted at the rate of its own day, its euro amounts worked out again from its
-        // currency amounts.
+        // A copy in a currency is converted at the stored rate of its own day, its euro amounts worked out again
+        // from its currency amounts; where no rate is stored it keeps the source's, which the user sees and may
+        // change in its draft.
         const bool foreign = extras.inCurrency();
         if (foreign) {
-            const std::optional<CurrencyRate> rate = CurrencyService(database, user).rate(extras.currency, date);
-            if (!rate)
-                return fail(QStringLiteral("Няма курс на %1 към %2: копието е по курса на датата си. Изтеглете "
-                                           "курсовете или въведете курса в „Номенклатури › Валутни курсове“.")
-                                .arg(extras.currency, dateText(date)));
-            extras.fxRate = rate->rate;
+            if (const std::optional<CurrencyRate> rate = CurrencyService(database, user).rate(extras.currency, date))
+                extras.fxRate = rate->rate;
         }
 
         if (source->docLines.isEmpty() && !foreign) {

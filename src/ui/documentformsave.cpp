@@ -285,7 +285,8 @@ bool DocumentForm::load(qint64 id)
             if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {
                 currency_ = doc->extras.currency;
                 fxRate_ = doc->extras.fxRate.toString();
-                // The stored rate of its day (a copy's) was proposed, not typed: another date proposes its own.
+                // The stored rate of its day (a copy's) was proposed, not typed: another date proposes its own. A
+                // rate where none is stored is the user's.
                 const QDate rateDay = !doc->docLines.isEmpty() && doc->extras.taxEventDate.isValid()
                                           ? doc->extras.taxEventDate
                                           : doc->date;

@@ -552,23 +552,33 @@ void TestTemplates::currencyCopyTakesItsDayRate_data()
     QTest::addColumn<bool>("byLines");
     QTest::addColumn<bool>("recurring"); // the April draft of a monthly template, else a copy
     QTest::addColumn<bool>("rated");     // the rates of 10.01 and 01.04.2026 stored
-    QTest::newRow("goods lines, copied") << true << false << true;
-    QTest::newRow("goods lines, template") << true << true << true;
-    QTest::newRow("single amount, copied") << false << false << true;
-    QTest::newRow("single amount, template") << false << true << true;
-    QTest::newRow("no stored rate, copied") << true << false << false;
-    QTest::newRow("no stored rate, template") << false << true << false;
+    QTest::addColumn<qint64>("rate");    // the copy's, in micros
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("vat");
+    QTest::newRow("goods lines, copied") << true << false << true << qint64(1'080'000) << qint64(92593) << qint64(18519);
+    QTest::newRow("goods lines, template") << true << true << true << qint64(1'080'000) << qint64(92593) << qint64(18519);
+    QTest::newRow("single amount, copied") << false << false << true << qint64(1'080'000) << qint64(92593)
+                                           << qint64(18519);
+    QTest::newRow("single amount, template") << false << true << true << qint64(1'080'000) << qint64(92593)
+                                             << qint64(18519);
+    QTest::newRow("no stored rate, copied") << true << false << false << qint64(1'030'000) << qint64(97087)
+                                            << qint64(19417);
+    QTest::newRow("no stored rate, template") << false << true << false << qint64(1'030'000) << qint64(97087)
+                                              << qint64(19417);
 }
 
 // ФА of 10.01.2026 for 1 000,00 USD + 200,00 USD VAT at 1,0300 USD for 1 EUR: 970,87 + 194,17 EUR. The copy of
 // 01.04.2026 takes that day's rate 1,0800: 1 000,00 / 1,08 = 925,93 and 925,93 × 20 % = 185,19 EUR, 1 111,12 in
 // all; the receivable's 1 200,00 USD are split over its lines as their euro: 1 200 × 925,93 / 1 111,12 = 1 000,00
-// and 200,00. Without a stored rate no copy is made.
+// and 200,00. Where no rate is stored the copy keeps the source's 1,0300, and its 970,87 + 194,17.
 void TestTemplates::currencyCopyTakesItsDayRate()
 {
     QFETCH(bool, byLines);
     QFETCH(bool, recurring);
     QFETCH(bool, rated);
+    QFETCH(qint64, rate);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
     TemplateBooks b;
     if (rated)
         b.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
@@ -595,7 +605,6 @@ void TestTemplates::currencyCopyTakesItsDayRate()
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = '2026-03' WHERE id = ?"), {saved.id});
     }
-    const QString before = snapshotBesideRefusals(b.d());
     OpResult copy;
     if (recurring) {
         QString error;
@@ -604,32 +613,28 @@ void TestTemplates::currencyCopyTakesItsDayRate()
     } else {
         copy = b.service(User).clone(source.id, QDate(2026, 4, 1));
     }
-    if (!rated) {
-        QVERIFY(copy.error.endsWith(QStringLiteral("Няма курс на USD към 01.04.2026: копието е по курса на датата "
-                                                   "си. Изтеглете курсовете или въведете курса в „Номенклатури › "
-                                                   "Валутни курсове“.")));
-        QCOMPARE(snapshotBesideRefusals(b.d()), before);
-        return;
-    }
     QVERIFY2(copy.ok(), qPrintable(copy.error));
     const Document doc = b.service(User).repository.load(copy.id).value();
     QCOMPARE(doc.date, QDate(2026, 4, 1));
     QCOMPARE(doc.extras.currency, QStringLiteral("USD"));
-    QCOMPARE(doc.extras.fxRate, Decimal{1'080'000});
+    QCOMPARE(doc.extras.fxRate, Decimal{rate});
     QCOMPARE(doc.extras.fxBase, Money{100000});
     QCOMPARE(doc.extras.fxVat, Money{20000});
     QCOMPARE(doc.extras.place, QStringLiteral("София"));
-    QCOMPARE(doc.vatBase.value_or(Money{}), Money{92593});
-    QCOMPARE(doc.vatAmount.value_or(Money{}), Money{18519});
-    QCOMPARE(b.lines(copy.id), (QStringList{"411/702 92593", "411/4532 18519"}));
+    QCOMPARE(doc.vatBase.value_or(Money{}), Money{base});
+    QCOMPARE(doc.vatAmount.value_or(Money{}), Money{vat});
+    QCOMPARE(b.lines(copy.id),
+             (QStringList{QStringLiteral("411/702 %1").arg(base), QStringLiteral("411/4532 %1").arg(vat)}));
     QStringList fx;
     for (const EntryLine &line : doc.lines)
         fx << QStringLiteral("%1 %2 %3").arg(line.currency, line.fxRate.toString(), line.fxAmount.toString());
-    QCOMPARE(fx, (QStringList{QStringLiteral("USD 1,08 1\u00A0000,00"), QStringLiteral("USD 1,08 200,00")}));
+    const QString rateText = Decimal{rate}.toString();
+    QCOMPARE(fx, (QStringList{QStringLiteral("USD %1 1\u00A0000,00").arg(rateText),
+                              QStringLiteral("USD %1 200,00").arg(rateText)}));
     const QList<VatEntry> entries = VatService{b.d(), User}.entries(copy.id);
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.first().base, Money{92593});
-    QCOMPARE(entries.first().vat, Money{18519});
+    QCOMPARE(entries.first().base, Money{base});
+    QCOMPARE(entries.first().vat, Money{vat});
     QCOMPARE(entries.first().period, QStringLiteral("2026-04"));
 }
 

@@ -149,37 +149,46 @@ private slots:
 
     // ФА of 10.01.2026 for 1 000,00 USD at 1,0300, copied to 01.04.2026 (1,0800 stored that day) and opened: the
     // copy's rate is the proposed one, so 15.04.2026 proposes 1,1000 and the draft is saved at 1 000,00 / 1,10 =
-    // 909,09 + 181,82 EUR. A rate typed for a draft stays on another date.
+    // 909,09 + 181,82 EUR. A rate typed for a draft stays on another date, and so does the source's rate a copy
+    // keeps where no rate is stored: 1 000,00 / 1,03 = 970,87 + 194,17 EUR.
     void rateOfACopyFollowsItsDate_data()
     {
         QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("rated"); // the rates of 10.01, 01.04 and 15.04.2026 stored
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("moved");
         QTest::addColumn<qint64>("base");
         QTest::addColumn<qint64>("vat");
-        QTest::newRow("a copy") << true << "1,08" << "1,1000" << qint64(90909) << qint64(18182);
+        QTest::newRow("a copy") << true << true << "" << "1,08" << "1,1000" << qint64(90909) << qint64(18182);
         // 1 000,00 / 1,05 = 952,38, its 20 % 190,48
-        QTest::newRow("a rate typed by hand") << false << "1,05" << "1,05" << qint64(95238) << qint64(19048);
+        QTest::newRow("a rate typed by hand") << false << true << "1,05" << "1,05" << "1,05" << qint64(95238)
+                                              << qint64(19048);
+        QTest::newRow("a copy without a stored rate") << true << false << "1,03" << "1,03" << "1,03" << qint64(97087)
+                                                      << qint64(19417);
     }
 
     void rateOfACopyFollowsItsDate()
     {
         QFETCH(bool, copied);
+        QFETCH(bool, rated);
+        QFETCH(QString, typed);
         QFETCH(QString, opened);
         QFETCH(QString, moved);
         QFETCH(qint64, base);
         QFETCH(qint64, vat);
         DocCompany c;
-        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
-                                   "('2026-01-10', 'USD', 1030000), ('2026-04-01', 'USD', 1080000), "
-                                   "('2026-04-15', 'USD', 1100000)"));
+        if (rated)
+            c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                                       "('2026-01-10', 'USD', 1030000), ('2026-04-01', 'USD', 1080000), "
+                                       "('2026-04-15', 'USD', 1100000)"));
         DocumentForm form;
         form.reset(QStringLiteral("sell"));
         form.setDate(copied ? QStringLiteral("10.01.2026") : QStringLiteral("01.04.2026"));
         form.setPartnerId(int(c.customer));
         form.pickCurrency(QStringLiteral("USD"));
-        if (!copied)
-            form.setFxRate(QStringLiteral("1,05"));
+        if (!typed.isEmpty())
+            form.setFxRate(typed);
         form.setBase(QStringLiteral("1000"));
         form.setAccount(QStringLiteral("702"));
         qint64 draft = form.save(copied);
