@@ -225,10 +225,15 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         extras.composer = extras.composer.isEmpty() ? issuerOf(*this, source->kind) : user;
         // A copy in a currency is converted at the stored rate of its own day, its euro amounts worked out again
         // from its currency amounts; where no rate is stored it keeps the source's, which the user sees and may
-        // change in its draft.
+        // change in its draft. A copy of a note to an invoice is still a note to it, at the invoice's rate.
         const bool foreign = extras.inCurrency();
         if (foreign) {
-            if (const std::optional<CurrencyRate> rate = CurrencyService(database, user).rate(extras.currency, date))
+            const qint64 noted = notedInvoice(*source);
+            const DocExtras invoice = noted > 0 ? repository.loadExtras(noted) : DocExtras{};
+            if (invoice.inCurrency() && invoice.currency == extras.currency)
+                extras.fxRate = invoice.fxRate;
+            else if (const std::optional<CurrencyRate> rate =
+                         CurrencyService(database, user).rate(extras.currency, date))
                 extras.fxRate = rate->rate;
         }
 

@@ -79,6 +79,8 @@ private slots:
     void notCopied();
     void currencyCopyTakesItsDayRate_data();
     void currencyCopyTakesItsDayRate();
+    void currencyNoteCopyTakesItsInvoiceRate_data();
+    void currencyNoteCopyTakesItsInvoiceRate();
 };
 
 void TestTemplates::due_data()
@@ -636,6 +638,64 @@ void TestTemplates::currencyCopyTakesItsDayRate()
     QCOMPARE(entries.first().base, Money{base});
     QCOMPARE(entries.first().vat, Money{vat});
     QCOMPARE(entries.first().period, QStringLiteral("2026-04"));
+}
+
+void TestTemplates::currencyNoteCopyTakesItsInvoiceRate_data()
+{
+    QTest::addColumn<bool>("recurring"); // the April draft of a monthly template, else a copy
+    QTest::newRow("copied") << false;
+    QTest::newRow("template") << true;
+}
+
+// ФА of 10.01.2026 for 1 000,00 USD + 200,00 USD VAT at 1,0300 and a ДИ to it of 20.01.2026 for 100,00 USD + 20,00
+// USD at the invoice's rate: 100,00 / 1,03 = 97,09 and 97,09 × 20 % = 19,42 EUR. Its copy of 01.04.2026 is still a
+// note to that invoice and keeps its rate, not the 1,0800 stored that day (92,59 + 18,52).
+void TestTemplates::currencyNoteCopyTakesItsInvoiceRate()
+{
+    QFETCH(bool, recurring);
+    TemplateBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                              "('2026-01-10', 'USD', 1030000), ('2026-04-01', 'USD', 1080000)"));
+    DocLine service = goodsLine(QStringLiteral("Услуга"), 1'000'000, 1000'000'000);
+    service.account = QStringLiteral("702");
+    DocumentInput in = invoice(b.bgWithVat, {service}, QDate(2026, 1, 10));
+    in.typeCode = QStringLiteral("ФА");
+    in.extras.currency = QStringLiteral("USD");
+    in.extras.fxRate = Decimal{1'030'000};
+    const OpResult source = b.service(User).save(in, true);
+    QVERIFY2(source.ok(), qPrintable(source.error));
+    DocLine extra = goodsLine(QStringLiteral("Доплащане"), 1'000'000, 100'000'000);
+    extra.account = QStringLiteral("702");
+    const OpResult note =
+        b.service(User).debitNoteLines(source.id, QDate(2026, 1, 20), {extra}, QStringLiteral("цена"));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(b.lines(note.id), (QStringList{"411/702 9709", "411/4532 1942"}));
+
+    OpResult copy;
+    if (recurring) {
+        DocTemplate t = b.fresh(QStringLiteral("Доплащане"), note.id);
+        t.monthly = true;
+        t.day = 1;
+        const OpResult saved = b.templates().save(t);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = '2026-03' WHERE id = ?"), {saved.id});
+        QString error;
+        const QList<qint64> made = b.templates().runRecurring(2026, 4, &error);
+        copy = made.isEmpty() ? OpResult{0, error} : OpResult{made.first(), {}};
+    } else {
+        copy = b.service(User).clone(note.id, QDate(2026, 4, 1));
+    }
+    QVERIFY2(copy.ok(), qPrintable(copy.error));
+    const Document doc = b.service(User).repository.load(copy.id).value();
+    QCOMPARE(doc.typeCode, QStringLiteral("ДИ"));
+    QCOMPARE(doc.date, QDate(2026, 4, 1));
+    QCOMPARE(doc.extras.relatedDocId, source.id);
+    QCOMPARE(doc.extras.fxRate, Decimal{1'030'000});
+    QCOMPARE(doc.extras.fxBase, Money{10000});
+    QCOMPARE(doc.extras.fxVat, Money{2000});
+    QCOMPARE(doc.vatBase.value_or(Money{}), Money{9709});
+    QCOMPARE(doc.vatAmount.value_or(Money{}), Money{1942});
+    QCOMPARE(b.lines(copy.id), (QStringList{"411/702 9709", "411/4532 1942"}));
 }
 
 QTEST_MAIN(TestTemplates)
