@@ -1,5 +1,6 @@
 #include "assetlife.h"
 
+#include "assetheld.h"
 #include "assets.h"
 #include "chart.h"
 #include "core/access.h"
@@ -10,7 +11,6 @@
 #include "core/periods.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
-#include "core/ledger.h"
 #include "core/posting.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
@@ -95,36 +95,6 @@ AssetState stateAt(const AssetService &assets, qint64 assetId, int year, int mon
             return s;
     }
     return {};
-}
-
-// The part of the asset's improvements through the date that its account does not hold: an improvement is recorded
-// without a posting, and its invoice may never have been booked (the change a supplier's note made is booked by it). A
-// write-off takes out only what was booked. The account and the other assets on it are read at the end of the date's
-// month, as the register keeps them: a card holds only the month its asset came, and a disposal of another asset
-// takes that asset off the account from its own day.
-Money unbookedImprovements(const Database &db, const AssetService &assets, const FixedAsset &a, const QDate &date,
-                           Money cost)
-{
-    const Money improvements{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
-                                                      "WHERE asset_id = ? AND kind = ? AND event_date <= ? AND "
-                                                      "document_id IS NULL"),
-                                       {a.id, assetevent::Improvement, isoDate(date)})
-                                 .toLongLong()};
-    if (improvements.cents <= 0)
-        return {};
-    const QDate end = QDate(date.year(), date.month(), 1).addMonths(1).addDays(-1);
-    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
-    Money others;
-    for (const AssetState &s : assets.register_(date.year(), date.month())) {
-        if (s.asset.id == a.id || s.asset.disposalOn(end))
-            continue;
-        const AssetService::Stage stage = AssetService::stageOn(s.asset, end, carried);
-        if (stage.listed && stage.account == a.accountCode)
-            others += s.cost;
-    }
-    const Money held = Ledger(db).balance(a.accountCode, end);
-    const Money missing = cost + others - held;
-    return std::clamp(missing, Money{}, improvements);
 }
 
 // The refusal of an event that would take the asset's cost, with all its events, past the bound of one amount:
