@@ -424,52 +424,92 @@ void TestAssetLife::disposalLines()
 
 void TestAssetLife::disposalTakesOutWhatWasBooked_data()
 {
+    QTest::addColumn<QDate>("improved");
     QTest::addColumn<bool>("improvementBooked");
     QTest::addColumn<QDate>("otherBought");
+    QTest::addColumn<QDate>("otherCard");
     QTest::addColumn<QDate>("otherScrapped");
+    QTest::addColumn<QDate>("scrappedBefore");
+    QTest::addColumn<QDate>("disposed");
     QTest::addColumn<qint64>("book");
-    // ДА-001: 4 800,00 bought and booked on 204 on 10.03.2025, 600,00 of improvement recorded on 15.04, its invoice
-    // booked on 204 or not, scrapped on 20.04. O-1: 1 000,00 bought and booked on 204, its card in the same month,
-    // maybe scrapped (keyed first) with nothing depreciated. The write-off takes what the ledger holds for ДА-001:
-    // 4 800,00 without the invoice, 5 400,00 with it.
-    QTest::newRow("improvement never booked") << false << QDate(2025, 3, 10) << QDate() << qint64(480000);
-    QTest::newRow("improvement booked on 204") << true << QDate(2025, 3, 10) << QDate() << qint64(540000);
+    // ДА-001: 4 800,00 bought and booked on 204 on 10.03.2025, 600,00 of improvement recorded, its invoice booked on
+    // 204 or not, then scrapped. O-1: 1 000,00 bought and booked on 204, maybe scrapped (keyed first) with nothing
+    // depreciated. The write-off takes what the ledger holds for ДА-001: 4 800,00 without the invoice, 5 400,00 with it.
+    const QDate april(2025, 4, 15);
+    const QDate march(2025, 3, 15);
+    const QDate none;
+    QTest::newRow("improvement never booked")
+        << april << false << QDate(2025, 3, 10) << QDate(2025, 3, 10) << none << none << QDate(2025, 4, 20)
+        << qint64(480000);
+    QTest::newRow("improvement booked on 204")
+        << april << true << QDate(2025, 3, 10) << QDate(2025, 3, 10) << none << none << QDate(2025, 4, 20)
+        << qint64(540000);
     // Bought after the disposal in its month: on 20.04 204 holds 5 400,00 without it, 6 400,00 at the month's end.
-    QTest::newRow("other bought later in the month") << true << QDate(2025, 4, 25) << QDate() << qint64(540000);
+    QTest::newRow("other bought later in the month")
+        << april << true << QDate(2025, 4, 25) << QDate(2025, 4, 25) << none << none << QDate(2025, 4, 20)
+        << qint64(540000);
     // Scrapped after the disposal: 204 holds O-1's 1 000,00 until its own write-off.
-    QTest::newRow("other scrapped later in the month") << false << QDate(2025, 3, 10) << QDate(2025, 4, 30)
-                                                       << qint64(480000);
-    QTest::newRow("other scrapped the next month") << false << QDate(2025, 4, 10) << QDate(2025, 5, 12)
-                                                   << qint64(480000);
+    QTest::newRow("other scrapped later in the month")
+        << april << false << QDate(2025, 3, 10) << QDate(2025, 3, 10) << QDate(2025, 4, 30) << none
+        << QDate(2025, 4, 20) << qint64(480000);
+    QTest::newRow("other scrapped the next month")
+        << april << false << QDate(2025, 4, 10) << QDate(2025, 4, 10) << QDate(2025, 5, 12) << none
+        << QDate(2025, 4, 20) << qint64(480000);
+    // Bought on 25.03 with its card from April: on 20.03 204 holds ДА-001's 4 800,00 alone, on 31.03 5 800,00.
+    QTest::newRow("other bought later, its card the next month")
+        << march << false << QDate(2025, 3, 25) << QDate(2025, 4, 1) << none << none << QDate(2025, 3, 20)
+        << qint64(480000);
+    // Scrapped first (5 400,00 off 204), that write-off stornoed on 03.04, scrapped again on a day of March: the
+    // first write-off and its storno take nothing of what 204 holds for ДА-001.
+    QTest::newRow("scrapped again before its first write-off")
+        << march << true << none << none << none << QDate(2025, 3, 25) << QDate(2025, 3, 20) << qint64(540000);
+    QTest::newRow("scrapped again after its first write-off")
+        << march << true << none << none << none << QDate(2025, 3, 18) << QDate(2025, 3, 20) << qint64(540000);
+    QTest::newRow("scrapped again after its first write-off, improvement never booked")
+        << march << false << none << none << none << QDate(2025, 3, 18) << QDate(2025, 3, 20) << qint64(480000);
 }
 
 void TestAssetLife::disposalTakesOutWhatWasBooked()
 {
+    QFETCH(QDate, improved);
     QFETCH(bool, improvementBooked);
     QFETCH(QDate, otherBought);
+    QFETCH(QDate, otherCard);
     QFETCH(QDate, otherScrapped);
+    QFETCH(QDate, scrappedBefore);
+    QFETCH(QDate, disposed);
     QFETCH(qint64, book);
     Life b;
     const qint64 id = b.add(QStringLiteral("ДА-001"), Money{480000}, QDate(2025, 3, 10));
     b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
     const AssetLife life = b.life();
-    QVERIFY(life.improve(id, QDate(2025, 4, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
+    QVERIFY(life.improve(id, improved, Money{60000}, QStringLiteral("Ремонт")).ok());
     if (improvementBooked)
-        b.book(QDate(2025, 4, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
-    const qint64 other = b.add(QStringLiteral("O-1"), Money{100000}, otherBought);
-    b.book(otherBought, QStringLiteral("204"), QStringLiteral("401"), Money{100000});
+        b.book(improved, QStringLiteral("204"), QStringLiteral("401"), Money{60000});
+    qint64 other = 0;
+    if (otherBought.isValid()) {
+        other = b.add(QStringLiteral("O-1"), Money{100000}, otherCard);
+        b.book(otherBought, QStringLiteral("204"), QStringLiteral("401"), Money{100000});
+    }
     if (otherScrapped.isValid()) {
         const OpResult gone = life.dispose(other, otherScrapped, QStringLiteral("scrap"), QStringLiteral("609"), true);
         QVERIFY2(gone.ok(), qPrintable(gone.error));
         QCOMPARE(b.assets().asset(other)->disposalBook.cents, 100000);
     }
-    const OpResult r = life.dispose(id, QDate(2025, 4, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    if (scrappedBefore.isValid()) {
+        const OpResult first = life.dispose(id, scrappedBefore, QStringLiteral("scrap"), QStringLiteral("609"), true);
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        const OpResult storno = DocumentService(b.d(), Keeper, PostingAccounts{}).storno(first.id, QDate(2025, 4, 3));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+    }
+    const OpResult r = life.dispose(id, disposed, QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(b.assets().asset(id)->disposalBook.cents, book);
     // 204 keeps O-1's 1 000,00 while it is in use, nothing once it is scrapped.
     const QDate end(2025, 5, 31);
+    const qint64 kept = other != 0 && !otherScrapped.isValid() ? 100000 : 0;
     const qint64 scrapped = otherScrapped.isValid() ? 100000 : 0;
-    QCOMPARE(balance(b.d(), QStringLiteral("204"), end), 100000 - scrapped);
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), end), kept);
     QCOMPARE(balance(b.d(), QStringLiteral("609"), end), book + scrapped);
 }
 
