@@ -274,12 +274,13 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         if (vat.cents > 0)
             parts << Part{{}, vat, payable ? regime.deferredInput : regime.deferredOutput, true};
         Money left = rest - vat;
-        // What the allowances hold past what is left without the VAT goes back to income.
+        // What the allowances hold past what is left without the VAT goes back to income: the VAT's share, or
+        // what a revaluation took off the receivable after its impairment.
         QList<Part> past;
         if (!payable) {
             for (const HeldImpairment &held : heldImpairments(item->key)) {
                 const Money taken = std::min(held.amount, std::max(left, Money{}));
-                if (vat.cents > 0 && taken < held.amount)
+                if (taken < held.amount)
                     past << Part{held, held.amount - taken, {}, false};
                 if (taken.cents <= 0)
                     continue;

@@ -1,5 +1,6 @@
 #include "ledgerfixture.h"
 
+#include "services/currencies.h"
 #include "services/documents.h"
 #include "services/profittax.h"
 #include "services/receivables.h"
@@ -334,6 +335,19 @@ void TestDoubtfulItems::writeOffTakesTheImpairment()
     QCOMPARE(b.held(whole), Money{});
     QCOMPARE(b.balance(QStringLiteral("491")), 0);
     QCOMPARE(b.balance(QStringLiteral("709")), 0);
+
+    // 1 000,00 impaired by 500,00, then 600,00 paid: the payment took back 500,00 × 600 / 1 000 = 300,00, so the
+    // write-off takes the 200,00 held off 491, the other 200,00 to 699, and takes nothing more back.
+    const QString part = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 14), 100000, 0, QDate(2026, 2, 13)));
+    b.impair(part, 50000, QDate(2026, 3, 31));
+    b.bankPay(part, 60000, QDate(2026, 4, 10));
+    QCOMPARE(b.balance(QStringLiteral("709")), -30000);
+    const OpResult rest = b.service().writeOff(part, QDate(2026, 4, 30), QStringLiteral("699"), true, false);
+    QVERIFY2(rest.ok(), qPrintable(rest.error));
+    QCOMPARE(b.lines(rest.id), (QStringList{QStringLiteral("491/411 20000"), QStringLiteral("699/411 20000")}));
+    QCOMPARE(b.held(part), Money{});
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(QStringLiteral("709")), -30000);
 }
 
 // ФА or ФП of 15.01.2026 for 1 000,00 USD at 1,08: 925,93 EUR. Written off on 30.11.2026, the lines of the partner
@@ -343,20 +357,37 @@ void TestDoubtfulItems::writeOffInCurrency_data()
     QTest::addColumn<bool>("sale");
     QTest::addColumn<QList<qint64>>("paidBefore"); // euro, USD
     QTest::addColumn<qint64>("impaired");
+    QTest::addColumn<qint64>("revaluedAt"); // USD for 1 EUR on 31.10.2026, in millionths; 0 for none
+    QTest::addColumn<QList<qint64>>("open"); // euro, USD
     QTest::addColumn<QString>("account");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<qint64>("takenBack"); // of the allowance into 709, still so after the storno
+    QTest::addColumn<qint64>("heldAgain"); // the allowance after the storno
 
-    QTest::newRow("receivable") << true << QList<qint64>{0, 0} << qint64(0) << "699"
-                                << QStringList{QStringLiteral("699/411 92593 USD 100000")};
-    QTest::newRow("payable") << false << QList<qint64>{0, 0} << qint64(0) << "709"
-                             << QStringList{QStringLiteral("401/709 92593 USD 100000")};
+    QTest::newRow("receivable") << true << QList<qint64>{0, 0} << qint64(0) << qint64(0)
+                                << QList<qint64>{92593, 100000} << "699"
+                                << QStringList{QStringLiteral("699/411 92593 USD 100000")} << qint64(0) << qint64(0);
+    QTest::newRow("payable") << false << QList<qint64>{0, 0} << qint64(0) << qint64(0)
+                             << QList<qint64>{92593, 100000} << "709"
+                             << QStringList{QStringLiteral("401/709 92593 USD 100000")} << qint64(0) << qint64(0);
     // 400,00 USD paid at the book value 925,93 × 400 / 1 000 = 370,37: left 555,56 EUR and 600,00 USD.
-    QTest::newRow("receivable part paid") << true << QList<qint64>{37037, 40000} << qint64(0) << "699"
-                                          << QStringList{QStringLiteral("699/411 55556 USD 60000")};
+    QTest::newRow("receivable part paid") << true << QList<qint64>{37037, 40000} << qint64(0) << qint64(0)
+                                          << QList<qint64>{55556, 60000} << "699"
+                                          << QStringList{QStringLiteral("699/411 55556 USD 60000")} << qint64(0)
+                                          << qint64(0);
     // Impaired by 500,00: its line takes 1 000,00 × 500,00 / 925,93 = 539,998 → 540,00 USD, the rest 460,00.
-    QTest::newRow("impaired receivable") << true << QList<qint64>{0, 0} << qint64(50000) << "699"
+    QTest::newRow("impaired receivable") << true << QList<qint64>{0, 0} << qint64(50000) << qint64(0)
+                                         << QList<qint64>{92593, 100000} << "699"
                                          << QStringList{QStringLiteral("491/411 50000 USD 54000"),
-                                                        QStringLiteral("699/411 42593 USD 46000")};
+                                                        QStringLiteral("699/411 42593 USD 46000")}
+                                         << qint64(0) << qint64(50000);
+    // Impaired by 900,00, then revalued at 1,12: 1 000,00 / 1,12 = 892,857 → 892,86 EUR left (Дт 624 Кт 411 33,07).
+    // The allowance takes all of it; its 7,14 past the receivable goes back to income. The storno gives the
+    // allowance back only up to the 892,86 the receivable allows for: the 7,14 stays taken back.
+    QTest::newRow("impaired, revalued down")
+        << true << QList<qint64>{0, 0} << qint64(90000) << qint64(1120000) << QList<qint64>{89286, 100000} << "699"
+        << QStringList{QStringLiteral("491/411 89286 USD 100000"), QStringLiteral("491/709 714  0")} << qint64(714)
+        << qint64(89286);
 }
 
 void TestDoubtfulItems::writeOffInCurrency()
@@ -364,15 +395,26 @@ void TestDoubtfulItems::writeOffInCurrency()
     QFETCH(bool, sale);
     QFETCH(QList<qint64>, paidBefore);
     QFETCH(qint64, impaired);
+    QFETCH(qint64, revaluedAt);
+    QFETCH(QList<qint64>, open);
     QFETCH(QString, account);
     QFETCH(QStringList, expected);
+    QFETCH(qint64, takenBack);
+    QFETCH(qint64, heldAgain);
     Doubtful b;
     const QString key = b.dollarInvoice(sale);
     if (paidBefore.first() > 0)
         b.payInDollars(key, paidBefore.first(), paidBefore.last(), QDate(2026, 3, 2));
     if (impaired > 0)
         b.impair(key, impaired, QDate(2026, 6, 30));
-    const QList<qint64> open{92593 - paidBefore.first(), 100000 - paidBefore.last()};
+    if (revaluedAt > 0) {
+        const CurrencyService fx(b.d(), Actor);
+        const QDate end(2026, 10, 31);
+        QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{revaluedAt}).ok());
+        const OpResult revalued = fx.revalue(end, true);
+        QVERIFY2(revalued.ok(), qPrintable(revalued.error));
+        QCOMPARE(b.lines(revalued.id), QStringList{QStringLiteral("624/411 3307")});
+    }
     QCOMPARE(b.remainders(key), open);
 
     const OpResult done = b.service().writeOff(key, QDate(2026, 11, 30), account, true, false);
@@ -385,19 +427,24 @@ void TestDoubtfulItems::writeOffInCurrency()
     while (q.next())
         lines << q.value(0).toString();
     QCOMPARE(lines, expected);
-    // Settled in euro and in dollars: nothing of it is left open.
+    // Settled in euro and in dollars: nothing of it is left open, nor of its allowance.
     QCOMPARE(b.remainders(key), (QList<qint64>{0, 0}));
     const SettlementSide side = sale ? SettlementSide::Receivable : SettlementSide::Payable;
     for (const OpenItem &item : b.settlements().items(side, true))
         QVERIFY(item.key != key);
     QCOMPARE(b.balance(sale ? QStringLiteral("411") : QStringLiteral("401")), 0);
     QCOMPARE(b.held(key), Money{});
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    if (sale)
+        QCOMPARE(b.balance(QStringLiteral("709")), -takenBack);
 
     // Its storno reopens both remainders and gives the allowance back to the receivable.
     QVERIFY(b.documents().storno(done.id, QDate(2026, 12, 1)).ok());
     QCOMPARE(b.remainders(key), open);
-    QCOMPARE(b.held(key), Money{impaired});
-    QCOMPARE(b.balance(QStringLiteral("491")), -impaired);
+    QCOMPARE(b.held(key), Money{heldAgain});
+    QCOMPARE(b.balance(QStringLiteral("491")), -heldAgain);
+    if (sale)
+        QCOMPARE(b.balance(QStringLiteral("709")), -takenBack);
 }
 
 // 925,93 EUR received for 900,00 USD leaves no euro and 100,00 USD: a write-off of nothing is refused, and writes
