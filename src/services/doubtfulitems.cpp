@@ -304,6 +304,8 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         QList<EntryLine> lines;
         const Money fxRest = currencyRemainder(*item);
         Money fxLeft = fxRest;
+        // The item's book rate: units of its currency for 1 EUR of what is left.
+        const Decimal bookRate{rest.cents > 0 ? mulDivRound(fxRest.cents, 1'000'000, rest.cents) : 0};
         for (int i = 0; i < parts.size(); ++i) {
             const Part &part = parts.at(i);
             EntryLine line = payable
@@ -323,6 +325,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
             if (!item->currency.isEmpty()) {
                 line.currency = item->currency;
                 line.fxAmount = settled.fxAmount;
+                line.fxRate = bookRate;
             }
             lines << line;
         }

@@ -351,7 +351,8 @@ void TestDoubtfulItems::writeOffTakesTheImpairment()
 }
 
 // ФА or ФП of 15.01.2026 for 1 000,00 USD at 1,08: 925,93 EUR. Written off on 30.11.2026, the lines of the partner
-// account take off the currency remainder each settles, as its settlement rows do.
+// account take off the currency remainder each settles, as its settlement rows do, at the item's book rate: what is
+// left in dollars for 1 EUR of what is left in euro.
 void TestDoubtfulItems::writeOffInCurrency_data()
 {
     QTest::addColumn<bool>("sale");
@@ -366,27 +367,30 @@ void TestDoubtfulItems::writeOffInCurrency_data()
 
     QTest::newRow("receivable") << true << QList<qint64>{0, 0} << qint64(0) << qint64(0)
                                 << QList<qint64>{92593, 100000} << "699"
-                                << QStringList{QStringLiteral("699/411 92593 USD 100000")} << qint64(0) << qint64(0);
+                                << QStringList{QStringLiteral("699/411 92593 USD 100000 1079995")} << qint64(0) << qint64(0);
     QTest::newRow("payable") << false << QList<qint64>{0, 0} << qint64(0) << qint64(0)
                              << QList<qint64>{92593, 100000} << "709"
-                             << QStringList{QStringLiteral("401/709 92593 USD 100000")} << qint64(0) << qint64(0);
-    // 400,00 USD paid at the book value 925,93 × 400 / 1 000 = 370,37: left 555,56 EUR and 600,00 USD.
+                             << QStringList{QStringLiteral("401/709 92593 USD 100000 1079995")} << qint64(0) << qint64(0);
+    // 400,00 USD paid at the book value 925,93 × 400 / 1 000 = 370,37: left 555,56 EUR and 600,00 USD, at
+    // 600,00 / 555,56 = 1,0799914 → 1,079991.
     QTest::newRow("receivable part paid") << true << QList<qint64>{37037, 40000} << qint64(0) << qint64(0)
                                           << QList<qint64>{55556, 60000} << "699"
-                                          << QStringList{QStringLiteral("699/411 55556 USD 60000")} << qint64(0)
+                                          << QStringList{QStringLiteral("699/411 55556 USD 60000 1079991")} << qint64(0)
                                           << qint64(0);
-    // Impaired by 500,00: its line takes 1 000,00 × 500,00 / 925,93 = 539,998 → 540,00 USD, the rest 460,00.
+    // Impaired by 500,00: its line takes 1 000,00 × 500,00 / 925,93 = 539,998 → 540,00 USD, the rest 460,00; both
+    // at 1 000,00 / 925,93 = 1,0799952 → 1,079995.
     QTest::newRow("impaired receivable") << true << QList<qint64>{0, 0} << qint64(50000) << qint64(0)
                                          << QList<qint64>{92593, 100000} << "699"
-                                         << QStringList{QStringLiteral("491/411 50000 USD 54000"),
-                                                        QStringLiteral("699/411 42593 USD 46000")}
+                                         << QStringList{QStringLiteral("491/411 50000 USD 54000 1079995"),
+                                                        QStringLiteral("699/411 42593 USD 46000 1079995")}
                                          << qint64(0) << qint64(50000);
     // Impaired by 900,00, then revalued at 1,12: 1 000,00 / 1,12 = 892,857 → 892,86 EUR left (Дт 624 Кт 411 33,07).
     // The allowance takes all of it; its 7,14 past the receivable goes back to income. The storno gives the
-    // allowance back only up to the 892,86 the receivable allows for: the 7,14 stays taken back.
+    // allowance back only up to the 892,86 the receivable allows for: the 7,14 stays taken back. The rate is
+    // 1 000,00 / 892,86 = 1,1199964 → 1,119996.
     QTest::newRow("impaired, revalued down")
         << true << QList<qint64>{0, 0} << qint64(90000) << qint64(1120000) << QList<qint64>{89286, 100000} << "699"
-        << QStringList{QStringLiteral("491/411 89286 USD 100000"), QStringLiteral("491/709 714  0")} << qint64(714)
+        << QStringList{QStringLiteral("491/411 89286 USD 100000 1119996"), QStringLiteral("491/709 714  0 0")} << qint64(714)
         << qint64(89286);
 }
 
@@ -416,13 +420,16 @@ void TestDoubtfulItems::writeOffInCurrency()
         QCOMPARE(b.lines(revalued.id), QStringList{QStringLiteral("624/411 3307")});
     }
     QCOMPARE(b.remainders(key), open);
+    // The partner accounts ask for the currency and rate on every line.
+    b.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES "
+                              "('411', 'currency', 1), ('401', 'currency', 1)"));
 
     const OpResult done = b.service().writeOff(key, QDate(2026, 11, 30), account, true, false);
     QVERIFY2(done.ok(), qPrintable(done.error));
     QStringList lines;
     QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || '/' || credit_code || ' ' || amount_cents || ' ' || "
-                                            "COALESCE(currency, '') || ' ' || COALESCE(fx_amount_cents, 0) "
-                                            "FROM entries WHERE document_id = ? ORDER BY line_no"),
+                                            "COALESCE(currency, '') || ' ' || COALESCE(fx_amount_cents, 0) || ' ' || "
+                                            "COALESCE(fx_rate_micros, 0) FROM entries WHERE document_id = ? ORDER BY line_no"),
                              {done.id});
     while (q.next())
         lines << q.value(0).toString();
