@@ -245,6 +245,12 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         const QString refusal = access::denied(db, user, side.of(rights::DocumentOp::Post));
         if (!refusal.isEmpty())
             return fail(refusal);
+        const Money rest = euroRemainder(*item);
+        // Currency left with no euro against it: the revaluation gives it its euro value first.
+        if (rest.cents <= 0)
+            return fail(QStringLiteral("По %1 не остава стойност в евро за отписване, а остават %2 %3. Направете "
+                                       "първо „Преоценка на валутните позиции“: тя им дава стойност в евро.")
+                            .arg(item->reference(), currencyRemainder(*item).toString(), item->currency));
         if (!accountExists(db, account, AccountScope::Postable))
             return fail(payable ? QStringLiteral("Изберете сметката за прихода от отписаното задължение.")
                                 : QStringLiteral("Изберете сметката, за чиято сметка се отписва вземането (разход "
@@ -256,7 +262,6 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         const QString basis = QStringLiteral("Отписване на %1 по %2 · %3")
                                   .arg(payable ? QStringLiteral("задължение") : QStringLiteral("вземане"),
                                        item->reference(), item->partnerName);
-        const Money rest = euroRemainder(*item);
         // Under cash VAT the VAT of what is written off never falls due: it leaves the deferred account.
         const CashVatService cashVat{db, user};
         const Money vat = cashVat.writtenOffVat(item->docId, rest);
@@ -288,9 +293,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
                 left -= taken;
             }
         }
-        if (rest.cents <= 0) {
-            parts << Part{{}, rest, account, false}; // refused by the settlement's check, as any write-off of nothing
-        } else if (left.cents > 0) {
+        if (left.cents > 0) {
             for (const Part &part : std::as_const(parts)) {
                 if (part.held.allowance == account)
                     return fail(QStringLiteral("Обезценените %1 EUR се отписват от сметка %2; изберете сметка за "
@@ -305,7 +308,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         const Money fxRest = currencyRemainder(*item);
         Money fxLeft = fxRest;
         // The item's book rate: units of its currency for 1 EUR of what is left.
-        const Decimal bookRate{rest.cents > 0 ? mulDivRound(fxRest.cents, 1'000'000, rest.cents) : 0};
+        const Decimal bookRate{mulDivRound(fxRest.cents, 1'000'000, rest.cents)};
         for (int i = 0; i < parts.size(); ++i) {
             const Part &part = parts.at(i);
             EntryLine line = payable

@@ -454,8 +454,8 @@ void TestDoubtfulItems::writeOffInCurrency()
         QCOMPARE(b.balance(QStringLiteral("709")), -takenBack);
 }
 
-// 925,93 EUR received for 900,00 USD leaves no euro and 100,00 USD: a write-off of nothing is refused, and writes
-// nothing.
+// 925,93 EUR received for 900,00 USD leaves no euro and 100,00 USD: there is nothing to write off until the
+// revaluation gives the dollars a value in euro; the refusal writes nothing.
 void TestDoubtfulItems::writeOffOfNoEuro()
 {
     Doubtful b;
@@ -464,7 +464,8 @@ void TestDoubtfulItems::writeOffOfNoEuro()
     QCOMPARE(b.remainders(key), (QList<qint64>{0, 10000}));
     const QString before = tuvel::test::snapshot(b.d());
     QCOMPARE(b.service().writeOff(key, QDate(2026, 11, 30), QStringLiteral("699"), true, false).error,
-             QStringLiteral("Невалидна статия: Отписване на вземане по %1 · Алфа")
+             QStringLiteral("По %1 не остава стойност в евро за отписване, а остават 100,00 USD. Направете първо "
+                            "„Преоценка на валутните позиции“: тя им дава стойност в евро.")
                  .arg(b.settlements().item(key)->reference()));
     QCOMPARE(tuvel::test::snapshot(b.d()), before);
 }
