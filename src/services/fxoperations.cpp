@@ -415,13 +415,17 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             return fail(QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
         if (const QString later = laterRevaluation(db_, date); !later.isEmpty())
             return fail(later);
-        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM settlements s JOIN documents d "
-                                      "ON d.id = s.payment_doc_id WHERE d.status = ? "
-                                      "AND s.fx_amount_cents IS NOT NULL)"),
-                          {docstatus::Draft})
-                .toBool())
-            return fail(QStringLiteral("Има плащане във валута в чернова. Осчетоводете го или го изтрийте преди "
-                                       "преоценката."));
+        // 0 when a draft payment settles a currency item, 1 when only a draft write-off does.
+        const QVariant draftSettling = db_.scalar(QStringLiteral("SELECT MIN(s.write_off) FROM settlements s JOIN "
+                                                                 "documents d ON d.id = s.payment_doc_id WHERE "
+                                                                 "d.status = ? AND s.fx_amount_cents IS NOT NULL"),
+                                                  {docstatus::Draft});
+        if (!draftSettling.isNull())
+            return fail(draftSettling.toInt() == 0
+                            ? QStringLiteral("Има плащане във валута в чернова. Осчетоводете го или го изтрийте "
+                                             "преди преоценката.")
+                            : QStringLiteral("Има отписване във валута в чернова. Осчетоводете го или го изтрийте "
+                                             "преди преоценката."));
         const QList<FxPosition> list = positions(date);
         for (const FxPosition &pos : list) {
             if (!pos.rate)

@@ -163,6 +163,7 @@ private slots:
     void writeOffInCurrency_data();
     void writeOffInCurrency();
     void writeOffOfNoEuro();
+    void draftWriteOffStopsRevaluation();
     void paymentReversesImpairment_data();
     void paymentReversesImpairment();
     void profitTaxRows_data();
@@ -468,6 +469,20 @@ void TestDoubtfulItems::writeOffOfNoEuro()
                             "„Преоценка на валутните позиции“: тя им дава стойност в евро.")
                  .arg(b.settlements().item(key)->reference()));
     QCOMPARE(tuvel::test::snapshot(b.d()), before);
+}
+
+// A write-off in dollars left a draft settles the item as a payment would: the revaluation waits for it.
+void TestDoubtfulItems::draftWriteOffStopsRevaluation()
+{
+    Doubtful b;
+    const QString key = b.dollarInvoice(true);
+    QVERIFY(b.service().writeOff(key, QDate(2026, 10, 30), QStringLiteral("699"), false, false).ok());
+    const CurrencyService fx(b.d(), Actor);
+    const QDate end(2026, 10, 31);
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1120000}).ok());
+    QCOMPARE(fx.revalue(end, true).error,
+             QStringLiteral("Има отписване във валута в чернова. Осчетоводете го или го изтрийте преди преоценката."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), 0);
 }
 
 void TestDoubtfulItems::paymentReversesImpairment_data()
