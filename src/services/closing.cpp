@@ -8,16 +8,12 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/reversals.h"
-#include "core/statementcache.h"
 #include "services/documents.h"
 #include "services/openings.h"
 #include "services/reports.h"
 #include "support.h"
 
 #include <algorithm>
-#include <functional>
-
-#include <QSet>
 
 namespace tuvel {
 
@@ -28,25 +24,6 @@ const QString ResultAccount = QStringLiteral("123");
 ReportRange wholeYear(int year)
 {
     return ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)};
-}
-
-// What goes on from a year into the next: the balance accounts, never a result account, and the off-balance ones
-// when their closing balances net to zero among themselves, so that the openings always balance.
-std::function<bool(const QString &)> carriedAccounts(const Database &db, const QHash<QString, Amounts> &amounts)
-{
-    QSet<QString> offBalance;
-    db.each(QStringLiteral("SELECT code FROM accounts WHERE kind = ?"), {acckind::OffBalance},
-            [&](const SqlRow &r) { offBalance.insert(r.text(0)); });
-    Money net;
-    for (const QString &code : std::as_const(offBalance)) {
-        if (!accclass::result(code) && !accclass::balance(code))
-            net += amounts.value(code).closing();
-    }
-    if (net.cents != 0)
-        offBalance.clear();
-    return [offBalance = std::move(offBalance)](const QString &code) {
-        return !accclass::result(code) && (accclass::balance(code) || offBalance.contains(code));
-    };
 }
 
 QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
@@ -91,9 +68,8 @@ QString ClosingService::uncarriedReason(int year) const
     const int previous = year - 1;
     const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(wholeYear(previous));
     const QStringList codes = amounts.keys();
-    const auto carried = carriedAccounts(db, amounts);
     if (std::none_of(codes.cbegin(), codes.cend(), [&](const QString &code) {
-            return carried(code) && amounts.value(code).closing().cents != 0;
+            return accclass::balance(code) && amounts.value(code).closing().cents != 0;
         }))
         return {};
     return yearClosed(previous)
@@ -201,9 +177,8 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
             ++count;
         };
         const QVariant noPartner{QMetaType(QMetaType::LongLong)};
-        const auto carried = carriedAccounts(db, amounts);
         for (const QString &code : sortedCodes(amounts)) {
-            if (!carried(code))
+            if (!accclass::balance(code))
                 continue;
             if (!partnerKept.contains(code)) {
                 write(code, noPartner, amounts.value(code).closing());

@@ -134,9 +134,6 @@ private slots:
     void closingPostsOneDocumentAgainst123();
     void deferralsStayOnTheBalance_data();
     void deferralsStayOnTheBalance();
-    void offBalanceAccountsCarry_data();
-    void offBalanceAccountsCarry();
-    void offBalanceAloneIsCarried();
     void closingRefusals_data();
     void closingRefusals();
     void closingTwiceAndAfterReversal();
@@ -215,86 +212,6 @@ void TestClosing::deferralsStayOnTheBalance()
     QCOMPARE(opening(QStringLiteral("602")), 0);
     QCOMPARE(opening(QStringLiteral("702")), 0);
     QCOMPARE(Ledger(*b.db).openingDifference(2027).cents, 0);
-}
-
-void TestClosing::offBalanceAccountsCarry_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("counter"); // the kind of 999
-    QTest::newRow("closed and carried") << QStringLiteral("closed") << QStringLiteral("off_balance");
-    QTest::newRow("carried provisionally") << QStringLiteral("provisional") << QStringLiteral("off_balance");
-    QTest::newRow("carried again after a second close") << QStringLiteral("again") << QStringLiteral("off_balance");
-    // 911 alone would leave the openings 5 000,00 apart: neither is carried.
-    QTest::newRow("999 not off-balance") << QStringLiteral("closed") << QStringLiteral("active_passive");
-}
-
-// Beside the fixture, goods kept for Алфа on 10.03.2026, 911/999 5 000,00, 911 kept by partner: the carry opens
-// 2027 with 911 (Алфа) 5 000,00 Дт and 999 5 000,00 Кт, which the trial balance and the card of 911 read; the balance
-// sheet of 2027 leaves them out and stays at the fixture's 6 850,00 on either side. With 999 not off-balance the
-// off-balance balances do not net to zero, and 2027 opens with neither.
-void TestClosing::offBalanceAccountsCarry()
-{
-    QFETCH(QString, how);
-    QFETCH(QString, counter);
-    const bool nets = counter == QLatin1String("off_balance");
-    tuvel::test::StatementBooks b;
-    b.account(QStringLiteral("9"), QStringLiteral("group"));
-    b.account(QStringLiteral("911"), QStringLiteral("off_balance"), QStringLiteral("9"));
-    b.account(QStringLiteral("999"), counter, QStringLiteral("9"));
-    b.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('911', 'partner')"));
-    b.document(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("911"), QStringLiteral("999"), 500000, b.alfa)});
-    const ClosingService service{*b.db, QStringLiteral("Мария")};
-    const bool provisional = how == QLatin1String("provisional");
-    if (!provisional) {
-        const OpResult closed = service.closeYear(2026);
-        QVERIFY2(closed.ok(), qPrintable(closed.error));
-        if (how == QLatin1String("again")) {
-            QVERIFY(service.carryForward(2026, false).ok());
-            DocumentService documents(*b.db, QStringLiteral("Мария"), PostingAccounts{});
-            QVERIFY(documents.storno(closed.id, QDate(2026, 12, 31)).ok());
-            QVERIFY(service.closeYear(2026).ok());
-        }
-    }
-    const OpResult carried = service.carryForward(2026, provisional);
-    QVERIFY2(carried.ok(), qPrintable(carried.error));
-    QCOMPARE(b.db
-                 ->scalar(QStringLiteral("SELECT group_concat(account_code || '|' || COALESCE(partner_id, 0) || '|' || "
-                                         "amount_cents, ';') FROM (SELECT * FROM opening_balances WHERE fiscal_year = "
-                                         "2027 AND account_code LIKE '9%' ORDER BY account_code)"))
-                 .toString(),
-             nets ? QStringLiteral("911|%1|500000;999|0|-500000").arg(b.alfa) : QString());
-    QCOMPARE(Ledger(*b.db).openingDifference(2027).cents, 0);
-
-    const ReportRange january{QDate(2027, 1, 1), QDate(2027, 1, 31)};
-    const QHash<QString, Amounts> trial = Reports{*b.db, false}.accountAmounts(january);
-    QCOMPARE(trial.value(QStringLiteral("911")).opening.cents, nets ? 500000 : 0);
-    QCOMPARE(trial.value(QStringLiteral("999")).opening.cents, nets ? -500000 : 0);
-    QCOMPARE(Ledger(*b.db).turnover(QStringLiteral("911"), january.from, january.to).opening.cents, nets ? 500000 : 0);
-    const FormStatement sheet = b.forms().balanceSheet(january);
-    QCOMPARE(sheet.amount(QStringLiteral("04500")).cents, 685000);
-    QCOMPARE(sheet.amount(QStringLiteral("08500")).cents, 685000);
-    QCOMPARE(sheet.unmapped, QStringList());
-}
-
-// A year with nothing but 911/999 3 000,00 has balances to carry: the next year lacks them until the carry, which
-// is final (no result) and opens 911 3 000,00 Дт and 999 3 000,00 Кт.
-void TestClosing::offBalanceAloneIsCarried()
-{
-    LedgerBooks b;
-    b.account(QStringLiteral("9"), QStringLiteral("group"));
-    b.account(QStringLiteral("911"), QStringLiteral("off_balance"), QStringLiteral("9"));
-    b.account(QStringLiteral("999"), QStringLiteral("off_balance"), QStringLiteral("9"));
-    b.document(QDate(2026, 5, 4), {LedgerBooks::line(QStringLiteral("911"), QStringLiteral("999"), 300000)});
-    const ClosingService service{*b.db, QStringLiteral("Мария")};
-    QCOMPARE(service.uncarriedReason(2027), QStringLiteral("2026 г. не е приключена и салдата ѝ не са прехвърлени"));
-    const OpResult carried = service.carryForward(2026, true);
-    QVERIFY2(carried.ok(), qPrintable(carried.error));
-    QCOMPARE(carried.id, 2);
-    QCOMPARE(service.provisionalYear(), 0);
-    QCOMPARE(service.uncarriedReason(2027), QString());
-    const QHash<QString, Amounts> trial = Reports{*b.db, false}.accountAmounts({QDate(2027, 1, 1), QDate(2027, 1, 31)});
-    QCOMPARE(trial.value(QStringLiteral("911")).opening.cents, 300000);
-    QCOMPARE(trial.value(QStringLiteral("999")).opening.cents, -300000);
 }
 
 void TestClosing::closingRefusals_data()
