@@ -75,6 +75,17 @@ struct Books : LedgerBooks {
     }
 };
 
+// The statement's credit kept for Алфа set off onto the item on 11.03; the refusal, empty when it stands.
+QString setOffTheCredit(Books &b, const QString &item)
+{
+    QString credit;
+    for (const OpenItem &open : b.settlements().items(SettlementSide::Receivable, true)) {
+        if (open.paymentCredit())
+            credit = open.key;
+    }
+    return ReceivablesService(b.d(), Actor).setOff(credit, item, QDate(2026, 3, 11)).error;
+}
+
 } // namespace
 
 class TestBankCopy : public QObject {
@@ -345,12 +356,7 @@ private slots:
             b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
         const qint64 statement = b.imported();
         QCOMPARE(documents.post(statement).error, QString());
-        QString credit;
-        for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
-            if (item.paymentCredit())
-                credit = item.key;
-        }
-        QCOMPARE(ReceivablesService(b.d(), Actor).setOff(credit, fa103, QDate(2026, 3, 11)).error, QString());
+        QCOMPARE(setOffTheCredit(b, fa103), QString());
         const QStringList paid{"101 600,00", "102 400,00", "7731 1\u00a0500,00"};
         QCOMPARE(b.paid(), paid);
         QCOMPARE(b.settlements().item(fa103)->paid, Money{4000});
@@ -379,12 +385,7 @@ private slots:
             b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
         const qint64 statement = b.imported();
         QCOMPARE(documents.post(statement).error, QString());
-        QString credit;
-        for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
-            if (item.paymentCredit())
-                credit = item.key;
-        }
-        QCOMPARE(ReceivablesService(b.d(), Actor).setOff(credit, fa103, QDate(2026, 3, 11)).error, QString());
+        QCOMPARE(setOffTheCredit(b, fa103), QString());
         QCOMPARE(documents.storno(statement, QDate(2026, 3, 10)).error, QString());
         const OpResult copy = documents.clone(statement, QDate(2026, 3, 10));
         QCOMPARE(copy.error, QString());
