@@ -75,15 +75,21 @@ struct Books : LedgerBooks {
     }
 };
 
-// The statement's credit kept for Алфа set off onto the item on 11.03; the refusal, empty when it stands.
-QString setOffTheCredit(Books &b, const QString &item)
+// Алфа's ФА 103 of 100,00 beside the statement, posted into *statement, and the credit it keeps for Алфа set off onto
+// ФА 103 on 11.03: the key of ФА 103, empty where a step is refused.
+QString setOffOnto103(Books &b, DocumentService &documents, qint64 &statement)
 {
+    const QString fa103 = QStringLiteral("item:%1").arg(
+        b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
+    statement = b.imported();
+    if (!documents.post(statement).ok())
+        return {};
     QString credit;
     for (const OpenItem &open : b.settlements().items(SettlementSide::Receivable, true)) {
         if (open.paymentCredit())
             credit = open.key;
     }
-    return ReceivablesService(b.d(), Actor).setOff(credit, item, QDate(2026, 3, 11)).error;
+    return ReceivablesService(b.d(), Actor).setOff(credit, fa103, QDate(2026, 3, 11)).ok() ? fa103 : QString();
 }
 
 } // namespace
@@ -352,11 +358,9 @@ private slots:
     {
         Books b;
         DocumentService documents(b.d(), Actor, PostingAccounts{});
-        const QString fa103 = QStringLiteral("item:%1").arg(
-            b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
-        const qint64 statement = b.imported();
-        QCOMPARE(documents.post(statement).error, QString());
-        QCOMPARE(setOffTheCredit(b, fa103), QString());
+        qint64 statement = 0;
+        const QString fa103 = setOffOnto103(b, documents, statement);
+        QVERIFY(!fa103.isEmpty());
         const QStringList paid{"101 600,00", "102 400,00", "7731 1\u00a0500,00"};
         QCOMPARE(b.paid(), paid);
         QCOMPARE(b.settlements().item(fa103)->paid, Money{4000});
@@ -381,11 +385,9 @@ private slots:
     {
         Books b;
         DocumentService documents(b.d(), Actor, PostingAccounts{});
-        const QString fa103 = QStringLiteral("item:%1").arg(
-            b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
-        const qint64 statement = b.imported();
-        QCOMPARE(documents.post(statement).error, QString());
-        QCOMPARE(setOffTheCredit(b, fa103), QString());
+        qint64 statement = 0;
+        const QString fa103 = setOffOnto103(b, documents, statement);
+        QVERIFY(!fa103.isEmpty());
         QCOMPARE(documents.storno(statement, QDate(2026, 3, 10)).error, QString());
         const OpResult copy = documents.clone(statement, QDate(2026, 3, 10));
         QCOMPARE(copy.error, QString());
