@@ -252,6 +252,22 @@ void AnalyticsService::apply(QList<EntryLine> &lines, const EntryLine &t) const
     }
 }
 
+std::map<qint64, qint64> AnalyticsService::sharedDims(const QList<EntryLine> &lines)
+{
+    std::map<qint64, qint64> common;
+    QSet<qint64> split;
+    for (const EntryLine &line : lines) {
+        for (const auto &[dimension, value] : line.dims) {
+            const auto [it, added] = common.try_emplace(dimension, value);
+            if (!added && it->second != value)
+                split.insert(dimension);
+        }
+    }
+    for (const qint64 dimension : std::as_const(split))
+        common.erase(dimension);
+    return common;
+}
+
 void AnalyticsService::followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines,
                                       qsizetype index) const
 {

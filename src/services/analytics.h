@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 namespace tuvel {
@@ -109,6 +110,9 @@ struct AnalyticsService {
     // Copies the template's quantity, item, employee, currency and dimension values into the lines
     // whose accounts keep those features and which have no value of their own.
     void apply(QList<EntryLine> &lines, const EntryLine &templateLine) const;
+    // The dimension values every line that carries a value of the dimension agrees on: the document's own, which a
+    // copy or a note spreads over its lines.
+    static std::map<qint64, qint64> sharedDims(const QList<EntryLine> &lines);
     // Gives the written journal line of the document the dimension values of its line of the item of the goods line
     // at the index: the cost of goods follows the line that sold them.
     void followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines, qsizetype index) const;

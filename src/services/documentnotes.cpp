@@ -174,23 +174,6 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
     return input;
 }
 
-// The dimensions every line of the invoice that carries one agrees on.
-std::map<qint64, qint64> commonDims(const Document &invoice)
-{
-    std::map<qint64, qint64> common;
-    QSet<qint64> split;
-    for (const EntryLine &line : invoice.lines) {
-        for (const auto &[dimension, value] : line.dims) {
-            const auto [it, added] = common.try_emplace(dimension, value);
-            if (!added && it->second != value)
-                split.insert(dimension);
-        }
-    }
-    for (const qint64 dimension : std::as_const(split))
-        common.erase(dimension);
-    return common;
-}
-
 // The note's journal lines take the invoice's analytics: a goods line of an item of the invoice those of the
 // invoice's line of that item on its account, every other line those the invoice's lines share. An account keeps
 // only the dimensions it is set to keep.
@@ -205,7 +188,7 @@ void followInvoiceDims(const AnalyticsService &analytics, const Document &invoic
         return nullptr;
     };
     EntryLine shared;
-    shared.dims = commonDims(invoice);
+    shared.dims = AnalyticsService::sharedDims(invoice.lines);
     // Of the lines' own, the goods lines come first, one for each line of a base, in their order.
     QList<EntryLine> taken(lines.size(), shared);
     qsizetype at = 0;

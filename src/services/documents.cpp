@@ -6,6 +6,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "services/analytics.h"
 #include "services/bankstatements.h"
 #include "services/currencies.h"
 #include "services/documentparts.h"
@@ -198,7 +199,6 @@ void singleAmountOf(const DocumentService &service, const Document &source, Docu
     input.line.unit = first.unit;
     input.line.itemId = first.itemId;
     input.line.employeeId = first.employeeId;
-    input.line.dims = first.dims;
 }
 
 } // namespace
@@ -284,6 +284,8 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             line.deductsDocId = 0;
         if (input.lines.isEmpty())
             singleAmountOf(*this, *source, input);
+        // The copy's lines carry the source's dimensions (project, cost centre), whichever its shape.
+        input.line.dims = AnalyticsService::sharedDims(source->lines);
         input.extras = extras;
         const std::optional<DocType> type = repository.docType(source->typeCode);
         const bool placeholder = type && !type->isAuto();

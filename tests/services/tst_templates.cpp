@@ -1,5 +1,6 @@
 #include "docfixture.h"
 
+#include "services/projects.h"
 #include "services/templates.h"
 
 using namespace tuvel;
@@ -81,6 +82,8 @@ private slots:
     void currencyCopyTakesItsDayRate();
     void currencyNoteCopyTakesItsInvoiceRate_data();
     void currencyNoteCopyTakesItsInvoiceRate();
+    void copyKeepsTheProject_data();
+    void copyKeepsTheProject();
 };
 
 void TestTemplates::due_data()
@@ -700,3 +703,61 @@ void TestTemplates::currencyNoteCopyTakesItsInvoiceRate()
 
 QTEST_MAIN(TestTemplates)
 #include "tst_templates.moc"
+
+void TestTemplates::copyKeepsTheProject_data()
+{
+    QTest::addColumn<bool>("byLines");   // an invoice of goods lines, else of one amount
+    QTest::addColumn<bool>("recurring"); // February's draft of a monthly template, else a copy
+    QTest::newRow("goods lines, copied") << true << false;
+    QTest::newRow("goods lines, monthly") << true << true;
+    QTest::newRow("one amount, copied") << false << false;
+}
+
+// ФА 31.01.2026 to Алфа, „Поддръжка“ 1 000,00 on 703 + 200,00 VAT for project ПР-01; its February copy, posted,
+// is the project's too: revenue at 28.02 is 1 000,00 + 1 000,00 = 2 000,00.
+void TestTemplates::copyKeepsTheProject()
+{
+    QFETCH(bool, byLines);
+    QFETCH(bool, recurring);
+    TemplateBooks b;
+    const ProjectService projects{b.d(), User};
+    Project p;
+    p.code = QStringLiteral("ПР-01");
+    p.name = QStringLiteral("Поддръжка на системата");
+    p.kind = QStringLiteral("contract");
+    p.partnerId = b.bgWithVat;
+    const OpResult project = projects.save(p);
+    QVERIFY2(project.ok(), qPrintable(project.error));
+    const Project saved = projects.load(project.id).value();
+
+    DocLine service = goodsLine(QStringLiteral("Поддръжка"), 1'000'000, 1000'000'000);
+    service.account = QStringLiteral("703");
+    DocumentInput in = invoice(b.bgWithVat, byLines ? QList<DocLine>{service} : QList<DocLine>{}, QDate(2026, 1, 31));
+    in.typeCode = QStringLiteral("ФА");
+    in.basis = QStringLiteral("Поддръжка");
+    in.posting.account = QStringLiteral("703");
+    in.posting.base = Money{100'000};
+    in.line.dims[projects.dimension()] = saved.valueId;
+    const OpResult source = b.service(User).save(in, true);
+    QVERIFY2(source.ok(), qPrintable(source.error));
+    QCOMPARE(b.lines(source.id), (QStringList{"411/703 100000", "411/4532 20000"}));
+
+    OpResult copy;
+    if (recurring) {
+        DocTemplate t = b.fresh(QStringLiteral("Поддръжка"), source.id);
+        t.monthly = true;
+        t.day = 28;
+        const OpResult kept = b.templates().save(t);
+        QVERIFY2(kept.ok(), qPrintable(kept.error));
+        QString error;
+        const QList<qint64> made = b.templates().runRecurring(2026, 2, &error);
+        copy = made.isEmpty() ? OpResult{0, error} : OpResult{made.first(), {}};
+    } else {
+        copy = b.service(User).clone(source.id, QDate(2026, 2, 28));
+    }
+    QVERIFY2(copy.ok(), qPrintable(copy.error));
+    const OpResult posted = b.service(User).post(copy.id);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    QCOMPARE(b.lines(copy.id), (QStringList{"411/703 100000", "411/4532 20000"}));
+    QCOMPARE(projects.state(saved, QDate(2026, 2, 28)).revenue.cents, qint64(200'000));
+}
