@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/ledgersets.h"
 #include "core/textbound.h"
+#include "projects.h"
 #include "statementforms.h"
 #include "support.h"
 #include "tabletext.h"
@@ -151,8 +152,10 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
                                "VALUES (?, ?, ?, ?, ?, ?)"),
                 {code, textOrNull(parent), name, input.kind, analytics, input.active ? 1 : 0});
         // Seeded from the description as stored, so the features always match it.
-        if (input.kind != acckind::Group)
+        if (input.kind != acckind::Group) {
             AnalyticsService::seedFromDescription(db, code, input.analytics.trimmed());
+            ProjectService::keepProjectsOn(db, code);
+        }
         for (const QString &feature : required) {
             if (input.kind == acckind::Group || !AnalyticsService::fixedFeatures().contains(feature))
                 return fail(QStringLiteral("Аналитични признаци се задават на сметка, по която се осчетоводява."));

@@ -397,10 +397,19 @@ void TestExchangeJson::reading()
     top.insert("version", "1");
     top.insert("items", QJsonArray{QJsonObject{{"code", "У1"}, {"name", "Монтаж"}, {"kind", "Service"}, {"unit", ""},
                                                {"sale_price", "30,5"}, {"vat_rate", "x"}}});
+    // With the projects dimension set up, the expense account read may carry a project; the active one may not.
+    const qint64 projects = b.db->exec(QStringLiteral("INSERT INTO dimensions (code, name) VALUES ('ПР', 'Проект')"))
+                                .lastInsertId()
+                                .toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('projects.dimension', ?) "
+                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+               {QString::number(projects)});
     const qint64 audits = b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
     const ImportResult r = ExchangeService{*b.db, User}.importJson(json(top));
     QCOMPARE(r.error, QString());
     QCOMPARE(QList<int>({r.accounts, r.partners, r.items, r.documents}), QList<int>({2, 1, 1, 2}));
+    QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT account_code, feature, required FROM account_features")),
+             (QList<QStringList>{{"6999", QStringLiteral("dim:%1").arg(projects), "0"}}));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT parent_code FROM accounts WHERE code = '4111'")).toString(), QStringLiteral("411"));
     QVERIFY(b.db->scalar(QStringLiteral("SELECT parent_code FROM accounts WHERE code = '6999'")).isNull());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '702'")).toString(), name702);

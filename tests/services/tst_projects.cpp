@@ -1,5 +1,7 @@
 #include "ledgerfixture.h"
 
+#include "core/statementcache.h"
+#include "services/chart.h"
 #include "services/company.h"
 #include "services/documents.h"
 #include "services/projects.h"
@@ -102,6 +104,7 @@ private slots:
     void saveRefusals_data();
     void saveRefusals();
     void firstProjectSetsUpTheDimension();
+    void accountsAddedLaterKeepTheProject();
     void aYearOfAFixedPriceContract();
     void completionRules_data();
     void completionRules();
@@ -259,6 +262,41 @@ void TestProjects::firstProjectSetsUpTheDimension()
     Project ghost = second;
     ghost.id = 999;
     QCOMPARE(b.projects().save(ghost).error, QStringLiteral("Проектът не съществува."));
+}
+
+// Accounts opened after the first project, from the chart form or a chart file, keep the project as the older ones
+// do: 6 000,00 on 703 and 4 000,00 on the new 7036 for the project are 10 000,00 of its revenue.
+void TestProjects::accountsAddedLaterKeepTheProject()
+{
+    ProjectBooks b;
+    const qint64 id = b.saved(ProjectBooks::contract());
+    const QString feature = QStringLiteral("dim:%1").arg(b.projects().dimension());
+    const ChartService chart{b.d(), ProjectBooks::Actor};
+    const OpResult added = chart.save(AccountInput{QStringLiteral("7036"), QStringLiteral("Приходи от СМР"),
+                                                   QStringLiteral("income"), {}, {}, true},
+                                      true);
+    QVERIFY2(added.ok(), qPrintable(added.error));
+    const ChartImportResult imported =
+        chart.importCsv(QStringLiteral("6091;Други разходи;expense\n4119;Други клиенти;active\n"));
+    QCOMPARE(imported.errors.join(QLatin1Char('\n')), QString());
+    QCOMPARE(imported.added, 2);
+    QStringList kept;
+    b.db->each(QStringLiteral("SELECT account_code || ' ' || required FROM account_features WHERE feature = ? AND "
+                              "account_code IN ('7036', '6091', '4119') ORDER BY account_code"),
+               {feature}, [&](const SqlRow &row) { kept << row.text(0); });
+    QCOMPARE(kept, (QStringList{QStringLiteral("6091 0"), QStringLiteral("7036 0")}));
+
+    DocumentInput input;
+    input.typeCode = QStringLiteral("МО");
+    input.date = QDate(2026, 3, 15);
+    input.partnerId = b.client;
+    input.line.dims[b.projects().dimension()] = b.loaded(id).valueId;
+    const SavedDocument posted = b.documents().saveLines(
+        input, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("703"), 600'000),
+                LedgerBooks::line(QStringLiteral("411"), QStringLiteral("7036"), 400'000)},
+        true);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    QCOMPARE(b.at(id, QDate(2026, 3, 31)).revenue.cents, qint64(1'000'000));
 }
 
 // 30 000,00 agreed, 24 000,00 planned; costs in March, April, June, July (a return) and December; revenue
