@@ -297,6 +297,12 @@ OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QS
         if (!postable(db_, receivable) || !postable(db_, income) || receivable == income
             || !income.startsWith(QLatin1Char('7')))
             return fail(QStringLiteral("Изберете сметка за вземането по договора и приходна сметка."));
+        // The revenue of the project counts only the result accounts: recognised outside them it would be proposed
+        // again and again.
+        if (!accclass::result(income))
+            return fail(QStringLiteral("Сметка %1 е от група 75 (приходи за бъдещи периоди и финансирания) и не се "
+                                       "брои в прихода по договора. Изберете приходна сметка от клас 7 извън група 75.")
+                            .arg(income));
         const Money difference = s.target - s.revenue;
         if (difference.cents == 0)
             return fail(QStringLiteral("Признатият приход вече отговаря на степента на завършеност."));

@@ -468,6 +468,14 @@ void TestProjects::recognitionRefusals()
     QCOMPARE(b.projects().recognise(id, day, QStringLiteral("411"), QStringLiteral("70"), true).error, accounts);
     QCOMPARE(b.projects().recognise(id, day, QStringLiteral("411"), QStringLiteral("602"), true).error, accounts);
     QCOMPARE(test::snapshot(b.d()), before);
+    // 10 % of 30 000,00 onto 751 would never count as the project's revenue, so every click would post 3 000,00 more.
+    b.account(QStringLiteral("75"), QStringLiteral("group"), QStringLiteral("7"));
+    b.account(QStringLiteral("751"), QStringLiteral("income"), QStringLiteral("75"));
+    const QString deferred = test::snapshot(b.d());
+    QCOMPARE(b.projects().recognise(id, day, QStringLiteral("411"), QStringLiteral("751"), true).error,
+             QStringLiteral("Сметка 751 е от група 75 (приходи за бъдещи периоди и финансирания) и не се брои в "
+                            "прихода по договора. Изберете приходна сметка от клас 7 извън група 75."));
+    QCOMPARE(test::snapshot(b.d()), deferred);
     // Entered 10 % of 30 000,00, saved as a draft: a draft does not count, so the same 3 000,00 is proposed again.
     const OpResult draft = b.projects().recognise(id, day, QStringLiteral("411"), QStringLiteral("703"), false);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
