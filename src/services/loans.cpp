@@ -123,6 +123,15 @@ std::optional<CashAccount> moneyAccount(const Database &db, const Loan &loan)
     return cash.defaultOf(cashkind::Bank);
 }
 
+// A contract is in euro: its money moves only through an account in euro. Empty when the account is one.
+QString currencyRefusal(const CashAccount &account)
+{
+    if (account.currency == QLatin1String("EUR"))
+        return {};
+    return QStringLiteral("„%1“ е в %2, а договорът е в евро. Изберете банкова сметка или каса в евро.")
+        .arg(account.name, account.currency);
+}
+
 EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partner)
 {
     EntryLine line;
@@ -210,8 +219,14 @@ OpResult LoanService::save(const Loan &loan) const
         if (!accountExists(db_, loan.principalAccount, AccountScope::Postable) || !accountExists(db_, loan.interestAccount, AccountScope::Postable)
             || loan.principalAccount == loan.interestAccount)
             return fail(QStringLiteral("Изберете сметка за главницата и различна сметка за лихвите."));
-        if (loan.cashAccountId > 0 && !CashAccountService{db_, QString()}.account(loan.cashAccountId))
-            return fail(QStringLiteral("Изберете банковата сметка или касата на плащанията."));
+        if (loan.cashAccountId > 0) {
+            const std::optional<CashAccount> account = CashAccountService{db_, QString()}.account(loan.cashAccountId);
+            if (!account)
+                return fail(QStringLiteral("Изберете банковата сметка или касата на плащанията."));
+            const QString foreign = currencyRefusal(*account);
+            if (!foreign.isEmpty())
+                return fail(foreign);
+        }
 
         const QString note = loan.note.simplified();
         const QVariantList values = {loan.kind, name, idOrNull(loan.partnerId), loan.principal.cents,
@@ -420,6 +435,9 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
         if (!account)
             return fail(QStringLiteral("Изберете банковата сметка на договора."));
+        const QString foreign = currencyRefusal(*account);
+        if (!foreign.isEmpty())
+            return fail(foreign);
         const bool in = loan->kind == loankind::Taken;
         const QString basis = QStringLiteral("%1 „%2“: %3")
                                   .arg(kindName(loan->kind), loan->name,
@@ -462,6 +480,9 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
         if (!account)
             return fail(QStringLiteral("Изберете банковата сметка на договора."));
+        const QString foreign = currencyRefusal(*account);
+        if (!foreign.isEmpty())
+            return fail(foreign);
         const Money paidInterest = interest.value_or(row.interest);
         if (paidInterest.cents < 0)
             return fail(QStringLiteral("Лихвата не може да е отрицателна."));

@@ -87,6 +87,7 @@ private slots:
     void changeRate();
     void drawdownAndPayments();
     void moneyThroughTill();
+    void euroAccountsOnly();
     void frozenTermsAndRemoval();
     void paymentTakenBack();
 };
@@ -314,6 +315,39 @@ void TestLoans::moneyThroughTill()
     lease.cashAccountId = b.tillId;
     QCOMPARE(b.loans().drawdown(b.saved(lease), QDate(), true).error,
              QStringLiteral("Задължението по лизинг възниква с документа за актива, не с постъпление на пари."));
+}
+
+// A contract in euro moves no money through an account in another currency: such an account would hold euro
+// lines without their dollars, which the month's revaluation would then take for an exchange difference.
+void TestLoans::euroAccountsOnly()
+{
+    LoanBooks b;
+    CashAccount usd;
+    usd.kind = QStringLiteral("bank");
+    usd.name = QStringLiteral("Банка USD");
+    usd.accountCode = QStringLiteral("504");
+    usd.currency = QStringLiteral("USD");
+    const OpResult usdSaved = b.cash().save(usd);
+    QVERIFY2(usdSaved.ok(), qPrintable(usdSaved.error));
+    usd.id = usdSaved.id;
+    const QString refusal =
+        QStringLiteral("„Банка USD“ е в USD, а договорът е в евро. Изберете банкова сметка или каса в евро.");
+
+    Loan l = LoanBooks::threeMonths();
+    l.cashAccountId = usd.id;
+    QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.loans().save(l).error, refusal);
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+
+    // Saved on the default bank account, which then becomes the dollar one: neither drawdown nor payment.
+    l.cashAccountId = 0;
+    const qint64 id = b.saved(l);
+    usd.isDefault = true;
+    QVERIFY(b.cash().save(usd).ok());
+    before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.loans().drawdown(id, QDate(2026, 1, 15), true).error, refusal);
+    QCOMPARE(b.loans().pay(b.loans().schedule(id).at(0).id, QDate(), std::nullopt, true).error, refusal);
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
 }
 
 void TestLoans::frozenTermsAndRemoval()

@@ -28,11 +28,12 @@ QVariantMap halfDate(const QString &key, const QString &label, const QDate &day)
     return withHint(half(key, label, dateText(day)), QStringLiteral("дд.мм.гггг"));
 }
 
+// The contracts are in euro: only the active bank accounts and tills in euro.
 QVariantList cashOptions(const Database &db)
 {
     QVariantList options{option(QStringLiteral("0"), QStringLiteral("банковата сметка по подразбиране"))};
     for (const CashAccount &a : CashAccountService{db, QString()}.accounts(QString(), true)) {
-        if (a.active && !a.isPos())
+        if (a.active && !a.isPos() && a.currency == QLatin1String("EUR"))
             options << option(QString::number(a.id), a.name);
     }
     return options;

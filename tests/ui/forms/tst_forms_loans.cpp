@@ -1,6 +1,7 @@
 #include "ui/forms/formfixture.h"
 
 #include "core/loansets.h"
+#include "services/cashaccounts.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
 
@@ -88,6 +89,21 @@ void TestFormsLoans::loanAndRate()
     QCOMPARE(choices(c, QStringLiteral("loan:new"), QStringLiteral("basis")),
              QStringList({QStringLiteral("month: 1/12 от годишната"), QStringLiteral("act360: действителни дни / 360"),
                           QStringLiteral("act365: действителни дни / 365")}));
+    // The contract is in euro: a bank account in dollars is not offered, a till in euro is.
+    c.db().exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('5042', 'Банка USD', 'active')"));
+    CashAccount usd;
+    usd.kind = QStringLiteral("bank");
+    usd.name = QStringLiteral("Банка USD");
+    usd.accountCode = QStringLiteral("5042");
+    usd.currency = QStringLiteral("USD");
+    const OpResult usdSaved = CashAccountService(c.db(), QStringLiteral("Иван Петров")).save(usd);
+    QVERIFY2(usdSaved.ok(), qPrintable(usdSaved.error));
+    const QStringList cash = choices(c, QStringLiteral("loan:new"), QStringLiteral("account"));
+    QVERIFY(!cash.contains(QStringLiteral("%1: Банка USD").arg(usdSaved.id)));
+    QVERIFY(cash.contains(QStringLiteral("0: банковата сметка по подразбиране")));
+    const qint64 tillId = CashAccountService(c.db(), {}).defaultOf(QStringLiteral("cash"))->id;
+    QVERIFY(cash.filter(QRegularExpression(QStringLiteral("^%1: ").arg(tillId))).size() == 1);
+
     const QVariantMap r = c.accepted(QStringLiteral("loan:new"), loanValues({{"rate", ""}}),
                                      QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
     const qint64 id = LoanService(c.db(), {}).list(false).first().id;
