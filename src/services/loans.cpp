@@ -46,6 +46,9 @@ const QString LiveDocument =
 const QString HasRowDocument =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule s JOIN documents d ON d.id = s.document_id "
                    "WHERE s.loan_id = ? AND ") + LiveDocument + QStringLiteral(")");
+// The drawdown's document, a draft or one that no storno took back.
+const QString LiveDrawdown =
+    QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument + QStringLiteral(")");
 // Any document made for the loan, reversed ones too, whether its schedule still names it or not.
 const QString HasAnyDocument = QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_documents WHERE loan_id = ?)");
 
@@ -249,9 +252,21 @@ OpResult LoanService::save(const Loan &loan) const
             if (!stored)
                 return fail(NoRecord);
             const bool changed = termsDiffer(*stored, loan);
-            if (changed && db_.scalar(HasRowDocument, {id, docstatus::Draft, docstatus::Posted}).toBool())
+            const bool rowDocuments = db_.scalar(HasRowDocument, {id, docstatus::Draft, docstatus::Posted}).toBool();
+            if (changed && rowDocuments)
                 return fail(QStringLiteral("Вече има платени вноски: главницата, срокът и начинът не се променят. "
                                            "Нова лихва се задава от „Нова лихва“."));
+            // The drawdown's document carries the principal and, as every document of the loan, its direction.
+            const bool drawn = stored->drawdownDocId > 0
+                               && db_.scalar(LiveDrawdown, {stored->drawdownDocId, docstatus::Draft,
+                                                            docstatus::Posted})
+                                      .toBool();
+            if (drawn && stored->principal != loan.principal)
+                return fail(QStringLiteral("За главницата вече има документ и тя не се променя. Първо сторнирайте "
+                                           "документа или изтрийте черновата му."));
+            if ((drawn || rowDocuments) && stored->kind != loan.kind)
+                return fail(QStringLiteral("По договора вече има документи и видът му не се променя. Първо ги "
+                                           "сторнирайте или изтрийте черновите им."));
             db_.exec(QStringLiteral("UPDATE loans SET kind = ?, name = ?, partner_id = ?, principal_cents = ?, "
                                     "rate_micros = ?, start_date = ?, first_due = ?, instalments = ?, method = ?, "
                                     "day_basis = ?, principal_account = ?, interest_account = ?, cash_account_id = ?, "
@@ -427,10 +442,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         if (loan->kind == loankind::Lease)
             return fail(QStringLiteral("Задължението по лизинг възниква с документа за актива, не с постъпление на пари."));
         if (loan->drawdownDocId > 0
-            && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument
-                              + QStringLiteral(")"),
-                          {loan->drawdownDocId, docstatus::Draft, docstatus::Posted})
-                   .toBool())
+            && db_.scalar(LiveDrawdown, {loan->drawdownDocId, docstatus::Draft, docstatus::Posted}).toBool())
             return fail(QStringLiteral("Вече има документ за главницата."));
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
         if (!account)

@@ -89,6 +89,8 @@ private slots:
     void moneyThroughTill();
     void euroAccountsOnly();
     void frozenTermsAndRemoval();
+    void documentsFreezePrincipalAndKind_data();
+    void documentsFreezePrincipalAndKind();
     void paymentTakenBack();
 };
 
@@ -375,6 +377,72 @@ void TestLoans::frozenTermsAndRemoval()
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM loan_schedule")).toInt(), 0);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Изтрит получен кредит „ОББ договор 8“"));
+}
+
+void TestLoans::documentsFreezePrincipalAndKind_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("drawdown");
+    QTest::addColumn<int>("paid");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("firstPrincipal");
+    const QString principal = QStringLiteral("За главницата вече има документ и тя не се променя. Първо сторнирайте "
+                                             "документа или изтрийте черновата му.");
+    const QString kind = QStringLiteral("По договора вече има документи и видът му не се променя. Първо ги "
+                                        "сторнирайте или изтрийте черновите им.");
+    // 10 000,00 at 1 % a month over 12: 888,49 a month, 100,00 of it interest in month 1, so 788,49 of principal.
+    // 12 000,00: 1 066,19 with 120,00 interest, 946,19. At 2 % a month: 945,60 with 200,00 interest, 745,60.
+    QTest::newRow("principal, drawdown posted") << "principal" << "1200000" << "posted" << 0 << principal << qint64(78849);
+    QTest::newRow("principal, drawdown draft") << "principal" << "1200000" << "draft" << 0 << principal << qint64(78849);
+    QTest::newRow("principal, drawdown reversed") << "principal" << "1200000" << "reversed" << 0 << "" << qint64(94619);
+    QTest::newRow("rate, drawdown posted") << "rate" << "24000000" << "posted" << 0 << "" << qint64(74560);
+    QTest::newRow("name, drawdown posted") << "name" << "ОББ договор 8" << "posted" << 0 << "" << qint64(78849);
+    QTest::newRow("kind, drawdown posted") << "kind" << "given" << "posted" << 0 << kind << qint64(78849);
+    QTest::newRow("kind, three instalments paid") << "kind" << "given" << "none" << 3 << kind << qint64(78849);
+    QTest::newRow("kind, drawdown reversed") << "kind" << "given" << "reversed" << 0 << "" << qint64(78849);
+    QTest::newRow("kind, no documents") << "kind" << "given" << "none" << 0 << "" << qint64(78849);
+}
+
+// What a standing document of the loan carries stays as it was: the principal of its drawdown, and the direction
+// of every one of them, which the kind decides.
+void TestLoans::documentsFreezePrincipalAndKind()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, drawdown);
+    QFETCH(int, paid);
+    QFETCH(QString, error);
+    QFETCH(qint64, firstPrincipal);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.principal = Money{1000000};
+    l.instalments = 12;
+    l.id = b.saved(l);
+    if (drawdown != QLatin1String("none")) {
+        const OpResult draw = b.loans().drawdown(l.id, QDate(2026, 1, 15), drawdown != QLatin1String("draft"));
+        QVERIFY2(draw.ok(), qPrintable(draw.error));
+        if (drawdown == QLatin1String("reversed"))
+            QVERIFY(DocumentService(b.d(), LoanBooks::Actor, PostingAccounts{}).storno(draw.id, QDate(2026, 1, 20)).ok());
+    }
+    for (int i = 0; i < paid; ++i)
+        QVERIFY(b.loans().pay(b.loans().schedule(l.id).at(i).id, QDate(), std::nullopt, true).ok());
+
+    if (field == QLatin1String("principal"))
+        l.principal = Money{value.toLongLong()};
+    else if (field == QLatin1String("rate"))
+        l.rate = Decimal{value.toLongLong()};
+    else if (field == QLatin1String("name"))
+        l.name = value;
+    else
+        l.kind = value;
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.loans().save(l).error, error);
+    if (!error.isEmpty())
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    else if (field == QLatin1String("kind"))
+        QCOMPARE(b.loans().load(l.id)->kind, value);
+    QCOMPARE(b.loans().schedule(l.id).at(0).principal, Money{firstPrincipal});
 }
 
 // A payment reversed or its draft deleted gives the instalment its planned interest back, and reversed payments
