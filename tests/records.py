@@ -44,10 +44,11 @@ RECORDERS = [
 EXEMPT = [
     # Recorded by what they call, whose name is too common to list above: ChartService::write writes the record of
     # an account saved, and importCsv saves each row through save(); DocumentService::save that of a sale in
-    # another country; the demo company's writer its one record; OpeningBalanceService::set that of a balance
-    # removed.
+    # another country; the demo company's writer its one record; OpeningBalanceService::set those of a balance
+    # removed or moved.
     "chart.cpp:ChartService::save", "chart.cpp:ChartService::importCsv", "oss.cpp:OssService::sell",
     "demo.cpp:CompanyService::createDemo", "openings.cpp:OpeningBalanceService::remove",
+    "openings.cpp:OpeningBalanceService::move",
     # Each row is saved by a service operation of its own (the `take` of the caller), which writes its record.
     "exchangecsv.cpp:eachRow",
     # The program's own housekeeping: it clears the side store of the content whose destruction was recorded; the

@@ -147,6 +147,43 @@ OpResult OpeningBalanceService::remove(qint64 id) const
     });
 }
 
+OpResult OpeningBalanceService::move(qint64 id, const QString &account, qint64 partnerId, Money amount) const
+{
+    return transact(db, [&]() -> OpResult {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT fiscal_year, account_code, COALESCE(partner_id, 0) "
+                                             "FROM opening_balances WHERE rowid = ?"),
+                              {id});
+        if (!q.next())
+            return fail(QStringLiteral("Записът не съществува."));
+        const int year = q.value(0).toInt();
+        const QString fromAccount = q.value(1).toString();
+        const qint64 fromPartner = q.value(2).toLongLong();
+        q.finish();
+        const qint64 partner = qMax<qint64>(partnerId, 0);
+        if (fromAccount == account && fromPartner == partner)
+            return set(year, account, partnerId, amount);
+        const QString refusal = checkYear(year);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ? "
+                                     "AND account_code = ? AND COALESCE(partner_id, 0) = ?)"),
+                      {year, account, partner})
+                .toBool()) {
+            if (partner == 0)
+                return fail(QStringLiteral("Сметка %1 вече има начално салдо без контрагент. Редактирайте него.")
+                                .arg(account));
+            const QString name =
+                db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partner}).toString();
+            return fail(QStringLiteral("Сметка %1 вече има начално салдо за „%2“. Редактирайте него.")
+                            .arg(account, name));
+        }
+        const OpResult removed = set(year, fromAccount, fromPartner, Money{});
+        if (!removed.ok())
+            return removed;
+        return set(year, account, partnerId, amount);
+    });
+}
+
 QList<OpeningBalance> OpeningBalanceService::balances(int year) const
 {
     QList<OpeningBalance> result;

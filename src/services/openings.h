@@ -71,6 +71,9 @@ struct OpeningBalanceService {
     OpResult set(int year, const QString &account, qint64 partnerId, Money amount) const;
     // Deletes one row through set, with all its checks.
     OpResult remove(qint64 id) const;
+    // Gives one row, of its own year, the account, partner and amount: all of it through set, or nothing. Moving it
+    // onto an account and partner that already have a balance is refused. The id is always 0.
+    OpResult move(qint64 id, const QString &account, qint64 partnerId, Money amount) const;
     // The year's balances by account code, then partner name (the one without a partner first).
     QList<OpeningBalance> balances(int year) const;
     // Replaces all balances of the year from a table file; the id is the number of lines read.

@@ -53,6 +53,8 @@ private slots:
     void setRefuses();
     void frozenByClosedMonth();
     void removeGoesThroughSet();
+    void moveIsOneWrite_data();
+    void moveIsOneWrite();
     void differenceSign();
     void refusesWithoutRight();
 
@@ -170,6 +172,64 @@ void TestOpenings::removeGoesThroughSet()
     b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = '4111'"));
     QCOMPARE(s.remove(list.at(1).id).error, QStringLiteral("Няма активна аналитична сметка 4111."));
     QCOMPARE(b.rows(2025), 1);
+}
+
+void TestOpenings::moveIsOneWrite_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("partner"); // "A" Алфа, "B" Бета, "" none, else an id
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("after"); // account|partner|cents, by account and partner
+    const QString before = QStringLiteral("401|0|-130000;411|A|100000;411|B|30000");
+    QTest::newRow("onto Алфа") << "411" << "A" << qint64(30000)
+                               << "Сметка 411 вече има начално салдо за „Алфа ООД“. Редактирайте него." << before;
+    QTest::newRow("onto 401 without partner") << "401" << "" << qint64(30000)
+                                              << "Сметка 401 вече има начално салдо без контрагент. Редактирайте него."
+                                              << before;
+    QTest::newRow("unknown partner") << "411" << "9999" << qint64(30000) << "Няма такъв контрагент." << before;
+    QTest::newRow("past the bound") << "4111" << "" << qint64(100000000000000)
+                                    << "Сумата 1\u00A0000\u00A0000\u00A0000\u00A0000,00 EUR е твърде голяма: най-много "
+                                       "99\u00A0999\u00A0999\u00A0999,99 EUR."
+                                    << before;
+    QTest::newRow("to 4111") << "4111" << "" << qint64(30000) << ""
+                             << "401|0|-130000;411|A|100000;4111|0|30000";
+    QTest::newRow("to 411 without partner, 250,00") << "411" << "" << qint64(25000) << ""
+                                                    << "401|0|-130000;411|0|25000;411|A|100000";
+    QTest::newRow("same row, 250,00") << "411" << "B" << qint64(25000) << ""
+                                      << "401|0|-130000;411|A|100000;411|B|25000";
+}
+
+// Бета's row given another account, partner or amount: the old row and the new one in one write, never half of it,
+// and never over a balance that stands.
+void TestOpenings::moveIsOneWrite()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, partner);
+    QFETCH(qint64, amount);
+    QFETCH(QString, error);
+    QFETCH(QString, after);
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.alfa, eur(100000)).ok());
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.beta, eur(30000)).ok());
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, eur(-130000)).ok());
+    qint64 betaRow = 0;
+    for (const OpeningBalance &row : s.balances(2025)) {
+        if (row.partnerId == b.beta)
+            betaRow = row.id;
+    }
+    const qint64 partnerId = partner == QLatin1String("A") ? b.alfa
+                             : partner == QLatin1String("B") ? b.beta
+                                                              : partner.toLongLong();
+    const int audits = b.audits();
+    QCOMPARE(s.move(betaRow, account, partnerId, eur(amount)).error, error);
+    after.replace(QStringLiteral("|A|"), QStringLiteral("|%1|").arg(b.alfa))
+        .replace(QStringLiteral("|B|"), QStringLiteral("|%1|").arg(b.beta));
+    QCOMPARE(openingsState(b.d(), 2025), after);
+    if (!error.isEmpty())
+        QCOMPARE(b.audits(), audits);
+    QCOMPARE(s.move(424242, account, partnerId, eur(amount)).error, QStringLiteral("Записът не съществува."));
 }
 
 void TestOpenings::differenceSign()

@@ -275,21 +275,16 @@ QVariantMap openingSubmit(const Env &env, const QString &arg, const QVariantMap 
     const int year = env.period.year();
     const OpeningBalanceService service{env.db, env.user};
     const QString account = text(values, QStringLiteral("account"));
-    const QString partner = text(values, QStringLiteral("partner"));
+    const qint64 partner = wholeNumber(values, QStringLiteral("partner"));
+    const QString message = QStringLiteral("Началното салдо по сметка %1 е записано.").arg(account);
     if (arg != QLatin1String("new")) {
+        // The row edited, its account or partner changed too, in one write.
         for (const OpeningBalance &b : service.balances(year)) {
-            if (QString::number(b.id) != arg)
-                continue;
-            if (b.account != account || QString::number(b.partnerId) != partner) {
-                const OpResult removed = service.remove(b.id);
-                if (!removed.ok())
-                    return result(removed, {});
-            }
-            break;
+            if (QString::number(b.id) == arg)
+                return done(env, service.move(b.id, account, partner, *debit - *credit), message);
         }
     }
-    return done(env, service.set(year, account, wholeNumber(partner), *debit - *credit),
-                QStringLiteral("Началното салдо по сметка %1 е записано.").arg(account));
+    return done(env, service.set(year, account, partner, *debit - *credit), message);
 }
 
 // ---- second-book corrections ----

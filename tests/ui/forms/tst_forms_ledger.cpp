@@ -227,8 +227,20 @@ void TestFormsLedger::openingBalances()
     rows = OpeningBalanceService{c.db(), QString()}.balances(year);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().account, QStringLiteral("501"));
-    // Both amounts empty remove the balance.
+    // Moved onto an account that has a balance of its own: refused, both stay.
+    c.accepted(QStringLiteral("opening:new"), {{QStringLiteral("account"), QStringLiteral("101")}, {QStringLiteral("partner"), QStringLiteral("0")},
+                                               {QStringLiteral("debit"), QStringLiteral("100,00")}},
+               QStringLiteral("Началното салдо по сметка 101 е записано."));
     const QString moved = QStringLiteral("opening:%1").arg(rows.first().id);
+    c.refused(moved, c.filled(moved, {{QStringLiteral("account"), QStringLiteral("101")}}),
+              QStringLiteral("Сметка 101 вече има начално салдо без контрагент. Редактирайте него."));
+    rows = OpeningBalanceService{c.db(), QString()}.balances(year);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).amount.cents, 10000);
+    QCOMPARE(rows.at(1).amount.cents, -25000);
+    const QString other = QStringLiteral("opening:%1").arg(rows.at(0).id);
+    c.accepted(other, c.filled(other, {{QStringLiteral("debit"), QString()}}), QStringLiteral("Началното салдо по сметка 101 е записано."));
+    // Both amounts empty remove the balance.
     c.accepted(moved, c.filled(moved, {{QStringLiteral("credit"), QString()}}), QStringLiteral("Началното салдо по сметка 501 е записано."));
     QVERIFY((OpeningBalanceService{c.db(), QString()}.balances(year).isEmpty()));
 }
