@@ -171,6 +171,7 @@ public:
             QString number;
             QString basis;
             QDate date;
+            QDate invoiceDate; // as the VAT ledgers date it: a supplier's note by its own date
             QDate entered;
             QDate posted;
             QDate taxPointDate;

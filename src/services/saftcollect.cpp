@@ -222,7 +222,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("city") + QStringLiteral(", ")
                  + issuedparty::column("country") + QStringLiteral(", ") + issuedparty::column("eik")
                  + QStringLiteral(", ") + issuedparty::column("vat_number") + QStringLiteral(", ")
-                 + issuedparty::column("address")
+                 + issuedparty::column("address") + QStringLiteral(", ") + VatService::ledgerDate(QStringLiteral("d"))
                  + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
                  + issuedparty::join()
                  + QStringLiteral("WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
@@ -239,6 +239,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.number = r.text(3);
                  d.basis = r.text(4).simplified();
                  d.date = isoDay(r.text(5));
+                 d.invoiceDate = isoDay(r.text(23));
                  d.entered = isoDay(r.text(6));
                  d.posted = isoDay(r.text(7));
                  d.partnerId = r.integer(8);

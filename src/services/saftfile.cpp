@@ -776,7 +776,7 @@ private:
         text(QStringLiteral("AccountID"), fallback);
         text(QStringLiteral("Period"), QString::number(month_));
         text(QStringLiteral("PeriodYear"), QString::number(year_));
-        text(QStringLiteral("InvoiceDate"), day(doc.date));
+        text(QStringLiteral("InvoiceDate"), day(doc.invoiceDate));
         // The type the VAT ledgers give the document: a storno is a credit note there, a protocol "09", and a code an
         // entry carries (cash accounting, a customs declaration) wins.
         QString entryCode;

@@ -135,6 +135,13 @@ QString VatService::ledgerDocCode(const QString &kind, const QString &typeCode, 
     return vatdoc::Invoice;
 }
 
+QString VatService::ledgerDate(const QString &alias)
+{
+    return QStringLiteral("CASE WHEN %1.type_code IN ('%2', '%3') THEN COALESCE(%1.tax_event_date, %1.doc_date) "
+                          "ELSE %1.doc_date END")
+        .arg(alias, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote);
+}
+
 std::optional<VatDeal> VatService::deal(const QString &code) const
 {
     return db.remembered<std::optional<VatDeal>>(QStringLiteral("VAT deal\n") + code, [&]() -> std::optional<VatDeal> {

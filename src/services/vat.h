@@ -161,6 +161,9 @@ struct VatService {
     // The document code the ledgers give a document: the first code its entries carry (`entryCode`) when there is
     // one, else "09" for a protocol (a kind of self-charged VAT), "02" for a debit note, "03" for a credit note or a storno, "01" otherwise.
     static QString ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode);
+    // SQL of the date the ledgers give a document of `documents` as `alias`: a supplier's note's own date
+    // (`tax_event_date`), the document's being the day it came; any other document's own date.
+    static QString ledgerDate(const QString &alias);
 
     std::optional<VatDeal> deal(const QString &code) const;
     // The legal basis of the first entry at 0 % whose deal names one, as an invoice without VAT states it; or empty.

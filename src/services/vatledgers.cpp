@@ -77,9 +77,8 @@ QList<VatDoc> load(const Database &db, int year, int month)
             "(SELECT r.number FROM documents r WHERE r.id = COALESCE(d.related_doc_id, (SELECT s.related_doc_id "
             "FROM documents s WHERE s.id = d.storno_of))) WHEN v.doc_code = ? THEN "
             "COALESCE(d.note_reason, (SELECT s.note_reason FROM documents s WHERE s.id = d.storno_of)) END, d.number, "
-            "''), CASE WHEN d.type_code IN (?, ?) THEN COALESCE(d.tax_event_date, d.doc_date) ELSE d.doc_date END, "
-            "d.basis, ") + issuedparty::name() + QStringLiteral(", ")
-            + issuedparty::column("vat_number") + QStringLiteral(", ")
+            "''), ") + VatService::ledgerDate(QStringLiteral("d")) + QStringLiteral(", d.basis, ")
+            + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("vat_number") + QStringLiteral(", ")
             + issuedparty::column("eik")
             + QStringLiteral(", d.type_code = ?, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
                              "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return, r.number, r.doc_date "
@@ -90,9 +89,8 @@ QList<VatDoc> load(const Database &db, int year, int month)
             + issuedparty::join()
             + QStringLiteral("WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
         {vatdoc::CashOutput, vatdoc::CashCredit, vatdoc::CashOutputToOther, vatdoc::CashOutputToCash, vatdoc::Customs,
-         doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::Storno, doctype::CreditNote,
-         doctype::DebitNote, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month),
-         docstatus::Posted},
+         doctype::Storno, doctype::CreditNote, doctype::DebitNote, doctype::ReceivedCreditNote,
+         doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
         [&](const SqlRow &q) {
             const qint64 id = q.integer(0);
             if (docs.isEmpty() || docs.last().id != id) {

@@ -51,6 +51,8 @@ private slots:
     void collectMonth();
     void problems();
     void monthlyFile();
+    void receivedNoteDate_data();
+    void receivedNoteDate();
     void inactiveItemSold();
     void figuresAgreeWithBooks();
     void demoCompany();
@@ -530,6 +532,57 @@ void TestSaft::monthlyFile()
 // Every figure of the file against SQL of its own over the journal.
 // An item sold in the month and set inactive since is still listed among the products, which its line names; an
 // inactive item no line names is not, and the listed one gets the products' checks.
+void TestSaft::receivedNoteDate_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("credit note") << true << "03";
+    QTest::newRow("debit note") << false << "02";
+}
+
+// ФП 1234 of 10.02.2026; the supplier's note 55 of 26.02.2026 for 100,00 + 20,00 VAT, received and keyed on
+// 03.03.2026: March's purchase ledger and its SAF-T invoice both date the note 26.02.2026, its own date; the invoice
+// of the month keeps its date.
+void TestSaft::receivedNoteDate()
+{
+    QFETCH(bool, credit);
+    QFETCH(QString, type);
+    SaftBooks b;
+    b.month();
+    DocumentInput bought = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Хартия"), 1'000'000, 500'000'000)},
+                                   QDate(2026, 2, 10));
+    bought.typeCode = QStringLiteral("ФП");
+    bought.number = QStringLiteral("1234");
+    const qint64 purchase = b.save(bought);
+    QVERIFY(purchase > 0);
+    ReceivedNote n;
+    n.credit = credit;
+    n.number = QStringLiteral("55");
+    n.issued = QDate(2026, 2, 26);
+    n.received = QDate(2026, 3, 3);
+    n.base = Money{10000};
+    n.reason = QStringLiteral("цена");
+    const OpResult note = b.service().receivedNote(purchase, n);
+    QCOMPARE(note.error, QString());
+
+    const VatLedger ledger = VatService{b.d(), QStringLiteral("Иван Петров")}.purchaseLedger(2026, 3);
+    const auto row = std::find_if(ledger.rows.cbegin(), ledger.rows.cend(),
+                                  [&](const VatLedgerRow &r) { return r.documentId == note.id; });
+    QVERIFY(row != ledger.rows.cend());
+    QCOMPARE(row->date, QDate(2026, 2, 26));
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml), QString());
+    QHash<QString, QString> dates; // "number type" → InvoiceDate
+    for (const auto &inv : records(section(xml, "PurchaseInvoices"), QStringLiteral("Invoice")))
+        dates.insert(inv.value(QStringLiteral("InvoiceNo")) + QLatin1Char(' ') + inv.value(QStringLiteral("InvoiceType")),
+                     inv.value(QStringLiteral("InvoiceDate")));
+    QCOMPARE(dates.value(QStringLiteral("55 ") + type), QStringLiteral("2026-02-26"));
+    QCOMPARE(dates.value(QStringLiteral("0000000123 01")), QStringLiteral("2026-03-05"));
+}
+
 void TestSaft::inactiveItemSold()
 {
     SaftBooks b;
