@@ -211,19 +211,25 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         });
 
     // The month's posted documents with their partners as issued, then their lines, VAT entries and goods lines,
-    // each read in one pass.
+    // each read in one pass. A storno, which has no currency of its own, is in that of the document it takes back,
+    // its amount in the currency negated.
     QHash<qint64, qsizetype> at;
     QString unplaced;
     db_.each(QStringLiteral("SELECT d.id, d.type_code, d.kind, COALESCE(d.number, ''), d.basis, d.doc_date, "
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
                             "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), d.type_code = ?, "
-                            "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0), ")
+                            "CASE WHEN COALESCE(d.currency, '') = '' THEN COALESCE(o.currency, '') ELSE d.currency END, "
+                            "CASE WHEN COALESCE(d.currency, '') = '' THEN COALESCE(o.fx_rate_micros, 0) "
+                            "ELSE COALESCE(d.fx_rate_micros, 0) END, "
+                            "CASE WHEN COALESCE(d.currency, '') = '' THEN -COALESCE(o.fx_base_cents, 0) "
+                            "ELSE COALESCE(d.fx_base_cents, 0) END, ")
                  + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("city") + QStringLiteral(", ")
                  + issuedparty::column("country") + QStringLiteral(", ") + issuedparty::column("eik")
                  + QStringLiteral(", ") + issuedparty::column("vat_number") + QStringLiteral(", ")
                  + issuedparty::column("address") + QStringLiteral(", ") + VatService::ledgerDate(QStringLiteral("d"))
-                 + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+                 + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+                                  "LEFT JOIN documents o ON o.id = d.storno_of")
                  + issuedparty::join()
                  + QStringLiteral("WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
              {doctype::Storno, docstatus::Posted, f, l}, [&](const SqlRow &r) {

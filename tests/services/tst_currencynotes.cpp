@@ -85,6 +85,8 @@ private slots:
     void saftAmountsAtTheRate();
     void saftReversalPrices_data();
     void saftReversalPrices();
+    void saftStornoInCurrency_data();
+    void saftStornoInCurrency();
 };
 
 void TestCurrencyNotes::partnerLines_data()
@@ -205,6 +207,57 @@ void TestCurrencyNotes::saftReversalPrices()
                     + invoice.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount"));
     }
     QCOMPARE(line, QStringList{QStringLiteral("10 100 1000.00")});
+}
+
+void TestCurrencyNotes::saftStornoInCurrency_data()
+{
+    QTest::addColumn<QString>("reversed");
+    QTest::addColumn<QString>("line"); // "amount currency currency-amount rate side"
+    // 1 000,00 USD at 1,17 USD for 1 EUR: 854,70 EUR, 0,8547 EUR a dollar; the storno on the side opposite the
+    // document it takes back: a sale's debit, a purchase's credit, a credit note's credit.
+    QTest::newRow("storno of the sale") << "sale" << "854.70 USD 1000.00 0.8547 D";
+    QTest::newRow("storno of the purchase") << "purchase" << "854.70 USD 1000.00 0.8547 C";
+    QTest::newRow("storno of a whole credit note") << "note" << "854.70 USD 1000.00 0.8547 C";
+    // 180,00 USD at 1,80 without goods lines: 100,00 EUR, 0,5556 EUR a dollar.
+    QTest::newRow("storno of a single-amount sale") << "single" << "100.00 USD 180.00 0.5556 D";
+}
+
+// A storno of a document in a foreign currency states its invoice line in that currency at the document's rate.
+void TestCurrencyNotes::saftStornoInCurrency()
+{
+    QFETCH(QString, reversed);
+    QFETCH(QString, line);
+    CurrencyBooks b;
+    DocumentService s = b.service();
+    qint64 source = reversed == QLatin1String("purchase") ? b.purchaseId : b.saleId;
+    if (reversed == QLatin1String("note")) {
+        source = s.creditNote(b.saleId, QDate(2026, 3, 20), QStringLiteral("Грешка във фактурата")).id;
+    } else if (reversed == QLatin1String("single")) {
+        DocumentInput single = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 18000);
+        single.extras.currency = QStringLiteral("USD");
+        single.extras.fxRate = Decimal{1'800'000};
+        source = b.save(single);
+    }
+    QVERIFY(source > 0);
+    const OpResult storno = s.storno(source, QDate(2026, 3, 25));
+    QCOMPARE(storno.error, QString());
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
+    QStringList written;
+    for (const auto &invoice : records(xml, QStringLiteral("Invoice"))) {
+        if (invoice.value(QStringLiteral("TransactionID")) != QString::number(storno.id))
+            continue;
+        QStringList fields;
+        for (const char *field : {"InvoiceLineAmount/Amount", "InvoiceLineAmount/CurrencyCode",
+                                  "InvoiceLineAmount/CurrencyAmount", "InvoiceLineAmount/ExchangeRate",
+                                  "DebitCreditIndicator"})
+            fields << invoice.value(QStringLiteral("InvoiceLine/") + QLatin1String(field));
+        written << fields.join(QLatin1Char(' '));
+    }
+    QCOMPARE(written, QStringList{line});
 }
 
 QTEST_GUILESS_MAIN(TestCurrencyNotes)
