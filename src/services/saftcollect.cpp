@@ -258,7 +258,10 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.fxRate = r.integer(15);
                  d.fxBase = Money{r.integer(16)};
                  d.party.name = r.text(17);
+                 // A town the document was issued without is the card's, as in the partner's own entry.
                  d.party.city = r.text(18).trimmed();
+                 if (d.party.city.isEmpty())
+                     d.party.city = data.partners.value(d.partnerId).city;
                  d.party.country = countryOf(r.text(19));
                  d.party.eik = r.text(20).trimmed();
                  d.party.vatNumber = r.text(21).trimmed();

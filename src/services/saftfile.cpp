@@ -274,8 +274,8 @@ private:
             text(QStringLiteral("ClosingCreditBalance"), money(-closing));
     }
 
-    // The partner's card as its kept ID names it: the data the document was issued with, the town of the card
-    // where it kept none.
+    // The partner's card as its kept ID names it: the data the document was issued with (the town of the card where
+    // it kept none).
     Data::Partner keptPartner(const Data::KeptParty &kept) const
     {
         Data::Partner p = d_.partners.value(kept.partnerId);
@@ -283,8 +283,7 @@ private:
         p.vatNumber = kept.party.vatNumber;
         p.name = kept.party.name;
         p.address = kept.party.address;
-        if (!kept.party.city.isEmpty())
-            p.city = kept.party.city;
+        p.city = kept.party.city;
         p.country = kept.party.country;
         return p;
     }

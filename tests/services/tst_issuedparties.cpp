@@ -121,6 +121,14 @@ void TestIssuedParties::initTestCase()
                b->lines(QStringLiteral("БИ"), QDate(2026, 3, 23),
                         {posted(QStringLiteral("503"), QStringLiteral("411"), 6000, QStringLiteral("Плащане"))}, beta));
 
+    // A customer whose card had no town when it was sold to, given one after.
+    const qint64 delta = b->partner(QStringLiteral("Делта ЕООД"), QStringLiteral("124123457"));
+    DocumentInput deltaSale = invoice(delta, {goodsLine(QStringLiteral("Чай"), 1'000'000, 40'000'000)},
+                                      QDate(2026, 3, 18));
+    deltaSale.typeCode = QStringLiteral("ФА");
+    ids.insert(QStringLiteral("sale before the card had a town"), b->save(deltaSale));
+    b->db->exec(QStringLiteral("UPDATE partners SET city = 'Добрич' WHERE id = ?"), {delta});
+
     b->db->exec(QStringLiteral("UPDATE partners SET name = 'Алфа Нова ЕООД', vat_number = 'BG200100109', "
                                "city = 'Бургас' WHERE id = ?"),
                 {b->bgWithVat});
@@ -215,6 +223,9 @@ void TestIssuedParties::ledgerRows_data()
     add("reversed after the change", "reversed received invoice", false, "BG175074752", "Алфа", "София", alfa);
     add("new sale", "new sale", true, "BG200100109", "Алфа Нова ЕООД", "Бургас", alfa);
     add("new supply", "new supply", true, "DE987654321", "Гама Neu GmbH", "Мюнхен", "11DE987654321");
+    // Issued without a town: the card's town since filled in; one kept stays as issued ("sale" above).
+    add("sale before the card had a town", "sale before the card had a town", true, "124123457", "Делта ЕООД", "Добрич",
+        "10124123457");
 }
 
 // The document's row in its ledger and in the ledger's file, its invoice in the SAF-T file and its line in the
