@@ -114,6 +114,19 @@ std::optional<bool> creditMark(const QString &cell)
     return std::nullopt;
 }
 
+// Whether each balance is the one before it moved by the row's amount, the rows read in `step` (1 oldest first, -1
+// newest first) order.
+bool balancesChain(const QList<Money> &balances, const QList<Money> &moves, int step)
+{
+    for (qsizetype i = 1; i < balances.size(); ++i) {
+        const bool holds = step > 0 ? balances[i] == balances[i - 1] + moves[i]
+                                    : balances[i - 1] == balances[i] + moves[i - 1];
+        if (!holds)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 StatementRead readStatementCsv(const QString &text)
@@ -156,6 +169,7 @@ StatementRead readStatementCsv(const QString &text)
     }
     BankStatement st;
     Money sum;
+    QList<Money> moves;
     QList<Money> balances;
     QHash<QString, QDate> dates;
     for (qsizetype r = 1; r < rows.size(); ++r) {
@@ -206,7 +220,8 @@ StatementRead readStatementCsv(const QString &text)
         e.iban = iban::isValid(account) ? account : QString();
         e.details = cellAt(row, col[Details]);
         e.reference = cellAt(row, col[Reference]);
-        sum += e.credit ? e.amount : -e.amount;
+        moves << (e.credit ? e.amount : -e.amount);
+        sum += moves.last();
         if (col[Balance] >= 0) {
             const QString cell = cellAt(row, col[Balance]);
             QString past;
@@ -220,7 +235,13 @@ StatementRead readStatementCsv(const QString &text)
         }
         st.entries.append(e);
     }
-    const bool reversed = st.entries.first().date > st.entries.last().date;
+    // Newest first when the dates say so; a file of one day tells its order by its balances, and keeps the file's
+    // when they chain neither way.
+    const QDate first = st.entries.first().date;
+    const QDate last = st.entries.last().date;
+    const bool reversed = first > last
+                          || (first == last && !balances.isEmpty() && !balancesChain(balances, moves, 1)
+                              && balancesChain(balances, moves, -1));
     if (reversed)
         std::reverse(st.entries.begin(), st.entries.end());
     st.date = st.entries.last().date;

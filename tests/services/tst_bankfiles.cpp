@@ -512,6 +512,41 @@ private slots:
         QCOMPARE(s.reference, QStringLiteral("CSV 01.03.2024–05.03.2024 · 2 движения · 749,50"));
     }
 
+    // A file of one day is read in the order its balances chain: each balance the one before it moved by its row.
+    void csvOneDayOrder_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<qint64>("opening");
+        QTest::addColumn<qint64>("closing");
+        QTest::addColumn<qint64>("firstAmount");
+        // 1 000,00 + 200,00 = 1 200,00; + 100,00 = 1 300,00.
+        QTest::newRow("newest first") << QStringLiteral("05.03.2026;100,00;1300,00\n05.03.2026;200,00;1200,00\n")
+                                      << qint64(100000) << qint64(130000) << qint64(20000);
+        QTest::newRow("oldest first") << QStringLiteral("05.03.2026;200,00;1200,00\n05.03.2026;100,00;1300,00\n")
+                                      << qint64(100000) << qint64(130000) << qint64(20000);
+        // 800,00 + 200,00 = 1 000,00; − 50,00 = 950,00.
+        QTest::newRow("newest first, a payment on top")
+            << QStringLiteral("05.03.2026;-50,00;950,00\n05.03.2026;200,00;1000,00\n")
+            << qint64(80000) << qint64(95000) << qint64(20000);
+        // 1 300,00 + 200,00 is not 1 250,00, nor 1 250,00 + 100,00 1 300,00: the file's order stands, 1 250,00 − 300,00.
+        QTest::newRow("balances that chain neither way")
+            << QStringLiteral("05.03.2026;100,00;1300,00\n05.03.2026;200,00;1250,00\n")
+            << qint64(95000) << qint64(125000) << qint64(10000);
+    }
+    void csvOneDayOrder()
+    {
+        QFETCH(QString, rows);
+        QFETCH(qint64, opening);
+        QFETCH(qint64, closing);
+        QFETCH(qint64, firstAmount);
+        const StatementRead read = readStatementCsv(QStringLiteral("Дата;Сума;Салдо\n") + rows);
+        QCOMPARE(read.error, QString());
+        const BankStatement &s = read.statements.first();
+        QCOMPARE(s.opening, Money{opening});
+        QCOMPARE(s.closing, Money{closing});
+        QCOMPARE(s.entries.first().amount, Money{firstAmount});
+    }
+
     // The reference names the statement's days, movements and net movement, written as money is.
     void csvReference_data()
     {
