@@ -31,6 +31,10 @@ namespace {
 
 const QString Enter = rights::BankEnter;
 
+// Whether what draft payments settle counts as paid: not when an order is made, but when it goes to the bank, so
+// that a payment an imported statement shows is not sent again.
+enum class Drafts { Ignored, Counted };
+
 // An order and the payee it was made and approved for; none for an order made before the payee was kept.
 struct PendingOrder {
     qint64 id = 0;
@@ -81,8 +85,9 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
 // order's: money paid since in cash or by a set-off (a document of its own, or a credit moved onto the item under
 // the payment that made it) is paid beside it. An order is executed by such a payment's line of its very amount
 // whose money reached the item, directly or as a credit set off onto it from another item it was booked to: that
-// order waits no more, and the line is paid beside the others. A payment taken back since counts for none.
-Money sentCover(const Database &db, const OpenItem &item)
+// order waits no more, and the line is paid beside the others. A payment taken back since counts for none. With
+// drafts counted, a draft payment counts as posted after every order sent.
+Money sentCover(const Database &db, const OpenItem &item, Drafts drafts)
 {
     const QVariantList ids{item.docId > 0 ? item.docId : -1, item.docId > 0 || item.itemId <= 0 ? -1 : item.itemId};
     QList<std::pair<Money, QString>> sent;
@@ -102,15 +107,18 @@ Money sentCover(const Database &db, const OpenItem &item)
         Money linePaid;
     };
     QList<Row> rows;
-    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, s.amount_cents, s.set_off, COALESCE(d.posted_at, ''), "
+    const QString laterThanAll = QStringLiteral("9999-12-31T23:59:59");
+    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, s.amount_cents, s.set_off, "
+                           "CASE WHEN d.status = ? THEN ? ELSE COALESCE(d.posted_at, '') END, "
                            "d.kind = ? OR EXISTS (SELECT 1 FROM entries e JOIN cash_accounts c ON c.kind = ? "
                            "AND c.account_code IN (e.debit_code, e.credit_code) WHERE e.document_id = d.id), "
                            "(SELECT SUM(o.amount_cents) FROM settlements o WHERE o.payment_doc_id = s.payment_doc_id "
                            "AND o.line_no = s.line_no AND o.set_off = 0) "
                            "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id "
-                           "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
-                + settlementsql::Effective,
-            QVariantList{dockind::Bank, cashkind::Bank} + ids + QVariantList{docstatus::Posted},
+                           "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND (d.status = ? OR ")
+                + settlementsql::Effective + QLatin1Char(')'),
+            QVariantList{docstatus::Draft, laterThanAll, dockind::Bank, cashkind::Bank} + ids
+                + QVariantList{drafts == Drafts::Counted ? docstatus::Draft : QString(), docstatus::Posted},
             [&](const SqlRow &q) {
                 rows.append(Row{{q.integer(0), q.integer(1)}, Money{q.integer(2)}, q.integer(3) != 0, q.text(4),
                                 q.integer(5) != 0, Money{q.integer(6)}});
@@ -141,10 +149,12 @@ Money sentCover(const Database &db, const OpenItem &item)
     return cover;
 }
 
-// The euro the item still owes beyond what is paid and what orders already in a bank file cover.
-Money unordered(const Database &db, const OpenItem &item)
+// The euro the item still owes beyond what is paid and what orders already in a bank file cover; with drafts
+// counted, beyond what draft payments settle too.
+Money unordered(const Database &db, const OpenItem &item, Drafts drafts)
 {
-    return item.amount - std::max(item.paid, sentCover(db, item));
+    const Money paid = drafts == Drafts::Counted ? item.paid + item.pending : item.paid;
+    return item.amount - std::max(paid, sentCover(db, item, drafts));
 }
 
 struct ReadyOrder {
@@ -178,11 +188,11 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
         std::optional<OpenItem> item = settlements.item(order.itemKey);
         if (!item || item->reversed)
             continue;
-        const Money owed = unordered(db, *item) - taken.value(order.itemKey);
+        const Money owed = unordered(db, *item, Drafts::Counted) - taken.value(order.itemKey);
         const QString what = QStringLiteral("Нареждането към %1 по %2 за %3 EUR")
                                  .arg(item->partnerName, item->reference(), order.amount.toString());
         if (owed.cents <= 0) {
-            const QString why = item->paid >= item->amount
+            const QString why = item->paid + item->pending >= item->amount
                                     ? QStringLiteral("задължението вече е платено")
                                     : QStringLiteral("задължението е покрито от плащане, вече изпратено към банката");
             const QString change = QStringLiteral("%1 отпада: %2.").arg(what, why);
@@ -248,7 +258,7 @@ OpResult BankService::orderPayment(const QString &itemKey) const
             return fail(paidText);
         if (item->ordered)
             return fail(orderedText);
-        const Money amount = unordered(db, *item);
+        const Money amount = unordered(db, *item, Drafts::Ignored);
         if (amount.cents <= 0)
             return fail(QStringLiteral("Задължението е покрито от плащане, вече изпратено към банката."));
         if (!iban::isValid(item->partnerIban))

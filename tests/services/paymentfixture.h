@@ -41,13 +41,13 @@ struct PaymentBooks : LedgerBooks {
     {
         return invoice(QStringLiteral("ФП"), DocKind::Buy, partnerId, QDate(2026, 3, 2), cents, 0);
     }
-    // A posted bank payment of part of a payable.
-    void payBill(qint64 doc, qint64 cents)
+    // A bank payment of part of a payable, posted or left a draft as an imported statement leaves it.
+    void payBill(qint64 doc, qint64 cents, bool posted = true)
     {
         SettlementInput in;
         in.key = docKey(doc);
         in.amount = Money{cents};
-        payment(QDate(2026, 3, 10), {line(QStringLiteral("401"), QStringLiteral("503"), cents)}, {in});
+        payment(QDate(2026, 3, 10), {line(QStringLiteral("401"), QStringLiteral("503"), cents)}, {in}, posted);
     }
 };
 

@@ -50,6 +50,8 @@ private slots:
     void exportKeepsWhatItCannotDrop();
     void paidBesideASentOrder_data();
     void paidBesideASentOrder();
+    void draftBesideASentOrder_data();
+    void draftBesideASentOrder();
     void setOffBesideASentOrder_data();
     void setOffBesideASentOrder();
     void exportPaysTheApprovedAccount();
@@ -294,6 +296,13 @@ void TestBankPayments::exportPaysWhatIsOwed_data()
                                              << order + QStringLiteral(" е намалено на 1\u00A0000,00 EUR: толкова остава дължимо.");
     QTest::newRow("500,00 paid") << "part" << QStringList{QStringLiteral("700.00"), QStringLiteral("7.00")} << qint64(70000)
                                  << order + QStringLiteral(" е намалено на 700,00 EUR: толкова остава дължимо.");
+    // A statement imported since and left a draft for review shows the money gone.
+    QTest::newRow("paid by a statement's draft") << "draft" << QStringList{QStringLiteral("7.00")} << qint64(0)
+                                                 << order + QStringLiteral(" отпада: задължението вече е платено.");
+    // 1 200,00 - 500,00 = 700,00.
+    QTest::newRow("500,00 paid by a statement's draft")
+        << "draftpart" << QStringList{QStringLiteral("700.00"), QStringLiteral("7.00")} << qint64(70000)
+        << order + QStringLiteral(" е намалено на 700,00 EUR: толкова остава дължимо.");
     // An order of 1 200,00 already sent and not yet on a statement covers the whole invoice.
     QTest::newRow("an order sent before") << "sent" << QStringList{QStringLiteral("7.00")} << qint64(0)
                                           << order + QStringLiteral(" отпада: задължението е покрито от плащане, вече "
@@ -316,6 +325,10 @@ void TestBankPayments::exportPaysWhatIsOwed()
         b.payBill(bill, 120000);
     else if (before == QLatin1String("part"))
         b.payBill(bill, 50000);
+    else if (before == QLatin1String("draft"))
+        b.payBill(bill, 120000, false);
+    else if (before == QLatin1String("draftpart"))
+        b.payBill(bill, 50000, false);
     else if (before == QLatin1String("credit"))
         b.invoice(QStringLiteral("КИ"), DocKind::Buy, b.beta, QDate(2026, 3, 6), -20000, 0, {}, bill);
     else if (before == QLatin1String("sent"))
@@ -341,6 +354,13 @@ void TestBankPayments::exportPaysWhatIsOwed()
                          {ordered.id, note}),
                  1);
 
+    // A draft's payment is not paid when an order is made: the whole 1 200,00 can be ordered again.
+    if (before == QLatin1String("draft")) {
+        const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
+        QCOMPARE(again.error, QString());
+        QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {again.id}), 120000);
+        return;
+    }
     // Alone, an order of an item that owes nothing stops the file and goes.
     if (left == 0) {
         const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
@@ -442,6 +462,56 @@ void TestBankPayments::paidBesideASentOrder()
     const QString path = dir.filePath(QStringLiteral("sepa.xml"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, QString());
     QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{Money{ordered}.toPlainString()});
+}
+
+// Бета's invoice of 1 200,00 has an order of 1 000,00 in a file of 05.03 that no statement shows yet; a payment since
+// is left a draft. The order of the rest takes 200,00, drafts left out; the file counts the draft as if posted now.
+void TestBankPayments::draftBesideASentOrder_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("file");
+    // 1 200,00 - 1 000,00 - 150,00.
+    QTest::newRow("150,00 in cash") << "РКО" << int(DocKind::Cash) << "501" << qint64(15000) << "50.00";
+    // The statement's 1 000,00 execute the order: 1 200,00 - 1 000,00.
+    QTest::newRow("the order's 1 000,00 by the bank") << "БИ" << int(DocKind::Bank) << "503" << qint64(100000)
+                                                     << "200.00";
+    // 150,00 by the bank may be the order's: 1 200,00 - 1 000,00.
+    QTest::newRow("150,00 by the bank") << "БИ" << int(DocKind::Bank) << "503" << qint64(15000) << "200.00";
+}
+
+void TestBankPayments::draftBesideASentOrder()
+{
+    QFETCH(QString, type);
+    QFETCH(int, kind);
+    QFETCH(QString, credit);
+    QFETCH(qint64, cents);
+    QFETCH(QString, file);
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 120000);
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
+                              "VALUES (?, 100000, '2026-03-05T10:00:00')"),
+               {bill});
+    Document paid;
+    paid.typeCode = type;
+    paid.kind = DocKind(kind);
+    paid.date = QDate(2026, 3, 6);
+    paid.lines = {PaymentBooks::line(QStringLiteral("401"), credit, cents)};
+    const qint64 id = b.repo().insertDraft(paid);
+    SettlementInput in;
+    in.key = PaymentBooks::docKey(bill);
+    in.amount = Money{cents};
+    b.settlements().replaceForDraft(id, {in});
+
+    const OpResult r = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), 20000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, QString());
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{file});
 }
 
 // ФП 12 of 1 200,00 has an order in a file of 05.03; a statement of 06.03 books one movement to ФП 13 and the
