@@ -184,15 +184,17 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
             ++*waiting;
             continue;
         }
-        // An item no longer open, or reversed since the order, is paid by no file.
+        // An item no longer open is paid by no file; one reversed since the order, as by a credit note of the
+        // whole, owes nothing.
         std::optional<OpenItem> item = settlements.item(order.itemKey);
-        if (!item || item->reversed)
+        if (!item)
             continue;
-        const Money owed = unordered(db, *item, Drafts::Counted) - taken.value(order.itemKey);
+        const Money owed =
+            item->reversed ? Money{} : unordered(db, *item, Drafts::Counted) - taken.value(order.itemKey);
         const QString what = QStringLiteral("Нареждането към %1 по %2 за %3 EUR")
                                  .arg(item->partnerName, item->reference(), order.amount.toString());
         if (owed.cents <= 0) {
-            const QString why = item->paid + item->pending >= item->amount
+            const QString why = item->reversed || item->paid + item->pending >= item->amount
                                     ? QStringLiteral("задължението вече е платено")
                                     : QStringLiteral("задължението е покрито от плащане, вече изпратено към банката");
             const QString change = QStringLiteral("%1 отпада: %2.").arg(what, why);

@@ -294,6 +294,8 @@ void TestBankPayments::exportPaysWhatIsOwed_data()
     QTest::newRow("a credit note of 200,00") << "credit" << QStringList{QStringLiteral("1000.00"), QStringLiteral("7.00")}
                                              << qint64(100000)
                                              << order + QStringLiteral(" е намалено на 1\u00A0000,00 EUR: толкова остава дължимо.");
+    QTest::newRow("credited in full") << "wholecredit" << QStringList{QStringLiteral("7.00")} << qint64(0)
+                                      << order + QStringLiteral(" отпада: задължението вече е платено.");
     QTest::newRow("500,00 paid") << "part" << QStringList{QStringLiteral("700.00"), QStringLiteral("7.00")} << qint64(70000)
                                  << order + QStringLiteral(" е намалено на 700,00 EUR: толкова остава дължимо.");
     // A statement imported since and left a draft for review shows the money gone.
@@ -331,6 +333,13 @@ void TestBankPayments::exportPaysWhatIsOwed()
         b.payBill(bill, 50000, false);
     else if (before == QLatin1String("credit"))
         b.invoice(QStringLiteral("КИ"), DocKind::Buy, b.beta, QDate(2026, 3, 6), -20000, 0, {}, bill);
+    else if (before == QLatin1String("wholecredit")) {
+        const qint64 note =
+            b.invoice(QStringLiteral("КИ"), DocKind::Buy, b.beta, QDate(2026, 3, 6), -120000, 0, {}, 0, false);
+        b.db->exec(QStringLiteral("UPDATE documents SET storno_of = ? WHERE id = ?"), {bill, note});
+        b.post(note);
+        QVERIFY(b.settlements().item(PaymentBooks::docKey(bill))->reversed);
+    }
     else if (before == QLatin1String("sent"))
         b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
                                   "VALUES (?, 120000, '2026-03-05T10:00:00')"),
