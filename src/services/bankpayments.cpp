@@ -266,6 +266,8 @@ OpResult BankService::orderPayment(const QString &itemKey) const
         if (!iban::isValid(item->partnerIban))
             return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                             .arg(item->partnerName));
+        if (const QString outside = payeeAreaError(item->partnerIban, item->partnerName); !outside.isEmpty())
+            return fail(outside);
         // The order pays the account it is approved for, whatever the partner's card says by the export.
         const qint64 id = db.exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, open_item_id, amount_cents, "
                                                  "created_by, payee_name, payee_iban) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -333,6 +335,8 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             if (!iban::isValid(payee.iban))
                 return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                                 .arg(payee.name));
+            if (const QString outside = payeeAreaError(payee.iban, payee.name); !outside.isEmpty())
+                return fail(outside);
             batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(ready.order.id), payee,
                                               ready.order.amount,
                                               QStringLiteral("Плащане по ф-ра %1").arg(ready.item.number), {}, {}});

@@ -4,6 +4,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -152,6 +154,17 @@ QString payingBicError(const QString &bic, const QString &accountName)
     return QStringLiteral("BIC „%1“ на сметка „%2“ е невалиден и банката ще отхвърли целия файл. Поправете го в "
                           "„Банка и каса › Сметки и каси“: 8 или 11 латински главни букви и цифри без интервали.")
         .arg(bic, accountName);
+}
+
+QString payeeAreaError(const QString &iban, const QString &payeeName)
+{
+    const QString normal = iban::normalize(iban);
+    const QByteArray country = normal.left(2).toLatin1();
+    if (std::find(SepaCountries.begin(), SepaCountries.end(), std::string_view(country.constData(), country.size()))
+        != SepaCountries.end())
+        return {};
+    return QStringLiteral("IBAN %1 на %2 е извън зоната SEPA: платете с международен превод.")
+        .arg(iban::format(normal), payeeName);
 }
 
 } // namespace tuvel

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <string_view>
+
 // The customer credit-transfer initiation file (pain.001.001.03) a bank accepts for a batch of euro payments.
 
 namespace tuvel {
@@ -43,5 +46,15 @@ QByteArray writeSepaCreditTransfer(const SepaBatch &batch);
 // Why the paying account's BIC would have the bank refuse the whole file (one kept before it was checked); empty
 // when there is none or it is valid.
 QString payingBicError(const QString &bic, const QString &accountName);
+
+// The country codes of the IBANs a SEPA credit transfer reaches: the EU and the EEA, with Switzerland, the United
+// Kingdom, Monaco, San Marino, the Vatican, Andorra and Gibraltar. A territory whose IBANs carry its country's code
+// (the Canaries, Martinique, Jersey, …) is covered by that code.
+inline constexpr std::array<std::string_view, 37> SepaCountries = {
+    "AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "ES", "FI", "FR", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV",
+    "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK", "IS", "LI", "NO", "CH", "GB", "MC", "SM", "VA", "AD", "GI"};
+
+// Why a SEPA file cannot pay the payee's IBAN, its country being outside the area; empty when it can.
+QString payeeAreaError(const QString &iban, const QString &payeeName);
 
 } // namespace tuvel

@@ -125,6 +125,9 @@ void TestBankPayments::orderRefusals_data()
     QTest::newRow("unknown key") << "unknown" << "Задължението не е намерено.";
     QTest::newRow("fully paid") << "paid" << "Задължението вече е платено.";
     QTest::newRow("no IBAN") << "noiban" << "Липсва валиден IBAN на Гама ЕООД. Добавете го в Номенклатури › Контрагенти.";
+    QTest::newRow("IBAN outside SEPA") << "turkey"
+                                       << "IBAN TR33 0006 1005 1978 6457 8413 26 на Гама ЕООД е извън зоната SEPA: "
+                                          "платете с международен превод.";
     QTest::newRow("currency") << "currency"
                               << "ФП 1 е във валута (USD). SEPA файлът е в евро: платете я с „Плащане във валута“.";
     QTest::newRow("no right") << "auditor" << "";
@@ -146,6 +149,9 @@ void TestBankPayments::orderRefusals()
         b.payBill(bill, 10000);
         key = PaymentBooks::docKey(bill);
     } else if (which == QLatin1String("noiban")) {
+        key = PaymentBooks::docKey(b.bill(b.gama, 10000));
+    } else if (which == QLatin1String("turkey")) {
+        b.db->exec(QStringLiteral("UPDATE partners SET iban = 'TR330006100519786457841326' WHERE id = ?"), {b.gama});
         key = PaymentBooks::docKey(b.bill(b.gama, 10000));
     } else if (which == QLatin1String("currency")) {
         const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 10000, 0, {}, 0, false);
@@ -669,6 +675,13 @@ void TestBankPayments::exportRefusals()
     b.db->exec(QStringLiteral("UPDATE partners SET iban = NULL WHERE id = ?"), {b.beta});
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
              QStringLiteral("Липсва валиден IBAN на Бета АД. Добавете го в Номенклатури › Контрагенти."));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+    // Or moved to a bank outside SEPA, which a credit transfer of the file does not reach.
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'TR330006100519786457841326' WHERE id = ?"), {b.beta});
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+             QStringLiteral("IBAN TR33 0006 1005 1978 6457 8413 26 на Бета АД е извън зоната SEPA: платете с "
+                            "международен превод."));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.bank().pendingOrderCount(), 1);
     b.db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {PaymentBooks::BetaIban, b.beta});

@@ -87,6 +87,8 @@ private slots:
     void ultimateDebtor();
     void cyrillicAndEscaping();
     void emptyTexts();
+    void payeeArea_data();
+    void payeeArea();
 };
 
 // Two payments of 100.00 and 25.50: 2 transactions and 125.50 in both headers, each amount in euro, each booked as a
@@ -218,6 +220,32 @@ void TestSepa::emptyTexts()
     QVERIFY(texts(xml, QStringLiteral("UltmtDbtr/Nm")).isEmpty());
     QCOMPARE(texts(xml, QStringLiteral("Cdtr/Nm")), QStringList{QStringLiteral("Доставчик ЕООД")});
     QCOMPARE(texts(xml, QStringLiteral("UltmtDbtr/Id/OrgId/Othr/Id")), QStringList{QStringLiteral("BG1")});
+}
+
+// A credit transfer reaches the EU, the EEA and the few countries beside them; any other country's IBAN is refused
+// by the bank without its BIC.
+void TestSepa::payeeArea_data()
+{
+    QTest::addColumn<QString>("iban");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Germany") << "DE89370400440532013000" << QString();
+    QTest::newRow("Liechtenstein, as typed") << "li21 0881 0000 2324 013a a" << QString();
+    QTest::newRow("United Kingdom") << "GB29NWBK60161331926819" << QString();
+    QTest::newRow("Switzerland") << "CH9300762011623852957" << QString();
+    QTest::newRow("Gibraltar") << "GI75NWBK000000007099453" << QString();
+    QTest::newRow("Turkey") << "TR330006100519786457841326"
+                            << "IBAN TR33 0006 1005 1978 6457 8413 26 на Доставчик ЕООД е извън зоната SEPA: платете с "
+                               "международен превод.";
+    QTest::newRow("Saudi Arabia") << "SA0380000000608010167519"
+                                  << "IBAN SA03 8000 0000 6080 1016 7519 на Доставчик ЕООД е извън зоната SEPA: платете "
+                                     "с международен превод.";
+}
+
+void TestSepa::payeeArea()
+{
+    QFETCH(QString, iban);
+    QFETCH(QString, error);
+    QCOMPARE(payeeAreaError(iban, QStringLiteral("Доставчик ЕООД")), error);
 }
 
 QTEST_GUILESS_MAIN(TestSepa)
