@@ -48,11 +48,13 @@ QByteArray writeSepaCreditTransfer(const SepaBatch &batch);
 QString payingBicError(const QString &bic, const QString &accountName);
 
 // The country codes of the IBANs a SEPA credit transfer reaches: the EU and the EEA, with Switzerland, the United
-// Kingdom, Monaco, San Marino, the Vatican, Andorra and Gibraltar. A territory whose IBANs carry its country's code
+// Kingdom, Monaco, San Marino, the Vatican, Andorra and Gibraltar, and since 2025-2026 Albania, Moldova, Montenegro,
+// North Macedonia and Serbia. A territory whose IBANs carry its country's code
 // (the Canaries, Martinique, Jersey, …) is covered by that code.
-inline constexpr std::array<std::string_view, 37> SepaCountries = {
+inline constexpr std::array<std::string_view, 42> SepaCountries = {
     "AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "ES", "FI", "FR", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV",
-    "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK", "IS", "LI", "NO", "CH", "GB", "MC", "SM", "VA", "AD", "GI"};
+    "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK", "IS", "LI", "NO", "CH", "GB", "MC", "SM", "VA", "AD", "GI",
+    "AL", "MD", "ME", "MK", "RS"};
 
 // Why a SEPA file cannot pay the payee's IBAN, its country being outside the area; empty when it can.
 QString payeeAreaError(const QString &iban, const QString &payeeName);

@@ -233,6 +233,7 @@ void TestSepa::payeeArea_data()
     QTest::newRow("United Kingdom") << "GB29NWBK60161331926819" << QString();
     QTest::newRow("Switzerland") << "CH9300762011623852957" << QString();
     QTest::newRow("Gibraltar") << "GI75NWBK000000007099453" << QString();
+    QTest::newRow("Serbia") << "RS35260005601001611379" << QString();
     QTest::newRow("Turkey") << "TR330006100519786457841326"
                             << "IBAN TR33 0006 1005 1978 6457 8413 26 на Доставчик ЕООД е извън зоната SEPA: платете с "
                                "международен превод.";
