@@ -83,6 +83,13 @@ struct AbsenceSpan {
     QDate sickSince; // of a sick absence, the first day of the sickness it is part of
 };
 
+// A stretch of days at one agreed salary.
+struct SalarySpan {
+    QDate from;
+    QDate to;
+    Money salary;
+};
+
 // What the payroll of a month reads, each table once for the whole staff: the salaries agreed by the month's last
 // day, its pay entries and absences; the profiles' rates, their health share and the earlier daily pay when first
 // asked for.
@@ -94,8 +101,10 @@ public:
     Decimal healthRate(const QString &profile);
     std::optional<FundRates> split(const QString &profile, bool old);
     const QHash<qint64, Money> &earlierDaily();
+    QList<SalarySpan> salarySpans(qint64 employee, const Money &own, const QDate &from, const QDate &to) const;
 
-    QHash<qint64, Money> agreed;
+    QHash<qint64, Money> agreed; // on the month's last day
+    QHash<qint64, QList<std::pair<QDate, Money>>> agreements; // by change date, of a day the last entered last
     QHash<qint64, QList<PayEntry>> entries;
     QHash<qint64, QList<AbsenceSpan>> absences;
 
@@ -112,11 +121,16 @@ MonthData::MonthData(const Database &db, int year, int month) : db(db), first(ye
 {
     const QString lastIso = isoDate(first.addMonths(1).addDays(-1));
     // Ordered so that the latest agreement of each employee comes last.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT employee_id, salary_cents FROM employee_agreements WHERE change_date <= ? "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT employee_id, change_date, salary_cents FROM employee_agreements "
+                                         "WHERE change_date <= ? "
                                          "ORDER BY employee_id, change_date, id"),
                           {lastIso});
-    while (q.next())
-        agreed.insert(q.value(0).toLongLong(), Money{q.value(1).toLongLong()});
+    while (q.next()) {
+        const qint64 employee = q.value(0).toLongLong();
+        const Money salary{q.value(2).toLongLong()};
+        agreed.insert(employee, salary);
+        agreements[employee].append({fromIsoDate(q.value(1).toString()), salary});
+    }
 
     q = db.exec(QStringLiteral("SELECT en.employee_id, el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
                                "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
@@ -185,6 +199,25 @@ const QHash<qint64, Money> &MonthData::earlierDaily()
             earlier->insert(base.key(), base->daily);
     }
     return *earlier;
+}
+
+// The days from from to to split where an agreement changes the salary; the employee's own salary before the first.
+QList<SalarySpan> MonthData::salarySpans(qint64 employee, const Money &own, const QDate &from, const QDate &to) const
+{
+    QList<SalarySpan> spans;
+    QDate start = from;
+    Money salary = own;
+    for (const auto &[date, agreedSalary] : agreements.value(employee)) {
+        if (date > to)
+            break;
+        if (date > start) {
+            spans.append({start, date.addDays(-1), salary});
+            start = date;
+        }
+        salary = agreedSalary;
+    }
+    spans.append({start, to, salary});
+    return spans;
 }
 
 } // namespace
@@ -627,21 +660,73 @@ int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDa
     return maternityDays;
 }
 
-// Paid leave at the daily pay of the last month with at least ten worked days, else of this month's full pay;
-// the employer's sick days at its share of the higher daily pay.
-void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Money &fallbackDaily, const MonthRates &r)
+// The days of paid leave and those of sickness the employer pays at one agreed salary, and that salary's full
+// month's daily pay.
+struct SpanAbsences {
+    Money fallbackDaily;
+    int leaveDays = 0;
+    int employerSickDays = 0;
+};
+
+// Paid leave at the daily pay of the last month with at least ten worked days, else of the full pay agreed for the
+// day; the employer's sick days at its share of the higher daily pay.
+void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const QList<SpanAbsences> &spans,
+                  const MonthRates &r)
 {
     if (row.leave_days > 0) {
         const QHash<qint64, Money> &earlier = month.earlierDaily();
-        const Money daily = earlier.value(e.id, fallbackDaily);
-        row.leave_cents = Money{daily.cents * row.leave_days};
+        const auto found = earlier.constFind(e.id);
+        for (const SpanAbsences &span : spans)
+            row.leave_cents += Money{(found != earlier.constEnd() ? *found : span.fallbackDaily).cents * span.leaveDays};
     }
     if (row.employer_sick_days > 0) {
         const Money earned = row.base_cents + row.seniority_cents + row.extras_cents;
         const Money thisMonth = row.worked_days > 0 ? Money{roundedDivide(earned.cents, row.worked_days)} : Money{};
-        const Money daily = std::max(thisMonth, fallbackDaily);
-        row.sick_cents = Money{mulDivRound(daily.cents * row.employer_sick_days, r.sickPay.micros, Percent)};
+        qint64 due = 0;
+        for (const SpanAbsences &span : spans)
+            due += std::max(thisMonth, span.fallbackDaily).cents * span.employerSickDays;
+        row.sick_cents = Money{mulDivRound(due, r.sickPay.micros, Percent)};
     }
+}
+
+// The month's full salary with its seniority over the month's working days.
+Money fullMonthDaily(const Money &salary, qint64 seniorityPercent, int monthDays)
+{
+    const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
+    return monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
+}
+
+// An employee's days of the month on an employment contract.
+struct Window {
+    QDate from;
+    QDate to;
+    qint64 seniorityPercent = 0;
+    int monthDays = 0;
+};
+
+// Counts the window's days into the row, each at the salary agreed for it: the base is the pay of each stretch at
+// one salary. The paid absences of each stretch; the maternity days.
+QList<SpanAbsences> daysAtSalaries(PayrollRow &row, const Employee &e, const MonthData &month, const Window &w,
+                                   const MonthRates &r, int &maternityDays)
+{
+    const QList<AbsenceSpan> absences = month.absences.value(e.id);
+    QList<SpanAbsences> paid;
+    for (const SalarySpan &span : month.salarySpans(e.id, e.salary_cents, w.from, w.to)) {
+        const int leave = row.leave_days;
+        const int sick = row.sick_days;
+        const int unpaid = row.unpaid_days;
+        const int employerSick = row.employer_sick_days;
+        const int maternity = countAbsences(row, absences, span.from, span.to, r);
+        const int absent = row.leave_days - leave + row.sick_days - sick + maternity + row.unpaid_days - unpaid;
+        const int worked = std::max(0, PayrollService::workingDays(span.from, span.to) - absent);
+        maternityDays += maternity;
+        row.worked_days += worked;
+        if (w.monthDays > 0)
+            row.base_cents += Money{mulDivRound(span.salary.cents, worked, w.monthDays)};
+        paid.append({fullMonthDaily(span.salary, w.seniorityPercent, w.monthDays), row.leave_days - leave,
+                     row.employer_sick_days - employerSick});
+    }
+    return paid;
 }
 
 // The minimum monthly insurable income for the days in insurance (worked and on paid leave) of the month's working
@@ -687,13 +772,6 @@ qint64 seniorityOf(const Employee &e, const QDate &last, const Decimal &ratePerY
     return mulDivRound(PayrollService::yearsOfService(e, last).micros, ratePerYear.micros, 1000000);
 }
 
-// The month's full salary with its seniority over the month's working days.
-Money fullMonthDaily(const Money &salary, qint64 seniorityPercent, int monthDays)
-{
-    const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
-    return monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
-}
-
 MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzpb)
 {
     MonthRates r;
@@ -716,21 +794,32 @@ MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzp
 
 } // namespace
 
-QHash<qint64, Money> PayrollService::ownMonthDaily(int year, int month) const
+QHash<qint64, OwnLeave> PayrollService::ownMonthLeave(int year, int month) const
 {
     const QDate first(year, month, 1);
     const QDate last = first.addMonths(1).addDays(-1);
     const Decimal seniority = optionalParam(db, payrollkey::SeniorityRate, first);
     const int monthDays = workingDays(first, last);
     const MonthData data(db, year, month);
-    QHash<qint64, Money> daily;
+    QHash<qint64, OwnLeave> own;
     for (const Employee &e : employees()) {
         if (e.contract_kind == contractkind::Civil || e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
             continue;
-        daily.insert(e.id, fullMonthDaily(data.agreed.value(e.id, e.salary_cents), seniorityOf(e, last, seniority),
-                                          monthDays));
+        const qint64 seniorityPercent = seniorityOf(e, last, seniority);
+        const QDate from = std::max(first, e.hired_on);
+        const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
+        PayrollRow row;
+        int maternityDays = 0;
+        OwnLeave leave;
+        leave.daily = fullMonthDaily(data.agreed.value(e.id, e.salary_cents), seniorityPercent, monthDays);
+        for (const SpanAbsences &span :
+             daysAtSalaries(row, e, data, {from, to, seniorityPercent, monthDays}, MonthRates{}, maternityDays)) {
+            leave.days += span.leaveDays;
+            leave.pay += Money{span.fallbackDaily.cents * span.leaveDays};
+        }
+        own.insert(e.id, leave);
     }
-    return daily;
+    return own;
 }
 
 Payroll PayrollService::calculate(int year, int month) const
@@ -772,16 +861,14 @@ Payroll PayrollService::calculate(int year, int month) const
 
         const QDate from = std::max(first, e.hired_on);
         const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
-        const int ownDays = workingDays(from, to);
-        const int maternityDays = countAbsences(row, data.absences.value(e.id), from, to, r);
-        row.worked_days =
-            std::max(0, ownDays - row.leave_days - row.sick_days - maternityDays - row.unpaid_days);
-        row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
-        row.base_cents = monthDays > 0 ? Money{mulDivRound(salary.cents, row.worked_days, monthDays)} : Money{};
-
         const qint64 seniorityPercent = seniorityOf(e, last, r.seniority);
+        int maternityDays = 0;
+        const QList<SpanAbsences> paid =
+            daysAtSalaries(row, e, data, {from, to, seniorityPercent, monthDays}, r, maternityDays);
+        row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
+
         row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
-        paidAbsences(row, e, data, fullMonthDaily(salary, seniorityPercent, monthDays), r);
+        paidAbsences(row, e, data, paid, r);
         employmentTotals(row, e, r, data, split, monthDays);
         payroll.rows << row;
     }

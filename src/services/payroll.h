@@ -134,6 +134,14 @@ struct LeaveBase {
 // Of each employee that has such a month. Throws DbError.
 QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first);
 
+// Paid leave of a month at the month's own full pay: the daily pay of the salary on its last day, the days of leave
+// and their pay, each day at the salary agreed for it.
+struct OwnLeave {
+    Money daily;
+    int days = 0;
+    Money pay;
+};
+
 // The first day of the sickness that each sick absence begun by `until` is part of, by absence id: an absence that
 // begins the calendar day after another sick absence of the same employee ends continues that sickness (a
 // continuation sick note); one after a gap, even of non-working days alone, begins a new one. Throws DbError.
@@ -171,10 +179,10 @@ struct PayrollService {
     QDate alteredPostedMonth(const QDate &from, const QDate &until, const std::function<void()> &change) const;
     // The payroll of a month from the current data; saves nothing. Throws DbError.
     Payroll calculate(int year, int month) const;
-    // The daily pay that paid leave in the month is worked out at without an earlier month for it (leaveBases): the
-    // full salary with its seniority over the month's working days, of each employee on an employment contract in
-    // the month. Throws DbError.
-    QHash<qint64, Money> ownMonthDaily(int year, int month) const;
+    // The pay of paid leave in the month without an earlier month for it (leaveBases), of each employee on an
+    // employment contract in the month: each day at the full salary agreed for it with its seniority over the
+    // month's working days. Throws DbError.
+    QHash<qint64, OwnLeave> ownMonthLeave(int year, int month) const;
     // The month's payroll as stored in its current payroll document, else as computed now. Throws DbError.
     Payroll payroll(int year, int month) const;
     // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new

@@ -191,34 +191,35 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
         lines.append({own.value(0).toLongLong(), own.value(1).toString(), own.value(2).toInt(),
                       Money{own.value(3).toLongLong()}, own.value(4).toInt(), Money{own.value(5).toLongLong()}});
     // A line of an employee without such a month takes the month's own full pay, read only when one asks for it.
-    std::optional<QHash<qint64, Money>> ownDaily;
+    std::optional<QHash<qint64, OwnLeave>> ownLeave;
     for (const Line &line : lines) {
         if (line.leaveDays <= 0)
             continue;
         const auto base = bases.constFind(line.employee);
         QString source;
-        Money due;
+        Money owed;
         if (base != bases.constEnd()) {
-            due = base->daily;
+            owed = Money{base->daily.cents * line.leaveDays};
             source = QStringLiteral("по ведомостта за %1 (последния осчетоводен месец с поне 10 отработени дни)")
                          .arg(monthLabel(base->month.year(), base->month.month()));
         } else {
-            if (!ownDaily)
-                ownDaily = PayrollService{db, {}}.ownMonthDaily(doc.date.year(), doc.date.month());
-            const auto own = ownDaily->constFind(line.employee);
-            if (own == ownDaily->constEnd())
+            if (!ownLeave)
+                ownLeave = PayrollService{db, {}}.ownMonthLeave(doc.date.year(), doc.date.month());
+            const auto own = ownLeave->constFind(line.employee);
+            if (own == ownLeave->constEnd())
                 continue;
-            due = *own;
+            // Each day at the salary agreed for it; leave days changed since leave the day of the month's last day.
+            owed = own->days == line.leaveDays ? own->pay : Money{own->daily.cents * line.leaveDays};
             source = QStringLiteral("по пълното възнаграждение за %1 (няма по-ранен осчетоводен месец с поне 10 "
                                     "отработени дни)")
                          .arg(label);
         }
-        if (due.cents * line.leaveDays == line.leave.cents)
+        if (owed == line.leave)
             continue;
         return QStringLiteral("Платеният отпуск на %1 във ведомостта за %2 е изчислен по %3 на ден, а %4 се полагат %5 "
                               "на ден. Изчислете ведомостта за %2 отново.")
             .arg(line.name, label, Money{roundedDivide(line.leave.cents, line.leaveDays)}.toString(), source,
-                 due.toString());
+                 Money{roundedDivide(owed.cents, line.leaveDays)}.toString());
     }
 
     const QString month = QStringLiteral("substr(%1.doc_date, 1, 7)");

@@ -1,0 +1,125 @@
+// A month's pay where its data changes: a salary agreed from a day inside the month.
+
+#include "payrollfixture.h"
+
+#include "services/documents.h"
+#include "services/payroll.h"
+
+using namespace tuvel;
+using tuvel::test::PayrollBooks;
+
+namespace {
+
+const QString Clerk = QStringLiteral("Иван Петров");
+
+struct Company : PayrollBooks {
+    PayrollService payroll() const { return PayrollService{d(), Clerk}; }
+    DocumentService documents() const
+    {
+        DocumentService service(d(), Clerk, PostingAccounts{});
+        service.guard = rights::entry::Hr;
+        return service;
+    }
+    void agreement(qint64 employee, const QString &from, qint64 salary)
+    {
+        db->exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, salary_cents) "
+                                "VALUES (?, ?, ?)"),
+                 {employee, from, salary});
+    }
+};
+
+} // namespace
+
+class TestPayrollChanges : public QObject {
+    Q_OBJECT
+
+private slots:
+    void salaryAgreedInTheMonth_data();
+    void salaryAgreedInTheMonth();
+};
+
+// March 2026 has 21 working days (the 3rd a holiday): 9 before Monday the 16th, 12 from it. The T3 funds of a person
+// born after 1959: ДОО 8,38 + УПФ 2,2 + ЗО 3,2 for the employee; ДОО 10,92 + ТЗПБ 0,9 + ЗО 4,8 + УПФ 2,8 for the
+// employer, each rounded on its own; the cap 2 111,64; the tax 10 %.
+void TestPayrollChanges::salaryAgreedInTheMonth_data()
+{
+    QTest::addColumn<QString>("changed"); // the agreement's day
+    QTest::addColumn<qint64>("salary");   // before it
+    QTest::addColumn<qint64>("agreed");
+    QTest::addColumn<QString>("leave");   // paid leave "from to", or empty
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("leavePay");
+    QTest::addColumn<qint64>("employee");
+    QTest::addColumn<qint64>("employer");
+    QTest::addColumn<qint64>("tax");
+    QTest::addColumn<qint64>("net");
+
+    // 2 000,00 × 9 ÷ 21 = 857,14 and 2 400,00 × 12 ÷ 21 = 1 371,43: 2 228,57, insured on the cap: 176,96 + 46,46 +
+    // 67,57 = 290,99 and 230,59 + 19,00 + 101,36 + 59,13 = 410,08. Tax 10 % of 1 937,58: 193,76; net 1 743,82.
+    QTest::newRow("raised on the 16th") << QStringLiteral("2026-03-16") << qint64(200000) << qint64(240000) << QString()
+                                        << qint64(222857) << qint64(0) << qint64(29099) << qint64(41008)
+                                        << qint64(19376) << qint64(174382);
+    // 1 000,00 × 9 ÷ 21 = 428,571 → 428,57 and 1 200,00 × 12 ÷ 21 = 685,714 → 685,71: 1 114,28. 93,377 · 24,514 ·
+    // 35,657 → 93,38 + 24,51 + 35,66 = 153,55; 121,679 · 10,029 · 53,485 · 31,200 → 121,68 + 10,03 + 53,49 + 31,20 =
+    // 216,40. Tax 10 % of 960,73: 96,07; net 1 114,28 − 153,55 − 96,07 = 864,66.
+    QTest::newRow("under the cap") << QStringLiteral("2026-03-16") << qint64(100000) << qint64(120000) << QString()
+                                   << qint64(111428) << qint64(0) << qint64(15355) << qint64(21640) << qint64(9607)
+                                   << qint64(86466);
+    // Leave Monday 9th to Friday 13th at the old salary's day, with no earlier month: 1 000,00 ÷ 21 = 47,62, 238,10;
+    // 4 days worked at 1 000,00 = 190,476 → 190,48, 12 at 1 200,00 = 685,71: base 876,19, gross 1 114,29. 93,378 ·
+    // 24,514 · 35,657 → 153,55; 121,680 · 10,029 · 53,486 · 31,200 → 216,40. Tax 10 % of 960,74: 96,07; net 864,67.
+    QTest::newRow("leave before the raise")
+        << QStringLiteral("2026-03-16") << qint64(100000) << qint64(120000)
+        << QStringLiteral("2026-03-09 2026-03-13") << qint64(87619) << qint64(23810) << qint64(15355) << qint64(21640)
+        << qint64(9607) << qint64(86467);
+    // From the 1st the whole month is at the new salary: 1 200,00. 100,56 + 26,40 + 38,40 = 165,36; 131,04 + 10,80 +
+    // 57,60 + 33,60 = 233,04. Tax 10 % of 1 034,64: 103,46; net 931,18.
+    QTest::newRow("raised on the 1st") << QStringLiteral("2026-03-01") << qint64(100000) << qint64(120000) << QString()
+                                       << qint64(120000) << qint64(0) << qint64(16536) << qint64(23304)
+                                       << qint64(10346) << qint64(93118);
+    // From April on it is no part of March.
+    QTest::newRow("raised in April") << QStringLiteral("2026-04-01") << qint64(100000) << qint64(120000) << QString()
+                                     << qint64(100000) << qint64(0) << qint64(13780) << qint64(19420) << qint64(8622)
+                                     << qint64(77598);
+}
+
+void TestPayrollChanges::salaryAgreedInTheMonth()
+{
+    QFETCH(QString, changed);
+    QFETCH(qint64, salary);
+    QFETCH(qint64, agreed);
+    QFETCH(QString, leave);
+    QFETCH(qint64, base);
+    QFETCH(qint64, leavePay);
+    QFETCH(qint64, employee);
+    QFETCH(qint64, employer);
+    QFETCH(qint64, tax);
+    QFETCH(qint64, net);
+
+    Company c;
+    const qint64 id = c.hire(QStringLiteral("2020-01-01"), salary);
+    c.agreement(id, changed, agreed);
+    if (!leave.isEmpty())
+        c.absence(id, QStringLiteral("paid_leave"), leave.section(QLatin1Char(' '), 0, 0),
+                  leave.section(QLatin1Char(' '), 1, 1));
+    const Payroll p = c.payroll().calculate(2026, 3);
+    QCOMPARE(p.rows.size(), 1);
+    const PayrollRow &r = p.rows.first();
+    QCOMPARE(r.working_days, 21);
+    QCOMPARE(r.worked_days, leave.isEmpty() ? 21 : 16);
+    QCOMPARE(r.base_cents.cents, base);
+    QCOMPARE(r.leave_cents.cents, leavePay);
+    QCOMPARE(r.gross_cents.cents, base + leavePay);
+    QCOMPARE(r.employee_cents.cents, employee);
+    QCOMPARE(r.employer_cents.cents, employer);
+    QCOMPARE(r.tax_cents.cents, tax);
+    QCOMPARE(r.net_cents.cents, net);
+
+    // Posted as calculated: the leave is what the month's own pay gives.
+    const OpResult made = c.payroll().prepare(2026, 3);
+    QCOMPARE(made.error, QString());
+    QCOMPARE(c.documents().post(made.id).error, QString());
+}
+
+QTEST_GUILESS_MAIN(TestPayrollChanges)
+#include "tst_payrollchanges.moc"
