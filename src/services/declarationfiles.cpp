@@ -180,8 +180,9 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             r.unpaid_health_base_cents = Money{mulDivRound(m.minSelfInsured.micros / 20000, row.unpaid_days, m.workingDays)};
             r.unpaid_health_rate = sum(r.rates.health_employer, r.rates.health_employee);
         }
+        // Due on the insurable income, within the maximum as every contribution of the contract.
         if (e.contract_kind == contractkind::Labour) {
-            r.gvrs_base_cents = row.gross_cents;
+            r.gvrs_base_cents = row.insurable_cents;
             r.gvrs_rate = m.gvrs;
         }
         if (withTaxableIncome().contains(code) && !civil) {

@@ -283,11 +283,14 @@ void TestPayrollLaw::july()
     QCOMPARE(r.net_cents.cents, net);
     QCOMPARE(c.journal(made.id), journal);
 
-    // Declaration 1 gives the insured income; a civil contract under the minimum wage has no record.
+    // Declaration 1 gives the insured income, and of a labour contract the same as the base of the guaranteed
+    // receivables fund; a civil contract under the minimum wage has no record.
     const QList<Form1Record> records = c.declarations().form1(2026, 7);
     QCOMPARE(records.size(), insurable > 0 ? 1 : 0);
-    if (insurable > 0)
+    if (insurable > 0) {
         QCOMPARE(records.first().insurable_cents.cents, insurable);
+        QCOMPARE(records.first().gvrs_base_cents.cents, columns.contains(QLatin1String("civil")) ? 0 : insurable);
+    }
 }
 
 // A higher minimum insurable income for the company's activity, where one is entered, raises the floor; a lower one
