@@ -484,8 +484,8 @@ QStringList uncapturedTables()
         QStringLiteral("trade_lines"), QStringLiteral("trade_invoices"), QStringLiteral("trade_invoice_lines"),
         QStringLiteral("trade_receipts"), QStringLiteral("trade_series"),
         // Payroll and personnel.
-        QStringLiteral("payroll_lines"), QStringLiteral("payroll_payments"), QStringLiteral("pay_entries"),
-        QStringLiteral("absences"), QStringLiteral("employee_agreements"),
+        QStringLiteral("payroll_lines"), QStringLiteral("payroll_payments"), QStringLiteral("salary_transfers"),
+        QStringLiteral("pay_entries"), QStringLiteral("absences"), QStringLiteral("employee_agreements"),
         QStringLiteral("employment_records_sent"), QStringLiteral("insurance_split"), QStringLiteral("tax_reliefs"),
         // Assets.
         QStringLiteral("asset_depreciation"), QStringLiteral("asset_events"), QStringLiteral("asset_suspensions"),

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <map>
 #include <optional>
@@ -352,9 +353,22 @@ namespace {
 // The transfers of the month's posted payroll, or why there are none to write.
 struct SalaryBatch {
     SepaBatch batch;
+    QList<qint64> employees; // of the payments, in their order
     qint64 payrollDocument = 0;
     QString missing;
 };
+
+// What the salary files of the month's earlier payrolls (reversed since) transferred, by employee.
+QHash<qint64, qint64> transferredBefore(const Database &db, int year, int month, qint64 payrollDocument)
+{
+    QHash<qint64, qint64> paid;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT employee_id, SUM(amount_cents) FROM salary_transfers WHERE year = ? "
+                                         "AND month = ? AND document_id <> ? GROUP BY employee_id"),
+                          {year, month, payrollDocument});
+    while (q.next())
+        paid.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    return paid;
+}
 
 SalaryBatch salaryBatch(const PayrollService &service, int year, int month, const QDateTime &now)
 {
@@ -386,9 +400,11 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
     batch.debtor = SepaParty{CompanyService(service.db).info().name, bank->iban, bank->bic};
     QStringList missing;
     const QString compact = QString(label).remove(QLatin1Char('.'));
+    const QHash<qint64, qint64> earlier = transferredBefore(service.db, year, month, p.document_id);
     for (const PayrollRow &row : p.rows) {
-        // Nothing to pay: a transfer carries a positive amount.
-        if (row.net_cents.cents <= 0)
+        // Nothing to pay: a transfer carries a positive amount, what an earlier file of the month paid taken off.
+        const Money due = row.net_cents - Money{earlier.value(row.employee_id)};
+        if (due.cents <= 0)
             continue;
         const auto found = staff.find(row.employee_id);
         const Employee e = found != staff.end() ? found->second : Employee{};
@@ -399,12 +415,17 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
         SepaPayment pay;
         pay.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
         pay.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
-        pay.amount = row.net_cents;
+        pay.amount = due;
         pay.remittance = QStringLiteral("Заплата за м. %1").arg(label);
         batch.payments << pay;
+        out.employees << row.employee_id;
     }
     if (!missing.isEmpty())
         out.missing = QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", ")));
+    else if (batch.payments.isEmpty() && !earlier.isEmpty())
+        out.missing = QStringLiteral("Няма суми за изплащане за %1: нетните заплати са преведени с по-ранен файл "
+                                     "за месеца.")
+                          .arg(label);
     else if (batch.payments.isEmpty())
         out.missing = QStringLiteral("Няма суми за изплащане за %1.").arg(label);
     return out;
@@ -450,6 +471,12 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
                            .arg(monthLabel(year, month))
                            .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
                        QStringLiteral("payroll"), made.payrollDocument);
+            // What the file pays, for a file of the month after this payroll is reversed.
+            db.exec(QStringLiteral("DELETE FROM salary_transfers WHERE document_id = ?"), {made.payrollDocument});
+            for (qsizetype i = 0; i < batch.payments.size(); ++i)
+                db.exec(QStringLiteral("INSERT INTO salary_transfers (document_id, year, month, employee_id, "
+                                       "amount_cents) VALUES (?, ?, ?, ?, ?)"),
+                        {made.payrollDocument, year, month, now.employees.at(i), batch.payments.at(i).amount.cents});
             return OpResult{batch.payments.size(), {}};
         });
     } catch (const DbError &e) {

@@ -1,9 +1,13 @@
-// A month's pay where its data changes: a salary agreed from a day inside the month.
+// A month's pay where its data changes: a salary agreed from a day inside the month, and the salary file of a month
+// whose paid payroll was reversed and posted again.
 
 #include "payrollfixture.h"
 
 #include "services/documents.h"
 #include "services/payroll.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using tuvel::test::PayrollBooks;
@@ -13,12 +17,26 @@ namespace {
 const QString Clerk = QStringLiteral("Иван Петров");
 
 struct Company : PayrollBooks {
+    Company()
+    {
+        account(QStringLiteral("503"), QStringLiteral("active"));
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name) VALUES (1, 'Алфа ООД')"));
+        db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban, bic, is_default) VALUES "
+                                "('bank', 'Банка', '503', 'BG55UNCR70001524154551', 'UNCRBGSF', 1)"));
+    }
+
     PayrollService payroll() const { return PayrollService{d(), Clerk}; }
     DocumentService documents() const
     {
         DocumentService service(d(), Clerk, PostingAccounts{});
         service.guard = rights::entry::Hr;
         return service;
+    }
+    // Prepares and posts the month's payroll; the document's id, 0 when either fails.
+    qint64 post(int year, int month) const
+    {
+        const OpResult made = payroll().prepare(year, month);
+        return made.ok() && documents().post(made.id).ok() ? made.id : 0;
     }
     void agreement(qint64 employee, const QString &from, qint64 salary)
     {
@@ -28,6 +46,22 @@ struct Company : PayrollBooks {
     }
 };
 
+// The amounts of the file's transfers, in order.
+QStringList transfers(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString xml = QString::fromUtf8(f.readAll());
+    QStringList amounts;
+    const QString open = QStringLiteral("<InstdAmt Ccy=\"EUR\">");
+    for (qsizetype at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, at + 1)) {
+        const qsizetype from = at + open.size();
+        amounts << xml.mid(from, xml.indexOf(QLatin1Char('<'), from) - from);
+    }
+    return amounts;
+}
+
 } // namespace
 
 class TestPayrollChanges : public QObject {
@@ -36,6 +70,7 @@ class TestPayrollChanges : public QObject {
 private slots:
     void salaryAgreedInTheMonth_data();
     void salaryAgreedInTheMonth();
+    void salaryFileAfterCorrection();
 };
 
 // March 2026 has 21 working days (the 3rd a holiday): 9 before Monday the 16th, 12 from it. The T3 funds of a person
@@ -119,6 +154,53 @@ void TestPayrollChanges::salaryAgreedInTheMonth()
     const OpResult made = c.payroll().prepare(2026, 3);
     QCOMPARE(made.error, QString());
     QCOMPARE(c.documents().post(made.id).error, QString());
+}
+
+// March 2026, 2 000,00: 167,60 + 44,00 + 64,00 = 275,60, tax 10 % of 1 724,40 = 172,44, net 1 551,96. With a bonus of
+// 100,00: 2 100,00, 175,98 + 46,20 + 67,20 = 289,38, tax 10 % of 1 810,62 = 181,06, net 1 629,56, of which 77,60 is
+// left once the first file has paid 1 551,96.
+void TestPayrollChanges::salaryFileAfterCorrection()
+{
+    Company c;
+    const qint64 maria = c.hire(QStringLiteral("2020-01-01"), 200000);
+    const qint64 petar = c.hire(QStringLiteral("2021-01-01"), 200000);
+    c.db->exec(QStringLiteral("UPDATE employees SET name = 'Мария Иванова', iban = 'BG80BNBG96611020345678' WHERE id = ?"),
+               {maria});
+    c.db->exec(QStringLiteral("UPDATE employees SET name = 'Петър Петров', iban = 'BG53BNBG96611020345679' WHERE id = ?"),
+               {petar});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zaplati.xml"));
+
+    const qint64 first = c.post(2026, 3);
+    QVERIFY(first > 0);
+    QCOMPARE(c.payroll().salaryFile(2026, 3, path).error, QString());
+    QCOMPARE(transfers(path), (QStringList{QStringLiteral("1551.96"), QStringLiteral("1551.96")}));
+
+    // The bonus of one of them: only her 77,60 is still owed; the file written again for the same payroll pays the
+    // same.
+    QCOMPARE(c.documents().storno(first, QDate(2026, 4, 10)).error, QString());
+    c.db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, "
+                              "amount_cents) VALUES (?, 2026, 3, 'БОНУС', 0, 10000)"),
+               {maria});
+    const qint64 second = c.post(2026, 3);
+    QVERIFY(second > 0);
+    QCOMPARE(c.payroll().payroll(2026, 3).rows.first().net_cents.cents, 162956);
+    for (int time = 0; time < 2; ++time) {
+        const OpResult written = c.payroll().salaryFile(2026, 3, path);
+        QCOMPARE(written.error, QString());
+        QCOMPARE(written.id, 1);
+        QCOMPARE(transfers(path), QStringList{QStringLiteral("77.60")});
+        QCOMPARE(c.lastAction(), QStringLiteral("Файл за изплащане на заплати за 03.2026 (1 превод)"));
+    }
+
+    // Without the bonus again, both files together have paid more than is due: no file, and the last one stays.
+    QCOMPARE(c.documents().storno(second, QDate(2026, 4, 12)).error, QString());
+    c.db->exec(QStringLiteral("DELETE FROM pay_entries"));
+    QVERIFY(c.post(2026, 3) > 0);
+    QCOMPARE(c.payroll().salaryFile(2026, 3, path).error,
+             QStringLiteral("Няма суми за изплащане за 03.2026: нетните заплати са преведени с по-ранен файл за "
+                            "месеца."));
+    QCOMPARE(transfers(path), QStringList{QStringLiteral("77.60")});
 }
 
 QTEST_GUILESS_MAIN(TestPayrollChanges)
