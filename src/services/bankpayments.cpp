@@ -31,10 +31,6 @@ namespace {
 
 const QString Enter = rights::BankEnter;
 
-// Whether what draft payments settle counts as paid: not when an order is made, but when it goes to the bank, so
-// that a payment an imported statement shows is not sent again.
-enum class Drafts { Ignored, Counted };
-
 // An order and the payee it was made and approved for; none for an order made before the payee was kept.
 struct PendingOrder {
     qint64 id = 0;
@@ -85,9 +81,8 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
 // order's: money paid since in cash or by a set-off (a document of its own, or a credit moved onto the item under
 // the payment that made it) is paid beside it. An order is executed by such a payment's line of its very amount
 // whose money reached the item, directly or as a credit set off onto it from another item it was booked to: that
-// order waits no more, and the line is paid beside the others. A payment taken back since counts for none. With
-// drafts counted, a draft payment counts as posted after every order sent.
-Money sentCover(const Database &db, const OpenItem &item, Drafts drafts)
+// order waits no more, and the line is paid beside the others. A payment taken back since counts for none.
+Money sentCover(const Database &db, const OpenItem &item)
 {
     const QVariantList ids{item.docId > 0 ? item.docId : -1, item.docId > 0 || item.itemId <= 0 ? -1 : item.itemId};
     QList<std::pair<Money, QString>> sent;
@@ -107,18 +102,15 @@ Money sentCover(const Database &db, const OpenItem &item, Drafts drafts)
         Money linePaid;
     };
     QList<Row> rows;
-    const QString laterThanAll = QStringLiteral("9999-12-31T23:59:59");
-    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, s.amount_cents, s.set_off, "
-                           "CASE WHEN d.status = ? THEN ? ELSE COALESCE(d.posted_at, '') END, "
+    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, s.amount_cents, s.set_off, COALESCE(d.posted_at, ''), "
                            "d.kind = ? OR EXISTS (SELECT 1 FROM entries e JOIN cash_accounts c ON c.kind = ? "
                            "AND c.account_code IN (e.debit_code, e.credit_code) WHERE e.document_id = d.id), "
                            "(SELECT SUM(o.amount_cents) FROM settlements o WHERE o.payment_doc_id = s.payment_doc_id "
                            "AND o.line_no = s.line_no AND o.set_off = 0) "
                            "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id "
-                           "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND (d.status = ? OR ")
-                + settlementsql::Effective + QLatin1Char(')'),
-            QVariantList{docstatus::Draft, laterThanAll, dockind::Bank, cashkind::Bank} + ids
-                + QVariantList{drafts == Drafts::Counted ? docstatus::Draft : QString(), docstatus::Posted},
+                           "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
+                + settlementsql::Effective,
+            QVariantList{dockind::Bank, cashkind::Bank} + ids + QVariantList{docstatus::Posted},
             [&](const SqlRow &q) {
                 rows.append(Row{{q.integer(0), q.integer(1)}, Money{q.integer(2)}, q.integer(3) != 0, q.text(4),
                                 q.integer(5) != 0, Money{q.integer(6)}});
@@ -149,12 +141,10 @@ Money sentCover(const Database &db, const OpenItem &item, Drafts drafts)
     return cover;
 }
 
-// The euro the item still owes beyond what is paid and what orders already in a bank file cover; with drafts
-// counted, beyond what draft payments settle too.
-Money unordered(const Database &db, const OpenItem &item, Drafts drafts)
+// The euro the item still owes beyond what is paid and what orders already in a bank file cover.
+Money unordered(const Database &db, const OpenItem &item)
 {
-    const Money paid = drafts == Drafts::Counted ? item.paid + item.pending : item.paid;
-    return item.amount - std::max(paid, sentCover(db, item, drafts));
+    return item.amount - std::max(item.paid, sentCover(db, item));
 }
 
 struct ReadyOrder {
@@ -170,8 +160,9 @@ struct DroppedOrder {
 
 // The approved waiting orders as a file pays them, each no more than its item still owes beyond what is paid and
 // what orders already sent or taken before it cover: an order is lowered to that, or dropped when its item owes
-// nothing (listed in `dropped`), each change told in `changes` and recorded. Orders waiting for approval are counted
-// in `waiting`.
+// nothing (listed in `dropped`), each change told in `changes` and recorded. An order of an item a draft payment
+// settles stays out of the file, unchanged, and is told: the draft may be the bank's record of that very payment, or
+// may yet be deleted. Orders waiting for approval are counted in `waiting`.
 QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *waiting, QStringList *changes,
                               QList<DroppedOrder> *dropped)
 {
@@ -189,14 +180,18 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
         std::optional<OpenItem> item = settlements.item(order.itemKey);
         if (!item)
             continue;
-        const Money owed =
-            item->reversed ? Money{} : unordered(db, *item, Drafts::Counted) - taken.value(order.itemKey);
         const QString what = QStringLiteral("Нареждането към %1 по %2 за %3 EUR")
                                  .arg(item->partnerName, item->reference(), order.amount.toString());
+        if (!item->reversed && item->pending.cents > 0) {
+            *changes << QStringLiteral("%1 чака: по %2 има плащане в чернова. Осчетоводете или изтрийте черновата.")
+                            .arg(what, item->reference());
+            continue;
+        }
+        const Money owed = item->reversed ? Money{} : unordered(db, *item) - taken.value(order.itemKey);
         if (owed.cents <= 0) {
-            const QString why = item->reversed || item->paid + item->pending >= item->amount
-                                    ? QStringLiteral("задължението вече е платено")
-                                    : QStringLiteral("задължението е покрито от плащане, вече изпратено към банката");
+            const QString why = item->reversed              ? QStringLiteral("задължението е кредитирано изцяло")
+                                : item->paid >= item->amount ? QStringLiteral("задължението вече е платено")
+                                : QStringLiteral("задължението е покрито от плащане, вече изпратено към банката");
             const QString change = QStringLiteral("%1 отпада: %2.").arg(what, why);
             db.exec(QStringLiteral("DELETE FROM payment_orders WHERE id = ?"), {order.id});
             writeAudit(db, user, change, QStringLiteral("payment_order"), order.id);
@@ -260,7 +255,7 @@ OpResult BankService::orderPayment(const QString &itemKey) const
             return fail(paidText);
         if (item->ordered)
             return fail(orderedText);
-        const Money amount = unordered(db, *item, Drafts::Ignored);
+        const Money amount = unordered(db, *item);
         if (amount.cents <= 0)
             return fail(QStringLiteral("Задължението е покрито от плащане, вече изпратено към банката."));
         if (!iban::isValid(item->partnerIban))
@@ -335,8 +330,12 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             if (!iban::isValid(payee.iban))
                 return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                                 .arg(payee.name));
-            if (const QString outside = payeeAreaError(payee.iban, payee.name); !outside.isEmpty())
-                return fail(outside);
+            // One made before the area was checked waits, told, until it is paid otherwise.
+            if (const QString outside = payeeAreaError(payee.iban, payee.name); !outside.isEmpty()) {
+                changes << QStringLiteral("Нареждането към %1 по %2 за %3 EUR чака: %4")
+                               .arg(payee.name, ready.item.reference(), ready.order.amount.toString(), outside);
+                continue;
+            }
             batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(ready.order.id), payee,
                                               ready.order.amount,
                                               QStringLiteral("Плащане по ф-ра %1").arg(ready.item.number), {}, {}});
@@ -357,6 +356,8 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                 onlyDropped = true;
                 return fail(nothingToSend(changes, waiting));
             }
+            if (!changes.isEmpty())
+                return fail(nothingToSend(changes, waiting));
             if (waiting == 0)
                 return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
             return fail(waitingText(waiting));

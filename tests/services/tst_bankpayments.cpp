@@ -50,8 +50,8 @@ private slots:
     void exportKeepsWhatItCannotDrop();
     void paidBesideASentOrder_data();
     void paidBesideASentOrder();
-    void draftBesideASentOrder_data();
-    void draftBesideASentOrder();
+    void exportHoldsWhatADraftPays_data();
+    void exportHoldsWhatADraftPays();
     void setOffBesideASentOrder_data();
     void setOffBesideASentOrder();
     void exportPaysTheApprovedAccount();
@@ -301,16 +301,9 @@ void TestBankPayments::exportPaysWhatIsOwed_data()
                                              << qint64(100000)
                                              << order + QStringLiteral(" е намалено на 1\u00A0000,00 EUR: толкова остава дължимо.");
     QTest::newRow("credited in full") << "wholecredit" << QStringList{QStringLiteral("7.00")} << qint64(0)
-                                      << order + QStringLiteral(" отпада: задължението вече е платено.");
+                                      << order + QStringLiteral(" отпада: задължението е кредитирано изцяло.");
     QTest::newRow("500,00 paid") << "part" << QStringList{QStringLiteral("700.00"), QStringLiteral("7.00")} << qint64(70000)
                                  << order + QStringLiteral(" е намалено на 700,00 EUR: толкова остава дължимо.");
-    // A statement imported since and left a draft for review shows the money gone.
-    QTest::newRow("paid by a statement's draft") << "draft" << QStringList{QStringLiteral("7.00")} << qint64(0)
-                                                 << order + QStringLiteral(" отпада: задължението вече е платено.");
-    // 1 200,00 - 500,00 = 700,00.
-    QTest::newRow("500,00 paid by a statement's draft")
-        << "draftpart" << QStringList{QStringLiteral("700.00"), QStringLiteral("7.00")} << qint64(70000)
-        << order + QStringLiteral(" е намалено на 700,00 EUR: толкова остава дължимо.");
     // An order of 1 200,00 already sent and not yet on a statement covers the whole invoice.
     QTest::newRow("an order sent before") << "sent" << QStringList{QStringLiteral("7.00")} << qint64(0)
                                           << order + QStringLiteral(" отпада: задължението е покрито от плащане, вече "
@@ -333,10 +326,6 @@ void TestBankPayments::exportPaysWhatIsOwed()
         b.payBill(bill, 120000);
     else if (before == QLatin1String("part"))
         b.payBill(bill, 50000);
-    else if (before == QLatin1String("draft"))
-        b.payBill(bill, 120000, false);
-    else if (before == QLatin1String("draftpart"))
-        b.payBill(bill, 50000, false);
     else if (before == QLatin1String("credit"))
         b.invoice(QStringLiteral("КИ"), DocKind::Buy, b.beta, QDate(2026, 3, 6), -20000, 0, {}, bill);
     else if (before == QLatin1String("wholecredit")) {
@@ -369,13 +358,6 @@ void TestBankPayments::exportPaysWhatIsOwed()
                          {ordered.id, note}),
                  1);
 
-    // A draft's payment is not paid when an order is made: the whole 1 200,00 can be ordered again.
-    if (before == QLatin1String("draft")) {
-        const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
-        QCOMPARE(again.error, QString());
-        QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {again.id}), 120000);
-        return;
-    }
     // Alone, an order of an item that owes nothing stops the file and goes.
     if (left == 0) {
         const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
@@ -479,54 +461,56 @@ void TestBankPayments::paidBesideASentOrder()
     QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{Money{ordered}.toPlainString()});
 }
 
-// Бета's invoice of 1 200,00 has an order of 1 000,00 in a file of 05.03 that no statement shows yet; a payment since
-// is left a draft. The order of the rest takes 200,00, drafts left out; the file counts the draft as if posted now.
-void TestBankPayments::draftBesideASentOrder_data()
+// Бета's invoice of 1 200,00 is ordered in full; a statement imported since is left a draft for review, paying it
+// in full or in part. The draft may be this very payment, or be deleted: the order waits, told and unchanged, while
+// the budget payment goes; once the draft is deleted the next file pays the order whole.
+void TestBankPayments::exportHoldsWhatADraftPays_data()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("credit");
-    QTest::addColumn<qint64>("cents");
-    QTest::addColumn<QString>("file");
-    // 1 200,00 - 1 000,00 - 150,00.
-    QTest::newRow("150,00 in cash") << "РКО" << int(DocKind::Cash) << "501" << qint64(15000) << "50.00";
-    // The statement's 1 000,00 execute the order: 1 200,00 - 1 000,00.
-    QTest::newRow("the order's 1 000,00 by the bank") << "БИ" << int(DocKind::Bank) << "503" << qint64(100000)
-                                                     << "200.00";
-    // 150,00 by the bank may be the order's: 1 200,00 - 1 000,00.
-    QTest::newRow("150,00 by the bank") << "БИ" << int(DocKind::Bank) << "503" << qint64(15000) << "200.00";
+    QTest::addColumn<qint64>("draft");
+    QTest::newRow("in full") << qint64(120000);
+    QTest::newRow("500,00 of it") << qint64(50000);
 }
 
-void TestBankPayments::draftBesideASentOrder()
+void TestBankPayments::exportHoldsWhatADraftPays()
 {
-    QFETCH(QString, type);
-    QFETCH(int, kind);
-    QFETCH(QString, credit);
-    QFETCH(qint64, cents);
-    QFETCH(QString, file);
+    QFETCH(qint64, draft);
     PaymentBooks b;
     const qint64 bill = b.bill(b.beta, 120000);
-    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
-                              "VALUES (?, 100000, '2026-03-05T10:00:00')"),
-               {bill});
-    Document paid;
-    paid.typeCode = type;
-    paid.kind = DocKind(kind);
-    paid.date = QDate(2026, 3, 6);
-    paid.lines = {PaymentBooks::line(QStringLiteral("401"), credit, cents)};
-    const qint64 id = b.repo().insertDraft(paid);
-    SettlementInput in;
-    in.key = PaymentBooks::docKey(bill);
-    in.amount = Money{cents};
-    b.settlements().replaceForDraft(id, {in});
+    const OpResult ordered = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QVERIFY(ordered.ok());
+    b.payBill(bill, draft, false);
+    const qint64 draftId = b.count(QStringLiteral("SELECT MAX(id) FROM documents WHERE status = 'draft'"));
+    b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{700}, QStringLiteral("ДДС"));
+    const int records = b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'payment_order' AND "
+                                                  "entity_id = ?"),
+                                   {ordered.id});
 
-    const OpResult r = b.bank().orderPayment(PaymentBooks::docKey(bill));
-    QCOMPARE(r.error, QString());
-    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), 20000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sepa.xml"));
-    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, QString());
-    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{file});
+    QStringList notes;
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0, &notes).error, QString());
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{QStringLiteral("7.00")});
+    QCOMPARE(notes, QStringList{QStringLiteral("Нареждането към Бета АД по ФП 1 за 1\u00A0200,00 EUR чака: по ФП 1 има "
+                                               "плащане в чернова. Осчетоводете или изтрийте черновата.")});
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ? AND exported_at IS NULL"),
+                     {ordered.id}),
+             120000);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'payment_order' AND entity_id = ?"),
+                     {ordered.id}),
+             records);
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+
+    // Alone, it stops the file and stays.
+    const QString second = dir.filePath(QStringLiteral("sepa2.xml"));
+    QCOMPARE(b.bank().exportSepa(second, Execution, 0).error,
+             QStringLiteral("Няма плащания за изпращане. Нареждането към Бета АД по ФП 1 за 1\u00A0200,00 EUR чака: по ФП 1 "
+                            "има плащане в чернова. Осчетоводете или изтрийте черновата."));
+    QVERIFY(!QFile::exists(second));
+
+    b.db->exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {draftId});
+    QCOMPARE(b.bank().exportSepa(second, Execution, 0).error, QString());
+    QCOMPARE(xmlTexts(readAll(second), QStringLiteral("InstdAmt")), QStringList{QStringLiteral("1200.00")});
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
 }
 
 // ФП 12 of 1 200,00 has an order in a file of 05.03; a statement of 06.03 books one movement to ФП 13 and the
@@ -677,11 +661,12 @@ void TestBankPayments::exportRefusals()
              QStringLiteral("Липсва валиден IBAN на Бета АД. Добавете го в Номенклатури › Контрагенти."));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.bank().pendingOrderCount(), 1);
-    // Or moved to a bank outside SEPA, which a credit transfer of the file does not reach.
+    // Or moved to a bank outside SEPA, which a credit transfer of the file does not reach: the order waits, told,
+    // until it is paid otherwise.
     b.db->exec(QStringLiteral("UPDATE partners SET iban = 'TR330006100519786457841326' WHERE id = ?"), {b.beta});
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
-             QStringLiteral("IBAN TR33 0006 1005 1978 6457 8413 26 на Бета АД е извън зоната SEPA: платете с "
-                            "международен превод."));
+             QStringLiteral("Няма плащания за изпращане. Нареждането към Бета АД по ФП 1 за 100,00 EUR чака: IBAN TR33 "
+                            "0006 1005 1978 6457 8413 26 на Бета АД е извън зоната SEPA: платете с международен превод."));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.bank().pendingOrderCount(), 1);
     b.db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {PaymentBooks::BetaIban, b.beta});
