@@ -166,8 +166,13 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
         StatementForms::mapDeferredTax(db, user, code);
     } else {
         const QString before = db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {code}).toString();
+        const QString kindBefore =
+            db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {code}).toString();
         db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
                 {name, input.kind, analytics, input.active ? 1 : 0, code});
+        // An account made an expense or income one takes the projects as a new one does.
+        if (input.kind != kindBefore)
+            ProjectService::keepProjectsOn(db, code);
         if (before != name)
             StatementForms::renameDeferredTax(db, user, code, before);
     }

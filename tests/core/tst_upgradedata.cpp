@@ -595,6 +595,27 @@ void TestUpgradeData::upgradeKeepsData_data()
         << QStringList{QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES "
                                       "('payroll.sick_employer_days', '2026-01-01', '2')")}
         << sickDays << QStringLiteral("2024-01-01 3, 2026-01-01 2");
+    // An expense or income account opened after the projects were set up takes their dimension; one without
+    // projects, and an account of another kind, take none.
+    int beforeLaterAccounts = 0;
+    while (beforeLaterAccounts < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeLaterAccounts).endsWith(QLatin1String("_projects_on_later_accounts.sql")))
+        ++beforeLaterAccounts;
+    const QStringList laterAccounts{
+        QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('703', 'Приходи', 'income'), "
+                       "('7036', 'Приходи от СМР', 'income'), ('6091', 'Други разходи', 'expense'), "
+                       "('4119', 'Други клиенти', 'active')"),
+        QStringLiteral("INSERT INTO dimensions (id, code, name) VALUES (7, 'ПР', 'Проекти')"),
+        QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES ('703', 'dim:7', 0)")};
+    const QString projectFeatures = QStringLiteral("SELECT IFNULL(group_concat(account_code || ':' || feature, ' '), "
+                                                   "'none') FROM (SELECT * FROM account_features WHERE feature "
+                                                   "LIKE 'dim:%' ORDER BY account_code)");
+    QTest::newRow("accounts opened after the projects carry them")
+        << beforeLaterAccounts
+        << laterAccounts + QStringList{QStringLiteral("UPDATE settings SET value = '7' WHERE key = 'projects.dimension'")}
+        << projectFeatures << QStringLiteral("6091:dim:7 703:dim:7 7036:dim:7");
+    QTest::newRow("no projects, no dimension") << beforeLaterAccounts << laterAccounts << projectFeatures
+                                               << QStringLiteral("703:dim:7");
 }
 
 void TestUpgradeData::upgradeKeepsData()

@@ -285,6 +285,15 @@ void TestProjects::accountsAddedLaterKeepTheProject()
                               "account_code IN ('7036', '6091', '4119') ORDER BY account_code"),
                {feature}, [&](const SqlRow &row) { kept << row.text(0); });
     QCOMPARE(kept, (QStringList{QStringLiteral("6091 0"), QStringLiteral("7036 0")}));
+    // An account keyed as another kind and made an income one later takes them as a new one does.
+    for (const QString &kind : {QStringLiteral("active_passive"), QStringLiteral("income")}) {
+        const OpResult saved = chart.save(
+            AccountInput{QStringLiteral("7037"), QStringLiteral("Други приходи"), kind, {}, {}, true}, kind != QLatin1String("income"));
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM account_features WHERE feature = ? AND account_code = '7037'"),
+                         {feature}),
+                 kind == QLatin1String("income") ? 1 : 0);
+    }
 
     DocumentInput input;
     input.typeCode = QStringLiteral("МО");
