@@ -48,7 +48,7 @@ EXEMPT = [
     # removed or moved.
     "chart.cpp:ChartService::save", "chart.cpp:ChartService::importCsv", "oss.cpp:OssService::sell",
     "demo.cpp:CompanyService::createDemo", "openings.cpp:OpeningBalanceService::remove",
-    "openings.cpp:OpeningBalanceService::move",
+    "openings.cpp:OpeningBalanceService::move", "openings.cpp:OpeningBalanceService::add",
     # Each row is saved by a service operation of its own (the `take` of the caller), which writes its record.
     "exchangecsv.cpp:eachRow",
     # The program's own housekeeping: it clears the side store of the content whose destruction was recorded; the

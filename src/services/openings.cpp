@@ -165,23 +165,37 @@ OpResult OpeningBalanceService::move(qint64 id, const QString &account, qint64 p
         const QString refusal = checkYear(year);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ? "
-                                     "AND account_code = ? AND COALESCE(partner_id, 0) = ?)"),
-                      {year, account, partner})
-                .toBool()) {
-            if (partner == 0)
-                return fail(QStringLiteral("Сметка %1 вече има начално салдо без контрагент. Редактирайте него.")
-                                .arg(account));
-            const QString name =
-                db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partner}).toString();
-            return fail(QStringLiteral("Сметка %1 вече има начално салдо за „%2“. Редактирайте него.")
-                            .arg(account, name));
-        }
+        if (const QString taken = takenRefusal(year, account, partner); !taken.isEmpty())
+            return fail(taken);
         const OpResult removed = set(year, fromAccount, fromPartner, Money{});
         if (!removed.ok())
             return removed;
         return set(year, account, partnerId, amount);
     });
+}
+
+OpResult OpeningBalanceService::add(int year, const QString &account, qint64 partnerId, Money amount) const
+{
+    return transact(db, [&]() -> OpResult {
+        if (const QString refusal = checkYear(year); !refusal.isEmpty())
+            return fail(refusal);
+        if (const QString taken = takenRefusal(year, account, qMax<qint64>(partnerId, 0)); !taken.isEmpty())
+            return fail(taken);
+        return set(year, account, partnerId, amount);
+    });
+}
+
+QString OpeningBalanceService::takenRefusal(int year, const QString &account, qint64 partner) const
+{
+    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ? "
+                                  "AND account_code = ? AND COALESCE(partner_id, 0) = ?)"),
+                   {year, account, partner})
+             .toBool())
+        return {};
+    if (partner == 0)
+        return QStringLiteral("Сметка %1 вече има начално салдо без контрагент. Редактирайте него.").arg(account);
+    const QString name = db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partner}).toString();
+    return QStringLiteral("Сметка %1 вече има начално салдо за „%2“. Редактирайте него.").arg(account, name);
 }
 
 QList<OpeningBalance> OpeningBalanceService::balances(int year) const

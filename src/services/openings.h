@@ -74,10 +74,17 @@ struct OpeningBalanceService {
     // Gives one row, of its own year, the account, partner and amount: all of it through set, or nothing. Moving it
     // onto an account and partner that already have a balance is refused. The id is always 0.
     OpResult move(qint64 id, const QString &account, qint64 partnerId, Money amount) const;
+    // A new row through set; one for an account and partner that already have a balance is refused, as a move onto
+    // it is. The id is always 0.
+    OpResult add(int year, const QString &account, qint64 partnerId, Money amount) const;
     // The year's balances by account code, then partner name (the one without a partner first).
     QList<OpeningBalance> balances(int year) const;
     // Replaces all balances of the year from a table file; the id is the number of lines read.
     OpResult importCsv(int year, const QString &text, bool amountsInLeva) const;
+
+private:
+    // The refusal of a new balance for an account and partner that already have one, or empty.
+    QString takenRefusal(int year, const QString &account, qint64 partner) const;
 };
 
 } // namespace tuvel

@@ -55,6 +55,7 @@ private slots:
     void removeGoesThroughSet();
     void moveIsOneWrite_data();
     void moveIsOneWrite();
+    void addRefusesATakenRow();
     void differenceSign();
     void refusesWithoutRight();
 
@@ -230,6 +231,22 @@ void TestOpenings::moveIsOneWrite()
     if (!error.isEmpty())
         QCOMPARE(b.audits(), audits);
     QCOMPARE(s.move(424242, account, partnerId, eur(amount)).error, QStringLiteral("Записът не съществува."));
+}
+
+// A new row for Алфа's 411, which has 1 000,00, would replace it: refused, as a move onto it is. One for another
+// partner is added beside it.
+void TestOpenings::addRefusesATakenRow()
+{
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.alfa, eur(100000)).ok());
+    const int audits = b.audits();
+    QCOMPARE(s.add(2025, QStringLiteral("411"), b.alfa, eur(50000)).error,
+             QStringLiteral("Сметка 411 вече има начално салдо за „Алфа ООД“. Редактирайте него."));
+    QCOMPARE(b.audits(), audits);
+    QCOMPARE(openingsState(b.d(), 2025), QStringLiteral("411|%1|100000").arg(b.alfa));
+    QCOMPARE(s.add(2025, QStringLiteral("411"), b.beta, eur(50000)).error, QString());
+    QCOMPARE(openingsState(b.d(), 2025), QStringLiteral("411|%1|100000;411|%2|50000").arg(b.alfa).arg(b.beta));
 }
 
 void TestOpenings::differenceSign()

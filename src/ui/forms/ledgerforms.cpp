@@ -284,7 +284,7 @@ QVariantMap openingSubmit(const Env &env, const QString &arg, const QVariantMap 
                 return done(env, service.move(b.id, account, partner, *debit - *credit), message);
         }
     }
-    return done(env, service.set(year, account, partner, *debit - *credit), message);
+    return done(env, service.add(year, account, partner, *debit - *credit), message);
 }
 
 // ---- second-book corrections ----
