@@ -82,24 +82,34 @@ Money paymentLimit(const Database &db, const QDate &date)
 
 // The lowest point of a register's running balance from the date on: `start` is its balance at the end of that
 // day, and each later day with posted lines on it moves it by their net, in euro or (with a currency) in that
-// currency. The first day it stands lowest, and the last day read.
+// currency. With `draftsBut`, the drafts but that one that take from the register move it too, from their dates, as
+// if posted. The first day it stands lowest, and the last day read.
 struct LowPoint {
     Money amount;
     QDate day;
     QDate last;
 };
 
+// The drafts but ?3 that take from account ?1: their credits on it.
+const QString DraftsTaking = QStringLiteral("FROM entries e JOIN documents d ON d.id = e.document_id WHERE d.status = "
+                                            "'draft' AND d.id <> ?3 AND e.credit_code = ?1 AND e.debit_code <> ?1 "
+                                            "AND e.amount_cents > 0");
+
 LowPoint lowestFrom(const Database &db, const QString &code, const QDate &date, Money start,
-                    const QString &currency = {})
+                    const QString &currency = {}, std::optional<qint64> draftsBut = std::nullopt)
 {
     LowPoint low{start, date, date};
     Money running = start;
-    db.each(QStringLiteral("SELECT doc_date, SUM(CASE WHEN debit_code = ?1 THEN %1 ELSE -%1 END) FROM ledger_lines "
-                           "WHERE (debit_code = ?1 OR credit_code = ?1) AND doc_date > ?2 "
-                           "AND (COALESCE(?3, '') = '' OR currency = ?3) GROUP BY doc_date ORDER BY doc_date")
-                .arg(currency.isEmpty() ? QStringLiteral("amount_cents")
-                                        : QStringLiteral("COALESCE(fx_amount_cents, 0)")),
-            {code, isoDate(date), currency}, [&](const SqlRow &q) {
+    const QString amount = currency.isEmpty() ? QStringLiteral("amount_cents") : QStringLiteral("COALESCE(fx_amount_cents, 0)");
+    const QString drafts = draftsBut ? QStringLiteral(" UNION ALL SELECT d.doc_date, -e.%1, e.currency ").arg(amount)
+                                           + DraftsTaking + QStringLiteral(" AND d.doc_date > ?2")
+                                     : QString();
+    db.each(QStringLiteral("SELECT doc_date, SUM(moved) FROM (SELECT doc_date, CASE WHEN debit_code = ?1 THEN %1 "
+                           "ELSE -%1 END AS moved, currency FROM ledger_lines WHERE (debit_code = ?1 OR credit_code = ?1) "
+                           "AND doc_date > ?2%2) WHERE COALESCE(?4, '') = '' OR currency = ?4 GROUP BY doc_date "
+                           "ORDER BY doc_date")
+                .arg(amount, drafts),
+            {code, isoDate(date), draftsBut.value_or(0), currency}, [&](const SqlRow &q) {
                 running += Money{q.integer(1)};
                 low.last = fromIsoDate(q.text(0));
                 if (running < low.amount) {
@@ -108,6 +118,34 @@ LowPoint lowestFrom(const Database &db, const QString &code, const QDate &date, 
                 }
             });
     return low;
+}
+
+// A negative amount on a side (a red storno) moves the money the other way.
+void addMoved(Money value, bool onDebit, Money &into, Money &outOf)
+{
+    (onDebit == (value.cents >= 0) ? into : outOf) += Money{value.cents < 0 ? -value.cents : value.cents};
+}
+
+// A card account gives out no more card takings than it holds at the lowest point of its balance from the date on.
+// A settlement being built counts the drafts that take from the account (`draftsBut` the document itself, 0 for a
+// new one) as posted, so that takings are not settled twice; at posting, what is posted decides. The document puts
+// `in` on the account and takes `out` off it. Empty, or the refusal.
+QString takingsShortfall(const Database &db, const CashAccount &pos, const QDate &date, Money in, Money out,
+                         std::optional<qint64> draftsBut)
+{
+    Money start = Ledger(db).balance(pos.accountCode, date);
+    if (draftsBut) {
+        start -= Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) ") + DraftsTaking
+                                     + QStringLiteral(" AND d.doc_date <= ?2"),
+                                 {pos.accountCode, isoDate(date), *draftsBut})
+                           .toLongLong()};
+    }
+    const LowPoint low = lowestFrom(db, pos.accountCode, date, start, {}, draftsBut);
+    const Money held = low.amount + in;
+    if (held >= out)
+        return {};
+    return QStringLiteral("По „%1“ към %2 има %3 EUR плащания с карти, а се отчитат %4 EUR.")
+        .arg(pos.name, dateText(low.day), held.toString(), out.toString());
 }
 
 } // namespace
@@ -360,6 +398,20 @@ QString CashAccountService::cashProblem(const Document &doc) const
 {
     if (doc.typeCode == doctype::Closing)
         return {};
+    // Card takings are settled once: whatever takes them off a card account, a storno included, finds them there.
+    for (const CashAccount &pos : accounts(Pos, false)) {
+        Money in;
+        Money out;
+        for (const EntryLine &line : doc.lines) {
+            if (line.debit == pos.accountCode || line.credit == pos.accountCode)
+                addMoved(line.amount, line.debit == pos.accountCode, in, out);
+        }
+        if (out <= in)
+            continue;
+        const QString shortfall = takingsShortfall(db, pos, doc.date, in, out, std::nullopt);
+        if (!shortfall.isEmpty())
+            return shortfall;
+    }
     const QList<CashAccount> registers = accounts(Cash, false);
     if (registers.isEmpty())
         return {};
@@ -383,10 +435,6 @@ QString CashAccountService::cashProblem(const Document &doc) const
         Money out;
         Money fxIn;
         Money fxOut;
-        // A negative amount on a side (a red storno) moves the cash the other way.
-        const auto add = [](Money value, bool onDebit, Money &into, Money &outOf) {
-            (onDebit == (value.cents >= 0) ? into : outOf) += Money{value.cents < 0 ? -value.cents : value.cents};
-        };
         for (const EntryLine &line : doc.lines) {
             const bool debit = line.debit == reg.accountCode;
             const bool credit = line.credit == reg.accountCode;
@@ -394,8 +442,8 @@ QString CashAccountService::cashProblem(const Document &doc) const
                 continue;
             if (line.currency != reg.currency)
                 inCurrency = false;
-            add(line.amount, debit, in, out);
-            add(line.fxAmount, debit, fxIn, fxOut);
+            addMoved(line.amount, debit, in, out);
+            addMoved(line.fxAmount, debit, fxIn, fxOut);
             const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
             if (limit.cents <= 0 || partner <= 0)
                 continue;
@@ -460,12 +508,9 @@ PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate
         result.error = QStringLiteral("Въведете сумата на плащанията с карти и таксата; таксата е по-малка от сумата.");
         return result;
     }
-    const Money balance = Ledger(db).balance(pos->accountCode, date);
-    if (balance < amount) {
-        result.error = QStringLiteral("По „%1“ към %2 има %3 EUR плащания с карти, а се отчитат %4 EUR.")
-                           .arg(pos->name, dateText(date), balance.toString(), amount.toString());
+    result.error = takingsShortfall(db, *pos, date, Money{}, amount, 0);
+    if (!result.error.isEmpty())
         return result;
-    }
 
     EntryLine received;
     received.debit = bank->accountCode;

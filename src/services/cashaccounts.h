@@ -74,14 +74,17 @@ struct CashAccountService {
     bool blocksNegative() const;
     bool blocksLimit() const;
     OpResult setControls(bool blockNegative, bool blockLimit) const;
-    // Empty when the document may be posted, else the refusal: a cash payment with a partner at the
-    // legal limit, or a cash register paying out more than it holds at the lowest point of its balance from the
-    // document's date on (one in a currency: in it). A storno is held to the balance alone. Needs no user.
+    // Empty when the document may be posted, else the refusal: a card account giving out more takings than it
+    // holds, a cash payment with a partner at the legal limit, or a cash register paying out more than it holds at
+    // the lowest point of its balance from the document's date on (one in a currency: in it). A storno is held to
+    // the balances alone. Needs no user.
     QString cashProblem(const Document &doc) const;
     // Whether the register is in a currency its books by the date carry whole: no line in euro alone but a
     // revaluation's, no opening keyed in by hand. Such a register is checked by what it holds in that currency.
     bool keptInCurrency(const CashAccount &reg, const QDate &date) const;
-    // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document.
+    // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document. The takings must be
+    // on the card account at the lowest point of its balance from the date on, the drafts that take from it counted
+    // as posted; posting any document that takes from a card account (cashProblem) checks its posted balance again.
     PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;
     // Writes that bank document through the document service under the bank rights; with post it is posted.
     OpResult settlePos(qint64 posAccountId, const QDate &date, Money amount, Money fee, bool post) const;

@@ -120,6 +120,9 @@ private slots:
     void controls();
     void posSettlement();
     void settlePos();
+    void takingsSettledOnce_data();
+    void takingsSettledOnce();
+    void takingsPostedOnce();
 };
 
 void TestCashAccounts::saveAndDefaults()
@@ -756,6 +759,105 @@ void TestCashAccounts::settlePos()
     const QString maria = b.auditor();
     QCOMPARE(b.service(maria).settlePos(3, day, Money{100}, Money{0}, false).error,
              b.refusal(maria, QStringLiteral("bank.enter")));
+}
+
+namespace {
+
+// A bank account and a card account „ПОС“ on 502 (fees to 629), with card takings of 200,00 posted on 05.03.2026.
+struct CardBooks : Accounts {
+    CardBooks()
+    {
+        db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, is_default) VALUES "
+                                "(1, 'bank', 'Банка', '503', 1)"));
+        db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, fee_account, "
+                                "settle_account_id) VALUES (3, 'pos', 'ПОС', '502', '629', 1)"));
+        posted(QDate(2026, 3, 5), QStringLiteral("502"), QStringLiteral("702"), 20000);
+    }
+    Money takings() const { return Ledger(*db).balance(QStringLiteral("502"), QDate(2026, 12, 31)); }
+};
+
+const QString Takings = QStringLiteral("По „ПОС“ към %1 има %2 EUR плащания с карти, а се отчитат %3 EUR.");
+
+} // namespace
+
+void TestCashAccounts::takingsSettledOnce_data()
+{
+    QTest::addColumn<QDate>("earlier");
+    QTest::addColumn<qint64>("earlierGross");
+    QTest::addColumn<bool>("earlierPosted");
+    QTest::addColumn<QDate>("moreTakings"); // 300,00 more on that day; invalid for none
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<QString>("error");
+
+    const QDate none;
+    // The draft of 06.03 settles the 200,00 of 05.03 already.
+    QTest::newRow("a draft took them") << QDate(2026, 3, 6) << qint64(20000) << false << none << QDate(2026, 3, 9)
+                                       << qint64(20000)
+                                       << Takings.arg(QStringLiteral("09.03.2026"), QStringLiteral("0,00"),
+                                                      QStringLiteral("200,00"));
+    // 150,00 of the draft leave 50,00.
+    QTest::newRow("a draft took part") << QDate(2026, 3, 6) << qint64(15000) << false << none << QDate(2026, 3, 9)
+                                       << qint64(5001)
+                                       << Takings.arg(QStringLiteral("09.03.2026"), QStringLiteral("50,00"),
+                                                      QStringLiteral("50,01"));
+    QTest::newRow("what the draft left") << QDate(2026, 3, 6) << qint64(15000) << false << none << QDate(2026, 3, 9)
+                                         << qint64(5000) << "";
+    // Settled on 12.03: on 10.03 the 200,00 are there, but from 12.03 nothing is.
+    QTest::newRow("a later settlement took them")
+        << QDate(2026, 3, 12) << qint64(20000) << true << none << QDate(2026, 3, 10) << qint64(20000)
+        << Takings.arg(QStringLiteral("12.03.2026"), QStringLiteral("0,00"), QStringLiteral("200,00"));
+    // A draft of 20.03 for 200,00 and 300,00 more on 10.03: from 06.03 the account stands at 200,00, 500,00 from
+    // 10.03 and 300,00 from 20.03, so 200,00 settled on 06.03 leave it at 0,00 at the lowest.
+    QTest::newRow("a later draft leaves enough") << QDate(2026, 3, 20) << qint64(20000) << false << QDate(2026, 3, 10)
+                                                 << QDate(2026, 3, 6) << qint64(20000) << "";
+    // A draft of 20.03 for 400,00: from 20.03 only 100,00 are left.
+    QTest::newRow("a later draft leaves too little")
+        << QDate(2026, 3, 20) << qint64(40000) << false << QDate(2026, 3, 10) << QDate(2026, 3, 6) << qint64(20000)
+        << Takings.arg(QStringLiteral("20.03.2026"), QStringLiteral("100,00"), QStringLiteral("200,00"));
+}
+
+// Takings settled by a posted document or held by a draft of one are not there for another settlement, whatever
+// its date; a refused one leaves no document.
+void TestCashAccounts::takingsSettledOnce()
+{
+    QFETCH(QDate, earlier);
+    QFETCH(qint64, earlierGross);
+    QFETCH(bool, earlierPosted);
+    QFETCH(QDate, moreTakings);
+    QFETCH(QDate, date);
+    QFETCH(qint64, gross);
+    QFETCH(QString, error);
+    CardBooks b;
+    if (moreTakings.isValid())
+        b.posted(moreTakings, QStringLiteral("502"), QStringLiteral("702"), 30000);
+    const OpResult first = b.service().settlePos(3, earlier, Money{earlierGross}, Money{300}, earlierPosted);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+
+    const qint64 before = b.documents();
+    QCOMPARE(b.service().posSettlement(3, date, Money{gross}, Money{300}).error, error);
+    QCOMPARE(b.service().settlePos(3, date, Money{gross}, Money{300}, true).error, error);
+    QCOMPARE(b.documents(), before + (error.isEmpty() ? 1 : 0));
+}
+
+// Two settlements of the same takings already saved as drafts: the first posted takes them, the second is refused
+// at posting and leaves the card account at nothing.
+void TestCashAccounts::takingsPostedOnce()
+{
+    CardBooks b;
+    const QList<EntryLine> settled{LedgerBooks::line(QStringLiteral("503"), QStringLiteral("502"), 19700),
+                                   LedgerBooks::line(QStringLiteral("629"), QStringLiteral("502"), 300)};
+    const qint64 first = b.payment(QDate(2026, 3, 6), settled, {}, false);
+    const qint64 second = b.payment(QDate(2026, 3, 9), settled, {}, false);
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    const OpResult posted = documents.post(first);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    QCOMPARE(documents.post(second).error,
+             Takings.arg(QStringLiteral("09.03.2026"), QStringLiteral("0,00"), QStringLiteral("200,00")));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {second}).toString(),
+             QStringLiteral("draft"));
+    QCOMPARE(b.takings(), Money{});
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 12, 31)), Money{19700});
 }
 
 QTEST_GUILESS_MAIN(TestCashAccounts)
