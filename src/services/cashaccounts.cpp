@@ -15,6 +15,7 @@
 #include "currencies.h"
 #include "documents.h"
 #include "settingvalues.h"
+#include "settlements.h"
 #include "support.h"
 
 #include <QHash>
@@ -392,6 +393,27 @@ bool revaluesOnly(const Database &db, const Document &doc)
     return false;
 }
 
+// A payment below the limit goes by bank as well when it is part of what one invoice asks in all and that reaches the
+// limit: the refusal for the first such invoice that the cash line `lineNo` (1-based) pays, or empty.
+QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, qsizetype lineNo, Money limit)
+{
+    const SettlementService settlements{db};
+    for (const SettlementInput &row : rows) {
+        if (row.lineNo != lineNo || row.writeOff || row.setOffOn.isValid() || row.amount.cents <= 0)
+            continue;
+        const std::optional<OpenItem> item = settlements.item(row.key);
+        if (!item || item->amount < limit)
+            continue;
+        return QStringLiteral("Плащането в брой от %1 EUR по %2 от %3 е част от плащане от %4 EUR, което достига "
+                              "ограничението от %5 EUR (Закон за ограничаване на плащанията в брой). Платете по банка "
+                              "или изключете контрола от „Банка и каса › Сметки и каси“.")
+            .arg(row.amount.toString(),
+                 item->typeCode.isEmpty() ? QStringLiteral("№ ") + item->number : item->reference(),
+                 dateText(item->docDate), item->amount.toString(), limit.toString());
+    }
+    return {};
+}
+
 } // namespace
 
 QString CashAccountService::cashProblem(const Document &doc) const
@@ -423,8 +445,11 @@ QString CashAccountService::cashProblem(const Document &doc) const
     const Money limit = limited ? paymentLimit(db, doc.date) : Money{};
 
     // The limit holds for a payment as a whole: the cash lines of one document to or from one partner, in one
-    // direction, are one payment however many lines it is split into.
+    // direction, are one payment however many lines it is split into; and so is what one invoice asks, however
+    // many documents pay it.
     QHash<qint64, Money> paid;
+    const QList<SettlementInput> rows =
+        limit.cents > 0 && doc.id > 0 ? SettlementService{db}.forDocument(doc.id) : QList<SettlementInput>{};
     for (const CashAccount &reg : registers) {
         // A register in a currency pays out what it holds in that currency, whatever the rates, when the document's
         // lines on it carry that currency. While its books carry it too (a revaluation's lines in euro aside), that
@@ -435,7 +460,8 @@ QString CashAccountService::cashProblem(const Document &doc) const
         Money out;
         Money fxIn;
         Money fxOut;
-        for (const EntryLine &line : doc.lines) {
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            const EntryLine &line = doc.lines.at(i);
             const bool debit = line.debit == reg.accountCode;
             const bool credit = line.credit == reg.accountCode;
             if (!(debit || credit))
@@ -444,17 +470,22 @@ QString CashAccountService::cashProblem(const Document &doc) const
                 inCurrency = false;
             addMoved(line.amount, debit, in, out);
             addMoved(line.fxAmount, debit, fxIn, fxOut);
-            const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
-            if (limit.cents <= 0 || partner <= 0)
+            if (limit.cents <= 0)
                 continue;
-            Money &payment = paid[debit ? partner : -partner];
-            payment += line.amount;
-            if (payment >= limit) {
-                return QStringLiteral("Плащането в брой от %1 EUR достига ограничението от %2 EUR (Закон за "
-                                      "ограничаване на плащанията в брой). Платете по банка или изключете контрола от "
-                                      "„Банка и каса › Сметки и каси“.")
-                    .arg(payment.toString(), limit.toString());
+            const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
+            if (partner > 0) {
+                Money &payment = paid[debit ? partner : -partner];
+                payment += line.amount;
+                if (payment >= limit) {
+                    return QStringLiteral("Плащането в брой от %1 EUR достига ограничението от %2 EUR (Закон за "
+                                          "ограничаване на плащанията в брой). Платете по банка или изключете контрола "
+                                          "от „Банка и каса › Сметки и каси“.")
+                        .arg(payment.toString(), limit.toString());
+                }
             }
+            const QString invoice = invoiceAtLimit(db, rows, i + 1, limit);
+            if (!invoice.isEmpty())
+                return invoice;
         }
         if (!negative || (out <= in && fxOut <= fxIn))
             continue;

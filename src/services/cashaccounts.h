@@ -75,7 +75,8 @@ struct CashAccountService {
     bool blocksLimit() const;
     OpResult setControls(bool blockNegative, bool blockLimit) const;
     // Empty when the document may be posted, else the refusal: a card account giving out more takings than it
-    // holds, a cash payment with a partner at the legal limit, or a cash register paying out more than it holds at
+    // holds, a cash payment with a partner at the legal limit or settling an invoice whose total reaches it (a part
+    // of one payment however many orders pay it), or a cash register paying out more than it holds at
     // the lowest point of its balance from the document's date on (one in a currency: in it). A storno is held to
     // the balances alone. Needs no user.
     QString cashProblem(const Document &doc) const;

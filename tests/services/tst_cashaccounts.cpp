@@ -123,6 +123,8 @@ private slots:
     void takingsSettledOnce_data();
     void takingsSettledOnce();
     void takingsPostedOnce();
+    void invoicePaidInParts_data();
+    void invoicePaidInParts();
 };
 
 void TestCashAccounts::saveAndDefaults()
@@ -858,6 +860,73 @@ void TestCashAccounts::takingsPostedOnce()
              QStringLiteral("draft"));
     QCOMPARE(b.takings(), Money{});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 12, 31)), Money{19700});
+}
+
+void TestCashAccounts::invoicePaidInParts_data()
+{
+    QTest::addColumn<QString>("type"); // of the invoice: ФА paid by ПКО, ФП paid by РКО
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("part");
+    QTest::addColumn<bool>("limitOn");
+    QTest::addColumn<QString>("error"); // of each of the two orders
+
+    const QString partOf = QStringLiteral("Плащането в брой от %1 EUR по %2 от 03.03.2026 е част от плащане от %3 EUR, "
+                                          "което достига ограничението от 5\u00A0112,92 EUR (Закон за ограничаване на "
+                                          "плащанията в брой). Платете по банка или изключете контрола от „Банка и каса "
+                                          "› Сметки и каси“.");
+    QTest::newRow("a sale paid in halves")
+        << "ФА" << qint64(600000) << qint64(300000) << true
+        << partOf.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("ФА 120"), QStringLiteral("6\u00A0000,00"));
+    QTest::newRow("a purchase paid in halves")
+        << "ФП" << qint64(600000) << qint64(300000) << true
+        << partOf.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("ФП 120"), QStringLiteral("6\u00A0000,00"));
+    QTest::newRow("an invoice at the limit")
+        << "ФА" << qint64(511292) << qint64(255646) << true
+        << partOf.arg(QStringLiteral("2\u00A0556,46"), QStringLiteral("ФА 120"), QStringLiteral("5\u00A0112,92"));
+    QTest::newRow("an invoice a cent below") << "ФА" << qint64(511291) << qint64(255600) << true << "";
+    QTest::newRow("limit off") << "ФА" << qint64(600000) << qint64(300000) << false << "";
+}
+
+// What one invoice asks in all is one payment: reaching the limit, it goes by bank even in parts below it, each part
+// refused and nothing written.
+void TestCashAccounts::invoicePaidInParts()
+{
+    QFETCH(QString, type);
+    QFETCH(qint64, total);
+    QFETCH(qint64, part);
+    QFETCH(bool, limitOn);
+    QFETCH(QString, error);
+    Accounts b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, is_default) VALUES "
+                              "('bank', 'Банка', '503', 1), ('cash', 'Каса', '501', 1)"));
+    if (!limitOn)
+        b.db->exec(QStringLiteral("UPDATE settings SET value = '0' WHERE key = 'cash.block_limit'"));
+    b.posted(QDate(2026, 3, 1), QStringLiteral("501"), QStringLiteral("503"), 1000000);
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const bool sale = type == QStringLiteral("ФА");
+    b.nextNumber = 120;
+    const qint64 invoice =
+        b.invoice(type, sale ? DocKind::Sell : DocKind::Buy, alfa, QDate(2026, 3, 3), total, 0);
+
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    const auto order = [&](const QDate &day) {
+        DocumentInput in;
+        in.typeCode = sale ? QStringLiteral("ПКО") : QStringLiteral("РКО");
+        in.date = day;
+        in.partnerId = alfa;
+        in.basis = QStringLiteral("Плащане по фактура");
+        SettlementInput row;
+        row.key = QStringLiteral("doc:%1").arg(invoice);
+        row.amount = Money{part};
+        in.settlements = {row};
+        const EntryLine line = sale ? LedgerBooks::line(QStringLiteral("501"), QStringLiteral("411"), part, alfa)
+                                    : LedgerBooks::line(QStringLiteral("401"), QStringLiteral("501"), part, alfa);
+        return documents.saveLines(in, {line}, true).error;
+    };
+    const qint64 before = b.documents();
+    QCOMPARE(order(QDate(2026, 3, 5)), error);
+    QCOMPARE(order(QDate(2026, 3, 6)), error);
+    QCOMPARE(b.documents(), before + (error.isEmpty() ? 2 : 0));
 }
 
 QTEST_GUILESS_MAIN(TestCashAccounts)
