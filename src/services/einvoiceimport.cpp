@@ -291,6 +291,12 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                                        "фактура за покупка.");
             return fail(out.error);
         }
+        // A debit note adds to an invoice already taken in: as a purchase invoice of its own it would count twice.
+        if (inv.typeCode.trimmed() == QLatin1String("383")) {
+            out.error = QStringLiteral("Файлът е дебитно известие. Получените известия се въвеждат на ръка като "
+                                       "фактура за покупка.");
+            return fail(out.error);
+        }
         if (isThisCompany(db_, inv.seller)) {
             out.error = QStringLiteral("Продавачът във файла е тази фирма (%1): фактурата е издадена от нея и не се "
                                        "внася като покупка.")

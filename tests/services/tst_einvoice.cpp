@@ -746,6 +746,12 @@ void TestEInvoice::importRefusalsLeaveNothing_data()
     QTest::newRow("credit note")
         << QByteArray("<CreditNote><ID>1</ID><IssueDate>2026-11-01</IssueDate><CreditNoteLine/></CreditNote>")
         << "Файлът е кредитно известие. Получените известия се въвеждат на ръка като фактура за покупка.";
+    // A debit note (type 383) adds to an earlier invoice: taken in as a purchase invoice it would count twice.
+    QTest::newRow("debit note")
+        << supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00", "120.00"),
+                        invoiceLine("1", "Desk", "1", "100.00", "100"))
+               .replace("<cbc:InvoiceTypeCode>380<", "<cbc:InvoiceTypeCode>383<")
+        << "Файлът е дебитно известие. Получените известия се въвеждат на ръка като фактура за покупка.";
     QTest::newRow("external entity")
         << QByteArray("<!DOCTYPE Invoice [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Invoice><ID>&x;</ID></Invoice>")
         << "Файлът съдържа декларация на типа на документа (DTD) или същности: такъв XML не се приема.";
