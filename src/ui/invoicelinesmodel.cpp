@@ -96,6 +96,8 @@ void InvoiceLinesModel::setValue(int row, const QString &field, const QString &v
     const QModelIndex at = index(row);
     if (which == 4)
         line.priceTyped = !value.trimmed().isEmpty();
+    if (which == 5)
+        line.discountTyped = !value.trimmed().isEmpty();
     // The price follows the quantity, price-list breaks included, until the user types a price of their own.
     const qint64 lineItem = line.item.toLongLong();
     if (which == 2 && !line.priceTyped && lineItem > 0 && formsession::database()) {
@@ -117,6 +119,7 @@ void InvoiceLinesModel::setValue(int row, const QString &field, const QString &v
         return;
     }
     line.priceTyped = false;
+    line.discountTyped = false;
     bool ok = false;
     const qint64 itemId = value.toLongLong(&ok);
     if (ok && itemId > 0 && formsession::database())
@@ -153,7 +156,8 @@ void InvoiceLinesModel::fillPrice(RowData &row, qint64 itemId, qint64 catalogueM
         const PriceOffer offer = PricingService(*formsession::database(), formsession::userName())
                                      .offer(partnerId, itemId, quantity, date.isValid() ? date : QDate::currentDate());
         price = offer.price.micros;
-        row.discount = offer.discount.micros != 0 ? offer.discount.toString() : QString();
+        if (!row.discountTyped)
+            row.discount = offer.discount.micros != 0 ? offer.discount.toString() : QString();
     }
     if (fxRate.micros > 0) {
         try {

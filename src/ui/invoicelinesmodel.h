@@ -22,8 +22,9 @@ struct InvoiceLineRow {
     QString rate = QStringLiteral("20");
     QString deal;
     QString account;
-    bool priceTyped = false; // the user's own price: the quantity no longer changes it
-    qint64 deducts = 0;      // the advance whose deduction the line was made as, until an item is chosen on it
+    bool priceTyped = false;    // the user's own price: the quantity no longer changes it
+    bool discountTyped = false; // the user's own discount: a new offer for the quantity keeps it
+    qint64 deducts = 0;         // the advance whose deduction the line was made as, until an item is chosen on it
 
     bool operator==(const InvoiceLineRow &) const = default;
 };

@@ -1,5 +1,5 @@
-// The goods-lines grid, without a company but where an item of the catalogue is chosen: values, checks and the
-// editing of lines.
+// The goods-lines grid, without a company but where an item of the catalogue is chosen or priced: values, checks and
+// the editing of lines.
 
 #include "docformfixture.h"
 
@@ -243,6 +243,47 @@ private slots:
         QCOMPARE(line.quantity.micros, -1'000'000);
         QCOMPARE(line.price.micros, 50'000'000);
         QCOMPARE(line.deductsDocId, qint64(0));
+    }
+
+    void typedDiscountStaysWithTheQuantity_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("total");
+        // The customer's price list: 12,50 from any quantity, 11 from 10 kg; no trade discount. 12 × 11,00 = 132,00,
+        // less 10 % (13,20) 118,80.
+        QTest::newRow("typed, then 12") << QStringList{"discount:10", "quantity:12"} << "11,00" << "10" << "118,80";
+        QTest::newRow("cleared, then 12") << QStringList{"discount:10", "discount:", "quantity:12"} << "11,00" << ""
+                                          << "132,00";
+        QTest::newRow("typed with a typed price") << QStringList{"price:13", "discount:10", "quantity:12"} << "13"
+                                                  << "10" << "140,40";
+    }
+
+    void typedDiscountStaysWithTheQuantity()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, price);
+        QFETCH(QString, discount);
+        QFETCH(QString, total);
+        test::DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO price_lists (name, valid_from) VALUES ('Едро', '2026-01-01')"));
+        c.db().exec(QStringLiteral("INSERT INTO price_list_items (price_list_id, item_id, min_qty_micros, price_micros) "
+                                   "VALUES (1, ?, 0, 12500000), (1, ?, 10000000, 11000000)"),
+                    {c.coffee, c.coffee});
+        c.db().exec(QStringLiteral("UPDATE partners SET price_list_id = 1 WHERE id = ?"), {c.customer});
+        InvoiceLinesModel model;
+        model.sale = true;
+        model.partnerId = c.customer;
+        model.date = QDate(2026, 3, 10);
+        model.setLines({});
+        model.setValue(0, QStringLiteral("item"), QString::number(c.coffee));
+        QCOMPARE(model.data(model.index(0), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("12,50"));
+        for (const QString &step : steps)
+            model.setValue(0, step.section(QLatin1Char(':'), 0, 0), step.section(QLatin1Char(':'), 1));
+        QCOMPARE(model.data(model.index(0), InvoiceLinesModel::PriceRole).toString(), price);
+        QCOMPARE(model.data(model.index(0), InvoiceLinesModel::DiscountRole).toString(), discount);
+        QCOMPARE(model.data(model.index(0), InvoiceLinesModel::TotalRole).toString(), total);
     }
 };
 
