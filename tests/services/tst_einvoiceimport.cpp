@@ -40,6 +40,7 @@ private slots:
     void acquisitionRateDay_data();
     void acquisitionRateDay();
     void importsBesideServicesFromOutsideTheEu();
+    void bulgarianVatFromAnAddressAbroad();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -258,6 +259,35 @@ void TestEInvoiceImport::importsBesideServicesFromOutsideTheEu()
     QCOMPARE(draft.typeCode, QStringLiteral("ФП"));
     for (const DocLine &l : draft.docLines)
         QVERIFY(l.dealCode != vatdeal::SelfCharged);
+}
+
+void TestEInvoiceImport::bulgarianVatFromAnAddressAbroad()
+{
+    // A supplier registered here (BG205123457) whose file gives its address in Austria charges 20 % Bulgarian VAT on
+    // 1 000,00: 200,00 to deduct (purchases 10 and 11), nothing of it in the expense.
+    Demo d;
+    const qint64 alpen =
+        d.db->exec(QStringLiteral("INSERT INTO partners (name, country, vat_number, city) "
+                                  "VALUES ('Alpen Handel', 'BG', 'BG205123457', 'София')"))
+            .lastInsertId()
+            .toLongLong();
+    const QByteArray file = supplierFile(party("Alpen Handel GmbH", "BG205123457", "AT"),
+                                         group("S", "20", "1000.00", "200.00", "1200.00"),
+                                         invoiceLine("1", "Maschine", "1", "1000.00", "1000"));
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("alpen.xml"));
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QVERIFY2(!r.notes.contains(QStringLiteral("ДДС на")), qPrintable(r.notes));
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.typeCode, QStringLiteral("ФП"));
+    QCOMPARE(draft.partnerId, alpen);
+    QCOMPARE(draft.docLines.size(), 1);
+    QCOMPARE(draft.docLines[0].vatRate, Decimal{20'000'000});
+    QCOMPARE(draft.vatBase, Money{100000});
+    QCOMPARE(draft.vatAmount, Money{20000});
+    QVERIFY2(d.documents().post(r.documentId).ok(), qPrintable(d.documents().post(r.documentId).error));
+    const VatLedgerRow purchase = rowOf(VatService{*d.db, Chief}.purchaseLedger(2026, 11), r.documentId);
+    QCOMPARE(purchase.amounts.value(10), Money{100000});
+    QCOMPARE(purchase.amounts.value(11), Money{20000});
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
