@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
@@ -130,6 +131,40 @@ QList<qint64> TradeService::invoices(qint64 id) const
     while (q.next())
         result << q.value(0).toLongLong();
     return result;
+}
+
+QString TradeService::chainRefusal(qint64 id, ChainStep step) const
+{
+    const auto doc = load(id);
+    if (!doc)
+        return {};
+    // The chain: the document its sources lead up to, and every document made from that one, at any depth.
+    const QString chain = QStringLiteral(
+        "WITH RECURSIVE up(id, source) AS (SELECT id, source_id FROM trade_docs WHERE id = ?1 UNION "
+        "SELECT t.id, t.source_id FROM trade_docs t JOIN up ON t.id = up.source), "
+        "chain(id) AS (SELECT id FROM up WHERE source IS NULL OR source NOT IN (SELECT id FROM trade_docs) UNION "
+        "SELECT t.id FROM trade_docs t JOIN chain c ON t.source_id = c.id) ");
+    const QString whose = step == ChainStep::Convert
+                              ? QStringLiteral("i.trade_doc_id = ?1")
+                              : QStringLiteral("i.trade_doc_id <> ?1 AND i.trade_doc_id IN (SELECT id FROM chain)");
+    QSqlQuery q = db_.exec(chain
+                               + QStringLiteral("SELECT i.trade_doc_id, i.document_id, i.advance FROM trade_invoices i "
+                                                "WHERE ")
+                               + whose + QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("i.document_id"))
+                               + QStringLiteral(" ORDER BY i.document_id LIMIT 1"),
+                           {id});
+    if (!q.next())
+        return {};
+    const auto holder = load(q.value(0).toLongLong());
+    const QString holderName = holder ? holder->reference() : QString();
+    const QString invoice = (q.value(2).toBool() ? QStringLiteral("авансова фактура %1") : QStringLiteral("фактура %1"))
+                                .arg(DocumentRepository(db_).reference(q.value(1).toLongLong()));
+    if (step == ChainStep::Convert)
+        return QStringLiteral("По %1 вече има %2. Фактурирайте по %1, без да създавате от нея друг документ.")
+            .arg(holderName, invoice);
+    return QStringLiteral("%1 и %2 са за една и съща сделка, а по %2 вече има %3. Фактурирайте по %2, за да не "
+                          "фактурирате стоките два пъти.")
+        .arg(doc->reference(), holderName, invoice);
 }
 
 // Fills the lines from the catalogue and the price offers, then checks them; returns the first refusal.
@@ -313,6 +348,8 @@ OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day)
             return fail(QStringLiteral("%1 не става %2.").arg(kindName(source->kind), kindName(kind).toLower()));
         if (source->status == tradestatus::Declined || source->status == tradestatus::Cancelled)
             return fail(QStringLiteral("%1 е %2.").arg(source->reference(), statusName(source->status)));
+        if (const QString billed = chainRefusal(id, ChainStep::Convert); !billed.isEmpty())
+            return fail(billed);
         // One quote makes one order and one proforma: a second one is refused while the first is not cancelled.
         const qint64 made = db_.scalar(QStringLiteral("SELECT id FROM trade_docs WHERE source_id = ? AND kind = ? AND "
                                                       "status <> ? ORDER BY id LIMIT 1"),

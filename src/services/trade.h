@@ -60,6 +60,13 @@ public:
     OpResult convert(qint64 id, const QString &kind, const QDate &day) const;
     // The documents made from the trade document, advance and final invoices alike, by id.
     QList<qint64> invoices(qint64 id) const;
+    // A step that the documents made one from another (by `sourceId`, at any depth, siblings of one source too) ask
+    // of their chain, as `chainRefusal` reads it.
+    enum class ChainStep { Convert, Bill };
+    // The documents of one chain bill one deal, so one of them carries its advances and invoices: a document with an
+    // advance or an invoice that stands (posted or a draft, not reversed) is not converted, and none is billed while
+    // another document of its chain has one. The refusal's text, or empty.
+    QString chainRefusal(qint64 id, ChainStep step) const;
 
     // Goods received against a purchase order; result id the order's.
     OpResult receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs, const QString &note) const;

@@ -715,6 +715,8 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
             return fail(denial);
         if (stopped(*doc))
             return stoppedRefusal(*doc);
+        if (const QString chained = chainRefusal(id, ChainStep::Bill); !chained.isEmpty())
+            return fail(chained);
         if (amount.cents <= 0)
             return fail(QStringLiteral("Въведете сумата на аванса без ДДС."));
         if (amount > doc->base)
@@ -758,6 +760,8 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             return fail(denial);
         if (stopped(*doc))
             return stoppedRefusal(*doc);
+        if (const QString chained = chainRefusal(id, ChainStep::Bill); !chained.isEmpty())
+            return fail(chained);
         const QList<TradeLineState> lines = state(id);
         const bool purchase = doc->kind == PurchaseOrder;
         const bool byDelivery = purchase && std::any_of(lines.cbegin(), lines.cend(), [](const TradeLineState &s) {

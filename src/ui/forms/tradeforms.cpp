@@ -139,6 +139,10 @@ QVariantMap invoiceForm(const Env &env, const QString &arg, bool advance)
     const std::optional<TradeDoc> doc = tradeDoc(env, arg);
     if (!doc)
         return {};
+    // An invoice another document of its chain would bill again is refused before the form opens.
+    const QString chained = TradeService(env.db, QString()).chainRefusal(doc->id, TradeService::ChainStep::Bill);
+    if (!chained.isEmpty())
+        return {{QStringLiteral("refusal"), chained}};
     // Never before the order: the invoice's tax event is not before what it invoices.
     QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"),
                                   dateText(std::max(env.workingDate(), doc->docDate)))};

@@ -166,6 +166,27 @@ private slots:
         QVERIFY(!r.contains("id"));
     }
 
+    // An order made from a proforma with an advance bills the same goods: its invoice and advance forms do not
+    // open, the proforma's still do.
+    void chainedInvoiceRefusedBeforeTheForm()
+    {
+        TradeCompany c;
+        const qint64 proforma = c.saved(QStringLiteral("proforma"), c.customer, {{"Кафе", 10 * One}});
+        const OpResult order = c.trade().convert(proforma, QStringLiteral("sales_order"), QDate::currentDate());
+        QVERIFY2(order.ok(), qPrintable(order.error));
+        QVERIFY(c.trade().invoiceAdvance(proforma, QDate::currentDate(), Money{4'000}, QString()).ok());
+        const QString refusal = QStringLiteral("Поръчка от клиент 1 и Проформа фактура 1 са за една и съща сделка, а "
+                                               "по Проформа фактура 1 вече има авансова фактура ФА (чернова). "
+                                               "Фактурирайте по Проформа фактура 1, за да не фактурирате стоките два "
+                                               "пъти.");
+        for (const QString &form : {QStringLiteral("tradeinvoice"), QStringLiteral("tradeadvance")}) {
+            const QVariantMap refused = c.forms.form(QStringLiteral("%1:%2").arg(form).arg(order.id));
+            QCOMPARE(refused.value("refusal").toString(), refusal);
+            QVERIFY(!refused.contains("fields"));
+            QVERIFY(c.forms.form(QStringLiteral("%1:%2").arg(form).arg(proforma)).contains("fields"));
+        }
+    }
+
     // An order's invoice and advance are proposed on the working date, never before the order: with an earlier
     // month open, on the order's own day.
     void invoiceNotBeforeTheOrder()
