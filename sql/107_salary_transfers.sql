@@ -11,3 +11,12 @@ CREATE TABLE salary_transfers (
 );
 
 CREATE INDEX salary_transfers_month ON salary_transfers (year, month);
+
+-- A file written before paid every net above nothing of its payroll (a missing IBAN refused the whole file), as
+-- its record says: a month posted again after it pays only the rest.
+INSERT OR IGNORE INTO salary_transfers (document_id, year, month, employee_id, amount_cents)
+SELECT l.document_id, CAST(substr(a.action, 36, 4) AS INTEGER), CAST(substr(a.action, 33, 2) AS INTEGER),
+       l.employee_id, l.net_cents
+FROM audit_log a
+JOIN payroll_lines l ON l.document_id = a.entity_id
+WHERE a.entity = 'payroll' AND a.action LIKE 'Файл за изплащане на заплати за __.____ (%' AND l.net_cents > 0;

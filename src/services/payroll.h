@@ -188,8 +188,9 @@ struct PayrollService {
     // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new
     // document's.
     OpResult prepare(int year, int month) const;
-    // Writes the bank file that pays the net pays of the month's posted payroll; the id is the number of transfers.
-    OpResult salaryFile(int year, int month, const QString &path) const;
+    // Writes the bank file that pays the net pays of the month's posted payroll, less what the month's earlier files
+    // paid (told in notes); the id is the number of transfers.
+    OpResult salaryFile(int year, int month, const QString &path, QStringList *notes = nullptr) const;
     // What keeps that file from being written (no posted payroll, no bank account with an IBAN, the employees
     // without one, nothing to pay), or empty when it can be. Throws DbError.
     QString salaryFileMissing(int year, int month) const;

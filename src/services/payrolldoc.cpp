@@ -356,6 +356,8 @@ struct SalaryBatch {
     QList<qint64> employees; // of the payments, in their order
     qint64 payrollDocument = 0;
     QString missing;
+    // What the month's earlier files paid each employee, and what this one pays on top.
+    QStringList earlier;
 };
 
 // What the salary files of the month's earlier payrolls (reversed since) transferred, by employee.
@@ -403,11 +405,17 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
     const QHash<qint64, qint64> earlier = transferredBefore(service.db, year, month, p.document_id);
     for (const PayrollRow &row : p.rows) {
         // Nothing to pay: a transfer carries a positive amount, what an earlier file of the month paid taken off.
-        const Money due = row.net_cents - Money{earlier.value(row.employee_id)};
-        if (due.cents <= 0)
-            continue;
+        const Money before{earlier.value(row.employee_id)};
+        const Money due = row.net_cents - before;
         const auto found = staff.find(row.employee_id);
         const Employee e = found != staff.end() ? found->second : Employee{};
+        if (before.cents > 0)
+            out.earlier << QStringLiteral("%1 %2 EUR (%3)")
+                               .arg(e.name.isEmpty() ? row.name : e.name, before.toString(),
+                                    due.cents > 0 ? QStringLiteral("сега %1 EUR").arg(due.toString())
+                                                  : QStringLiteral("сега нищо"));
+        if (due.cents <= 0)
+            continue;
         if (!iban::isValid(e.iban)) {
             missing << (e.name.isEmpty() ? row.name : e.name);
             continue;
@@ -438,7 +446,7 @@ QString PayrollService::salaryFileMissing(int year, int month) const
     return salaryBatch(*this, year, month, QDateTime::currentDateTime()).missing;
 }
 
-OpResult PayrollService::salaryFile(int year, int month, const QString &path) const
+OpResult PayrollService::salaryFile(int year, int month, const QString &path, QStringList *notes) const
 {
     try {
         const QString refusal = access::denied(db, user, rights::HrEnter);
@@ -477,6 +485,10 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
                 db.exec(QStringLiteral("INSERT INTO salary_transfers (document_id, year, month, employee_id, "
                                        "amount_cents) VALUES (?, ?, ?, ?, ?)"),
                         {made.payrollDocument, year, month, now.employees.at(i), batch.payments.at(i).amount.cents});
+            if (notes && !now.earlier.isEmpty())
+                *notes << QStringLiteral("По-ранен файл за %1 е превел: %2. Ако той не е изпратен към банката, "
+                                         "изпратете и него: двата заедно плащат дължимото.")
+                              .arg(monthLabel(year, month), now.earlier.join(QStringLiteral(", ")));
             return OpResult{batch.payments.size(), {}};
         });
     } catch (const DbError &e) {

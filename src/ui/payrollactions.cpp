@@ -46,14 +46,19 @@ bool PayrollActions::exportSalaryFile(const QUrl &file)
         return false;
     const QString path = docactions::pathOf(file);
     const QDate month = app->periodStart();
-    const OpResult r = PayrollService{*db, docactions::actingUser()}.salaryFile(month.year(), month.month(), path);
+    QStringList notes;
+    const OpResult r =
+        PayrollService{*db, docactions::actingUser()}.salaryFile(month.year(), month.month(), path, &notes);
     if (!r.ok()) {
         app->notifyError(r.error);
         return false;
     }
-    app->notify(QStringLiteral("%1 %2 за заплати: %3")
-                    .arg(nounFor(r.id, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
-                         countOf(r.id, QStringLiteral("превод"), QStringLiteral("превода")), QDir::toNativeSeparators(path)));
+    // What the month's earlier files paid follows.
+    notes.prepend(QStringLiteral("%1 %2 за заплати: %3")
+                      .arg(nounFor(r.id, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
+                           countOf(r.id, QStringLiteral("превод"), QStringLiteral("превода")),
+                           QDir::toNativeSeparators(path)));
+    app->notify(notes.join(QStringLiteral(". ")));
     return true;
 }
 

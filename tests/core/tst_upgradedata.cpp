@@ -614,6 +614,31 @@ void TestUpgradeData::upgradeKeepsData_data()
         << beforeLaterAccounts
         << laterAccounts + QStringList{QStringLiteral("UPDATE settings SET value = '7' WHERE key = 'projects.dimension'")}
         << projectFeatures << QStringLiteral("6091:dim:7 703:dim:7 7036:dim:7");
+    // A salary file written before paid every net of its payroll, as its record says.
+    int beforeTransfers = 0;
+    while (beforeTransfers < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeTransfers).endsWith(QLatin1String("_salary_transfers.sql")))
+        ++beforeTransfers;
+    QTest::newRow("earlier salary files paid every net")
+        << beforeTransfers
+        << QStringList{QStringLiteral("INSERT INTO employees (id, name, hired_on, salary_cents) VALUES "
+                                      "(1, 'Мария', '2025-01-01', 200000), (2, 'Петър', '2025-01-01', 100000), "
+                                      "(3, 'Иван', '2025-01-01', 100)"),
+                       QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status) VALUES "
+                                      "(5, 'МО', 'order', '5', '2026-03-31', 'posted'), "
+                                      "(6, 'МО', 'order', '6', '2026-04-30', 'posted')"),
+                       QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, "
+                                      "insurable_cents, employee_cents, tax_cents, net_cents, employer_cents) VALUES "
+                                      "(5, 1, 200000, 200000, 27560, 17244, 155196, 38840), "
+                                      "(5, 2, 100000, 100000, 13780, 8622, 77598, 19420), (5, 3, 0, 0, 0, 0, 0, 0), "
+                                      "(6, 1, 200000, 200000, 27560, 17244, 155196, 38840)"),
+                       QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES "
+                                      "('a', 'Файл за изплащане на заплати за 03.2026 (2 превода)', 'payroll', 5), "
+                                      "('a', 'Осчетоводена ведомост за 04.2026', 'payroll', 6)")}
+        << QStringLiteral("SELECT group_concat(document_id || ' ' || year || '-' || month || ' ' || employee_id || ' ' "
+                          "|| amount_cents, ', ') FROM (SELECT * FROM salary_transfers ORDER BY document_id, "
+                          "employee_id)")
+        << QStringLiteral("5 2026-3 1 155196, 5 2026-3 2 77598");
     QTest::newRow("no projects, no dimension") << beforeLaterAccounts << laterAccounts << projectFeatures
                                                << QStringLiteral("703:dim:7");
 }

@@ -186,10 +186,15 @@ void TestPayrollChanges::salaryFileAfterCorrection()
     QVERIFY(second > 0);
     QCOMPARE(c.payroll().payroll(2026, 3).rows.first().net_cents.cents, 162956);
     for (int time = 0; time < 2; ++time) {
-        const OpResult written = c.payroll().salaryFile(2026, 3, path);
+        QStringList notes;
+        const OpResult written = c.payroll().salaryFile(2026, 3, path, &notes);
         QCOMPARE(written.error, QString());
         QCOMPARE(written.id, 1);
         QCOMPARE(transfers(path), QStringList{QStringLiteral("77.60")});
+        QCOMPARE(notes, QStringList{QStringLiteral("По-ранен файл за 03.2026 е превел: Мария Иванова 1\u00A0551,96 EUR "
+                                                   "(сега 77,60 EUR), Петър Петров 1\u00A0551,96 EUR (сега нищо). Ако "
+                                                   "той не е изпратен към банката, изпратете и него: двата заедно "
+                                                   "плащат дължимото.")});
         QCOMPARE(c.lastAction(), QStringLiteral("Файл за изплащане на заплати за 03.2026 (1 превод)"));
     }
 
