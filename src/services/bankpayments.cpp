@@ -189,7 +189,8 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
         }
         const Money owed = item->reversed ? Money{} : unordered(db, *item) - taken.value(order.itemKey);
         if (owed.cents <= 0) {
-            const QString why = item->reversed              ? QStringLiteral("задължението е кредитирано изцяло")
+            const QString why = item->credited               ? QStringLiteral("задължението е кредитирано изцяло")
+                                : item->reversed             ? QStringLiteral("задължението е сторнирано")
                                 : item->paid >= item->amount ? QStringLiteral("задължението вече е платено")
                                 : QStringLiteral("задължението е покрито от плащане, вече изпратено към банката");
             const QString change = QStringLiteral("%1 отпада: %2.").arg(what, why);
@@ -197,6 +198,13 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
             writeAudit(db, user, change, QStringLiteral("payment_order"), order.id);
             *changes << change;
             *dropped << DroppedOrder{what, why};
+            continue;
+        }
+        // One made before the area was checked waits, unchanged and told, until it is paid otherwise.
+        const SepaParty payee = order.payee.value_or(SepaParty{item->partnerName, item->partnerIban, QString()});
+        if (const QString outside = iban::isValid(payee.iban) ? payeeAreaError(payee.iban, payee.name) : QString();
+            !outside.isEmpty()) {
+            *changes << QStringLiteral("%1 чака: %2").arg(what, outside);
             continue;
         }
         if (owed < order.amount) {
@@ -300,7 +308,7 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
     QStringList changes;
     QList<DroppedOrder> dropped;
     int waiting = 0;
-    bool onlyDropped = false; // the file is refused for the dropped orders alone
+    bool onlyDropped = false; // the file is refused for the orders dropped, lowered or held alone
     const OpResult result = transactPlacing(db, file, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
@@ -330,12 +338,6 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             if (!iban::isValid(payee.iban))
                 return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                                 .arg(payee.name));
-            // One made before the area was checked waits, told, until it is paid otherwise.
-            if (const QString outside = payeeAreaError(payee.iban, payee.name); !outside.isEmpty()) {
-                changes << QStringLiteral("Нареждането към %1 по %2 за %3 EUR чака: %4")
-                               .arg(payee.name, ready.item.reference(), ready.order.amount.toString(), outside);
-                continue;
-            }
             batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(ready.order.id), payee,
                                               ready.order.amount,
                                               QStringLiteral("Плащане по ф-ра %1").arg(ready.item.number), {}, {}});
@@ -352,12 +354,10 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             }
         }
         if (batch.payments.isEmpty()) {
-            if (!dropped.isEmpty()) {
+            if (!changes.isEmpty()) {
                 onlyDropped = true;
                 return fail(nothingToSend(changes, waiting));
             }
-            if (!changes.isEmpty())
-                return fail(nothingToSend(changes, waiting));
             if (waiting == 0)
                 return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
             return fail(waitingText(waiting));
