@@ -617,22 +617,52 @@ bool contributions(PayrollRow &row, const std::optional<FundRates> &split, const
     return true;
 }
 
-// A civil contract: the fee less the recognised expenses is taxed, and insured only when it is at least the minimum
-// wage (КСО, чл. 4, ал. 3, т. 5).
-void civilPay(PayrollRow &row, const Money &salary, const MonthRates &r, const std::optional<FundRates> &split,
-              int monthDays)
+// A civil contract's fee; the fee less the recognised expenses.
+Money civilFee(PayrollRow &row, const Money &salary, const MonthRates &r, int monthDays)
 {
     row.base_cents = salary;
     row.gross_cents = salary + row.extras_cents;
-    const Money expenses = percentOf(row.gross_cents, r.civilExpenses);
-    const Money afterExpenses = row.gross_cents - expenses;
-    row.insurable_cents = afterExpenses >= r.minWage ? std::min(afterExpenses, r.cap) : Money{};
+    row.worked_days = monthDays;
+    return row.gross_cents - percentOf(row.gross_cents, r.civilExpenses);
+}
+
+// A civil contract insured on the income given: its contributions, and the tax on the fee less the expenses and
+// its own contributions.
+void civilInsurance(PayrollRow &row, const Money &afterExpenses, const Money &insurable, const MonthRates &r,
+                    const std::optional<FundRates> &split)
+{
+    row.insurable_cents = insurable;
     if (!contributions(row, split, {}))
         fundsByRemainder(row, split);
     row.tax_cents = percentOf(afterExpenses - row.employee_cents, r.incomeTax);
     row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
-    row.worked_days = monthDays;
 }
+
+// The month's cap shared by the contracts of one person with the company, known by the ЕГН (КСО, чл. 6, ал. 3); a
+// record without one stands alone.
+class PersonCaps {
+public:
+    explicit PersonCaps(const Money &cap) : cap(cap) {}
+    Money left(const QString &person) const { return person.isEmpty() ? cap : cap - taken.value(person); }
+    void take(const QString &person, const Money &insurable)
+    {
+        if (!person.isEmpty())
+            taken[person] += insurable;
+    }
+
+private:
+    Money cap;
+    QHash<QString, Money> taken;
+};
+
+// A civil contract's fee less expenses, insured once the person's employment contracts have taken their part of the
+// cap.
+struct CivilFee {
+    qsizetype row = 0;
+    QString person;
+    Money afterExpenses;
+    std::optional<FundRates> split;
+};
 
 // Counts the absences of the employee between from and to into the row; the maternity days.
 int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDate &from, const QDate &to,
@@ -742,12 +772,13 @@ Money insurableFloor(const PayrollRow &row, const Employee &e, const MonthRates 
 }
 
 // Gross, contributions, tax and net; the employer's health contribution on the minimum income for benefit days.
+// The cap is what the person's earlier contracts left of it.
 void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, MonthData &month,
-                      const std::optional<FundRates> &split, int monthDays)
+                      const std::optional<FundRates> &split, int monthDays, const Money &cap)
 {
     row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
     // Insured on the gross, but on no less than the minimum for the time insured and no more than the cap.
-    row.insurable_cents = std::min(std::max(row.gross_cents, insurableFloor(row, e, r, monthDays)), r.cap);
+    row.insurable_cents = std::min(std::max(row.gross_cents, insurableFloor(row, e, r, monthDays)), cap);
     const bool byFund = contributions(row, split, r.tzpb);
     row.relief_cents = e.disability ? r.disabilityRelief : Money{};
     const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
@@ -839,6 +870,8 @@ Payroll PayrollService::calculate(int year, int month) const
 
     const int monthDays = workingDays(first, last);
     MonthData data(db, year, month);
+    PersonCaps caps(r.cap);
+    QList<CivilFee> fees;
     for (const Employee &e : employees()) {
         if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
             continue;
@@ -853,8 +886,9 @@ Payroll PayrollService::calculate(int year, int month) const
         profileRates(row, r, data, civil);
         const std::optional<FundRates> split = data.split(row.profile, DeclarationService::bornBefore1960(e));
         addEntries(row, e, data.entries.value(e.id), salary, monthDays);
+        const QString person = e.egn.trimmed();
         if (civil) {
-            civilPay(row, salary, r, split, monthDays);
+            fees.append({payroll.rows.size(), person, civilFee(row, salary, r, monthDays), split});
             payroll.rows << row;
             continue;
         }
@@ -869,8 +903,17 @@ Payroll PayrollService::calculate(int year, int month) const
 
         row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
         paidAbsences(row, e, data, paid, r);
-        employmentTotals(row, e, r, data, split, monthDays);
+        employmentTotals(row, e, r, data, split, monthDays, caps.left(person));
+        caps.take(person, row.insurable_cents);
         payroll.rows << row;
+    }
+    // A civil contract is insured only when the fee less expenses is at least the minimum wage (КСО, чл. 4, ал. 3,
+    // т. 5), on what the cap leaves.
+    for (const CivilFee &fee : std::as_const(fees)) {
+        const Money insurable =
+            fee.afterExpenses >= r.minWage ? std::min(fee.afterExpenses, caps.left(fee.person)) : Money{};
+        caps.take(fee.person, insurable);
+        civilInsurance(payroll.rows[fee.row], fee.afterExpenses, insurable, r, fee.split);
     }
     return payroll;
 }

@@ -95,6 +95,8 @@ private slots:
     void activityMinimum_data();
     void activityMinimum();
     void fundsAgree();
+    void onePerson_data();
+    void onePerson();
     void sickContinuation_data();
     void sickContinuation();
     void benefitsOfPostedMonth();
@@ -389,6 +391,74 @@ void TestPayrollLaw::fundsAgree()
     QCOMPARE(records.size(), 6);
     for (const Form1Record &r : records)
         QVERIFY(r.employee_id != uninsured);
+}
+
+// One person under several contracts with the company, known by the ЕГН: her insurable income from all of them stays
+// within the month's cap of 2 111,64 (КСО, чл. 6, ал. 3), the labour contracts taking it first in record order and the
+// civil ones the rest. Each contract's tax follows its own contributions. Rates and rounding as in july(). Each row
+// of figures is insurable, employee's and employer's contributions, tax and net, in record order (hire date, id).
+void TestPayrollLaw::onePerson_data()
+{
+    QTest::addColumn<QStringList>("contracts"); // "hired salary columns" of each record
+    QTest::addColumn<QList<Parts>>("rows");
+    QTest::addColumn<qint64>("declared"); // the insurable income of her Declaration 1 records together
+
+    const QString maria = QStringLiteral("egn = '8001010008'");
+    const QString civil = QStringLiteral("contract_kind = 'civil', ");
+    // 2 000,00 alone: 167,60 + 44,00 + 64,00 = 275,60; 218,40 + 18,00 + 96,00 + 56,00 = 388,40; tax 10 % of
+    // 1 724,40 = 172,44; net 1 551,96.
+    const Parts salary{200000, 27560, 38840, 17244, 155196};
+    // The civil contract, the earlier record, is insured after the salary on 2 111,64 − 2 000,00 = 111,64 of its
+    // 750,00: 7,345912 · 2,45608 · 3,57248 → 7,35 + 2,46 + 3,57 = 13,38; 9,176808 · 3,12592 · 5,35872 → 9,18 + 3,13 +
+    // 5,36 = 17,67. Tax 10 % of 750,00 − 13,38 = 736,62: 73,66; net 1 000,00 − 13,38 − 73,66 = 912,96.
+    QTest::newRow("labour and civil")
+        << QStringList{QStringLiteral("2021-01-01 200000 ") + maria, QStringLiteral("2020-01-01 100000 ") + civil + maria}
+        << QList<Parts>{{11164, 1338, 1767, 7366, 91296}, salary} << qint64(211164);
+    // A second labour contract of four hours a day, 300,00: its minimum of 310,10 is over the 111,64 left. 9,355432 ·
+    // 2,45608 · 3,57248 → 9,36 + 2,46 + 3,57 = 15,39; 12,191088 · 1,00476 · 5,35872 · 3,12592 → 12,19 + 1,00 + 5,36 +
+    // 3,13 = 21,68. Tax 10 % of 284,61: 28,46; net 300,00 − 15,39 − 28,46 = 256,15.
+    QTest::newRow("two labour contracts")
+        << QStringList{QStringLiteral("2020-01-01 200000 ") + maria,
+                       QStringLiteral("2021-01-01 30000 hours_per_day = 4, ") + maria}
+        << QList<Parts>{salary, {11164, 1539, 2168, 2846, 25615}} << qint64(211164);
+    // A salary of 3 000,00 takes the whole cap (see july()); the fee of 1 000,00 carries none: tax 10 % of 750,00 =
+    // 75,00, net 925,00.
+    QTest::newRow("salary above the cap")
+        << QStringList{QStringLiteral("2020-01-01 300000 ") + maria, QStringLiteral("2020-01-01 100000 ") + civil + maria}
+        << QList<Parts>{{211164, 29099, 41008, 27090, 243811}, {0, 0, 0, 7500, 92500}} << qint64(211164);
+    // Two records without an ЕГН are two people, each insured on the whole 2 000,00.
+    QTest::newRow("two people without an ЕГН")
+        << QStringList{QStringLiteral("2020-01-01 200000"), QStringLiteral("2020-01-01 200000")}
+        << QList<Parts>{salary, salary} << qint64(400000);
+}
+
+void TestPayrollLaw::onePerson()
+{
+    QFETCH(QStringList, contracts);
+    QFETCH(QList<Parts>, rows);
+    QFETCH(qint64, declared);
+    Company c;
+    for (const QString &contract : contracts)
+        c.hire(contract.section(QLatin1Char(' '), 0, 0), contract.section(QLatin1Char(' '), 1, 1).toLongLong(),
+               contract.section(QLatin1Char(' '), 2));
+    QCOMPARE(c.payroll().prepare(2026, 7).error, QString());
+    const Payroll p = c.payroll().payroll(2026, 7);
+    QList<Parts> figures;
+    QHash<qint64, qint64> insured;
+    for (const PayrollRow &r : p.rows) {
+        figures << Parts{r.insurable_cents.cents, r.employee_cents.cents, r.employer_cents.cents, r.tax_cents.cents,
+                         r.net_cents.cents};
+        insured.insert(r.employee_id, r.insurable_cents.cents);
+    }
+    QCOMPARE(figures, rows);
+
+    // Each record declares its contract's insurable income.
+    qint64 total = 0;
+    for (const Form1Record &r : c.declarations().form1(2026, 7)) {
+        QCOMPARE(r.insurable_cents.cents, insured.value(r.employee_id));
+        total += r.insurable_cents.cents;
+    }
+    QCOMPARE(total, declared);
 }
 
 // The employer pays the first three working days of an incapacity for work (КСО, чл. 40, ал. 5), not of each of
