@@ -907,11 +907,16 @@ Payroll PayrollService::calculate(int year, int month) const
         caps.take(person, row.insurable_cents);
         payroll.rows << row;
     }
-    // A civil contract is insured only when the fee less expenses is at least the minimum wage (КСО, чл. 4, ал. 3,
-    // т. 5), on what the cap leaves.
+    // A civil contract is insured only when the person's fees of the month less expenses are together at least the
+    // minimum wage (КСО, чл. 4, ал. 3, т. 5), on what the cap leaves.
+    QHash<QString, Money> feesOf;
     for (const CivilFee &fee : std::as_const(fees)) {
-        const Money insurable =
-            fee.afterExpenses >= r.minWage ? std::min(fee.afterExpenses, caps.left(fee.person)) : Money{};
+        if (!fee.person.isEmpty())
+            feesOf[fee.person] += fee.afterExpenses;
+    }
+    for (const CivilFee &fee : std::as_const(fees)) {
+        const Money together = fee.person.isEmpty() ? fee.afterExpenses : feesOf.value(fee.person);
+        const Money insurable = together >= r.minWage ? std::min(fee.afterExpenses, caps.left(fee.person)) : Money{};
         caps.take(fee.person, insurable);
         civilInsurance(payroll.rows[fee.row], fee.afterExpenses, insurable, r, fee.split);
     }

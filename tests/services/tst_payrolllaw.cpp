@@ -1,6 +1,7 @@
 // The payroll of 2026 worked out by hand from the law: the funds each to the cent, the minimum insurable income of a
-// labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, the
-// employer's days of a sickness over several sick notes, and the quarter's tax of civil contracts.
+// labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, one
+// person's contracts within one cap and one minimum, the employer's days of a sickness over several sick notes, and
+// the quarter's tax of civil contracts.
 
 #include "payrollfixture.h"
 
@@ -426,6 +427,26 @@ void TestPayrollLaw::onePerson_data()
     QTest::newRow("salary above the cap")
         << QStringList{QStringLiteral("2020-01-01 300000 ") + maria, QStringLiteral("2020-01-01 100000 ") + civil + maria}
         << QList<Parts>{{211164, 29099, 41008, 27090, 243811}, {0, 0, 0, 7500, 92500}} << qint64(211164);
+    // Two fees of 500,00 are 375,00 each after expenses, under the minimum wage of 620,20 alone but not together
+    // (КСО, чл. 4, ал. 3, т. 5): each insured on 375,00. 24,675 · 8,25 · 12,00 → 24,68 + 8,25 + 12,00 = 44,93; 30,825 ·
+    // 10,50 · 18,00 → 30,83 + 10,50 + 18,00 = 59,33. Tax 10 % of 375,00 − 44,93 = 330,07: 33,01; net 500,00 − 44,93 −
+    // 33,01 = 422,06.
+    const Parts half{37500, 4493, 5933, 3301, 42206};
+    QTest::newRow("two civil contracts")
+        << QStringList{QStringLiteral("2020-01-01 50000 ") + civil + maria,
+                       QStringLiteral("2021-01-01 50000 ") + civil + maria}
+        << QList<Parts>{half, half} << qint64(75000);
+    // Of two people each fee stays under the minimum wage: not insured, tax 10 % of 375,00 = 37,50, net 462,50.
+    const Parts uninsured{0, 0, 0, 3750, 46250};
+    QTest::newRow("civil contracts of two people")
+        << QStringList{QStringLiteral("2020-01-01 50000 ") + civil + maria,
+                       QStringLiteral("2021-01-01 50000 ") + civil + QStringLiteral("egn = '8001020006'")}
+        << QList<Parts>{uninsured, uninsured} << qint64(0);
+    // A salary does not count towards a fee's minimum. 1 000,00: 83,80 + 22,00 + 32,00 = 137,80; 109,20 + 9,00 +
+    // 48,00 + 28,00 = 194,20; tax 10 % of 862,20 = 86,22; net 775,98.
+    QTest::newRow("salary and a small fee")
+        << QStringList{QStringLiteral("2020-01-01 100000 ") + maria, QStringLiteral("2021-01-01 50000 ") + civil + maria}
+        << QList<Parts>{{100000, 13780, 19420, 8622, 77598}, uninsured} << qint64(100000);
     // Two records without an ЕГН are two people, each insured on the whole 2 000,00.
     QTest::newRow("two people without an ЕГН")
         << QStringList{QStringLiteral("2020-01-01 200000"), QStringLiteral("2020-01-01 200000")}
