@@ -420,12 +420,16 @@ QString CashAccountService::cashProblem(const Document &doc) const
 {
     if (doc.typeCode == doctype::Closing)
         return {};
-    // Card takings are settled once: whatever takes them off a card account, a storno included, finds them there.
-    for (const CashAccount &pos : accounts(Pos, false)) {
+    // Card takings are settled once: a settlement, what moves them from a card account to its bank account or its
+    // fee, finds them there when posted. A storno, a refund or another line taking from the account is not checked.
+    for (const CashAccount &pos : doc.stornoOf > 0 ? QList<CashAccount>{} : accounts(Pos, false)) {
+        const std::optional<CashAccount> bank = account(pos.settleAccountId);
         Money in;
         Money out;
         for (const EntryLine &line : doc.lines) {
-            if (line.debit == pos.accountCode || line.credit == pos.accountCode)
+            const bool settles = line.credit == pos.accountCode
+                                 && ((bank && line.debit == bank->accountCode) || line.debit == pos.feeAccount);
+            if (line.debit == pos.accountCode || settles)
                 addMoved(line.amount, line.debit == pos.accountCode, in, out);
         }
         if (out <= in)

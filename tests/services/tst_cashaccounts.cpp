@@ -860,6 +860,15 @@ void TestCashAccounts::takingsPostedOnce()
              QStringLiteral("draft"));
     QCOMPARE(b.takings(), Money{});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 12, 31)), Money{19700});
+
+    // What takes from the card account and is no settlement is not held to the takings: a card payment refunded,
+    // and the storno of the day's takings once settled (the settlement is the user's to take back).
+    const qint64 refund =
+        b.payment(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("502"), 5000)}, {}, false);
+    QCOMPARE(documents.post(refund).error, QString());
+    const qint64 takings = b.db->scalar(QStringLiteral("SELECT MIN(id) FROM documents WHERE status = 'posted'")).toLongLong();
+    QCOMPARE(documents.storno(takings, QDate(2026, 3, 11)).error, QString());
+    QCOMPARE(b.takings(), Money{-25000});
 }
 
 void TestCashAccounts::invoicePaidInParts_data()
