@@ -306,7 +306,8 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         const QString vat = compact(inv.seller.vatId);
         qint64 partnerId = findSupplier(db_, inv.seller, vat);
         const QString country = inv.seller.country.isEmpty() ? QStringLiteral("BG") : inv.seller.country.toUpper();
-        // A supplier under a Bulgarian VAT number charges Bulgarian VAT, wherever its address is.
+        // VAT a supplier under a Bulgarian VAT number charges is Bulgarian, wherever its address is; whether the
+        // buyer charges it is decided by where the supplier is.
         const QString taxCountry = vat.startsWith(QLatin1String("BG")) ? QStringLiteral("BG") : country;
         QStringList notes;
 
@@ -333,9 +334,9 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             acquired = acquired || g.category == QLatin1String("K");
             charged = charged || g.category == QLatin1String("AE");
         }
-        acquired = acquired && otherEu(taxCountry);
+        acquired = acquired && otherEu(country);
         // Outside the EU only a file all of services the buyer charges is his protocol: its other lines are imports.
-        charged = charged && taxCountry != QLatin1String("BG") && (otherEu(taxCountry) || chargedOnly(inv));
+        charged = charged && country != QLatin1String("BG") && (otherEu(country) || chargedOnly(inv));
         const bool reverse = !taxed && (acquired || charged);
         const bool foreignVat = taxed && taxCountry != QLatin1String("BG");
 
@@ -344,7 +345,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         out.error = fillInput(db_, user_, inv, partnerId, reverse && acquired && !charged, in, notes);
         if (!out.error.isEmpty())
             return fail(out.error);
-        fillLines(inv, reverse, foreignVat, taxCountry, in, notes);
+        fillLines(inv, reverse, foreignVat, country, in, notes);
 
         DocumentService documents(db_, user_, PostingAccounts{});
         const OpResult saved = documents.save(in, false);

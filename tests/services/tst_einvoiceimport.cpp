@@ -61,6 +61,9 @@ void TestEInvoiceImport::reverseChargeDeal_data()
     // A supplier outside the EU under AE: the buyer charges the service's VAT all the same.
     QTest::newRow("AE from outside the EU") << party("Softworks Ltd", "GB123456789", "GB") << QByteArray("AE") << "ОН"
                                             << 14 << "100226" << "02";
+    // A supplier in Austria with a Bulgarian VAT number is not established here: the buyer still charges the VAT.
+    QTest::newRow("AE from abroad under a Bulgarian number")
+        << party("Alpen Consulting GmbH", "BG205123457", "AT") << QByteArray("AE") << "ОН" << 14 << "100226" << "02";
 }
 
 void TestEInvoiceImport::reverseChargeDeal()
@@ -72,6 +75,10 @@ void TestEInvoiceImport::reverseChargeDeal()
     QFETCH(QString, saftCode);
     QFETCH(QString, goodsOrServices);
     Demo d;
+    // The partner service keeps a Bulgarian number to a Bulgarian card: such a supplier is on file already.
+    if (supplier.contains("BG205123457"))
+        d.db->exec(QStringLiteral("INSERT INTO partners (name, country, vat_number, city) "
+                                  "VALUES ('Alpen Consulting', 'BG', 'BG205123457', 'София')"));
     const QByteArray file =
         supplierFile(supplier, group(category, "0", "1000.00", "0.00", "1000.00"),
                      invoiceLine("1", "Lizenz", "1", "1000.00", "1000", category, "0"));
