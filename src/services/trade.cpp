@@ -144,9 +144,14 @@ QString TradeService::chainRefusal(qint64 id, ChainStep step) const
         "SELECT t.id, t.source_id FROM trade_docs t JOIN up ON t.id = up.source), "
         "chain(id) AS (SELECT id FROM up WHERE source IS NULL OR source NOT IN (SELECT id FROM trade_docs) UNION "
         "SELECT t.id FROM trade_docs t JOIN chain c ON t.source_id = c.id) ");
+    // A document billed already goes on billing: in a file from before this check two of a chain may both hold
+    // invoices, and neither may be left unable to finish.
     const QString whose = step == ChainStep::Convert
                               ? QStringLiteral("i.trade_doc_id = ?1")
-                              : QStringLiteral("i.trade_doc_id <> ?1 AND i.trade_doc_id IN (SELECT id FROM chain)");
+                              : QStringLiteral("i.trade_doc_id <> ?1 AND i.trade_doc_id IN (SELECT id FROM chain) AND "
+                                               "NOT EXISTS (SELECT 1 FROM trade_invoices o WHERE o.trade_doc_id = ?1 "
+                                               "AND ")
+                                    + reversal::notReversed(QStringLiteral("o.document_id")) + QLatin1Char(')');
     QSqlQuery q = db_.exec(chain
                                + QStringLiteral("SELECT i.trade_doc_id, i.document_id, i.advance FROM trade_invoices i "
                                                 "WHERE ")

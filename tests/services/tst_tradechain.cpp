@@ -9,7 +9,8 @@ class TestTradeChain : public QObject {
     Q_OBJECT
 
     // Runs "label kind" (a new document of 10 × 50,00 at 20 %), "label kind from" (a conversion), "label advance
-    // from" (200,00 without VAT), "label invoice from", "post label" and "storno label", labelling what each makes.
+    // from" (200,00 without VAT), "label invoice from", "post label" and "storno label", labelling what each makes;
+    // "move label to" gives an invoice to another document, as a file from before the check may hold it.
     struct Chain : TradeBooks {
         QHash<QString, qint64> ids;
 
@@ -20,6 +21,11 @@ class TestTradeChain : public QObject {
                 return service().post(ids.value(w.at(1)));
             if (w.first() == QLatin1String("storno"))
                 return service().storno(ids.value(w.at(1)), Day);
+            if (w.first() == QLatin1String("move")) {
+                db->exec(QStringLiteral("UPDATE trade_invoices SET trade_doc_id = ? WHERE document_id = ?"),
+                         {ids.value(w.at(2)), ids.value(w.at(1))});
+                return OpResult{};
+            }
             OpResult r;
             if (w.size() == 2)
                 r = trade().save(doc(w.at(1), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)}));
@@ -80,6 +86,14 @@ private slots:
             << qint64(0) << qint64(0);
         QTest::newRow("quote to a proforma and to an order, nothing invoiced")
             << "Q quote; P proforma Q; O sales_order Q" << "F invoice O" << "" << qint64(50'000) << qint64(10'000);
+        // A file from before the check, the proforma and the order each with an advance: each bills on with its
+        // own taken off, 500,00 − 200,00.
+        QTest::newRow("an older file's order with an advance of its own")
+            << "P proforma; O sales_order P; A advance P; post A; B advance P; post B; move B O" << "F invoice O" << ""
+            << qint64(30'000) << qint64(6'000);
+        QTest::newRow("an older file's proforma with an advance of its own")
+            << "P proforma; O sales_order P; A advance P; post A; B advance P; post B; move B O" << "F invoice P" << ""
+            << qint64(30'000) << qint64(6'000);
         // The proforma's invoice reversed gives its goods back to the deal.
         QTest::newRow("order after the proforma's invoice is reversed")
             << "P proforma; O sales_order P; F invoice P; post F; storno F" << "G invoice O" << "" << qint64(50'000)
