@@ -15,11 +15,30 @@
 #include <QMap>
 #include <QtNumeric>
 
+#include <optional>
+
 namespace tuvel {
 
 namespace {
 
 const QString Entity = QStringLiteral("opening_balances");
+
+// The year, account and partner (0 for none) of a balance's row, or none.
+struct OpeningRow {
+    int year = 0;
+    QString account;
+    qint64 partner = 0;
+};
+
+std::optional<OpeningRow> openingRow(const Database &db, qint64 id)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT fiscal_year, account_code, COALESCE(partner_id, 0) "
+                                         "FROM opening_balances WHERE rowid = ?"),
+                          {id});
+    if (!q.next())
+        return std::nullopt;
+    return OpeningRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toLongLong()};
+}
 
 } // namespace
 
@@ -134,31 +153,22 @@ OpResult OpeningBalanceService::remove(qint64 id) const
 {
     // The row read under the write lock: set() joins this transaction.
     return transact(db, [&]() -> OpResult {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT fiscal_year, account_code, COALESCE(partner_id, 0) "
-                                             "FROM opening_balances WHERE rowid = ?"),
-                              {id});
-        if (!q.next())
+        const std::optional<OpeningRow> row = openingRow(db, id);
+        if (!row)
             return fail(QStringLiteral("Записът не съществува."));
-        const int year = q.value(0).toInt();
-        const QString account = q.value(1).toString();
-        const qint64 partnerId = q.value(2).toLongLong();
-        q.finish();
-        return set(year, account, partnerId, Money{});
+        return set(row->year, row->account, row->partner, Money{});
     });
 }
 
 OpResult OpeningBalanceService::move(qint64 id, const QString &account, qint64 partnerId, Money amount) const
 {
     return transact(db, [&]() -> OpResult {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT fiscal_year, account_code, COALESCE(partner_id, 0) "
-                                             "FROM opening_balances WHERE rowid = ?"),
-                              {id});
-        if (!q.next())
+        const std::optional<OpeningRow> row = openingRow(db, id);
+        if (!row)
             return fail(QStringLiteral("Записът не съществува."));
-        const int year = q.value(0).toInt();
-        const QString fromAccount = q.value(1).toString();
-        const qint64 fromPartner = q.value(2).toLongLong();
-        q.finish();
+        const int year = row->year;
+        const QString fromAccount = row->account;
+        const qint64 fromPartner = row->partner;
         const qint64 partner = qMax<qint64>(partnerId, 0);
         if (fromAccount == account && fromPartner == partner)
             return set(year, account, partnerId, amount);
