@@ -10,6 +10,7 @@
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
 #include "currencies.h"
@@ -393,6 +394,31 @@ bool revaluesOnly(const Database &db, const Document &doc)
     return false;
 }
 
+// What one invoice asks in all, the item being the invoice or one of its debit notes: the invoice with its credit
+// notes, and its debit notes that stand.
+Money dealTotal(const Database &db, const SettlementService &settlements, const OpenItem &item)
+{
+    if (item.docId <= 0)
+        return item.amount;
+    const QVariantList notes{doctype::DebitNote, doctype::ReceivedDebitNote};
+    const qint64 invoice =
+        db.scalar(QStringLiteral("SELECT CASE WHEN type_code IN (?, ?) AND related_doc_id IS NOT NULL "
+                                 "THEN related_doc_id ELSE id END FROM documents WHERE id = ?"),
+                  notes + QVariantList{item.docId})
+            .toLongLong();
+    Money total;
+    const auto add = [&](qint64 doc) {
+        if (const std::optional<OpenItem> part = settlements.item(QStringLiteral("doc:%1").arg(doc)))
+            total += part->amount;
+    };
+    add(invoice);
+    db.each(QStringLiteral("SELECT c.id FROM documents c WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) "
+                           "AND c.status = ? AND ")
+                + reversal::notReversed(QStringLiteral("c.id")),
+            QVariantList{invoice} + notes + QVariantList{docstatus::Posted}, [&](const SqlRow &q) { add(q.integer(0)); });
+    return total;
+}
+
 // A payment below the limit goes by bank as well when it is part of what one invoice asks in all and that reaches the
 // limit: the refusal for the first such invoice that the cash line `lineNo` (1-based) pays, or empty.
 QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, qsizetype lineNo, Money limit)
@@ -402,14 +428,17 @@ QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, q
         if (row.lineNo != lineNo || row.writeOff || row.setOffOn.isValid() || row.amount.cents <= 0)
             continue;
         const std::optional<OpenItem> item = settlements.item(row.key);
-        if (!item || item->amount < limit)
+        if (!item)
+            continue;
+        const Money total = dealTotal(db, settlements, *item);
+        if (total < limit)
             continue;
         return QStringLiteral("Плащането в брой от %1 EUR по %2 от %3 е част от плащане от %4 EUR, което достига "
                               "ограничението от %5 EUR (Закон за ограничаване на плащанията в брой). Платете по банка "
                               "или изключете контрола от „Банка и каса › Сметки и каси“.")
             .arg(row.amount.toString(),
                  item->typeCode.isEmpty() ? QStringLiteral("№ ") + item->number : item->reference(),
-                 dateText(item->docDate), item->amount.toString(), limit.toString());
+                 dateText(item->docDate), total.toString(), limit.toString());
     }
     return {};
 }

@@ -876,6 +876,7 @@ void TestCashAccounts::invoicePaidInParts_data()
     QTest::addColumn<QString>("type"); // of the invoice: ФА paid by ПКО, ФП paid by РКО
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("part");
+    QTest::addColumn<qint64>("debitNote"); // of the invoice, posted before the orders; 0 for none
     QTest::addColumn<bool>("limitOn");
     QTest::addColumn<QString>("error"); // of each of the two orders
 
@@ -884,16 +885,20 @@ void TestCashAccounts::invoicePaidInParts_data()
                                           "плащанията в брой). Платете по банка или изключете контрола от „Банка и каса "
                                           "› Сметки и каси“.");
     QTest::newRow("a sale paid in halves")
-        << "ФА" << qint64(600000) << qint64(300000) << true
+        << "ФА" << qint64(600000) << qint64(300000) << qint64(0) << true
         << partOf.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("ФА 120"), QStringLiteral("6\u00A0000,00"));
     QTest::newRow("a purchase paid in halves")
-        << "ФП" << qint64(600000) << qint64(300000) << true
+        << "ФП" << qint64(600000) << qint64(300000) << qint64(0) << true
         << partOf.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("ФП 120"), QStringLiteral("6\u00A0000,00"));
     QTest::newRow("an invoice at the limit")
-        << "ФА" << qint64(511292) << qint64(255646) << true
+        << "ФА" << qint64(511292) << qint64(255646) << qint64(0) << true
         << partOf.arg(QStringLiteral("2\u00A0556,46"), QStringLiteral("ФА 120"), QStringLiteral("5\u00A0112,92"));
-    QTest::newRow("an invoice a cent below") << "ФА" << qint64(511291) << qint64(255600) << true << "";
-    QTest::newRow("limit off") << "ФА" << qint64(600000) << qint64(300000) << false << "";
+    QTest::newRow("an invoice a cent below") << "ФА" << qint64(511291) << qint64(255600) << qint64(0) << true << "";
+    // 4 000,00 and a debit note of 1 500,00 ask 5 500,00 in all.
+    QTest::newRow("an invoice and its debit note")
+        << "ФА" << qint64(400000) << qint64(200000) << qint64(150000) << true
+        << partOf.arg(QStringLiteral("2\u00A0000,00"), QStringLiteral("ФА 120"), QStringLiteral("5\u00A0500,00"));
+    QTest::newRow("limit off") << "ФА" << qint64(600000) << qint64(300000) << qint64(0) << false << "";
 }
 
 // What one invoice asks in all is one payment: reaching the limit, it goes by bank even in parts below it, each part
@@ -903,6 +908,7 @@ void TestCashAccounts::invoicePaidInParts()
     QFETCH(QString, type);
     QFETCH(qint64, total);
     QFETCH(qint64, part);
+    QFETCH(qint64, debitNote);
     QFETCH(bool, limitOn);
     QFETCH(QString, error);
     Accounts b;
@@ -916,6 +922,9 @@ void TestCashAccounts::invoicePaidInParts()
     b.nextNumber = 120;
     const qint64 invoice =
         b.invoice(type, sale ? DocKind::Sell : DocKind::Buy, alfa, QDate(2026, 3, 3), total, 0);
+    if (debitNote != 0)
+        b.invoice(sale ? QStringLiteral("ДИ") : QStringLiteral("ПДИ"), sale ? DocKind::Sell : DocKind::Buy, alfa,
+                  QDate(2026, 3, 4), debitNote, 0, {}, invoice);
 
     DocumentService documents(b.d(), Actor, PostingAccounts{});
     const auto order = [&](const QDate &day) {
