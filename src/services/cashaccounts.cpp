@@ -449,15 +449,20 @@ QString CashAccountService::cashProblem(const Document &doc) const
 {
     if (doc.typeCode == doctype::Closing)
         return {};
-    // Card takings are settled once: a settlement, what moves them from a card account to its bank account or its
-    // fee, finds them there when posted. A storno, a refund or another line taking from the account is not checked.
+    // Card takings are settled once: a settlement, what moves them from a card account to a bank account, a till or
+    // the fee, finds them there when posted. A storno, a refund or another line taking from the account is not
+    // checked.
+    QSet<QString> money;
+    for (const CashAccount &a : accounts(QString(), false)) {
+        if (!a.isPos())
+            money.insert(a.accountCode);
+    }
     for (const CashAccount &pos : doc.stornoOf > 0 ? QList<CashAccount>{} : accounts(Pos, false)) {
-        const std::optional<CashAccount> bank = account(pos.settleAccountId);
         Money in;
         Money out;
         for (const EntryLine &line : doc.lines) {
-            const bool settles = line.credit == pos.accountCode
-                                 && ((bank && line.debit == bank->accountCode) || line.debit == pos.feeAccount);
+            const bool settles =
+                line.credit == pos.accountCode && (money.contains(line.debit) || line.debit == pos.feeAccount);
             if (line.debit == pos.accountCode || settles)
                 addMoved(line.amount, line.debit == pos.accountCode, in, out);
         }

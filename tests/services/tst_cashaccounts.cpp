@@ -861,6 +861,16 @@ void TestCashAccounts::takingsPostedOnce()
     QCOMPARE(b.takings(), Money{});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("503"), QDate(2026, 12, 31)), Money{19700});
 
+    // Moved to another bank account of the company, it is a settlement all the same.
+    b.db->exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('5031', 'Втора сметка', "
+                              "'active')"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code) VALUES (4, 'bank', 'Втора', "
+                              "'5031')"));
+    const qint64 elsewhere =
+        b.payment(QDate(2026, 3, 9), {LedgerBooks::line(QStringLiteral("5031"), QStringLiteral("502"), 20000)}, {}, false);
+    QCOMPARE(documents.post(elsewhere).error,
+             Takings.arg(QStringLiteral("09.03.2026"), QStringLiteral("0,00"), QStringLiteral("200,00")));
+
     // What takes from the card account and is no settlement is not held to the takings: a card payment refunded,
     // and the storno of the day's takings once settled (the settlement is the user's to take back).
     const qint64 refund =
