@@ -401,6 +401,7 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
     batch.executionDate = now.date();
     batch.debtor = SepaParty{CompanyService(service.db).info().name, bank->iban, bank->bic};
     QStringList missing;
+    QStringList paidBefore;
     const QString compact = QString(label).remove(QLatin1Char('.'));
     const QHash<qint64, qint64> earlier = transferredBefore(service.db, year, month, p.document_id);
     for (const PayrollRow &row : p.rows) {
@@ -409,11 +410,14 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
         const Money due = row.net_cents - before;
         const auto found = staff.find(row.employee_id);
         const Employee e = found != staff.end() ? found->second : Employee{};
-        if (before.cents > 0)
-            out.earlier << QStringLiteral("%1 %2 EUR (%3)")
-                               .arg(e.name.isEmpty() ? row.name : e.name, before.toString(),
-                                    due.cents > 0 ? QStringLiteral("сега %1 EUR").arg(due.toString())
-                                                  : QStringLiteral("сега нищо"));
+        if (before.cents > 0) {
+            const QString paid =
+                QStringLiteral("%1 %2 EUR").arg(e.name.isEmpty() ? row.name : e.name, before.toString());
+            paidBefore << paid;
+            out.earlier << QStringLiteral("%1 (%2)").arg(paid, due.cents > 0
+                                                                    ? QStringLiteral("сега %1 EUR").arg(due.toString())
+                                                                    : QStringLiteral("сега нищо"));
+        }
         if (due.cents <= 0)
             continue;
         if (!iban::isValid(e.iban)) {
@@ -432,8 +436,8 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
         out.missing = QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", ")));
     else if (batch.payments.isEmpty() && !earlier.isEmpty())
         out.missing = QStringLiteral("Няма суми за изплащане за %1: нетните заплати са преведени с по-ранен файл "
-                                     "за месеца.")
-                          .arg(label);
+                                     "за месеца: %2.")
+                          .arg(label, paidBefore.join(QStringLiteral(", ")));
     else if (batch.payments.isEmpty())
         out.missing = QStringLiteral("Няма суми за изплащане за %1.").arg(label);
     return out;

@@ -204,7 +204,7 @@ void TestPayrollChanges::salaryFileAfterCorrection()
     QVERIFY(c.post(2026, 3) > 0);
     QCOMPARE(c.payroll().salaryFile(2026, 3, path).error,
              QStringLiteral("Няма суми за изплащане за 03.2026: нетните заплати са преведени с по-ранен файл за "
-                            "месеца."));
+                            "месеца: Мария Иванова 1\u00A0629,56 EUR, Петър Петров 1\u00A0551,96 EUR."));
     QCOMPARE(transfers(path), QStringList{QStringLiteral("77.60")});
 }
 
