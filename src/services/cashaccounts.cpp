@@ -394,9 +394,9 @@ bool revaluesOnly(const Database &db, const Document &doc)
     return false;
 }
 
-// What one invoice asks in all, the item being the invoice or one of its debit notes: the invoice with its credit
-// notes, and its debit notes that stand.
-Money dealTotal(const Database &db, const SettlementService &settlements, const OpenItem &item)
+// What one invoice asks in all on the day of a payment, the item being the invoice or one of its debit notes: the
+// invoice with its credit notes, and its debit notes that stand, dated through the day.
+Money dealTotal(const Database &db, const SettlementService &settlements, const OpenItem &item, const QDate &day)
 {
     if (item.docId <= 0)
         return item.amount;
@@ -413,15 +413,18 @@ Money dealTotal(const Database &db, const SettlementService &settlements, const 
     };
     add(invoice);
     db.each(QStringLiteral("SELECT c.id FROM documents c WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) "
-                           "AND c.status = ? AND ")
+                           "AND c.status = ? AND c.doc_date <= ? AND ")
                 + reversal::notReversed(QStringLiteral("c.id")),
-            QVariantList{invoice} + notes + QVariantList{docstatus::Posted}, [&](const SqlRow &q) { add(q.integer(0)); });
+            QVariantList{invoice} + notes + QVariantList{docstatus::Posted, isoDate(day)},
+            [&](const SqlRow &q) { add(q.integer(0)); });
     return total;
 }
 
 // A payment below the limit goes by bank as well when it is part of what one invoice asks in all and that reaches the
-// limit: the refusal for the first such invoice that the cash line `lineNo` (1-based) pays, or empty.
-QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, qsizetype lineNo, Money limit)
+// limit: the refusal for the first such invoice that the cash line `lineNo` (1-based) of a payment dated `day`
+// pays, or empty.
+QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, qsizetype lineNo, Money limit,
+                       const QDate &day)
 {
     const SettlementService settlements{db};
     for (const SettlementInput &row : rows) {
@@ -430,7 +433,7 @@ QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, q
         const std::optional<OpenItem> item = settlements.item(row.key);
         if (!item)
             continue;
-        const Money total = dealTotal(db, settlements, *item);
+        const Money total = dealTotal(db, settlements, *item, day);
         if (total < limit)
             continue;
         return QStringLiteral("Плащането в брой от %1 EUR по %2 от %3 е част от плащане от %4 EUR, което достига "
@@ -521,7 +524,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
                         .arg(payment.toString(), limit.toString());
                 }
             }
-            const QString invoice = invoiceAtLimit(db, rows, i + 1, limit);
+            const QString invoice = invoiceAtLimit(db, rows, i + 1, limit, doc.date);
             if (!invoice.isEmpty())
                 return invoice;
         }

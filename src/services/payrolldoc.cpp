@@ -434,7 +434,7 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
     }
     if (!missing.isEmpty())
         out.missing = QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", ")));
-    else if (batch.payments.isEmpty() && !earlier.isEmpty())
+    else if (batch.payments.isEmpty() && !paidBefore.isEmpty())
         out.missing = QStringLiteral("Няма суми за изплащане за %1: нетните заплати са преведени с по-ранен файл "
                                      "за месеца: %2.")
                           .arg(label, paidBefore.join(QStringLiteral(", ")));

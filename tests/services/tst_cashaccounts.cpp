@@ -887,6 +887,7 @@ void TestCashAccounts::invoicePaidInParts_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("part");
     QTest::addColumn<qint64>("debitNote"); // of the invoice, posted before the orders; 0 for none
+    QTest::addColumn<QDate>("noteDate");
     QTest::addColumn<bool>("limitOn");
     QTest::addColumn<QString>("error"); // of each of the two orders
 
@@ -895,20 +896,23 @@ void TestCashAccounts::invoicePaidInParts_data()
                                           "плащанията в брой). Платете по банка или изключете контрола от „Банка и каса "
                                           "› Сметки и каси“.");
     QTest::newRow("a sale paid in halves")
-        << "ФА" << qint64(600000) << qint64(300000) << qint64(0) << true
+        << "ФА" << qint64(600000) << qint64(300000) << qint64(0) << QDate() << true
         << partOf.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("ФА 120"), QStringLiteral("6\u00A0000,00"));
     QTest::newRow("a purchase paid in halves")
-        << "ФП" << qint64(600000) << qint64(300000) << qint64(0) << true
+        << "ФП" << qint64(600000) << qint64(300000) << qint64(0) << QDate() << true
         << partOf.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("ФП 120"), QStringLiteral("6\u00A0000,00"));
     QTest::newRow("an invoice at the limit")
-        << "ФА" << qint64(511292) << qint64(255646) << qint64(0) << true
+        << "ФА" << qint64(511292) << qint64(255646) << qint64(0) << QDate() << true
         << partOf.arg(QStringLiteral("2\u00A0556,46"), QStringLiteral("ФА 120"), QStringLiteral("5\u00A0112,92"));
-    QTest::newRow("an invoice a cent below") << "ФА" << qint64(511291) << qint64(255600) << qint64(0) << true << "";
-    // 4 000,00 and a debit note of 1 500,00 ask 5 500,00 in all.
+    QTest::newRow("an invoice a cent below") << "ФА" << qint64(511291) << qint64(255600) << qint64(0) << QDate() << true << "";
+    // 4 000,00 and a debit note of 1 500,00 of 04.03 ask 5 500,00 in all; one dated after the payments was not asked
+    // when they were made.
+    QTest::newRow("a debit note after the payments")
+        << "ФА" << qint64(400000) << qint64(200000) << qint64(150000) << QDate(2026, 3, 20) << true << "";
     QTest::newRow("an invoice and its debit note")
-        << "ФА" << qint64(400000) << qint64(200000) << qint64(150000) << true
+        << "ФА" << qint64(400000) << qint64(200000) << qint64(150000) << QDate(2026, 3, 4) << true
         << partOf.arg(QStringLiteral("2\u00A0000,00"), QStringLiteral("ФА 120"), QStringLiteral("5\u00A0500,00"));
-    QTest::newRow("limit off") << "ФА" << qint64(600000) << qint64(300000) << qint64(0) << false << "";
+    QTest::newRow("limit off") << "ФА" << qint64(600000) << qint64(300000) << qint64(0) << QDate() << false << "";
 }
 
 // What one invoice asks in all is one payment: reaching the limit, it goes by bank even in parts below it, each part
@@ -919,6 +923,7 @@ void TestCashAccounts::invoicePaidInParts()
     QFETCH(qint64, total);
     QFETCH(qint64, part);
     QFETCH(qint64, debitNote);
+    QFETCH(QDate, noteDate);
     QFETCH(bool, limitOn);
     QFETCH(QString, error);
     Accounts b;
@@ -934,7 +939,7 @@ void TestCashAccounts::invoicePaidInParts()
         b.invoice(type, sale ? DocKind::Sell : DocKind::Buy, alfa, QDate(2026, 3, 3), total, 0);
     if (debitNote != 0)
         b.invoice(sale ? QStringLiteral("ДИ") : QStringLiteral("ПДИ"), sale ? DocKind::Sell : DocKind::Buy, alfa,
-                  QDate(2026, 3, 4), debitNote, 0, {}, invoice);
+                  noteDate, debitNote, 0, {}, invoice);
 
     DocumentService documents(b.d(), Actor, PostingAccounts{});
     const auto order = [&](const QDate &day) {
