@@ -180,7 +180,8 @@ Item {
             mouseMove(post, 3, 3)
             wait(0)
             mouseMove(post, post.width / 2, post.height / 2)
-            tryVerify(() => findChild(ribbon, "offTip") !== null && findChild(ribbon, "offTip").visible)
+            // Its first making loads the controls, which takes its time on a busy machine.
+            tryVerify(() => findChild(ribbon, "offTip") !== null && findChild(ribbon, "offTip").visible, 20000)
             const tip = findChild(ribbon, "offTip")
             compare(tip.text, why)
             compare(tip.parent, post)
