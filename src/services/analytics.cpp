@@ -191,6 +191,29 @@ OpResult AnalyticsService::setAccountFeatures(const QString &accountCode, const 
     });
 }
 
+qint64 AnalyticsService::projectsDimension(const Database &db)
+{
+    bool ok = false;
+    const qint64 id = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'projects.dimension'"))
+                          .toString()
+                          .toLongLong(&ok, 10);
+    return ok ? id : 0;
+}
+
+void AnalyticsService::keepProjectsOn(const Database &db, const QString &accountCode)
+{
+    const qint64 dim = projectsDimension(db);
+    if (dim == 0 || !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE id = ?)"), {dim}).toBool())
+        return;
+    QVariantList values{QStringLiteral("dim:%1").arg(dim), acckind::Expense, acckind::Income};
+    if (!accountCode.isEmpty())
+        values << accountCode;
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) "
+                           "SELECT code, ? FROM accounts WHERE kind IN (?, ?)")
+                + (accountCode.isEmpty() ? QString() : QStringLiteral(" AND code = ?")),
+            values);
+}
+
 void AnalyticsService::seedFromDescription(const Database &db, const QString &accountCode, const QString &analytics)
 {
     QStringList features;

@@ -104,6 +104,11 @@ struct AnalyticsService {
     // Adds the features that the account's analytics description implies (exact match);
     // runs inside the caller's transaction and throws DbError on a storage failure.
     static void seedFromDescription(const Database &db, const QString &accountCode, const QString &analytics);
+    // The id of the dimension that holds the projects; 0 until the first project is made.
+    static qint64 projectsDimension(const Database &db);
+    // Once the projects dimension is set up, every expense and income account may carry a project: gives the
+    // account of the code (every such account for an empty code) the dimension's feature, not required.
+    static void keepProjectsOn(const Database &db, const QString &accountCode);
     // Seeds every account of the chart that takes entries from its stored description (a new company's chart).
     static void seedChart(const Database &db);
 

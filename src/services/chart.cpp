@@ -5,7 +5,6 @@
 #include "core/audit.h"
 #include "core/ledgersets.h"
 #include "core/textbound.h"
-#include "projects.h"
 #include "statementforms.h"
 #include "support.h"
 #include "tabletext.h"
@@ -154,7 +153,7 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
         // Seeded from the description as stored, so the features always match it.
         if (input.kind != acckind::Group) {
             AnalyticsService::seedFromDescription(db, code, input.analytics.trimmed());
-            ProjectService::keepProjectsOn(db, code);
+            AnalyticsService::keepProjectsOn(db, code);
         }
         for (const QString &feature : required) {
             if (input.kind == acckind::Group || !AnalyticsService::fixedFeatures().contains(feature))
@@ -172,7 +171,7 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
                 {name, input.kind, analytics, input.active ? 1 : 0, code});
         // An account made an expense or income one takes the projects as a new one does.
         if (input.kind != kindBefore)
-            ProjectService::keepProjectsOn(db, code);
+            AnalyticsService::keepProjectsOn(db, code);
         if (before != name)
             StatementForms::renameDeferredTax(db, user, code, before);
     }

@@ -21,7 +21,7 @@
 #include "services/documents.h"
 #include "services/jsonscan.h"
 #include "services/partners.h"
-#include "services/projects.h"
+#include "services/analytics.h"
 #include "services/statementforms.h"
 #include "services/stock.h"
 #include "services/support.h"
@@ -507,7 +507,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 !parent.isEmpty() && exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", parent);
             db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES (?, ?, ?, ?)"),
                     {code, withParent ? QVariant(parent) : QVariant(), name, kind});
-            ProjectService::keepProjectsOn(db, code);
+            AnalyticsService::keepProjectsOn(db, code);
             StatementForms::mapDeferredTax(db, user, code);
             ++result.accounts;
         }

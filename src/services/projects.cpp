@@ -1,5 +1,6 @@
 #include "services/projects.h"
 
+#include "analytics.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
@@ -43,16 +44,6 @@ QVariant isoOrNull(const QDate &day)
     return day.isValid() ? QVariant(isoDate(day)) : QVariant(QMetaType(QMetaType::QString));
 }
 
-// The id of the dimension that holds the projects; 0 until the first project is made.
-qint64 projectsDimension(const Database &db)
-{
-    bool ok = false;
-    const qint64 id = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'projects.dimension'"))
-                          .toString()
-                          .toLongLong(&ok, 10);
-    return ok ? id : 0;
-}
-
 // The debit-minus-credit amount of the project's posted lines on the accounts of the prefixes up to the date.
 Money spent(const Database &db, qint64 dimension, qint64 valueId, const QStringList &accounts, const QDate &upTo)
 {
@@ -91,21 +82,7 @@ QString ProjectService::kindTitle(const QString &kind)
 
 qint64 ProjectService::dimension() const
 {
-    return projectsDimension(db_);
-}
-
-void ProjectService::keepProjectsOn(const Database &db, const QString &accountCode)
-{
-    const qint64 dim = projectsDimension(db);
-    if (dim == 0 || !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE id = ?)"), {dim}).toBool())
-        return;
-    QVariantList values{QStringLiteral("dim:%1").arg(dim), acckind::Expense, acckind::Income};
-    if (!accountCode.isEmpty())
-        values << accountCode;
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) "
-                           "SELECT code, ? FROM accounts WHERE kind IN (?, ?)")
-                + (accountCode.isEmpty() ? QString() : QStringLiteral(" AND code = ?")),
-            values);
+    return AnalyticsService::projectsDimension(db_);
 }
 
 QList<Project> ProjectService::read(const QString &tail, const QVariantList &values) const
@@ -196,7 +173,7 @@ OpResult ProjectService::save(const Project &project) const
             db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('projects.dimension', ?) "
                                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
                      {QString::number(dim)});
-            keepProjectsOn(db_, {});
+            AnalyticsService::keepProjectsOn(db_, {});
         }
         qint64 value = project.valueId;
         if (project.id > 0)

@@ -63,9 +63,6 @@ public:
 
     static QString kindTitle(const QString &kind);
     qint64 dimension() const;
-    // Once the projects dimension is set up, every expense and income account may carry a project: gives the
-    // account of the code (every such account for an empty code) the dimension's feature, not required.
-    static void keepProjectsOn(const Database &db, const QString &accountCode);
     QList<Project> list(bool activeOnly) const;
     std::optional<Project> load(qint64 id) const;
     OpResult save(const Project &project) const;
