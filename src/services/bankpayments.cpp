@@ -150,6 +150,8 @@ Money unordered(const Database &db, const OpenItem &item)
 struct ReadyOrder {
     PendingOrder order;
     OpenItem item;
+    // Whom it pays: the payee it was approved for, or the partner's card for an order made before payees were kept.
+    SepaParty payee;
 };
 
 // An order of an item that owes nothing: the order as told ("Нареждането към … за … EUR") and why it goes.
@@ -216,7 +218,7 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
             order.amount = owed;
         }
         taken[order.itemKey] += order.amount;
-        ready.append(ReadyOrder{std::move(order), std::move(*item)});
+        ready.append(ReadyOrder{std::move(order), std::move(*item), payee});
     }
     return ready;
 }
@@ -333,8 +335,7 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         for (const ReadyOrder &ready : readyOrders(db, user, &waiting, &changes, &dropped)) {
             // An order made before the payee was kept pays the partner's card, whose IBAN may have been cleared
             // since: a bank refuses a file without it.
-            const SepaParty payee =
-                ready.order.payee.value_or(SepaParty{ready.item.partnerName, ready.item.partnerIban, QString()});
+            const SepaParty &payee = ready.payee;
             if (!iban::isValid(payee.iban))
                 return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                                 .arg(payee.name));
