@@ -82,6 +82,7 @@ struct LeaveBalance {
     QString name;
     int entitled_days = 0;
     int used_days = 0;
+    QDate left_on; // the leaving date on or before the balance's date: the unused days went with the termination
     Money daily_pay;
     Money provision;
     Money contributions;

@@ -251,9 +251,14 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         const qint64 percent = mulDivRound(PayrollService::yearsOfService(e, on).micros, seniorityRate.micros, 1000000);
         const qint64 seniorityPay = mulDivRound(salary.cents, percent, 100000000);
         b.daily_pay = monthDays > 0 ? Money{roundedDivide(salary.cents + seniorityPay, monthDays)} : Money{};
-        const qint64 monthsEarned = std::max(0, monthsBetween(spanStart, on));
+        // Days are earned up to the month of leaving; once the person has left, the unused days were paid with
+        // the termination and nothing stays owed.
+        const bool gone = e.left_on.isValid() && e.left_on <= on;
+        const qint64 monthsEarned = std::max(0, monthsBetween(spanStart, std::min(on, spanEnd)));
         const qint64 earned = roundedDivide(monthsEarned * e.leave_days, 12);
-        b.provision = Money{std::max<qint64>(0, earned - b.used_days) * b.daily_pay.cents};
+        if (gone)
+            b.left_on = e.left_on;
+        b.provision = gone ? Money{} : Money{std::max<qint64>(0, earned - b.used_days) * b.daily_pay.cents};
         b.contributions = percentOf(b.provision, contributionRate);
         list << b;
     }

@@ -255,7 +255,9 @@ Table leaveView(const Context &ctx)
     Money contributions;
     for (const LeaveBalance &b : HrService{ctx.db, ctx.user}.leave(year, end)) {
         const int left = b.entitled_days - b.used_days;
-        Row r = row({cell(b.name, QStringLiteral("bold")), cell(QString::number(b.entitled_days), Right),
+        const QString name =
+            b.left_on.isValid() ? QStringLiteral("%1 (напуснал %2)").arg(b.name, date(b.left_on)) : b.name;
+        Row r = row({cell(name, QStringLiteral("bold")), cell(QString::number(b.entitled_days), Right),
                      cell(QString::number(b.used_days), Right),
                      cell(QString::number(left), left < 0 ? QStringLiteral("right warn") : QStringLiteral("right bold")),
                      cell(b.daily_pay.toString(), QStringLiteral("right muted")), cell(b.provision.toString(), Right),

@@ -64,6 +64,8 @@ private slots:
     void absences();
     void sickContinuationPosted();
     void leaveBalances();
+    void leaverProvision_data();
+    void leaverProvision();
     void timesheet();
     void termination();
     void leaveProvision();
@@ -392,6 +394,57 @@ void TestHr::leaveBalances()
     const LeaveBalance yearEnd = b.balance(2026, QDate(2026, 12, 31), over);
     QCOMPARE(later.daily_pay, yearEnd.daily_pay);
     QCOMPARE(later.provision.cents, (20 - 11) * yearEnd.daily_pay.cents);
+}
+
+// Hired 01.01.2026 at 2 000,00 with 20 days a year, 3 days taken on 2–4 February, left on 31.03.2026: three months
+// give 20 × 3 ÷ 12 = 5 days, 2 unused. The day before leaving they are owed at 2 000,00 ÷ 21 working days of March
+// (3 March a holiday) = 95,24: 190,48, contributions 19,42 % 36,99. From the leaving day on they went with the
+// termination: no provision, at the year's end too (not 17 days at 100,00 of December's 20 working days).
+void TestHr::leaverProvision_data()
+{
+    QTest::addColumn<QDate>("on");
+    QTest::addColumn<qint64>("provision");
+    QTest::addColumn<qint64>("contributions");
+    QTest::newRow("day before leaving") << QDate(2026, 3, 30) << qint64(19048) << qint64(3699);
+    QTest::newRow("leaving day") << QDate(2026, 3, 31) << qint64(0) << qint64(0);
+    QTest::newRow("year end") << QDate(2026, 12, 31) << qint64(0) << qint64(0);
+}
+
+void TestHr::leaverProvision()
+{
+    QFETCH(QDate, on);
+    QFETCH(qint64, provision);
+    QFETCH(qint64, contributions);
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000, {}, QStringLiteral("2026-03-31"));
+    b.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES "
+                              "(?, 'paid_leave', '2026-02-02', '2026-02-04')"),
+               {id});
+    const LeaveBalance l = b.balance(2026, on, id);
+    QCOMPARE(l.entitled_days, 5);
+    QCOMPARE(l.used_days, 3);
+    QCOMPARE(l.provision.cents, provision);
+    QCOMPARE(l.contributions.cents, contributions);
+    QCOMPARE(l.left_on.isValid(), provision == 0);
+    const TerminationPay t = b.hr().termination(id, QDate(2026, 3, 31), Decimal{0}, Decimal{0});
+    QCOMPARE(t.unused_leave_days, 2);
+    QCOMPARE(t.unused_leave_pay.cents, 19048);
+
+    // The provision accrued while she worked is released once she has left.
+    QVERIFY(b.hr().accrueLeaveProvision(2026, QDate(2026, 3, 30), "609", "605", "499", true).ok());
+    const OpResult later = b.hr().accrueLeaveProvision(2026, on, "609", "605", "499", true);
+    if (provision != 0) {
+        QCOMPARE(later.error, QStringLiteral("Провизията за неизползвани отпуски към 30.03.2026 вече е начислена."));
+        return;
+    }
+    QCOMPARE(later.error, QString());
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents FROM entries "
+                                            "WHERE document_id = ? ORDER BY line_no"),
+                             {later.id});
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    QCOMPARE(lines, (QStringList{QStringLiteral("499 609 19048"), QStringLiteral("499 605 3699")}));
 }
 
 void TestHr::timesheet()

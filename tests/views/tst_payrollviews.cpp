@@ -175,6 +175,19 @@ void TestPayrollViews::leaveAndProfiles()
                                                QStringLiteral("1\u00a0000,00"), QStringLiteral("194,20")}));
     QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(5), QStringLiteral("1\u00a0000,00"));
     QVERIFY(buttons(t).contains(QStringLiteral("Начисли провизията=form:leaveprov:2026")));
+    // Hired in January at 2 000,00, 3 days taken, left on 31 March: at the year's end 5 days were earned and the 2
+    // unused went with the termination; December's 20 working days give 100,00 a day.
+    const qint64 gone = c.hire(QStringLiteral("Иван"), QStringLiteral("2026-01-01"), 200000,
+                               QStringLiteral("left_on = '2026-03-31'"));
+    c.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES "
+                              "(?, 'paid_leave', '2026-02-02', '2026-02-04')"),
+               {gone});
+    c.period = QDate(2026, 12, 1);
+    const views::Table year = c.view(QStringLiteral("hr.lv"));
+    QCOMPARE(texts(year.rows.at(1)), (QStringList{QStringLiteral("Иван (напуснал 31.03.2026)"), QStringLiteral("5"),
+                                                  QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("100,00"),
+                                                  QStringLiteral("0,00"), QStringLiteral("0,00")}));
+    c.period = QDate(2026, 6, 1);
 
     const views::Table p = c.view(QStringLiteral("hr.ip"));
     QCOMPARE(p.subtitle, QStringLiteral("вноски към 30.06.2026 · към работодателя се добавя ТЗПБ 0,9 %"));
