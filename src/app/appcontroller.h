@@ -353,7 +353,9 @@ private:
     // The count of the notices, worked out beside the window; a newer count or company drops what it gives.
     QThread *noticesWorker_ = nullptr;
     quint64 noticeRound_ = 0;
-    QHash<qint64, QDate> reportDays_;
+    // The day of the last mailing tried of each schedule, by the company file's path: every file numbers its
+    // schedules from 1.
+    QHash<QString, QHash<qint64, QDate>> reportDays_;
     qint64 lastBackupAuditId_ = -1;
     std::unique_ptr<tuvel::Database> db_;
     QString companyName_;

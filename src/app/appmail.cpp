@@ -88,8 +88,9 @@ int AppController::sendDueReports(const QDateTime &now)
         if (!settings.configured() || (!settings.user.isEmpty() && mailPassword_.isEmpty()))
             return 0;
         signsIn = !settings.user.isEmpty();
+        const QHash<qint64, QDate> tried = reportDays_.value(db_->path());
         for (const ReportSchedule &schedule : ScheduleService(*db_, actor).due(now)) {
-            if (reportDays_.value(schedule.id) != now.date())
+            if (tried.value(schedule.id) != now.date())
                 due << schedule;
         }
     } catch (const DbError &e) {
@@ -123,8 +124,9 @@ int AppController::sendDueReports(const QDateTime &now)
     const auto finish = [this, out, companyPath, password, now] {
         if (!db_ || db_->path() != companyPath)
             return;
+        QHash<qint64, QDate> &tried = reportDays_[companyPath];
         for (const qint64 id : out->attempted)
-            reportDays_.insert(id, now.date());
+            tried.insert(id, now.date());
         if (out->refused && mailPassword_ == password)
             mailPassword_.clear();
         if (!out->attempted.isEmpty())

@@ -692,6 +692,36 @@ private slots:
         QCOMPARE(s.mailDue(QDateTime(QDate(2026, 6, 5), QTime(9, 0))), 0);
         QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, may5.addDays(1));
     }
+
+    // Every company file numbers its schedules from 1: a schedule mailed today in one company does not hold back the
+    // schedule of the same number in the company opened next.
+    void dueReportsOfTheNextCompany()
+    {
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        PostBooks beta;
+        beta.db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Бета ЕООД', '175074752')"));
+        beta.db->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        QVERIFY(MailService(*beta.db, Actor)
+                    .saveSettings(MailSettings{QStringLiteral("localhost"), server.port, QStringLiteral("none"), {},
+                                               QStringLiteral("office@beta.bg"), QStringLiteral("Бета ЕООД")})
+                    .ok());
+        const ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
+        QCOMPARE(ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id, 1);
+        QCOMPARE(ScheduleService(*beta.db, Actor).save(sch, views::exportRight(sch.viewKey)).id, 1);
+
+        const QDateTime march5(QDate(2026, 3, 5), QTime(9, 0));
+        QCOMPARE(s.mailDue(march5), 1);
+        QVERIFY2(s.app.openCompany(beta.path(), false), qPrintable(s.app.lastError()));
+        QCOMPARE(s.mailDue(march5.addSecs(600)), 1);
+        QCOMPARE(server.received(), 2);
+        QCOMPARE(server.message(2).value("subject").toString(),
+                 QStringLiteral("Оборотна ведомост · 01.02–28.02.2026 · Бета ЕООД"));
+        QCOMPARE(ScheduleService(*beta.db, Actor).load(1)->lastRun, march5.addSecs(600));
+        QCOMPARE(s.mailDue(march5.addSecs(1200)), 0);
+    }
 };
 
 QTEST_MAIN(TestMailForms)
