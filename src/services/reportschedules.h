@@ -42,7 +42,8 @@ public:
     OpResult remove(qint64 id) const;
     // The schedules of `list` that are due at the moment.
     QList<ReportSchedule> due(const QDateTime &now) const;
-    // Records a run: its time (invalid: none) and what came of it. No right, no audit record.
+    // Records a run: its time (invalid: none) and what came of it, with an audit record; right "rep.view", which the
+    // mailing holds as the program's own record (access::System).
     OpResult markRun(qint64 id, const QDateTime &when, const QString &result) const;
 
     static bool isDue(const ReportSchedule &schedule, const QDateTime &now);

@@ -122,14 +122,25 @@ std::optional<Built> build(const Database &db, const QString &user, const Report
 OpResult send(const Database &db, const QString &user, const ReportSchedule &schedule, const QString &password,
               const QDateTime &when)
 {
-    const ScheduleService schedules(db, user);
+    // The run's mark is the program's own record, whoever is signed in: a user who may not open the schedules still
+    // has the due report mailed once, and its error kept.
+    const ScheduleService schedules(db, access::System);
+    // The outcome, unless its mark could not be written: then the schedule would go again, and the user is told.
+    const auto marked = [&](const OpResult &outcome, const QDateTime &at, const QString &result) -> OpResult {
+        const OpResult mark = schedules.markRun(schedule.id, at, result);
+        if (mark.ok())
+            return outcome;
+        return OpResult{0, outcome.ok() ? QStringLiteral("Справката „%1“ е изпратена, но изпращането не е записано "
+                                                         "в графика: %2")
+                                              .arg(schedule.title, mark.error)
+                                        : QStringLiteral("%1 Грешката не е записана в графика: %2")
+                                              .arg(outcome.error, mark.error)};
+    };
     try {
         QString error;
         const std::optional<Built> built = build(db, user, schedule, when.date(), &error);
-        if (!built) {
-            schedules.markRun(schedule.id, schedule.lastRun, QStringLiteral("грешка: ") + error);
-            return OpResult{0, error};
-        }
+        if (!built)
+            return marked(OpResult{0, error}, schedule.lastRun, QStringLiteral("грешка: ") + error);
         const QString label = ScheduleService::rangeFor(schedule, when.date()).label();
         const QString company = CompanyService(db).info().name;
         MailMessage message;
@@ -142,14 +153,10 @@ OpResult send(const Database &db, const QString &user, const ReportSchedule &sch
         const OpResult sent = MailService(db, user).send(message, password,
                                                          QStringLiteral("справка „%1“").arg(schedule.title), 0);
         if (!sent.ok())
-            schedules.markRun(schedule.id, schedule.lastRun, QStringLiteral("грешка: ") + sent.error);
-        else
-            schedules.markRun(schedule.id, when,
-                              QStringLiteral("изпратено до %1").arg(message.to.join(QStringLiteral(", "))));
-        return sent;
+            return marked(sent, schedule.lastRun, QStringLiteral("грешка: ") + sent.error);
+        return marked(sent, when, QStringLiteral("изпратено до %1").arg(message.to.join(QStringLiteral(", "))));
     } catch (const DbError &e) {
-        schedules.markRun(schedule.id, schedule.lastRun, QStringLiteral("грешка: ") + e.message);
-        return OpResult{0, e.message};
+        return marked(OpResult{0, e.message}, schedule.lastRun, QStringLiteral("грешка: ") + e.message);
     }
 }
 

@@ -693,6 +693,55 @@ private slots:
         QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, may5.addDays(1));
     }
 
+    // The mailing's mark is the program's: with a cashier signed in whose role may not open the schedules, the report
+    // goes once on its day, and a failed run is recorded.
+    void dueReportsWithAUserWithoutTheSchedules()
+    {
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        s.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('reports', 'Справки'), ('cash', 'Каса')"));
+        s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('reports', 'rep.view'), "
+                                  "('cash', 'bank.view'), ('cash', 'bank.enter')"));
+        s.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', "
+                                  "'reports'), ('kasa', 'Калина Колева', 'cash')"));
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
+        sch.day = 5;
+        const qint64 id = ScheduleService(*s.db, QStringLiteral("Петя Стоянова")).save(sch, views::exportRight(sch.viewKey)).id;
+        QVERIFY(id > 0);
+        s.app.startSession();
+        QCOMPARE(s.app.userName(), QStringLiteral("Калина Колева"));
+        QVERIFY(!access::can(*s.db, s.app.userName(), rights::RepView));
+
+        const QDateTime march5(QDate(2026, 3, 5), QTime(9, 0));
+        QCOMPARE(s.mailDue(march5), 1);
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, march5);
+        // The next days of March it is not due again.
+        for (int day = 6; day <= 31; ++day)
+            QCOMPARE(s.mailDue(QDateTime(QDate(2026, 3, day), QTime(9, 0))), 0);
+        QCOMPARE(server.received(), 1);
+
+        // April: the server is down; the failure is kept and the run tried again the next day.
+        const auto serverOn = [&](quint16 port) {
+            QVERIFY(MailService(*s.db, access::System)
+                        .saveSettings(MailSettings{QStringLiteral("localhost"), port, QStringLiteral("none"), {},
+                                                   QStringLiteral("office@vuruzur.bg"), QStringLiteral("Вурузур ООД")})
+                        .ok());
+        };
+        serverOn(1);
+        const QDateTime april5(QDate(2026, 4, 5), QTime(9, 0));
+        QCOMPARE(s.mailDue(april5), 0);
+        ReportSchedule stored = *ScheduleService(*s.db, Actor).load(id);
+        QCOMPARE(stored.lastRun, march5);
+        QVERIFY2(stored.lastResult.startsWith(QStringLiteral("грешка: Няма връзка с localhost:1")),
+                 qPrintable(stored.lastResult));
+        serverOn(server.port);
+        QCOMPARE(s.mailDue(april5.addDays(1)), 1);
+        QCOMPARE(server.received(), 2);
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, april5.addDays(1));
+    }
+
     // Every company file numbers its schedules from 1: a schedule mailed today in one company does not hold back the
     // schedule of the same number in the company opened next.
     void dueReportsOfTheNextCompany()
