@@ -81,6 +81,22 @@ QString impairmentRefusal(const OpenItem &item, Money held, Money amount)
         .arg(std::max(room, Money{}).toString(), rest.toString(), held.toString());
 }
 
+// A write-off of the receivable saved as a draft takes the allowances as they stood when it was saved.
+bool writeOffPending(const Database &db, const QString &key)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments r JOIN documents d ON d.id = "
+                               "r.document_id WHERE r.item_key = ? AND r.kind IN (?, ?) AND d.status = ?)"),
+                {key, WrittenOff, Expensed, docstatus::Draft})
+        .toBool();
+}
+
+QString writeOffPendingRefusal(const OpenItem &item, const QString &what)
+{
+    return QStringLiteral("По %1 има отписване в чернова. Осчетоводете го или го изтрийте преди %2.")
+        .arg(item.reference(), what);
+}
+
 QString takenBackNote(const OpenItem &item)
 {
     return QStringLiteral("Възстановена обезценка на вземане по %1 · %2").arg(item.reference(), item.partnerName);
@@ -205,6 +221,8 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
         if (!item || item->side != SettlementSide::Receivable || !item->unpaid())
             return fail(QStringLiteral("Изберете неплатено вземане."));
+        if (writeOffPending(db, item->key))
+            return fail(writeOffPendingRefusal(*item, QStringLiteral("обезценката")));
         if (const QString past = impairmentRefusal(*item, heldTotal(heldImpairments(item->key)), amount);
             !past.isEmpty())
             return fail(past);
@@ -506,6 +524,43 @@ void reverseImpairments(const PostingContext &context, const Document &doc)
     }
 }
 
+// A write-off saved as a draft took off the allowance what the receivable held then, the rest to the account chosen.
+// An impairment posted since, or a storno or payment that changed what is held, would leave the allowance on a
+// closed item or take off it what was never booked: the draft is made again.
+QString staleAllowance(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    const QString key =
+        db.scalar(QStringLiteral("SELECT item_key FROM receivable_impairments WHERE document_id = ? AND kind IN (?, ?) "
+                                 "ORDER BY id LIMIT 1"),
+                  {doc.id, WrittenOff, Expensed})
+            .toString();
+    if (key.isEmpty())
+        return {};
+    // What the draft takes of each allowance: written off, or taken back as past what was left.
+    std::map<std::pair<QString, QString>, Money> taken;
+    db.each(QStringLiteral("SELECT allowance_code, income_code, SUM(amount_cents) FROM receivable_impairments "
+                           "WHERE document_id = ? AND kind IN (?, ?) GROUP BY 1, 2"),
+            {doc.id, WrittenOff, Reversal},
+            [&](const SqlRow &q) { taken[{q.text(0), q.text(1)}] = Money{q.integer(2)}; });
+    std::map<std::pair<QString, QString>, Money> now;
+    for (const HeldImpairment &h : ReceivablesService{db, context.user}.heldImpairments(key))
+        now[{h.allowance, h.income}] = h.amount;
+    for (const auto &entry : now)
+        taken.try_emplace(entry.first);
+    for (const auto &[pair, amount] : taken) {
+        const Money held = now.count(pair) ? now.at(pair) : Money{};
+        if (held == amount)
+            continue;
+        const std::optional<OpenItem> item = SettlementService{db}.item(key);
+        return QStringLiteral("След като отписването е записано, обезценката на %1 по сметка %2 се промени: то е "
+                              "направено за %3 EUR, а сега тя е %4 EUR. Изтрийте черновата от „Операции“ и направете "
+                              "отписването отново, за да вземе сегашната обезценка.")
+            .arg(item ? item->reference() : key, pair.first, amount.toString(), held.toString());
+    }
+    return {};
+}
+
 // An impairment posted from a draft stays within what its receivable does not yet hold.
 QString impairmentPosting(const PostingContext &context, const Document &doc)
 {
@@ -526,6 +581,8 @@ QString impairmentPosting(const PostingContext &context, const Document &doc)
                 const QList<HeldImpairment> held = ReceivablesService{db, context.user}.heldImpairments(item->key);
                 refusal = impairmentRefusal(*item, heldTotal(held), Money{q.integer(1)});
             });
+    if (refusal.isEmpty())
+        refusal = staleAllowance(context, doc);
     return refusal;
 }
 
@@ -556,6 +613,11 @@ QString impairmentReversal(const PostingContext &context, const Document &source
             {source.id, Impairment}, [&](const SqlRow &q) {
                 if (!refusal.isEmpty())
                     return;
+                if (const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
+                    item && writeOffPending(db, item->key)) {
+                    refusal = writeOffPendingRefusal(*item, QStringLiteral("сторното на обезценката"));
+                    return;
+                }
                 Money held;
                 for (const HeldImpairment &h : receivables.heldImpairments(q.text(0))) {
                     if (h.allowance == q.text(1) && h.income == q.text(2))

@@ -5,6 +5,8 @@
 #include "services/profittax.h"
 #include "services/receivables.h"
 
+#include <functional>
+
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
 
@@ -164,6 +166,7 @@ private slots:
     void writeOffInCurrency();
     void writeOffOfNoEuro();
     void draftWriteOffStopsRevaluation();
+    void draftWriteOffKeepsTheImpairment();
     void paymentReversesImpairment_data();
     void paymentReversesImpairment();
     void profitTaxRows_data();
@@ -483,6 +486,74 @@ void TestDoubtfulItems::draftWriteOffStopsRevaluation()
     QCOMPARE(fx.revalue(end, true).error,
              QStringLiteral("Има отписване във валута в чернова. Осчетоводете го или го изтрийте преди преоценката."));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), 0);
+}
+
+// A write-off left a draft took the impairment as it stood: while it waits, the impairment neither grows nor goes,
+// and a draft posted after it changed is refused.
+void TestDoubtfulItems::draftWriteOffKeepsTheImpairment()
+{
+    Doubtful b;
+    const auto refused = [&](const std::function<OpResult()> &op, const QString &error) {
+        const QString before = tuvel::test::snapshot(b.d());
+        QCOMPARE(op().error, error);
+        QCOMPARE(tuvel::test::snapshot(b.d()), before);
+    };
+
+    // ФА 1 for 500,00 of 10.11.2025, impaired whole on 31.03.2026 and written off on the conditions of чл. 37 on
+    // 30.04: the draft takes 500,00 off 491. The impairment's storno on 05.05 would leave it nothing to take.
+    const QString first = LedgerBooks::docKey(b.sale(b.alfa, QDate(2025, 11, 10), 50000, 0, QDate(2025, 12, 10)));
+    b.impair(first, 50000, QDate(2026, 3, 31));
+    const qint64 impairment = b.count(QStringLiteral("SELECT MAX(id) FROM documents"));
+    const OpResult draft = b.service().writeOff(first, QDate(2026, 4, 30), QStringLiteral("699"), false, true);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    QCOMPARE(b.lines(draft.id), QStringList{QStringLiteral("491/411 50000")});
+    refused([&] { return b.documents().storno(impairment, QDate(2026, 5, 5)); },
+            QStringLiteral("По ФА 1 има отписване в чернова. Осчетоводете го или го изтрийте преди сторното на "
+                           "обезценката."));
+    // Made again after the storno, the write-off takes the 500,00 to 699: booked once, deducted once.
+    QVERIFY(b.documents().deleteDraft(draft.id).ok());
+    QVERIFY(b.documents().storno(impairment, QDate(2026, 5, 5)).ok());
+    const OpResult again = b.service().writeOff(first, QDate(2026, 5, 6), QStringLiteral("699"), true, true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(b.lines(again.id), QStringList{QStringLiteral("699/411 50000")});
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(QStringLiteral("699")), 50000); // 500,00 − 500,00 impaired and stornoed + 500,00 written off
+    const ProfitTaxComputation tax = ProfitTaxService(b.d(), Actor).compute(2026);
+    QCOMPARE(tax.accountingResult.cents, -50000);
+    QCOMPARE(tax.taxResult.cents, -50000);
+
+    // ФА 2 for 1 200,00, written off on 20.12.2026 to 699 with nothing impaired: an impairment on 28.12 is refused.
+    const QString second = LedgerBooks::docKey(b.sale(b.beta, QDate(2026, 1, 10), 120000, 0, QDate(2026, 2, 9)));
+    const OpResult expensed = b.service().writeOff(second, QDate(2026, 12, 20), QStringLiteral("699"), false, false);
+    QVERIFY2(expensed.ok(), qPrintable(expensed.error));
+    QCOMPARE(b.lines(expensed.id), QStringList{QStringLiteral("699/411 120000")});
+    const auto impairSecond = [&](bool post) {
+        return b.service().impair(second, Money{120000}, QDate(2026, 12, 28), QStringLiteral("699"),
+                                  QStringLiteral("491"), QStringLiteral("709"), post);
+    };
+    const QString waits = QStringLiteral("По ФА 2 има отписване в чернова. Осчетоводете го или го изтрийте преди "
+                                         "обезценката.");
+    refused([&] { return impairSecond(true); }, waits);
+    refused([&] { return impairSecond(false); }, waits);
+    // An impairment draft saved before the write-off and posted after it: the write-off's posting on 31.12 would
+    // book 2 400,00 to 699 for a loss of 1 200,00 and leave 1 200,00 on 491 for a closed item.
+    QVERIFY(b.documents().deleteDraft(expensed.id).ok());
+    const OpResult impairDraft = impairSecond(false);
+    QVERIFY2(impairDraft.ok(), qPrintable(impairDraft.error));
+    const OpResult stale = b.service().writeOff(second, QDate(2026, 12, 20), QStringLiteral("699"), false, false);
+    QVERIFY2(stale.ok(), qPrintable(stale.error));
+    QVERIFY(b.documents().post(impairDraft.id).ok());
+    refused([&] { return b.documents().post(stale.id); },
+            QStringLiteral("След като отписването е записано, обезценката на ФА 2 по сметка 491 се промени: то е "
+                           "направено за 0,00 EUR, а сега тя е 1\u00A0200,00 EUR. Изтрийте черновата от „Операции“ и "
+                           "направете отписването отново, за да вземе сегашната обезценка."));
+    QVERIFY(b.documents().deleteDraft(stale.id).ok());
+    const OpResult fresh = b.service().writeOff(second, QDate(2026, 12, 31), QStringLiteral("699"), true, false);
+    QVERIFY2(fresh.ok(), qPrintable(fresh.error));
+    QCOMPARE(b.lines(fresh.id), QStringList{QStringLiteral("491/411 120000")});
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(QStringLiteral("699")), 50000 + 120000);
+    QCOMPARE(b.held(second), Money{});
 }
 
 void TestDoubtfulItems::paymentReversesImpairment_data()
