@@ -8,6 +8,7 @@
 #include "core/stocksets.h"
 #include "core/textbound.h"
 #include "settingvalues.h"
+#include "statementforms.h"
 #include "stock.h"
 #include "support.h"
 #include "warehousingparts.h"
@@ -381,14 +382,8 @@ OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 pla
                               .lastInsertId()
                               .toLongLong();
         setSetting(db, WipKey, wipAccount);
-        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03120' "
-                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = ?1 AND prefix = ?2)"),
-                {stmtform::BalanceSheet, wipAccount, stmtmeasure::Balance});
-        // The income statement shows work in progress by the change of its balance, as it shows the products.
-        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT ?4, ?1, s.measure, "
-                               "s.line FROM (SELECT ?2 AS measure, '15200' AS line UNION ALL SELECT ?3, '10100') s "
-                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = ?4 AND prefix = ?1)"),
-                {wipAccount, stmtmeasure::StockGrowth, stmtmeasure::StockFall, stmtform::IncomeStatement});
+        StatementForms::mapWorkInProgress(db, stmtform::BalanceSheet, wipAccount);
+        StatementForms::mapWorkInProgress(db, stmtform::IncomeStatement, wipAccount);
         writeAudit(db, user,
                    QStringLiteral("Производствена поръчка %1: %2 %3 %4")
                        .arg(number, StockService::formatQty(plannedQtyMilli), product ? product->unit : QString(),

@@ -161,6 +161,10 @@ struct StatementForms {
     // A cost account of deferred taxes (named so) stands on "Разходи за данъци от печалбата": its row is added,
     // inside the caller's write and recorded as done by `user`, on the same terms. Whether it was added.
     static bool mapDeferredTax(const Database &db, const QString &user, const QString &account);
+    // The work in progress of a production order stands in the form (BS or PL) as the products do: on
+    // "Незавършено производство" in the balance sheet, by the change of its balance in the income statement. Its
+    // rows are added, inside the caller's write, where the account has no row of its own code in the form.
+    static void mapWorkInProgress(const Database &db, const QString &form, const QString &account);
     // An account renamed from `before`: renamed to a deferred tax's name, it gains that row; renamed from one to a
     // name that is not, it loses the row its name gave (not one the company added itself), recorded as done by
     // `user`. A row the company removed stays removed while the name stays a deferred tax's.

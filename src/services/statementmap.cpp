@@ -151,6 +151,9 @@ OpResult StatementForms::resetMap(const QString &form) const
             db.each(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '6%' ORDER BY code"), {},
                     [&](const SqlRow &q) { mapDeferredTax(db, user, q.text(0)); });
         }
+        db.each(QStringLiteral("SELECT DISTINCT wip_account FROM production_orders WHERE wip_account <> '' "
+                               "ORDER BY 1"),
+                {}, [&](const SqlRow &q) { mapWorkInProgress(db, form, q.text(0)); });
         writeAudit(db, user,
                    QStringLiteral("Връзката сметки–редове на „%1“ е върната към вградената").arg(formName(form)),
                    Entity, 0);

@@ -1,5 +1,5 @@
 // The rows an account gains in the statements' mapping when it appears: an allowance of impaired receivables, a
-// deferred tax's cost (lost again when renamed to another cost).
+// deferred tax's cost (lost again when renamed to another cost), a production order's work in progress.
 
 #include "statementforms.h"
 
@@ -100,6 +100,19 @@ bool StatementForms::mapAllowance(const Database &db, const QString &account)
             {stmtform::BalanceSheet, account, stmtmeasure::Balance})
                .numRowsAffected()
         > 0;
+}
+
+void StatementForms::mapWorkInProgress(const Database &db, const QString &form, const QString &account)
+{
+    if (form == stmtform::BalanceSheet)
+        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03120' "
+                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = ?1 AND prefix = ?2)"),
+                {form, account, stmtmeasure::Balance});
+    else if (form == stmtform::IncomeStatement)
+        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT ?4, ?1, s.measure, "
+                               "s.line FROM (SELECT ?2 AS measure, '15200' AS line UNION ALL SELECT ?3, '10100') s "
+                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = ?4 AND prefix = ?1)"),
+                {account, stmtmeasure::StockGrowth, stmtmeasure::StockFall, form});
 }
 
 bool StatementForms::mapDeferredTax(const Database &db, const QString &user, const QString &account)

@@ -7,6 +7,7 @@
 
 #include "core/assetsets.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/documents.h"
@@ -179,6 +180,7 @@ private slots:
     void companiesByHand_data();
     void companiesByHand();
     void cashOfLastYearWithItsBooks();
+    void workInProgressAfterReset();
     void impairmentsByHand_data();
     void impairmentsByHand();
     void costsOfTheirNature_data();
@@ -776,6 +778,36 @@ void TestIncomeStatement::detailOfADetail()
 // With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
 // cash (501/709), 8 500,00 carried into 2025 (the result with the capital, to keep it short); in 2025 300,00 paid
 // out (602/501): 8 200,00 at its end.
+// An order on 308 left open at the end of the year: 25 M × 4,00 issued (308/302 100,00) and 25,00 of labour
+// (604/421, then 308/604). The materials consumed 100,00 on 10210, the labour 25,00 on 10310, the work in progress
+// grown by 125,00 on 15200 (result 0), and 125,00 on "Незавършено производство" (03120), before and after both
+// forms' mappings are reset to the built-in ones.
+void TestIncomeStatement::workInProgressAfterReset()
+{
+    Works w;
+    w.account(QStringLiteral("308"), QStringLiteral("active"), QStringLiteral("30"));
+    w.buy(w.m, 25'000, 400);
+    const qint64 order = w.open(w.recipe(w.p, 1000, {{w.m, 25'000, 0}}), 1000, Day.addDays(1), QStringLiteral("308"));
+    check(w.prod().issueMaterials(order, Day.addDays(1), {}));
+    w.journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("421"), 2500);
+    check(w.prod().chargeCost(order, Day.addDays(1), QStringLiteral("Труд"), Money{2500}, QStringLiteral("604")));
+
+    const StatementForms forms{w.d(), User, false};
+    const Lines expected = linesOf(QStringLiteral("10210 100,00; 10200 100,00; 10310 25,00; 10300 25,00; 15200 125,00"));
+    for (const bool reset : {false, true}) {
+        if (reset) {
+            check(forms.resetMap(stmtform::BalanceSheet));
+            check(forms.resetMap(stmtform::IncomeStatement));
+        }
+        const FormStatement pl = forms.incomeStatement(Year2025);
+        QCOMPARE(pl.unmapped, QStringList());
+        QCOMPARE(shownLines(pl), expected);
+        const FormStatement bs = forms.balanceSheet(Year2025);
+        QCOMPARE(bs.amount(QStringLiteral("03120")), Money{12500});
+        QCOMPARE(bs.amount(QStringLiteral("03110")), Money{});
+    }
+}
+
 void TestIncomeStatement::cashOfLastYearWithItsBooks()
 {
     Works w;
