@@ -90,7 +90,7 @@ public:
                  std::optional<Money> euroAmount) const;
 
     // Open items in a currency dated on or before the date, then the bank accounts and cash registers in a
-    // currency, each with its euro value in the books and at the latest rate on or before the date.
+    // currency, inactive ones too, each with its euro value in the books and at the latest rate on or before the date.
     QList<FxPosition> positions(const QDate &date) const;
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id.

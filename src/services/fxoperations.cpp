@@ -359,7 +359,8 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         }
     }
     const Ledger ledger(db_);
-    for (const CashAccount &account : CashAccountService{db_, {}}.accounts(QString(), true)) {
+    // An account set inactive still holds its balance until it is moved out.
+    for (const CashAccount &account : CashAccountService{db_, {}}.accounts(QString(), false)) {
         if (account.currency == QLatin1String("EUR") || account.isPos())
             continue;
         FxPosition pos;

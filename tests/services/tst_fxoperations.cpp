@@ -79,6 +79,7 @@ private slots:
     void revaluationMovesNoCash_data();
     void revaluationMovesNoCash();
     void revaluationCases();
+    void inactiveAccountIsRevalued();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
     void monthEndReplacesItsDraft_data();
@@ -532,6 +533,40 @@ void TestFxOperations::revaluationCases()
     QCOMPARE(b.lines(april.id).last(), QStringLiteral("624/504 7619"));
     QCOMPARE(fx.revalue(QDate(2026, 4, 30), true).error,
              QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
+}
+
+// An account set inactive with dollars on it still holds them: USD 5 000,00 carried at 4 500,00 are worth 4 761,90
+// at 1,05 (500 000 × 1 000 000 / 1 050 000 = 476 190,48 cents), a gain of 261,90.
+void TestFxOperations::inactiveAccountIsRevalued()
+{
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 3, 31);
+    EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 450000);
+    cash.currency = QStringLiteral("USD");
+    cash.fxAmount = Money{500000};
+    b.document(QDate(2026, 3, 5), {cash});
+    const CashAccountService accounts(*b.db, QStringLiteral("Тест"));
+    std::optional<CashAccount> usd;
+    for (const CashAccount &a : accounts.accounts(QString(), false)) {
+        if (a.id == 2)
+            usd = a;
+    }
+    QVERIFY(usd);
+    usd->active = false;
+    const OpResult saved = accounts.save(*usd);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QCOMPARE(b.count(QStringLiteral("SELECT active FROM cash_accounts WHERE id = 2")), 0);
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+
+    const QList<FxPosition> positions = fx.positions(end);
+    QCOMPARE(positions.size(), 1);
+    QCOMPARE(positions[0].account, QStringLiteral("504"));
+    QCOMPARE(positions[0].bookEur, Money{450000});
+    QCOMPARE(positions[0].currentEur, Money{476190});
+    const OpResult r = fx.revalue(end, true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.lines(r.id), QStringList{QStringLiteral("504/724 26190")});
 }
 
 void TestFxOperations::revaluationRefusals()
