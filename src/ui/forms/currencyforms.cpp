@@ -155,8 +155,8 @@ QVariantMap payForm(const Env &env, const QString &arg)
     return describe(
         QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName),
         QStringLiteral("остават %1 %2, по счетоводство %3 EUR. Разликата до курса на плащането се осчетоводява като "
-                       "курсова разлика.")
-            .arg(fxLeft.toString(), item->currency, euroLeft.toString()),
+                       "курсова разлика. Предложеният курс е към %4; с друга дата непроменен курс се взема към нея.")
+            .arg(fxLeft.toString(), item->currency, euroLeft.toString(), dateText(day)),
         QStringLiteral("Създай документа"),
         {hintField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(day), DatePlaceholder),
          field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true),
@@ -165,7 +165,8 @@ QVariantMap payForm(const Env &env, const QString &arg)
          field(QStringLiteral("amount"), QStringLiteral("Сума, %1").arg(item->currency), fxLeft.toString(),
                FieldType::Text, {}, true),
          hintField(QStringLiteral("rate"), QStringLiteral("Курс: %1 за 1 EUR").arg(item->currency),
-                   rate ? rateText(rate->rate) : QString(), rate ? QString() : QStringLiteral("няма курс за датата")),
+                   rate ? rateText(rate->rate) : QString(),
+                   rate ? QString() : QStringLiteral("няма курс към %1").arg(dateText(day))),
          withHint(field(QStringLiteral("eur"), QStringLiteral("Сума в евро по извлечението (вместо курса)"), QString()),
                   QStringLiteral("празно = по курса"))});
 }
@@ -186,7 +187,20 @@ QVariantMap paySubmit(const Env &env, const QString &arg, const QVariantMap &val
         if (!euro || euro->cents <= 0)
             return error(QStringLiteral("Невалидна сума в евро."));
     }
-    const Decimal rate = Decimal::parse(text(values, QStringLiteral("rate"))).value_or(Decimal{});
+    Decimal rate = Decimal::parse(text(values, QStringLiteral("rate"))).value_or(Decimal{});
+    if (!euro) {
+        // The form proposes the working date's rate and is not asked again when the date changes: a rate left empty
+        // or as proposed is the rate of the day typed.
+        const CurrencyService fx = service(env);
+        const std::optional<CurrencyRate> proposed = fx.rate(item->currency, env.workingDate());
+        if (text(values, QStringLiteral("rate")).isEmpty() || (proposed && proposed->rate == rate)) {
+            const std::optional<CurrencyRate> ofDay = fx.rate(item->currency, date);
+            if (!ofDay)
+                return error(QStringLiteral("Няма курс на %1 към %2. Въведете курса или сумата в евро по извлечението.")
+                                 .arg(item->currency, dateText(date)));
+            rate = ofDay->rate;
+        }
+    }
     if (!euro && rate.micros <= 0)
         return error(QStringLiteral("Въведете курса или сумата в евро по извлечението."));
     const bool post = flag(values, QStringLiteral("post"));

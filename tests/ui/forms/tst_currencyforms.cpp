@@ -66,6 +66,8 @@ private slots:
     void fetchNeedsTheRight();
     void currencyAndRate();
     void payment();
+    void paymentAtTheDateTyped_data();
+    void paymentAtTheDateTyped();
     void revaluation();
 };
 
@@ -323,7 +325,8 @@ void TestCurrencyForms::payment()
     // No rate yet: the rate is empty and says so.
     const QVariantMap rate = c.field(key, QStringLiteral("rate"));
     QCOMPARE(rate.value(QStringLiteral("value")).toString(), QString());
-    QCOMPARE(rate.value(QStringLiteral("placeholder")).toString(), QStringLiteral("няма курс за датата"));
+    QCOMPARE(rate.value(QStringLiteral("placeholder")).toString(),
+             QStringLiteral("няма курс към %1").arg(forms::dateText(c.app.workingDate())));
     QCOMPARE(c.field(key, QStringLiteral("amount")).value(QStringLiteral("value")).toString(), Money{100000}.toString());
 
     const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -352,6 +355,101 @@ void TestCurrencyForms::payment()
     QVERIFY(euro.value(QStringLiteral("ok")).toBool());
     QVERIFY(euro.value(QStringLiteral("message")).toString().isEmpty());
     QCOMPARE(c.forms.form(QStringLiteral("fxpay:doc:999")).value(QStringLiteral("ok")).toString(), QStringLiteral("Затвори"));
+}
+
+void TestCurrencyForms::paymentAtTheDateTyped_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("rate");  // what the form sends; "proposed": as it proposed it
+    QTest::addColumn<QStringList>("lines"); // %1: the bank's account; empty: refused with `refusal`
+    QTest::addColumn<QString>("refusal");
+
+    // USD 1 000,00 carried at 925,93 (1,08). On 10.02 the rate is 1,10: 909,09, a loss of 16,84.
+    QTest::newRow("proposed rate, earlier day") << "10.02.2026" << "proposed" << QStringList{"%1/411 90909", "624/411 1684"}
+                                                << "";
+    QTest::newRow("empty rate, earlier day") << "10.02.2026" << "" << QStringList{"%1/411 90909", "624/411 1684"} << "";
+    // On the working date the rate stored on 26.02 is 1,05: 952,38, a gain of 26,45.
+    QTest::newRow("proposed rate, working date") << "28.02.2026" << "proposed"
+                                                 << QStringList{"%1/411 95238", "411/724 2645"} << "";
+    // A rate typed stays whatever the day: 1 000,00 at 1,20 are 833,33, a loss of 92,60.
+    QTest::newRow("typed rate") << "10.02.2026" << "1,2" << QStringList{"%1/411 83333", "624/411 9260"} << "";
+    // Before the first rate stored there is none to take.
+    QTest::newRow("day without a rate") << "05.02.2026" << "proposed" << QStringList{}
+                                        << "Няма курс на USD към 05.02.2026. Въведете курса или сумата в евро по "
+                                           "извлечението.";
+    QTest::newRow("empty rate, day without one") << "05.02.2026" << "" << QStringList{}
+                                                 << "Няма курс на USD към 05.02.2026. Въведете курса или сумата в евро "
+                                                    "по извлечението.";
+}
+
+// The form proposes the working date's rate; a receipt dated another day, its rate left so, is booked at that day's.
+void TestCurrencyForms::paymentAtTheDateTyped()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, rate);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refusal);
+    test::FormCompany c;
+    // 02.2026, past today, is the current period: its working date is 28.02.2026.
+    c.db().exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 2)"));
+    c.app.refresh();
+    QCOMPARE(c.app.workingDate(), QDate(2026, 2, 28));
+    const CurrencyService fx(c.db(), c.app.userName());
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 2, 10), Decimal{1'100'000}).ok());
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 2, 26), Decimal{1'050'000}).ok());
+    const qint64 partner = c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
+    Document d;
+    d.typeCode = QStringLiteral("ФА");
+    d.kind = DocKind::Sell;
+    d.date = QDate(2026, 2, 3);
+    d.partnerId = partner;
+    d.vatBase = Money{92593};
+    d.vatAmount = Money{0};
+    EntryLine line;
+    line.debit = QStringLiteral("411");
+    line.credit = QStringLiteral("702");
+    line.amount = Money{92593};
+    d.lines = {line};
+    const DocumentRepository repo(c.db());
+    const qint64 id = repo.insertDraft(d);
+    c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1080000, fx_base_cents = 100000, "
+                               "fx_vat_cents = 0 WHERE id = ?"),
+                {id});
+    repo.markPosted(*repo.load(id), QStringLiteral("0000000046"), std::nullopt, QStringLiteral("test"));
+    const QString key = QStringLiteral("fxpay:doc:%1").arg(id);
+
+    QCOMPARE(c.field(key, QStringLiteral("rate")).value(QStringLiteral("value")).toString(), QStringLiteral("1,0500"));
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("остават %1 USD, по счетоводство 925,93 EUR. Разликата до курса на плащането се "
+                            "осчетоводява като курсова разлика. Предложеният курс е към 28.02.2026; с друга дата "
+                            "непроменен курс се взема към нея.")
+                 .arg(Money{100000}.toString()));
+    QVariantMap changes{{QStringLiteral("date"), date}, {QStringLiteral("post"), true}};
+    if (rate != QLatin1String("proposed"))
+        changes.insert(QStringLiteral("rate"), rate);
+    const QVariantMap values = c.filled(key, changes);
+    if (lines.isEmpty()) {
+        c.refused(key, values, refusal);
+        return;
+    }
+    const QVariantMap r = c.submit(key, values);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    const QString bank = c.db()
+                             .scalar(QStringLiteral("SELECT account_code FROM cash_accounts WHERE id = ?"),
+                                     {values.value(QStringLiteral("account"))})
+                             .toString();
+    QStringList made;
+    QSqlQuery q = c.db().exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE "
+                                             "document_id = ? ORDER BY line_no"),
+                              {r.value(QStringLiteral("id"))});
+    while (q.next())
+        made << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    for (QString &l : lines)
+        l.replace(QStringLiteral("%1"), bank);
+    QCOMPARE(made, lines);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {r.value(QStringLiteral("id"))})
+                 .toString(),
+             forms::date(date).toString(Qt::ISODate));
 }
 
 void TestCurrencyForms::revaluation()
