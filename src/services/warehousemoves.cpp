@@ -134,6 +134,23 @@ QString assetAccountRefusal(const Database &db, const RegisterShortfall &left)
         .arg(left.account, left.after.toString(), left.numbers.join(QStringLiteral(", ")), left.gross.toString());
 }
 
+// The refusal of a move keyed by hand against the work-in-progress account of a production order not closed: the
+// order's close counts only what moved through the order, so the move would stay in work in progress or take from it
+// what the product is due. Empty when no open order keeps its work in progress there.
+QString orderAccountRefusal(const Database &db, const QString &account)
+{
+    const QString orderNo = db.scalar(QStringLiteral("SELECT order_no FROM production_orders WHERE wip_account = ? "
+                                                     "AND status = ? ORDER BY order_date, id LIMIT 1"),
+                                      {account, prodstatus::Open})
+                                .toString();
+    if (orderNo.isEmpty())
+        return {};
+    return QStringLiteral("Сметка %1 е сметката за незавършено производство на производствена поръчка %2, която не е "
+                          "приключена: материалите на производствена поръчка се движат само чрез поръчката "
+                          "(изписване на материали и готова продукция). Изберете друга сметка.")
+        .arg(account, orderNo);
+}
+
 // The refusal of a write-down above what it may take off the goods, `most` cents.
 QString aboveValue(qint64 most)
 {
@@ -251,6 +268,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
             return fail(QStringLiteral("Изберете склад."));
         if (!postable(db, request.account) || request.account == item->accountCode)
             return fail(QStringLiteral("Изберете сметката, която поема отчетната стойност."));
+        if (const QString order = orderAccountRefusal(db, request.account); !order.isEmpty())
+            return fail(order);
         QString reason;
         const QList<IssuePart> plan =
             stock.planIssue(item->id, request.quantity, request.date, request.warehouseId, request.lotId, &reason);
@@ -334,6 +353,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         if (request.value > 0 && (!postable(db, request.account) || request.account == item->accountCode))
             return fail(QStringLiteral("Изберете сметката, от която идва стойността."));
         if (request.value > 0) {
+            if (const QString order = orderAccountRefusal(db, request.account); !order.isEmpty())
+                return fail(order);
             if (const std::optional<RegisterShortfall> left =
                     registerShortfall(db, user, {{request.account, request.value}}))
                 return fail(assetAccountRefusal(db, *left));

@@ -1,4 +1,4 @@
-#include "productionfixture.h"
+#include "shopfixture.h"
 
 using namespace tuvel;
 using namespace tuvel::test::production;
@@ -43,6 +43,8 @@ private slots:
     void closingWithoutQuantity();
     void completionLots();
     void doneOrderRefusesEverything();
+    void handMovesOnOpenOrderAccountRefused_data();
+    void handMovesOnOpenOrderAccountRefused();
 };
 
 // Flour 50 кг with 4 % waste and yeast 1 кг a batch of 100 loaves; an order of 250 loaves takes 130 кг flour
@@ -688,6 +690,60 @@ void TestProduction::doneOrderRefusesEverything()
     QCOMPARE(p.prod().order(order)->actualPerUnit(), 0); // nothing was charged
     ProductionOrder fresh;
     QCOMPARE(fresh.actualPerUnit(), 0);
+}
+
+void TestProduction::handMovesOnOpenOrderAccountRefused_data()
+{
+    QTest::addColumn<bool>("receipt");
+    QTest::newRow("10 кг returned on 309") << true;
+    QTest::newRow("10 кг issued on 309") << false;
+}
+
+// Flour at 1,50; an order of 100 loaves takes 50 кг (Дт 309 Кт 302 75,00) and labour 25,00: 309 = 100,00. Flour
+// moved on 309 by hand would escape the close, so it is refused while the order is open; the close takes the
+// 100,00 to the bread, 1,00 a loaf. Returning unused material to an open order is not an operation of its own.
+void TestProduction::handMovesOnOpenOrderAccountRefused()
+{
+    QFETCH(bool, receipt);
+    Plant p;
+    stockUp(p);
+    const qint64 order = p.open(p.recipe(p.bread, 100'000, {{p.flour, 50'000, 0}}), 100'000);
+    QVERIFY(p.prod().issueMaterials(order, Day, {}).ok());
+    QVERIFY(p.prod().chargeCost(order, Day, QStringLiteral("Труд"), Money{2500}, QStringLiteral("421")).ok());
+    QCOMPARE(p.ledger(QStringLiteral("309")), 10000);
+    const Warehousing wh{p.d(), User};
+    const auto move = [&] {
+        if (receipt) {
+            StockReceipt back;
+            back.date = Day;
+            back.itemId = p.flour;
+            back.quantity = 10'000;
+            back.value = 1500;
+            back.account = QStringLiteral("309");
+            return wh.takeIn(back);
+        }
+        StockIssue out;
+        out.date = Day;
+        out.itemId = p.flour;
+        out.quantity = 10'000;
+        out.account = QStringLiteral("309");
+        return wh.issue(out);
+    };
+    const QString before = snapshot(p.d());
+    QCOMPARE(move().error,
+             QStringLiteral("Сметка 309 е сметката за незавършено производство на производствена поръчка ПП-2025-0001, "
+                            "която не е приключена: материалите на производствена поръчка се движат само чрез "
+                            "поръчката (изписване на материали и готова продукция). Изберете друга сметка."));
+    QCOMPARE(snapshot(p.d()), before);
+
+    QVERIFY(p.prod().complete(order, Day, 100'000, true, {}, {}).ok());
+    QCOMPARE(p.ledger(QStringLiteral("309")), 0);
+    QCOMPARE(p.ledger(QStringLiteral("303")), 10000);
+    QCOMPARE(p.service().bookValue(p.bread, Day, 0), 10000);
+    // A closed order keeps nothing in progress: the account is free for moves by hand again.
+    const OpResult after = move();
+    QVERIFY2(after.ok(), qPrintable(after.error));
+    QCOMPARE(p.ledger(QStringLiteral("309")), receipt ? -1500 : 1500);
 }
 
 QTEST_GUILESS_MAIN(TestProduction)
