@@ -72,6 +72,10 @@ std::optional<ProductionOrder> openOrder(const ProductionService &service, qint6
     return o;
 }
 
+// The link of the stock document that a close made for the goods already sold to the close: an entry of the
+// output kind with neither quantity nor value, which no completion writes with a document.
+const QString SoldPartsLink = QStringLiteral("kind = ? AND qty_milli = 0 AND amount_cents = 0");
+
 // An earlier completion of an order and what the last completion adds to its value.
 struct Output : ProductionOutput {
     qint64 correction = 0;
@@ -328,8 +332,14 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             for (const SoldShare &part : parts)
                 sold.append({*product, out.lotId, part});
         }
-        if (const QString refusal = bookSoldParts(db, user, sold, date, basis); !refusal.isEmpty())
+        qint64 soldDocument = 0;
+        if (const QString refusal = bookSoldParts(db, user, sold, date, basis, 0, &soldDocument); !refusal.isEmpty())
             return fail(refusal);
+        if (soldDocument > 0) {
+            db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
+                                   "amount_cents, document_id) VALUES (?, ?, ?, ?, 0, 0, ?)"),
+                    {orderId, isoDate(date), prodentry::Output, product->id, soldDocument});
+        }
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {orderId, isoDate(date), prodentry::Output, product->id, quantityMilli, value, idOrNull(documentId)});
@@ -394,7 +404,16 @@ QString closedOrdersBack(const Database &db, const QString &user, const QList<Or
 // an order in a change of value of its materials (entries with a title: costs aside) go with their document.
 QString productionReversal(const PostingContext &context, const Document &source)
 {
-    const std::optional<OrderOfDocument> order = orderOfDocument(context.database, source.id);
+    const Database &db = context.database;
+    const std::optional<OrderOfDocument> order = orderOfDocument(db, source.id);
+    if (order && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM production_entries WHERE document_id = ? AND ")
+                               + SoldPartsLink + QLatin1Char(')'),
+                           {source.id, prodentry::Output})
+                     .toBool())
+        return QStringLiteral("%1 е част от приключването на производствена поръчка %2 и не се сторнира отделно: "
+                              "поръчката е приключена и не се отваря отново. Поправете с нов складов документ или "
+                              "мемориален ордер.")
+            .arg(source.reference(), order->orderNo);
     if (!order) {
         // What refuses the shares the reversal takes back, on any date.
         ValueBooking booking;

@@ -174,9 +174,9 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
 QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
                      const QString &basis, qint64 draftId = 0, qint64 carrierId = 0, qint64 *made = nullptr);
 
-// Both of the above.
+// Both of the above; `made` gets the stock document it made, when it made one.
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
-                      const QString &basis, qint64 draftId = 0);
+                      const QString &basis, qint64 draftId = 0, qint64 *made = nullptr);
 
 // The posted stock documents that the spread of the posted cost made (their changes name it, or they moved its own
 // shares, `spread_id`): they go with its reversal, not on their own.

@@ -415,12 +415,12 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
 }
 
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
-                      const QString &basis, qint64 draftId)
+                      const QString &basis, qint64 draftId, qint64 *made)
 {
     ValueBooking booking;
     if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())
         return refusal;
-    return writeBooking(db, user, booking, date, basis, draftId);
+    return writeBooking(db, user, booking, date, basis, draftId, 0, made);
 }
 
 QList<qint64> spreadDocuments(const Database &db, qint64 carrierId)

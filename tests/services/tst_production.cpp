@@ -45,6 +45,7 @@ private slots:
     void doneOrderRefusesEverything();
     void handMovesOnOpenOrderAccountRefused_data();
     void handMovesOnOpenOrderAccountRefused();
+    void closeDocumentOfSoldGoodsStaysWithClose();
 };
 
 // Flour 50 кг with 4 % waste and yeast 1 кг a batch of 100 loaves; an order of 250 loaves takes 130 кг flour
@@ -744,6 +745,43 @@ void TestProduction::handMovesOnOpenOrderAccountRefused()
     const OpResult after = move();
     QVERIFY2(after.ok(), qPrintable(after.error));
     QCOMPARE(p.ledger(QStringLiteral("309")), receipt ? -1500 : 1500);
+}
+
+// Materials 100,00, 10 P completed at 100,00 and all 10 sold; labour 20,00 and the close with 0 more: Дт 303 Кт 309
+// 20,00, and a document of its own takes the 20,00 on to the goods sold, Дт 702 Кт 303. Reversed alone it would leave
+// P at 0 units worth 20,00: it goes with the close, which stays.
+void TestProduction::closeDocumentOfSoldGoodsStaysWithClose()
+{
+    tuvel::test::shop::Shop s(QStringLiteral("average"));
+    s.buy({{s.m, 10'000'000, 10000, 0}});
+    const qint64 order = s.open(s.recipe(s.p, 1000, {{s.m, 1000, 0}}), 10'000);
+    QVERIFY(s.prod().issueMaterials(order, Day, {}).ok());
+    QVERIFY(s.prod().complete(order, Day, 10'000, false, {}, {}).ok());
+    const OpResult sale = s.invoice(s.p, 10'000'000, Day);
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    QVERIFY(s.prod().chargeCost(order, Day, QStringLiteral("Труд"), Money{2000}, QStringLiteral("421")).ok());
+    const OpResult close = s.prod().complete(order, Day, 0, true, {}, {});
+    QVERIFY2(close.ok(), qPrintable(close.error));
+    const qint64 sold = s.count(QStringLiteral("SELECT id FROM documents WHERE basis = 'Готова продукция по "
+                                               "производствена поръчка ПП-2025-0001' AND id > ?"),
+                                {close.id});
+    QVERIFY(sold > 0);
+    QCOMPARE(s.count(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND debit_code = '702' "
+                                    "AND credit_code = '303'"),
+                     {sold}),
+             2000);
+    QCOMPARE(s.ledger(QStringLiteral("303")), 0);
+    QCOMPARE(s.costOfSales(), 12000);
+
+    const QString before = snapshot(s.d());
+    const OpResult storno = DocumentService(s.d(), User, PostingAccounts{}).storno(sold, Day);
+    QCOMPARE(storno.error,
+             QStringLiteral("%1 е част от приключването на производствена поръчка ПП-2025-0001 и не се сторнира "
+                            "отделно: поръчката е приключена и не се отваря отново. Поправете с нов складов документ "
+                            "или мемориален ордер.")
+                 .arg(DocumentRepository(*s.db).reference(sold)));
+    QCOMPARE(snapshot(s.d()), before);
+    QCOMPARE(s.service().bookValue(s.p, Day, 0), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProduction)
