@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/periods.h"
@@ -72,6 +73,15 @@ std::optional<ProductionOrder> openOrder(const ProductionService &service, qint6
     return o;
 }
 
+// The refusal of a document of the order (`what`, its noun; `it`, the pronoun for it) dated before the order.
+QString beforeOrder(const ProductionOrder &order, const QDate &date, const QString &what, const QString &it)
+{
+    if (date >= order.orderDate)
+        return {};
+    return QStringLiteral("%1 е с дата преди производствена поръчка %2 от %3: датирайте %4 към %3 или по-късно.")
+        .arg(what, order.orderNo, dateText(order.orderDate), it);
+}
+
 // The link of the stock document that a close made for the goods already sold to the close: an entry of the
 // output kind with neither quantity nor value, which no completion writes with a document.
 const QString SoldPartsLink = QStringLiteral("kind = ? AND qty_milli = 0 AND amount_cents = 0");
@@ -119,6 +129,9 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
             return fail(refusal);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на изписването."));
+        if (const QString early = beforeOrder(*o, date, QStringLiteral("Изписването"), QStringLiteral("го"));
+            !early.isEmpty())
+            return fail(early);
         // Moves of no value post no document that would refuse a closed month.
         if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
             return fail(closed);
@@ -205,6 +218,9 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         const QString t = text(title);
         if (!date.isValid() || t.isEmpty() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата, какъв е разходът и сумата му."));
+        if (const QString early = beforeOrder(*o, date, QStringLiteral("Разходът"), QStringLiteral("го"));
+            !early.isEmpty())
+            return fail(early);
         if (!postable(db, account) || account == o->wipAccount)
             return fail(QStringLiteral("Изберете сметката, от която идва разходът."));
 
@@ -234,6 +250,16 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             return fail(refusal);
         if (!date.isValid() || quantityMilli < 0 || (quantityMilli == 0 && !close))
             return fail(QStringLiteral("Въведете датата и произведеното количество."));
+        if (const QString early = beforeOrder(*o, date, QStringLiteral("Готовата продукция"), QStringLiteral("я"));
+            !early.isEmpty())
+            return fail(early);
+        const QDate latest = fromIsoDate(
+            db.scalar(QStringLiteral("SELECT MAX(entry_date) FROM production_entries WHERE order_id = ?"), {orderId})
+                .toString());
+        if (latest.isValid() && date < latest)
+            return fail(QStringLiteral("Готовата продукция е с дата преди последното движение по производствена "
+                                       "поръчка %1 от %2: датирайте я към %2 или по-късно.")
+                            .arg(o->orderNo, dateText(latest)));
         if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
             return fail(closed);
         const std::optional<StockItem> product = StockService{db, user}.item(o->itemId);

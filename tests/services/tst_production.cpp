@@ -46,6 +46,8 @@ private slots:
     void handMovesOnOpenOrderAccountRefused_data();
     void handMovesOnOpenOrderAccountRefused();
     void closeDocumentOfSoldGoodsStaysWithClose();
+    void datesHeldToTheOrder_data();
+    void datesHeldToTheOrder();
 };
 
 // Flour 50 кг with 4 % waste and yeast 1 кг a batch of 100 loaves; an order of 250 loaves takes 130 кг flour
@@ -782,6 +784,56 @@ void TestProduction::closeDocumentOfSoldGoodsStaysWithClose()
                  .arg(DocumentRepository(*s.db).reference(sold)));
     QCOMPARE(snapshot(s.d()), before);
     QCOMPARE(s.service().bookValue(s.p, Day, 0), 0);
+}
+
+void TestProduction::datesHeldToTheOrder_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("days"); // from the order's day, the 10th
+    QTest::addColumn<QString>("error");
+
+    const QString before = QStringLiteral("%1 е с дата преди производствена поръчка ПП-2025-0001 от 10.03.2025: "
+                                          "датирайте %2 към 10.03.2025 или по-късно.");
+    QTest::newRow("issue on the 9th") << "issue" << -1 << before.arg(QStringLiteral("Изписването"), QStringLiteral("го"));
+    QTest::newRow("cost on the 9th") << "cost" << -1 << before.arg(QStringLiteral("Разходът"), QStringLiteral("го"));
+    QTest::newRow("completion on the 9th")
+        << "complete" << -1 << before.arg(QStringLiteral("Готовата продукция"), QStringLiteral("я"));
+    QTest::newRow("completion on the 10th, materials of the 11th")
+        << "complete" << 0
+        << "Готовата продукция е с дата преди последното движение по производствена поръчка ПП-2025-0001 от "
+           "11.03.2025: датирайте я към 11.03.2025 или по-късно.";
+    QTest::newRow("close on the 10th, materials of the 11th")
+        << "close" << 0
+        << "Готовата продукция е с дата преди последното движение по производствена поръчка ПП-2025-0001 от "
+           "11.03.2025: датирайте я към 11.03.2025 или по-късно.";
+}
+
+// An order of the 10th with 10 кг flour issued on the 11th (Дт 309 Кт 302 15,00): nothing of it is dated before the
+// order, and no product before its materials; on the 11th the close takes the 15,00.
+void TestProduction::datesHeldToTheOrder()
+{
+    QFETCH(QString, op);
+    QFETCH(int, days);
+    QFETCH(QString, error);
+    Plant p;
+    stockUp(p);
+    const qint64 order = p.open(p.recipe(p.bread, 1000, {{p.flour, 1000, 0}}), 10'000);
+    QVERIFY(p.prod().issueMaterials(order, Day.addDays(1), {}).ok());
+    const QDate date = Day.addDays(days);
+    const QString before = snapshot(p.d());
+    OpResult r;
+    if (op == QLatin1String("issue"))
+        r = p.prod().issueMaterials(order, date, {{p.yeast, 1000}});
+    else if (op == QLatin1String("cost"))
+        r = p.prod().chargeCost(order, date, QStringLiteral("Труд"), Money{100}, QStringLiteral("421"));
+    else
+        r = p.prod().complete(order, date, 10'000, op == QLatin1String("close"), {}, {});
+    QCOMPARE(r.error, error);
+    QCOMPARE(snapshot(p.d()), before);
+    QCOMPARE(p.ledger(QStringLiteral("309"), Day.addDays(1)), 1500);
+    QVERIFY(p.prod().complete(order, Day.addDays(1), 10'000, true, {}, {}).ok());
+    QCOMPARE(p.ledger(QStringLiteral("309"), Day.addDays(1)), 0);
+    QCOMPARE(p.ledger(QStringLiteral("303"), Day.addDays(1)), 1500);
 }
 
 QTEST_GUILESS_MAIN(TestProduction)
