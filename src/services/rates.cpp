@@ -14,6 +14,15 @@
 
 namespace tuvel {
 
+namespace {
+
+QString unreadable(const QString &why)
+{
+    return QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(why);
+}
+
+} // namespace
+
 RateService::RateService(const Database &db, QString user)
     : db_(db)
     , user_(std::move(user))
@@ -22,10 +31,17 @@ RateService::RateService(const Database &db, QString user)
 
 QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
 {
+    if (xml.size() > MaxBytes) {
+        if (error)
+            *error = unreadable(QStringLiteral("файлът е по-голям от %1 MB.").arg(MaxBytes >> 20));
+        return {};
+    }
     QXmlStreamReader reader(xml);
     QList<ExchangeRate> rates;
     QDate current;
     int depth = 0;
+    int days = 0;
+    int cells = 0;
     QString refusal;
     static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
     while (!reader.atEnd() && refusal.isEmpty()) {
@@ -40,9 +56,18 @@ QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
             refusal = xmlinput::depthRefusal();
         if (reader.name() != QLatin1String("Cube"))
             continue;
+        if (++cells > MaxCells) {
+            refusal = QStringLiteral("във файла има повече от %1 курса.").arg(MaxCells);
+            continue;
+        }
         const QXmlStreamAttributes attributes = reader.attributes();
-        if (attributes.hasAttribute(QLatin1String("time")))
+        if (attributes.hasAttribute(QLatin1String("time"))) {
             current = QDate::fromString(attributes.value(QLatin1String("time")).toString(), Qt::ISODate);
+            if (++days > MaxDays) {
+                refusal = QStringLiteral("във файла има повече от %1 дни.").arg(MaxDays);
+                continue;
+            }
+        }
         const QString currency = attributes.value(QLatin1String("currency")).toString();
         // A currency is three capital letters; anything else in the file is no rate.
         if (!current.isValid() || !code.match(currency).hasMatch())
@@ -54,10 +79,9 @@ QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
     if (refusal.isEmpty() && !reader.hasError() && !rates.isEmpty())
         return rates;
     if (error) {
-        *error = !refusal.isEmpty() ? QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(refusal)
-                 : reader.hasError()
-                     ? QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(xmlinput::errorText(reader))
-                     : QStringLiteral("Във файла на ЕЦБ няма курсове.");
+        *error = !refusal.isEmpty() ? unreadable(refusal)
+                 : reader.hasError()  ? unreadable(xmlinput::errorText(reader))
+                                      : QStringLiteral("Във файла на ЕЦБ няма курсове.");
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The exchange rates of the European Central Bank: reading its daily XML file, storing the rates by day and
-// currency, and the latest stored rate of each currency on a day.
+// The exchange rates of the European Central Bank: reading its XML files, storing the rates by day and currency,
+// and the latest stored rate of each currency on a day.
 
 #include "core/database.h"
 #include "core/money.h"
@@ -27,6 +27,12 @@ struct ExchangeRate {
 class RateService {
 public:
     RateService(const Database &db, QString user);
+
+    // The bounds of a file read: its size, its days and its Cube elements. The file of 90 days has some 64 days of
+    // some 30 currencies.
+    static constexpr qint64 MaxBytes = 1 << 20;
+    static constexpr int MaxDays = 100;
+    static constexpr int MaxCells = 5000;
 
     // The rates of the file in document order; on an empty result the reason goes to *error when given.
     static QList<ExchangeRate> parseEcb(const QByteArray &xml, QString *error = nullptr);

@@ -82,9 +82,28 @@ void TestRates::parse_data()
         << QStringList{}
         << "Файлът на ЕЦБ не може да бъде прочетен: Файлът съдържа декларация на типа на документа (DTD) или същности: "
            "такъв XML не се приема.";
-    QTest::newRow("200000 levels")
-        << daily(QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000)) << QStringList{}
+    QTest::newRow("100000 levels")
+        << daily(QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)) << QStringList{}
         << "Файлът на ЕЦБ не може да бъде прочетен: XML файлът е вложен твърде дълбоко (над 64 нива).";
+    // The bounds of a file: 100 days, 5000 Cube elements, 1 MB.
+    QByteArray days;
+    QStringList read;
+    for (int i = 0; i < 100; ++i) {
+        const QDate d = QDate(2026, 1, 1).addDays(i);
+        days += "<Cube time='" + d.toString(Qt::ISODate).toLatin1() + "'><Cube currency='USD' rate='1.09'/></Cube>";
+        read << d.toString(Qt::ISODate) + QStringLiteral(" USD 1090000");
+    }
+    QTest::newRow("100 days") << daily(days) << read << QString();
+    QTest::newRow("101 days") << daily(days + "<Cube time='2026-04-11'><Cube currency='USD' rate='1.09'/></Cube>")
+                              << QStringList{} << "Файлът на ЕЦБ не може да бъде прочетен: във файла има повече от 100 дни.";
+    // The outer Cube, the day and 4999 rates.
+    QTest::newRow("5001 Cube elements")
+        << daily("<Cube time='2026-03-14'>" + QByteArray("<Cube currency='USD' rate='1.09'/>").repeated(4999) + "</Cube>")
+        << QStringList{} << "Файлът на ЕЦБ не може да бъде прочетен: във файла има повече от 5000 курса.";
+    const QByteArray small = daily("<Cube time='2026-03-14'><Cube currency='USD' rate='1.09'/></Cube>");
+    QTest::newRow("1 MB and 1 byte")
+        << small + "<!--" + QByteArray((1 << 20) + 1 - small.size() - 7, 'x') + "-->" << QStringList{}
+        << "Файлът на ЕЦБ не може да бъде прочетен: файлът е по-голям от 1 MB.";
     QTest::newRow("wrongly encoded")
         << daily("<Cube time='2026-03-14'><Cube currency='USD' rate='1.09'/>\xFF</Cube>") << QStringList{}
         << "Файлът на ЕЦБ не може да бъде прочетен: съдържанието е с неправилно кодиране";
