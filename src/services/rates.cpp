@@ -16,6 +16,16 @@ namespace tuvel {
 
 namespace {
 
+// Easter Sunday of the Gregorian calendar (the anonymous Gregorian algorithm).
+QDate westernEaster(int year)
+{
+    const int a = year % 19, b = year / 100, c = year % 100, d = b / 4, e = b % 4;
+    const int f = (b + 8) / 25, g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30;
+    const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7, m = (a + 11 * h + 22 * l) / 451;
+    const int month = (h + l - 7 * m + 114) / 31;
+    return QDate(year, month, (h + l - 7 * m + 114) % 31 + 1);
+}
+
 QString unreadable(const QString &why)
 {
     return QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(why);
@@ -84,6 +94,63 @@ QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
                                       : QStringLiteral("Във файла на ЕЦБ няма курсове.");
     }
     return {};
+}
+
+bool RateService::publishes(const QDate &date)
+{
+    if (date.dayOfWeek() > 5)
+        return false;
+    const int month = date.month(), day = date.day();
+    if ((month == 1 && day == 1) || (month == 5 && day == 1) || (month == 12 && (day == 25 || day == 26)))
+        return false;
+    const QDate easter = westernEaster(date.year());
+    return date != easter.addDays(-2) && date != easter.addDays(1);
+}
+
+std::optional<QDate> RateService::gapBefore(const QDate &day) const
+{
+    const QString last = db_.scalar(QStringLiteral("SELECT MAX(rate_date) FROM exchange_rates WHERE source = ? "
+                                                   "AND rate_date < ?"),
+                                    {ratesource::Ecb, isoDate(day)})
+                             .toString();
+    if (last.isEmpty())
+        return std::nullopt;
+    const QDate from = fromIsoDate(last);
+    // A publication day comes within a week, so the walk is short however old the last day is.
+    for (QDate d = from.addDays(1); d < day; d = d.addDays(1)) {
+        if (publishes(d))
+            return from;
+    }
+    return std::nullopt;
+}
+
+OpResult RateService::fill(const QList<ExchangeRate> &rates, const QDate &day) const
+{
+    return transact(db_, [&]() -> OpResult {
+        const QString denial = refusal();
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<QDate> from = gapBefore(day);
+        if (!from)
+            return {};
+        qint64 written = 0;
+        for (const ExchangeRate &r : rates) {
+            if (!r.date.isValid() || r.date <= *from || r.date >= day || r.rate.micros <= 0)
+                continue;
+            written += db_.exec(QStringLiteral("INSERT OR IGNORE INTO exchange_rates (rate_date, currency, rate_micros) "
+                                               "VALUES (?, ?, ?)"),
+                                {isoDate(r.date), r.currency, r.rate.micros})
+                           .numRowsAffected();
+        }
+        if (written == 0)
+            return {};
+        writeAudit(db_, user_,
+                   QStringLiteral("Допълнени курсове на ЕЦБ за пропуснатите дни от %1 до %2 (%3)")
+                       .arg(dateText(from->addDays(1)), dateText(day.addDays(-1)),
+                            countOf(written, QStringLiteral("курс"), QStringLiteral("курса"))),
+                   QStringLiteral("exchange_rates"));
+        return OpResult{written, {}};
+    });
 }
 
 QString RateService::refusal() const

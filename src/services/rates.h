@@ -1,7 +1,8 @@
 #pragma once
 
-// The exchange rates of the European Central Bank: reading its XML files, storing the rates by day and currency,
-// and the latest stored rate of each currency on a day.
+// The exchange rates of the European Central Bank: reading its XML files (the daily one and the one of 90 days),
+// storing the rates by day and currency, filling the bank's days a download missed, and the latest stored rate of
+// each currency on a day.
 
 #include "core/database.h"
 #include "core/money.h"
@@ -36,11 +37,21 @@ public:
 
     // The rates of the file in document order; on an empty result the reason goes to *error when given.
     static QList<ExchangeRate> parseEcb(const QByteArray &xml, QString *error = nullptr);
+    // A day the bank publishes rates: a weekday but 1 January, Good Friday, Easter Monday, 1 May, 25 and 26
+    // December.
+    static bool publishes(const QDate &date);
     // Stores the rates in one transaction, replacing those of the same day and currency; a rate already stored
     // with the same value from the bank is left as it is, and when nothing changes nothing is written. The
     // lev is skipped: it keeps its fixed rate. The result's id is the number of rates written. Needs the right
     // of the rates entered by hand ("nom.manage").
     OpResult store(const QList<ExchangeRate> &rates) const;
+    // The latest day of the bank's stored rates before `day` when a day the bank publishes lies between the two;
+    // nothing when no bank rate is stored before `day` or none of its days is missing.
+    std::optional<QDate> gapBefore(const QDate &day) const;
+    // Stores, in one transaction, the rates of the days in the gap before `day` (see gapBefore) that are not
+    // stored yet for their currency: a rate entered by hand or already stored stays as it is, and so do the days
+    // outside the gap. The result's id is the number of rates written. Needs the right of `store`.
+    OpResult fill(const QList<ExchangeRate> &rates, const QDate &day) const;
     // The refusal of `store` for the user, journalled; empty when the user may store rates. Asked before a
     // download starts.
     QString refusal() const;

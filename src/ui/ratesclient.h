@@ -1,13 +1,17 @@
 #pragma once
 
 // Downloads the euro reference rates of the European Central Bank and stores them as the open company's
-// exchange rates.
+// exchange rates: the daily file, and the file of 90 days when bank days are missing before the daily file's day.
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
+class AppController;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -15,7 +19,7 @@ class RatesClient : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    // Scheme and host of the feed; the path is always the daily file's.
+    // Scheme and host of the feed; the paths are always the bank's files'.
     Q_PROPERTY(QUrl server READ server WRITE setServer NOTIFY serverChanged)
 
 public:
@@ -26,6 +30,8 @@ public:
     static constexpr int AnswerMs = 60000;
     static constexpr qint64 MaxBytes = 1 << 20;
     static QString feedPath();
+    // The file of the last 90 days, read for the days missing before the daily file's.
+    static QString gapPath();
 
     bool busy() const { return reply_ != nullptr; }
     QUrl server() const { return server_; }
@@ -46,7 +52,12 @@ signals:
 
 private:
     void start(bool forTask, bool asProgram);
+    void request(const QString &path);
+    QString actor(AppController *app) const;
     void handle(QNetworkReply *reply);
+    void handleGap(QNetworkReply *reply);
+    // Ends the download: records the task's run, tells the outcome; `failure` empty when all went well.
+    void finish(AppController *app, const QString &failure);
 
     // Made by the first download: the network stack stays unloaded until then.
     QNetworkAccessManager *network_ = nullptr;
@@ -55,4 +66,12 @@ private:
     QString companyPath_; // the company the download was started for
     bool forTask_ = false; // the download is the planned task's
     bool asProgram_ = false; // its rates are stored by the program's own actor
+    // What the daily file stored, when it was read.
+    struct Stored {
+        QDate day;
+        qsizetype rates = 0;
+        qint64 written = 0;
+        qint64 filled = 0; // rates of the missed days
+    };
+    std::optional<Stored> stored_;
 };

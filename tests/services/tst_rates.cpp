@@ -35,6 +35,9 @@ private slots:
     void storeNeedsTheRight_data();
     void storeNeedsTheRight();
     void latest();
+    void gapBefore_data();
+    void gapBefore();
+    void fillMissedDays();
 };
 
 void TestRates::bankFile()
@@ -194,8 +197,10 @@ void TestRates::storeNeedsTheRight()
     const RateService service(*c.db, actor);
     QCOMPARE(service.refusal(), refusal);
     QCOMPARE(service.store({{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}}}).error, refusal);
+    QCOMPARE(service.fill({{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}}}, QDate(2026, 3, 20)).error,
+             refusal);
     // Each refusal on record, and nothing else changed.
-    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 2);
+    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 3);
     QCOMPARE(test::snapshotBesideRefusals(*c.db), before);
 }
 
@@ -213,6 +218,79 @@ void TestRates::latest()
     QCOMPARE(list[1], (ExchangeRate{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}}));
     QCOMPARE(service.rate(QStringLiteral("USD"), QDate(2026, 3, 13))->rate, Decimal{1080000});
     QVERIFY(!service.rate(QStringLiteral("usd"), QDate(2026, 3, 13)));
+}
+
+void TestRates::gapBefore_data()
+{
+    QTest::addColumn<QString>("stored"); // "date source" of USD rates
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("gap");
+
+    QTest::newRow("nothing stored") << "" << QDate(2027, 1, 4) << QDate();
+    QTest::newRow("only a rate entered by hand") << "2026-12-22 ръчно" << QDate(2027, 1, 4) << QDate();
+    QTest::newRow("closed over the new year") << "2026-12-22 ЕЦБ,2026-12-30 ръчно" << QDate(2027, 1, 4)
+                                              << QDate(2026, 12, 22);
+    QTest::newRow("the previous day") << "2026-12-22 ЕЦБ" << QDate(2026, 12, 23) << QDate();
+    QTest::newRow("friday to monday") << "2026-12-18 ЕЦБ" << QDate(2026, 12, 21) << QDate();
+    QTest::newRow("thursday to monday") << "2026-12-17 ЕЦБ" << QDate(2026, 12, 21) << QDate(2026, 12, 17);
+    // 25 and 26 December, 1 January, Good Friday 3 April and Easter Monday 6 April 2026: no rates.
+    QTest::newRow("christmas") << "2026-12-24 ЕЦБ" << QDate(2026, 12, 28) << QDate();
+    QTest::newRow("new year") << "2026-12-31 ЕЦБ" << QDate(2027, 1, 4) << QDate();
+    QTest::newRow("easter") << "2026-04-02 ЕЦБ" << QDate(2026, 4, 7) << QDate();
+    QTest::newRow("the day before easter monday") << "2026-04-02 ЕЦБ" << QDate(2026, 4, 8) << QDate(2026, 4, 2);
+    QTest::newRow("a later day stored") << "2026-12-22 ЕЦБ,2027-01-05 ЕЦБ" << QDate(2027, 1, 4) << QDate(2026, 12, 22);
+}
+
+void TestRates::gapBefore()
+{
+    QFETCH(QString, stored);
+    QFETCH(QDate, day);
+    QFETCH(QDate, gap);
+    test::TempCompany c;
+    for (const QString &row : stored.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) "
+                                  "VALUES (?, 'USD', 1040000, ?)"),
+                   {row.section(QLatin1Char(' '), 0, 0), row.section(QLatin1Char(' '), 1)});
+    QCOMPARE(RateService(*c.db, {}).gapBefore(day).value_or(QDate()), gap);
+}
+
+// The days between the last stored bank day and the day of the daily file get the bank's rates where they have
+// none; what is stored stays.
+void TestRates::fillMissedDays()
+{
+    test::TempCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
+                              "('2026-12-22', 'USD', 1040000, 'ЕЦБ'), ('2026-12-30', 'USD', 1111111, 'ръчно'), "
+                              "('2027-01-04', 'USD', 1030000, 'ЕЦБ')"));
+    const RateService service(*c.db, QStringLiteral("Тест"));
+    const QList<ExchangeRate> file{{QDate(2027, 1, 4), QStringLiteral("USD"), Decimal{1031000}},
+                                   {QDate(2026, 12, 31), QStringLiteral("USD"), Decimal{1035000}},
+                                   {QDate(2026, 12, 31), QStringLiteral("GBP"), Decimal{870000}},
+                                   {QDate(2026, 12, 30), QStringLiteral("USD"), Decimal{1034000}},
+                                   {QDate(2026, 12, 23), QStringLiteral("USD"), Decimal{1039000}},
+                                   {QDate(2026, 12, 22), QStringLiteral("USD"), Decimal{1040100}},
+                                   {QDate(2026, 12, 21), QStringLiteral("USD"), Decimal{1038000}}};
+    const OpResult filled = service.fill(file, QDate(2027, 1, 4));
+    QVERIFY2(filled.ok(), qPrintable(filled.error));
+    QCOMPARE(filled.id, 3);
+    QStringList rows;
+    QSqlQuery q = c.db->exec(QStringLiteral("SELECT rate_date, currency, rate_micros, source FROM exchange_rates "
+                                            "ORDER BY rate_date, currency"));
+    while (q.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                  q.value(3).toString());
+    QCOMPARE(rows, (QStringList{"2026-12-22 USD 1040000 ЕЦБ", "2026-12-23 USD 1039000 ЕЦБ", "2026-12-30 USD 1111111 ръчно",
+                                "2026-12-31 GBP 870000 ЕЦБ", "2026-12-31 USD 1035000 ЕЦБ", "2027-01-04 USD 1030000 ЕЦБ"}));
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Допълнени курсове на ЕЦБ за пропуснатите дни от 23.12.2026 до 03.01.2027 (3 курса)"));
+
+    // Filled, the days before 04.01.2027 have no gap left, and the same file changes nothing.
+    const QString before = test::snapshot(*c.db);
+    QVERIFY(!service.gapBefore(QDate(2027, 1, 4)));
+    const OpResult again = service.fill(file, QDate(2027, 1, 4));
+    QVERIFY(again.ok());
+    QCOMPARE(again.id, 0);
+    QCOMPARE(test::snapshot(*c.db), before);
 }
 
 QTEST_GUILESS_MAIN(TestRates)

@@ -16,11 +16,13 @@ using namespace tuvel;
 
 namespace {
 
-// A small HTTP server on 127.0.0.1 that answers every request with one status and body.
+// A small HTTP server on 127.0.0.1 that answers every request with one status and body, or those given for its
+// path.
 class FeedServer : public QTcpServer {
 public:
     QByteArray status = "200 OK";
     QByteArray body;
+    QHash<QString, QPair<QByteArray, QByteArray>> byPath; // status and body
     QStringList paths;
     // Without it the body ends where the connection does.
     bool declareLength = true;
@@ -33,10 +35,11 @@ public:
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     const QByteArray request = socket->readAll();
                     paths << QString::fromLatin1(request.split(' ').value(1));
+                    const auto [code, content] = byPath.value(paths.last(), {status, body});
                     const QByteArray length =
-                        declareLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray();
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\n" + length
-                                  + "Connection: close\r\n\r\n" + body);
+                        declareLength ? "Content-Length: " + QByteArray::number(content.size()) + "\r\n" : QByteArray();
+                    socket->write("HTTP/1.1 " + code + "\r\nContent-Type: text/xml\r\n" + length
+                                  + "Connection: close\r\n\r\n" + content);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -52,6 +55,47 @@ QByteArray bankFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The bank's file of the given days, each "yyyy-MM-dd CUR rate CUR rate …".
+QByteArray ecbFile(const QStringList &days)
+{
+    QByteArray cubes;
+    for (const QString &day : days) {
+        const QStringList parts = day.split(QLatin1Char(' '));
+        cubes += "<Cube time='" + parts[0].toLatin1() + "'>";
+        for (int i = 1; i + 1 < parts.size(); i += 2)
+            cubes += "<Cube currency='" + parts[i].toLatin1() + "' rate='" + parts[i + 1].toLatin1() + "'/>";
+        cubes += "</Cube>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
+           "xmlns=\"http://www.ecb.int/vocabulary/2002-08-01/eurofxref\"><Cube>"
+           + cubes + "</Cube></gesmes:Envelope>";
+}
+
+// A posted sales invoice in USD, its total `usd` cents carried at `euro` cents.
+void usdReceivable(test::FormCompany &c, const QDate &date, qint64 euro, qint64 usd, const QString &number)
+{
+    const qint64 partner =
+        c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
+    Document d;
+    d.typeCode = QStringLiteral("ФА");
+    d.kind = DocKind::Sell;
+    d.date = date;
+    d.partnerId = partner;
+    d.vatBase = Money{euro};
+    d.vatAmount = Money{0};
+    EntryLine line;
+    line.debit = QStringLiteral("411");
+    line.credit = QStringLiteral("702");
+    line.amount = Money{euro};
+    d.lines = {line};
+    const DocumentRepository repo(c.db());
+    const qint64 id = repo.insertDraft(d);
+    c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = ?, fx_base_cents = ?, "
+                               "fx_vat_cents = 0 WHERE id = ?"),
+                {usd * 1000000 / euro, usd, id});
+    repo.markPosted(*repo.load(id), number, std::nullopt, QStringLiteral("test"));
+}
+
 } // namespace
 
 class TestCurrencyForms : public QObject {
@@ -59,6 +103,8 @@ class TestCurrencyForms : public QObject {
 
 private slots:
     void fetchStoresEachDayOnce();
+    void fetchFillsMissedDays_data();
+    void fetchFillsMissedDays();
     void refusedReplies_data();
     void refusedReplies();
     void taskRecordsItsRun();
@@ -99,6 +145,91 @@ void TestCurrencyForms::fetchStoresEachDayOnce()
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.at(1).at(0).toBool(), true);
     QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestCurrencyForms::fetchFillsMissedDays_data()
+{
+    QTest::addColumn<QDate>("last"); // the last day of the bank's stored rates
+    QTest::addColumn<QDate>("day"); // the daily file's
+    QTest::addColumn<QByteArray>("gapStatus");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("revalued"); // euro cents of USD 10,000.00 on 31.12.2026
+
+    // Closed from 23.12.2026 to 04.01.2027: the rates of 23.12 and 31.12 are filled, 30.12 keeps the one entered
+    // by hand. USD 10,000.00 at 1.0350 = 9,661.84 (at the older 1.0400 it would be 9,615.38).
+    QTest::newRow("closed over the holidays")
+        << QDate(2026, 12, 22) << QDate(2027, 1, 4) << QByteArray("200 OK")
+        << "Изтеглени 1 курс на ЕЦБ към 04.01.2027. Допълнени 2 курса за пропуснатите дни преди 04.01.2027."
+        << qint64(966184);
+    // Unfilled, 31.12 takes the rate entered by hand on 30.12: 10,000.00 at 1.111111 = 9,000.00; the failure is
+    // told, and the next download asks again.
+    QTest::newRow("the file of 90 days fails")
+        << QDate(2026, 12, 22) << QDate(2027, 1, 4) << QByteArray("500 Internal Server Error")
+        << "Изтеглени 1 курс на ЕЦБ към 04.01.2027. Курсовете за пропуснатите дни не могат да бъдат изтеглени: "
+           "сървърът отговори с код 500"
+        << qint64(900000);
+    // 31.12.2026 stored; 1 January is no bank day and the rest a weekend: nothing is missing.
+    QTest::newRow("no bank day missed") << QDate(2026, 12, 31) << QDate(2027, 1, 4) << QByteArray("200 OK")
+                                        << "Изтеглени 1 курс на ЕЦБ към 04.01.2027." << qint64(966184);
+}
+
+void TestCurrencyForms::fetchFillsMissedDays()
+{
+    QFETCH(QDate, last);
+    QFETCH(QDate, day);
+    QFETCH(QByteArray, gapStatus);
+    QFETCH(QString, message);
+    QFETCH(qint64, revalued);
+    test::FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
+                               "('2026-12-22', 'USD', 1040000, 'ЕЦБ'), ('2026-12-30', 'USD', 1111111, 'ръчно')"));
+    if (last != QDate(2026, 12, 22))
+        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1035000)"),
+                    {last.toString(Qt::ISODate)});
+    usdReceivable(c, QDate(2026, 12, 10), 950000, 1000000, QStringLiteral("0000000046"));
+    FeedServer server;
+    server.byPath[RatesClient::feedPath()] = {"200 OK", ecbFile({day.toString(Qt::ISODate) + " USD 1.0300"})};
+    server.byPath[RatesClient::gapPath()] = {
+        gapStatus, ecbFile({"2027-01-04 USD 1.0300", "2026-12-31 USD 1.0350", "2026-12-30 USD 1.0340",
+                            "2026-12-23 USD 1.0390", "2026-12-22 USD 1.0401", "2026-12-21 USD 1.0380"})};
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    client.fetchForTask();
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!client.busy());
+    const bool gap = last == QDate(2026, 12, 22);
+    const QStringList asked = gap ? QStringList{RatesClient::feedPath(), RatesClient::gapPath()}
+                                  : QStringList{RatesClient::feedPath()};
+    QCOMPARE(server.paths, asked);
+    QCOMPARE(finished.at(0).at(1).toString(), message);
+    const bool ok = gapStatus == "200 OK";
+    QCOMPARE(finished.at(0).at(0).toBool(), ok);
+    const Task task = *TaskService(c.db(), {}).task(QStringLiteral("rates"));
+    QCOMPARE(task.lastOk, ok);
+    QCOMPARE(task.lastMessage, !ok ? message
+                               : gap ? QStringLiteral("1 курс към 04.01.2027 и 2 за пропуснатите дни")
+                                     : QStringLiteral("1 курс към 04.01.2027"));
+
+    // The daily file's rate is stored in any case; what was stored before stays.
+    const CurrencyService currencies(c.db());
+    QCOMPARE(currencies.rate(QStringLiteral("USD"), day)->rate, Decimal{1030000});
+    QCOMPARE(currencies.rate(QStringLiteral("USD"), QDate(2026, 12, 22))->rate, Decimal{1040000});
+    QCOMPARE(currencies.rate(QStringLiteral("USD"), QDate(2026, 12, 30))->rate, Decimal{1111111});
+    const QList<FxPosition> positions = currencies.positions(QDate(2026, 12, 31));
+    QCOMPARE(positions.size(), 1);
+    QCOMPARE(positions[0].bookEur, Money{950000});
+    QCOMPARE(positions[0].currentEur, Money{revalued});
+
+    if (!ok) {
+        server.byPath[RatesClient::gapPath()].first = "200 OK";
+        client.fetch();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(1).at(1).toString(),
+                 QStringLiteral("Курсовете на ЕЦБ към 04.01.2027 вече са записани. Допълнени 2 курса за пропуснатите "
+                                "дни преди 04.01.2027."));
+        QCOMPARE(currencies.positions(QDate(2026, 12, 31)).value(0).currentEur, Money{966184});
+    }
 }
 
 void TestCurrencyForms::refusedReplies_data()
