@@ -9,6 +9,8 @@
 #include "services/currencies.h"
 #include "services/settlements.h"
 
+#include <QMap>
+
 namespace tuvel::forms {
 
 namespace {
@@ -222,13 +224,20 @@ QVariantMap revalueForm(const Env &env, const QString &)
     const QList<FxPosition> positions = service(env).positions(day);
     bool missing = false;
     Money outcome;
+    // The currencies whose latest rate is of an earlier day, with that day.
+    QMap<QString, QDate> earlier;
     for (const FxPosition &p : positions) {
         if (!p.rate) {
             missing = true;
             continue;
         }
         outcome += p.kind == QLatin1String("payable") ? p.bookEur - p.currentEur : p.currentEur - p.bookEur;
+        if (p.rate->date < day)
+            earlier.insert(p.currency, p.rate->date);
     }
+    QStringList older;
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+        older << QStringLiteral("%1 от %2").arg(it.key(), dateText(it.value()));
     QString subtitle;
     if (positions.isEmpty())
         subtitle = QStringLiteral("няма неплатени фактури и наличности във валута");
@@ -236,10 +245,14 @@ QVariantMap revalueForm(const Env &env, const QString &)
         subtitle = QStringLiteral("за някоя валута няма курс към %1: изтеглете курсовете или въведете курса")
                        .arg(dateText(day));
     else
-        subtitle = QStringLiteral("%1 · резултат по курса към %2: %3 EUR. Създава се един мемориален ордер; "
+        subtitle = QStringLiteral("%1 · резултат по курса към %2%3: %4 EUR. Създава се един мемориален ордер; "
                                   "неплатените фактури се водят нататък по новата стойност.")
                        .arg(countOf(positions.size(), QStringLiteral("позиция"), QStringLiteral("позиции")),
-                            dateText(day), outcome.toString());
+                            dateText(day),
+                            older.isEmpty() ? QString()
+                                            : QStringLiteral(" (последният записан курс е по-ранен: %1)")
+                                                  .arg(older.join(QStringLiteral(", "))),
+                            outcome.toString());
     return describe(QStringLiteral("Преоценка на валутните позиции"), subtitle, QStringLiteral("Създай ордера"),
                     {hintField(QStringLiteral("date"), QStringLiteral("Към дата"), dateText(day), DatePlaceholder),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check,

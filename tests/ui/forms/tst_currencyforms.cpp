@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "core/datetext.h"
 #include "core/documentrepository.h"
 #include "services/assistant.h"
 #include "core/access.h"
@@ -595,6 +596,23 @@ void TestCurrencyForms::revaluation()
     QCOMPARE(r.value(QStringLiteral("error")).toString(),
              QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
                  .arg(end.toString(QStringLiteral("dd.MM.yyyy"))));
+
+    // USD 10,000.00 carried at 9,500.00: at 1.0400 worth 9,615.38 (+115.38), at 1.0350 9,661.84 (+161.84). The
+    // rate of an earlier day is named with its day.
+    usdReceivable(c, c.app.periodStart(), 950000, 1000000, QStringLiteral("0000000047"));
+    const QDate earlier = end.addDays(-9);
+    c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1040000)"),
+                {earlier.toString(Qt::ISODate)});
+    const QString subtitle = QStringLiteral("1 позиция · резултат по курса към %1%2: %3 EUR. Създава се един мемориален "
+                                            "ордер; неплатените фактури се водят нататък по новата стойност.");
+    QCOMPARE(c.forms.form(QStringLiteral("fxrevalue")).value(QStringLiteral("subtitle")).toString(),
+             subtitle.arg(dateText(end),
+                          QStringLiteral(" (последният записан курс е по-ранен: USD от %1)").arg(dateText(earlier)),
+                          Money{11538}.toString()));
+    c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1035000)"),
+                {end.toString(Qt::ISODate)});
+    QCOMPARE(c.forms.form(QStringLiteral("fxrevalue")).value(QStringLiteral("subtitle")).toString(),
+             subtitle.arg(dateText(end), QString(), Money{16184}.toString()));
 }
 
 QTEST_MAIN(TestCurrencyForms)
