@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "services/support.h"
 
 #include <QHash>
@@ -31,11 +32,6 @@ struct Key {
             .join(QChar(0x1f));
     }
 };
-
-QString folded(const QString &text)
-{
-    return text.simplified().toCaseFolded();
-}
 
 // The keys of the statement's movements, in the file's order.
 QList<Key> keysOf(const BankStatement &statement)
@@ -70,6 +66,27 @@ QString described(const StatementEntry &e)
 }
 
 } // namespace
+
+QString folded(const QString &text)
+{
+    return text.simplified().toCaseFolded();
+}
+
+void recount(const Database &db, qint64 statementId)
+{
+    QHash<QString, int> seen;
+    QList<std::pair<qint64, int>> counted;
+    db.each(QStringLiteral("SELECT id, movement_date, credit, amount_cents, counterparty, details, occurrence FROM "
+                           "bank_statement_movements WHERE statement_id = ? ORDER BY id"),
+            {statementId}, [&](const SqlRow &r) {
+                const Key key{r.text(1), r.integer(2) != 0, r.integer(3), r.text(4), r.text(5), 1};
+                const int occurrence = ++seen[key.text()];
+                if (occurrence != r.integer(6))
+                    counted.append({r.integer(0), occurrence});
+            });
+    for (const auto &[id, occurrence] : std::as_const(counted))
+        db.exec(QStringLiteral("UPDATE bank_statement_movements SET occurrence = ? WHERE id = ?"), {occurrence, id});
+}
 
 QString alreadyImported(const Database &db, const QString &iban, const BankStatement &statement)
 {

@@ -16,5 +16,10 @@ namespace tuvel::bankmovement {
 QString alreadyImported(const Database &db, const QString &iban, const BankStatement &statement);
 // Keeps the statement's movements as those of its row (its IBAN and reference), in place of any it kept before.
 void keep(const Database &db, const BankStatement &statement);
+// A text as the movements keep their counterparty's name and their details: spaces collapsed, case folded.
+QString folded(const QString &text);
+// Counts again the movements of each key in the statement's file (its row's id), as `keep` does, after their
+// counterparties or details were rewritten.
+void recount(const Database &db, qint64 statementId);
 
 } // namespace tuvel::bankmovement

@@ -4,10 +4,12 @@
 #include "gdpr.h"
 
 #include "attachments.h"
+#include "bankmovements.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/identifiers.h"
 #include "core/statementcache.h"
 #include "preparedfiles.h"
 #include "support.h"
@@ -171,6 +173,7 @@ public:
             standIns_.insert(v, standIn);
     }
     QStringList values() const { return standIns_.keys(); }
+    QString standIn(const QString &value) const { return standIns_.value(value); }
     bool isEmpty() const { return standIns_.isEmpty(); }
 
     void compile()
@@ -412,9 +415,57 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
     }
 }
 
+// The person's values in the movements kept of the imported bank statements, which hold them folded: a
+// counterparty that is the person's IBAN or name becomes the name the erasure leaves, folded alike, and the values in
+// the details give way to what stands for them. A file bringing such a movement again is no longer told from a new one.
+void eraseFromStatements(const Database &db, const QString &name, const Namings &namings)
+{
+    if (namings.isEmpty())
+        return;
+    const QString standIn = bankmovement::folded(name);
+    QSet<QString> counterparties;
+    Namings details;
+    for (const QString &value : namings.values()) {
+        const QString folded = bankmovement::folded(value);
+        counterparties << folded << iban::normalize(value);
+        details.add(folded, bankmovement::folded(namings.standIn(value)));
+    }
+    counterparties.remove(standIn);
+    details.compile();
+    struct Movement {
+        qint64 id = 0;
+        qint64 statement = 0;
+        QString counterparty;
+        QString details;
+    };
+    QHash<qint64, Movement> named;
+    const auto take = [&](const SqlRow &r) {
+        named.insert(r.integer(0), Movement{r.integer(0), r.integer(1), r.text(2), r.text(3)});
+    };
+    const QString read = QStringLiteral("SELECT id, statement_id, counterparty, details FROM bank_statement_movements ");
+    for (const QString &value : std::as_const(counterparties))
+        db.each(read + QStringLiteral("WHERE counterparty = ?"), {value}, take);
+    for (const QString &value : details.values())
+        db.each(read + QStringLiteral("WHERE instr(details, ?) > 0"), {value}, take);
+    QSet<qint64> statements;
+    for (const Movement &m : std::as_const(named)) {
+        bool changed = false;
+        const QString counterparty = counterparties.contains(m.counterparty) ? standIn : m.counterparty;
+        const QString text = details.replaced(m.details, changed);
+        if (counterparty == m.counterparty && !changed)
+            continue;
+        db.exec(QStringLiteral("UPDATE bank_statement_movements SET counterparty = ?, details = ? WHERE id = ?"),
+                {counterparty, text, m.id});
+        statements << m.statement;
+    }
+    for (const qint64 statement : std::as_const(statements))
+        bankmovement::recount(db, statement);
+}
+
 // Overwrites one person's data in the file while its row in `erasing` stands: the row and the rows that copy it,
-// the files of the person's card (added to `files` with the names they had), the person's values in the trail and in
-// the texts of the books tied to the person. The first change of the row comes back.
+// the files of the person's card (added to `files` with the names they had), the person's values in the trail, in
+// the texts of the books tied to the person and in the movements kept of bank statements. The first change of the
+// row comes back.
 TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id,
                           QList<std::pair<qint64, QString>> &files)
 {
@@ -447,6 +498,7 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
     kind.overwrite(db, id, name);
     eraseFromTrail(db, rows, namings);
     eraseFromBooks(db, kind, id, namings);
+    eraseFromStatements(db, name, namings);
     audit::dropPending(db, kind.table, id);
     return origin;
 }

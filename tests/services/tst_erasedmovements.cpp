@@ -1,0 +1,170 @@
+// The movements kept of imported bank statements hold the person's IBAN or folded name and the payment texts: an
+// erasure rewrites them, in the open file and in a backup from before it that is restored.
+
+#include "testsupport.h"
+
+#include "services/bank.h"
+#include "services/cashaccounts.h"
+#include "services/companyregistry.h"
+#include "services/documents.h"
+#include "services/gdpr.h"
+#include "services/partners.h"
+#include "services/postingrules.h"
+
+#include <QTest>
+
+using namespace tuvel;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+const QString Ivan = QStringLiteral("Иван Петров Иванов");
+const QString IvanIban = QStringLiteral("BG18RZBB91550123456789");
+const QString Gergana = QStringLiteral("Гергана Петкова");
+const QString GerganaIban = QStringLiteral("BG80BNBG96611020345678");
+
+// A company with its bank account, Иван as a partner and Гергана as an employee who left in 2018.
+struct Company {
+    QTemporaryDir dir;
+    CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
+    QString path;
+    qint64 partner = 0;
+    qint64 employee = 0;
+
+    Company()
+    {
+        CompanyInfo company;
+        company.name = QStringLiteral("Алфа");
+        company.eik = QStringLiteral("123456786");
+        if (!registry.create(company, 2026, User, &path).ok())
+            qFatal("create");
+        const auto db = Database::open(path);
+        db->damageCheck().waitForFinished();
+        PostingRuleService::insertDefaults(*db);
+        const CashAccountService accounts{*db, User};
+        std::optional<CashAccount> bank = accounts.byLedger(QStringLiteral("503"));
+        if (!bank)
+            qFatal("no bank account");
+        bank->iban = QStringLiteral("BG72UNCR70001522734456");
+        if (const OpResult r = accounts.save(*bank); !r.ok())
+            qFatal("%s", qPrintable(r.error));
+        PartnerInput card;
+        card.name = Ivan;
+        card.eik = QStringLiteral("8501011234");
+        card.iban = IvanIban;
+        card.country = QStringLiteral("BG");
+        partner = PartnerService{*db, User}.save(card).id;
+        employee = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, left_on, salary_cents, iban) "
+                                           "VALUES (?, '8501011234', '2015-02-01', '2018-06-30', 150000, ?)"),
+                            {Gergana, GerganaIban})
+                       .lastInsertId()
+                       .toLongLong();
+        if (partner <= 0 || !GdprService{*db, User}.setKeepYears(1).ok())
+            qFatal("people");
+    }
+    void import(const QByteArray &rows, bool post) const
+    {
+        const auto db = Database::open(path);
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n").toUtf8() + rows;
+        const OpResult r = BankService{*db, User}.importStatement(file, QStringLiteral("март.csv"), 0);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        if (!post)
+            return;
+        if (const QString e = DocumentService{*db, User, PostingAccounts{}}.post(r.id).error; !e.isEmpty())
+            qFatal("%s", qPrintable(e));
+    }
+    QString erase(const QString &reference) const
+    {
+        const auto db = Database::open(path);
+        return GdprService{*db, User}.erase(reference, QDate(2030, 1, 1)).error;
+    }
+    // The movements kept, one a line: counterparty, details, occurrence.
+    QString movements() const
+    {
+        const auto db = Database::open(path);
+        return db->scalar(QStringLiteral("SELECT group_concat(counterparty || '|' || details || '|' || occurrence, "
+                                         "char(10)) FROM (SELECT * FROM bank_statement_movements ORDER BY id)"))
+            .toString();
+    }
+};
+
+} // namespace
+
+class TestErasedMovements : public QObject {
+    Q_OBJECT
+
+private slots:
+    void erasureRewritesTheMovements_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("rows");
+        // His payment found by the IBAN, posted, would be his credit, which keeps him: its statement stays a draft.
+        QTest::addColumn<bool>("posted");
+        // His card given another IBAN after the import: the file's is one the card held before.
+        QTest::addColumn<bool>("ibanChanged");
+        QTest::addColumn<QString>("kept");   // before the erasure
+        QTest::addColumn<QString>("erased"); // after it, %1 the person's id
+        QTest::newRow("a partner's payment from his IBAN")
+            << QStringLiteral("partner")
+            << QByteArray("15.03.2026;120.00;Иван Петров Иванов;BG18 RZBB 9155 0123 4567 89;ф-ра 12 Иван Петров Иванов\n"
+                          "16.03.2026;-300.00;Бета;;ф-ра 55\n")
+            << false << false << QStringLiteral("BG18RZBB91550123456789|ф-ра 12 иван петров иванов|1\nбета|ф-ра 55|1")
+            << QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nбета|ф-ра 55|1");
+        QTest::newRow("a partner's payment without IBAN")
+            << QStringLiteral("partner")
+            << QByteArray("15.03.2026;120.00;ИВАН  Петров Иванов;;ф-ра 12 Иван Петров Иванов\n"
+                          "16.03.2026;-300.00;Бета;;ф-ра 55\n")
+            << true << false << QStringLiteral("иван петров иванов|ф-ра 12 иван петров иванов|1\nбета|ф-ра 55|1")
+            << QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nбета|ф-ра 55|1");
+        QTest::newRow("a partner's payment from the IBAN his card held before")
+            << QStringLiteral("partner")
+            << QByteArray("15.03.2026;120.00;Иван П. Иванов;BG18RZBB91550123456789;ф-ра 12\n") << false << true
+            << QStringLiteral("BG18RZBB91550123456789|ф-ра 12|1")
+            << QStringLiteral("заличено лице п%1|ф-ра 12|1");
+        // Paid twice the same day: the same key once erased, counted 1 and 2 as a file bringing both would be.
+        QTest::newRow("an employee's salary, once by IBAN and once by name")
+            << QStringLiteral("employee")
+            << QByteArray("31.03.2026;-1500.00;Гергана Петкова;BG80BNBG96611020345678;заплата Гергана Петкова\n"
+                          "31.03.2026;-1500.00;Гергана Петкова;;заплата Гергана Петкова\n")
+            << true << false << QStringLiteral("BG80BNBG96611020345678|заплата гергана петкова|1\nгергана петкова|заплата гергана "
+                              "петкова|1")
+            << QStringLiteral("заличено лице %1|заплата заличено лице %1|1\nзаличено лице %1|заплата заличено лице "
+                              "%1|2");
+    }
+    void erasureRewritesTheMovements()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, rows);
+        QFETCH(bool, posted);
+        QFETCH(bool, ibanChanged);
+        QFETCH(QString, kept);
+        QFETCH(QString, erased);
+        Company c;
+        const qint64 id = kind == QLatin1String("partner") ? c.partner : c.employee;
+        c.import(rows, posted);
+        QCOMPARE(c.movements(), kept);
+        if (ibanChanged) {
+            const auto db = Database::open(c.path);
+            const PartnerService partners{*db, User};
+            std::optional<PartnerInput> card = partners.record(c.partner);
+            QVERIFY(card.has_value());
+            card->iban = QStringLiteral("BG50FINV91501234567890");
+            QCOMPARE(partners.save(*card).error, QString());
+        }
+        QString backup;
+        {
+            const auto db = Database::open(c.path);
+            QVERIFY(c.registry.autoBackup(*db, 10).ok());
+            backup = c.registry.backups(c.path).first().path;
+        }
+        QCOMPARE(c.erase(QStringLiteral("%1-%2").arg(kind).arg(id)), QString());
+        QCOMPARE(c.movements(), erased.arg(id));
+        // The backup from before the erasure, restored: its copy of the movements is erased alike.
+        QCOMPARE(c.registry.restore(Database::open(c.path), User, backup).error, QString());
+        QCOMPARE(c.movements(), erased.arg(id));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestErasedMovements)
+#include "tst_erasedmovements.moc"
