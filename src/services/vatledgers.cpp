@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
+#include "core/reversals.h"
 #include "core/sharedtexts.h"
 #include "core/taxsets.h"
 #include "services/support.h"
@@ -226,22 +227,26 @@ Ledgers ledgers(const VatService &vat, int year, int month, bool sales, bool pur
     return result;
 }
 
-// The turnover of the account on the side of the column, less the storno lines on the other side, over the posted
-// documents declared in the month: those whose VAT entries are in its period, and those without VAT entries dated
-// in it. A document dated in a filed month and declared in a later one counts where its ledger row stands.
-Money declaredTurnover(const Database &db, const QString &column, const QString &other, const QString &account,
-                       const QString &period, const QDate &from, const QDate &to)
+// What the posted documents declared in the month leave on the account, on its own side (the debit of 4531, the
+// credit of 4532): those whose VAT entries are in its period, and those without VAT entries dated in it. A document
+// dated in a filed month and declared in a later one counts where its ledger row stands. A document with VAT entries
+// counts by the net it leaves, as its ledger row does: a note, a reversal or an annual adjustment takes the tax back
+// on either side. One without counts only its lines on the account's side, each where it counts
+// (`reversal::countedLine`), so the month's close, which takes the tax off on the other side, and its storno stay out.
+Money declaredTurnover(const Database &db, bool creditSide, const QString &account, const QString &period,
+                       const QDate &from, const QDate &to)
 {
-    return Money{db.scalar(QStringLiteral("WITH declared (id) AS (SELECT document_id FROM vat_entries WHERE period = ?2 "
-                                          "UNION SELECT d.id FROM documents d WHERE d.doc_date BETWEEN ?3 AND ?4 "
-                                          "AND NOT EXISTS (SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)) "
-                                          "SELECT COALESCE(SUM(CASE WHEN e.%1 = ?1 THEN e.amount_cents ELSE 0 END) - "
-                                          "SUM(CASE WHEN e.%2 = ?1 AND d.storno_of IS NOT NULL THEN e.amount_cents "
-                                          "ELSE 0 END), 0) FROM declared k JOIN documents d ON d.id = k.id "
-                                          "JOIN entries e ON e.document_id = d.id WHERE d.status = ?5 "
-                                          "AND (e.debit_code = ?1 OR e.credit_code = ?1)")
-                               .arg(column, other),
-                           {account, period, isoDate(from), isoDate(to), docstatus::Posted})
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    const QString own = creditSide ? QStringLiteral("credit_code") : QStringLiteral("debit_code");
+    const QString other = creditSide ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
+    const QString sql = QStringLiteral(
+        "SELECT COALESCE((SELECT SUM(CASE WHEN l.%1 = ?1 THEN l.amount_cents ELSE 0 END - CASE WHEN l.%2 = ?1 "
+        "THEN l.amount_cents ELSE 0 END) FROM ledger_lines l WHERE l.document_id IN (SELECT document_id FROM "
+        "vat_entries WHERE period = ?2) AND (l.debit_code = ?1 OR l.credit_code = ?1)), 0) + COALESCE((SELECT "
+        "SUM(%4) FROM ledger_lines l WHERE l.doc_date BETWEEN ?3 AND ?4 AND %3 = ?1 AND NOT EXISTS (SELECT 1 FROM "
+        "vat_entries v WHERE v.document_id = l.document_id)), 0)");
+    return Money{db.scalar(sql.arg(own, other, creditSide ? line.credit : line.debit, line.amount),
+                           {account, period, isoDate(from), isoDate(to)})
                      .toLongLong()};
 }
 
@@ -517,10 +522,8 @@ VatCheck VatService::check(int year, int month) const
                                                      "d.status = ? AND v.in_return = 1 AND k.purchase_vat = 13"),
                                       {ym(year, month), docstatus::Posted})
                                 .toLongLong()};
-    const QString debit = QStringLiteral("debit_code");
-    const QString credit = QStringLiteral("credit_code");
-    c.accountVat = declaredTurnover(db, credit, debit, QStringLiteral("4532"), ym(year, month), from, to);
-    c.accountCredit = declaredTurnover(db, debit, credit, QStringLiteral("4531"), ym(year, month), from, to);
+    c.accountVat = declaredTurnover(db, true, QStringLiteral("4532"), ym(year, month), from, to);
+    c.accountCredit = declaredTurnover(db, false, QStringLiteral("4531"), ym(year, month), from, to);
     return c;
 }
 

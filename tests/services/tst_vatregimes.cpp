@@ -81,6 +81,7 @@ private slots:
     void coefficientRules();
     void adjustRefusals();
     void adjustOneCentPair();
+    void adjustmentInTheCheck();
     void reversedPartialCredit_data();
     void reversedPartialCredit();
     void ossQuarter();
@@ -268,6 +269,31 @@ void TestVatRegimes::adjustOneCentPair()
 // 130,00 and B of VAT 1 000,00 took 650,00. A stornoed leaves 650,00 on 4531 and 1 000,00 × 0,70 = 700,00 due at
 // the final coefficient: +50,00. A received credit note of the whole of A stornoed puts A back: 780,00 on 4531,
 // 1 200,00 × 0,70 = 840,00 due: +60,00.
+// An annual adjustment lowering the credit takes it off 4531 on the credit side: December's check nets it as the
+// ledger does. VAT 1 000,00 claimed at 0,65 (650,00), final 0,50 (500,00): 4531 less 150,00, column 14 at −150,00;
+// with a December purchase of 500,00 + 100,00 both come to −50,00.
+void TestVatRegimes::adjustmentInTheCheck()
+{
+    RegimeBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 650000)"));
+    b.entryDocument(QStringLiteral("ЧДК"), 500000, 100000, QStringLiteral("2026-03"), 65000);
+    DocumentInput in =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 50000, QStringLiteral("Д-12"));
+    in.date = QDate(2026, 12, 10);
+    const OpResult purchase = b.service().save(in, true);
+    QCOMPARE(purchase.error, QString());
+    QVERIFY(b.codes(purchase.id).contains(QStringLiteral("4531/401 10000")));
+    const OpResult r = b.credit().adjust(2026, Decimal{500000}, QStringLiteral("602"), true);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.codes(r.id), QStringList{QStringLiteral("602/4531 15000")});
+    QCOMPARE(b.vat().purchaseLedger(2026, 12).total(14), Money{-15000});
+
+    const VatCheck check = b.vat().check(2026, 12);
+    QCOMPARE(check.ledgerCredit, Money{-5000});
+    QCOMPARE(check.accountCredit, Money{-5000});
+    QCOMPARE(check.message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+}
+
 void TestVatRegimes::reversedPartialCredit_data()
 {
     QTest::addColumn<bool>("reverse");

@@ -2,6 +2,7 @@
 
 #include "services/company.h"
 #include "services/companyadmin.h"
+#include "services/settingvalues.h"
 #include "services/vat.h"
 #include "services/vatfiles.h"
 
@@ -109,6 +110,8 @@ private slots:
     void partialCredit();
     void refund();
     void checkMessage();
+    void checkOfReversedClose_data();
+    void checkOfReversedClose();
     void filing();
     void filedNote();
     void calendar_data();
@@ -428,6 +431,53 @@ void TestVatReturn::checkMessage()
     QCOMPARE(month.ledgerVat, Money{2000});
     QCOMPARE(month.accountVat, Money{0});
     QVERIFY(!month.agrees());
+}
+
+void TestVatReturn::checkOfReversedClose_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red storno") << false;
+    QTest::newRow("storno by reverse entry") << true;
+}
+
+// The month's close takes the tax off the accounts on their other sides, and its storno, of either kind, puts it
+// back there: neither reaches the turnover the ledgers are checked against.
+void TestVatReturn::checkOfReversedClose()
+{
+    QFETCH(bool, reverse);
+    VatMonth b;
+    b.account(QStringLiteral("4538"), QStringLiteral("active_passive"));
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    // Sale 1 000,00 + 200,00; purchase 500,00 + 100,00.
+    const OpResult sale =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000), true);
+    QCOMPARE(sale.error, QString());
+    const OpResult purchase = b.service().save(
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 50000, QStringLiteral("П-1")),
+        true);
+    QCOMPARE(purchase.error, QString());
+    QVERIFY(b.codes(sale.id).contains(QStringLiteral("411/4532 20000")));
+    QVERIFY(b.codes(purchase.id).contains(QStringLiteral("4531/401 10000")));
+    DocumentInput close;
+    close.typeCode = QStringLiteral("МО");
+    close.date = QDate(2026, 3, 31);
+    close.basis = QStringLiteral("Приключване на ДДС за 03.2026");
+    const QList<EntryLine> lines{
+        posted(QStringLiteral("4532"), QStringLiteral("4531"), 10000, QStringLiteral("Приспаднат данъчен кредит")),
+        posted(QStringLiteral("4532"), QStringLiteral("4538"), 10000, QStringLiteral("ДДС за внасяне"))};
+    const OpResult closed = b.service().saveLines(close, lines, true);
+    QCOMPARE(closed.error, QString());
+    const OpResult storno = b.service().storno(closed.id, QDate(2026, 3, 31));
+    QCOMPARE(storno.error, QString());
+    QCOMPARE(b.codes(storno.id), reverse ? (QStringList{"4531/4532 10000", "4538/4532 10000"})
+                                         : (QStringList{"4532/4531 -10000", "4532/4538 -10000"}));
+
+    const VatCheck check = b.vat().check(2026, 3);
+    QCOMPARE(check.ledgerVat, Money{20000});
+    QCOMPARE(check.accountVat, Money{20000});
+    QCOMPARE(check.ledgerCredit, Money{10000});
+    QCOMPARE(check.accountCredit, Money{10000});
+    QCOMPARE(check.message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
 
 void TestVatReturn::filing()
