@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/statementcache.h"
+#include "services/settlementsql.h"
 #include "services/support.h"
 
 #include <QHash>
@@ -28,6 +29,21 @@ namespace {
 const QString DocTotal = QStringLiteral(
     "COALESCE(d.vat_base_cents + COALESCE(d.vat_amount_cents, 0), (SELECT COALESCE(SUM(e.amount_cents), 0) FROM "
     "entries e WHERE e.document_id = d.id))");
+
+// The invoice d judged as it stands: its total with the credit notes that stand, and live while a storno, a credit
+// note of the whole or notes that take its whole total back do not reverse it. Drafts count as written.
+QString netTotal()
+{
+    return QLatin1Char('(') + DocTotal + QStringLiteral(" + ")
+        + settlementsql::creditNotesOf(
+               QStringLiteral("COALESCE(c.vat_base_cents, 0) + COALESCE(c.vat_amount_cents, 0)"))
+        + QLatin1Char(')');
+}
+QString standing()
+{
+    return NotReversed + QStringLiteral(" AND NOT (") + DocTotal + QStringLiteral(" > 0 AND ") + netTotal()
+        + QStringLiteral(" <= 0)");
+}
 
 // A fragment written against the alias d, for another alias.
 QString onAlias(QString fragment, const QString &alias)
@@ -108,8 +124,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     const QVariantList invoices = docKindKeys(&DocumentKind::isInvoice);
     const QString purchasesIn = kindsIn(QStringLiteral("d.kind"), purchases);
     const QString invoicesIn = kindsIn(QStringLiteral("d.kind"), invoices);
-    const QString liveO = onAlias(NotReversed, QStringLiteral("o"));
-    const QString totalO = onAlias(DocTotal, QStringLiteral("o"));
+    const QString totalD = netTotal();
+    const QString liveD = standing();
+    const QString liveO = onAlias(liveD, QStringLiteral("o"));
+    const QString totalO = onAlias(totalD, QStringLiteral("o"));
 
     // Same number of one supplier: the live purchases grouped by supplier and normalised number, each paired with
     // the earlier ones of its group.
@@ -131,7 +149,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "''), d.doc_date BETWEEN ? AND ? FROM documents d LEFT JOIN partners p ON p.id = "
                             "d.partner_id WHERE %4 AND d.partner_id IS NOT NULL AND %3 ORDER BY "
                             "d.doc_date, d.id")
-                 .arg(normalised(QStringLiteral("d")), DocTotal, NotReversed, purchasesIn),
+                 .arg(normalised(QStringLiteral("d")), totalD, liveD, purchasesIn),
              range + purchases, [&](const SqlRow &r) {
                  if (r.isNull(2))
                      return;
@@ -169,7 +187,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "date(d.doc_date, '-7 days') AND date(d.doc_date, '+7 days') LEFT JOIN partners p ON p.id = d.partner_id WHERE %5 "
                             "AND d.partner_id IS NOT NULL AND %3 AND d.doc_date BETWEEN ? AND ? "
                             "AND %1 > 0 AND %4 = %1 ORDER BY d.doc_date, d.id, o.id")
-                 .arg(DocTotal, liveO, NotReversed, totalO, invoicesIn),
+                 .arg(totalD, liveO, liveD, totalO, invoicesIn),
              invoices + range, [&](const SqlRow &r) {
                  Anomaly a;
                  a.kind = QStringLiteral("similar");
@@ -198,7 +216,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "d.doc_date, %1, d.partner_id FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
                             "WHERE %3 AND d.partner_id IS NOT NULL AND %2 AND d.doc_date "
                             "BETWEEN ? AND ? ORDER BY d.doc_date, d.id")
-                 .arg(DocTotal, NotReversed, invoicesIn),
+                 .arg(totalD, liveD, invoicesIn),
              invoices + range, [&](const SqlRow &r) {
                  candidates.append({r.integer(0), QStringLiteral("%1 %2").arg(r.text(1), r.text(2)), r.text(3),
                                     r.text(4), fromIsoDate(r.text(5)), r.integer(6), r.integer(7)});
@@ -211,7 +229,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     QHash<QString, History> histories;
     const QString historySql = QStringLiteral("SELECT d.id, %1 FROM documents d WHERE d.partner_id = ? AND d.kind = ? "
                                               "AND %2")
-                                   .arg(DocTotal, NotReversed);
+                                   .arg(totalD, liveD);
     for (const Judged &c : candidates) {
         const QString key = QStringLiteral("%1:%2").arg(c.partnerId).arg(c.kind);
         auto it = histories.find(key);
@@ -259,7 +277,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "> ? OR (d.status = ? AND %3 AND "
                             "julianday(substr(d.posted_at, 1, 10)) - julianday(d.doc_date) > 60)) ORDER BY d.doc_date, "
                             "d.id")
-                 .arg(DocTotal, NotReversed, invoicesIn),
+                 .arg(totalD, liveD, invoicesIn),
              QVariantList{isoDate(from), isoDate(to), isoDate(today), docstatus::Posted} + invoices,
              [&](const SqlRow &r) {
                  Anomaly a;

@@ -116,20 +116,36 @@ const QString StandingNotes =
 // A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
 // `kindsIn`); binds the keys of the kinds of self-charged VAT.
 const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
+// The values of lineNotes itself, and of the part creditNotes adds, beside what the note's amount binds.
+QVariantList lineNoteMarks()
+{
+    return {doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge, docstatus::Posted};
+}
+QVariantList wholeNoteMarks()
+{
+    return {doctype::CreditNote, docstatus::Posted};
+}
 QVariantList lineNotesValues()
 {
-    return docKindKeys(&DocumentKind::selfCharged)
-        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge, docstatus::Posted};
+    return docKindKeys(&DocumentKind::selfCharged) + lineNoteMarks();
 }
 QVariantList creditNotesValues()
 {
-    return lineNotesValues() + docKindKeys(&DocumentKind::selfCharged)
-        + QVariantList{doctype::CreditNote, docstatus::Posted};
+    return lineNotesValues() + docKindKeys(&DocumentKind::selfCharged) + wholeNoteMarks();
 }
+
+} // namespace
+
+QString settlementsql::creditNotesOf(const QString &amount)
+{
+    return withLiterals(creditNotes().arg(amount, amount), lineNoteMarks() + wholeNoteMarks());
+}
+
+namespace {
+
 QVariantList standingNotesValues()
 {
-    return lineNotesValues() + QVariantList{doctype::CreditNote, docstatus::Posted}
-        + docKindKeys(&DocumentKind::selfCharged);
+    return lineNotesValues() + wholeNoteMarks() + docKindKeys(&DocumentKind::selfCharged);
 }
 
 // The reversal of the invoice d that stands, `%1` its type: 0 none, 1 a storno, 2 a credit note of the whole

@@ -12,4 +12,8 @@ QString keyOf(qint64 invoiceDocId, qint64 openItemId);
 // A payment or revaluation document that counts: posted and not reversed. Binds docstatus::Posted.
 extern const QString Effective;
 
+// The posted credit notes of the invoice d that stand, of chosen lines and of the whole, each counted as `amount`
+// (an expression over the note aliased c): the constants written in, so it binds nothing.
+QString creditNotesOf(const QString &amount);
+
 } // namespace tuvel::settlementsql

@@ -172,6 +172,82 @@ private slots:
         QCOMPARE(b.keys(), renumbered(expected, ids));
     }
 
+    void anomaliesNetOfNotes_data()
+    {
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<bool>("noteReversed");
+        QTest::newRow("a sale corrected by a note of its line") << true << false;
+        QTest::newRow("the note reversed") << true << true;
+        QTest::newRow("a purchase credited whole by the supplier") << false << false;
+        QTest::newRow("the supplier's note reversed") << false << true;
+    }
+
+    // An invoice is judged as its standing credit notes leave it, and one they take back whole counts no more than a
+    // reversed one. Sales: five of 600,00 to Алфа, then 6 000,00 (5 000,00 + 20 %) cut to 600,00 by a note of
+    // 5 400,00. Purchases: 1 200,00 from Енерго credited whole, then another 1 200,00 the next day.
+    void anomaliesNetOfNotes()
+    {
+        QFETCH(bool, sales);
+        QFETCH(bool, noteReversed);
+        Assist b;
+        const auto sold = [&](const QDate &date, qint64 price) {
+            DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, price);
+            line.account = QStringLiteral("702");
+            DocumentInput in = invoice(b.bgWithVat, {line}, date);
+            in.typeCode = QStringLiteral("ФА");
+            const OpResult r = b.service().save(in, true);
+            if (!r.ok())
+                qFatal("%s", qPrintable(r.error));
+            return r.id;
+        };
+        const qint64 energo = b.partner(QStringLiteral("Енерго"));
+        b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG831641791' WHERE id = ?"), {energo});
+        const auto bought = [&](const QString &number, const QDate &date) {
+            DocumentInput in;
+            in.typeCode = QStringLiteral("ФП");
+            in.date = date;
+            in.partnerId = energo;
+            in.number = number;
+            in.posting.account = QStringLiteral("602");
+            in.posting.base = Money{100000};
+            const OpResult r = b.service().save(in, true);
+            if (!r.ok())
+                qFatal("%s", qPrintable(r.error));
+            return r.id;
+        };
+        QString expected;
+        OpResult note;
+        if (sales) {
+            for (const QDate &date : {QDate(2026, 1, 5), QDate(2026, 1, 19), QDate(2026, 2, 2), QDate(2026, 2, 16),
+                                      QDate(2026, 2, 27)})
+                sold(date, 500'000'000);
+            const qint64 typo = sold(QDate(2026, 3, 10), 5'000'000'000);
+            DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 4'500'000'000);
+            line.account = QStringLiteral("702");
+            note = b.service().creditNoteLines(typo, QDate(2026, 3, 11), {line},
+                                               QStringLiteral("грешна цена"));
+            expected = QStringLiteral("amount:%1").arg(typo);
+        } else {
+            const qint64 first = bought(QStringLiteral("4817"), QDate(2026, 3, 3));
+            ReceivedNote credit;
+            credit.number = QStringLiteral("КИ-51");
+            credit.issued = credit.received = QDate(2026, 3, 5);
+            credit.base = Money{100000};
+            credit.reason = QStringLiteral("грешно издадена фактура");
+            note = b.service().receivedNote(first, credit);
+            const qint64 second = bought(QStringLiteral("4830"), QDate(2026, 3, 6));
+            expected = QStringLiteral("similar:%1-%2").arg(first).arg(second);
+        }
+        QCOMPARE(note.error, QString());
+        const qint64 noted =
+            b.db->scalar(QStringLiteral("SELECT related_doc_id FROM documents WHERE id = ?"), {note.id}).toLongLong();
+        QCOMPARE(b.service().invoiceBalance(noted), Money{sales ? 60000 : 0});
+        if (noteReversed)
+            QCOMPARE(b.service().storno(note.id, QDate(2026, 3, 12)).error, QString());
+        b.db->exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T10:00:00'"));
+        QCOMPARE(b.keys(QDate(2026, 3, 1), QDate(2026, 3, 31)), noteReversed ? QStringList{expected} : QStringList{});
+    }
+
     void anomalyTexts()
     {
         Assist b;
