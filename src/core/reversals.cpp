@@ -37,6 +37,12 @@ QString notReversed(const QString &id)
     return QStringLiteral("NOT ") + reversed(id);
 }
 
+QString live(const QString &alias)
+{
+    return QStringLiteral("(%1.status = '%2' OR (%1.status = '%3' AND ").arg(alias, docstatus::Draft, docstatus::Posted)
+        + notReversed(alias + QStringLiteral(".id")) + QStringLiteral("))");
+}
+
 QString notReversedBy(const QString &id, const QString &date)
 {
     return QStringLiteral("NOT EXISTS (") + standing(QStringLiteral("1"), id, date) + QLatin1Char(')');

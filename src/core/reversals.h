@@ -15,6 +15,9 @@ namespace tuvel::reversal {
 QString reversed(const QString &id);
 // No reversal of the document stands.
 QString notReversed(const QString &id);
+// The row `alias` of documents is a draft, or posted with no reversal of it standing: what a run made for a month
+// and still stands for it.
+QString live(const QString &alias);
 // No reversal of the document stands on the date `date` (an SQL expression of an ISO date): a reversal dated later
 // does not count, and one reversed in turn only later still stands.
 QString notReversedBy(const QString &id, const QString &date);

@@ -36,19 +36,13 @@ const QString Columns = QStringLiteral("id, kind, name, COALESCE(partner_id, 0),
                                        "total_cents, start_date, end_date, method, balance_account, result_account, "
                                        "active");
 
-// A draft, or a posted document not reversed; its two parameters are the statuses that follow.
-const QString LiveDocument =
-    QStringLiteral("(d.status = ? OR (d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"))
-    + QStringLiteral("))");
-QVariantList liveStatuses()
-{
-    return {docstatus::Draft, docstatus::Posted};
-}
-
 // A month recognised by a draft or a standing document; a reversed one counts as none.
-const QString HasLiveRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs r JOIN documents d ON d.id = "
-                                           "r.document_id WHERE r.deferral_id = ? AND ")
-                            + LiveDocument + QStringLiteral(")");
+QString hasLiveRuns()
+{
+    return QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs r JOIN documents d ON d.id = r.document_id "
+                          "WHERE r.deferral_id = ? AND ")
+        + reversal::live(QStringLiteral("d")) + QStringLiteral(")");
+}
 // Any month's document, reversed ones too.
 const QString HasRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs WHERE deferral_id = ?)");
 
@@ -171,7 +165,7 @@ OpResult DeferralService::save(const Deferral &deferral) const
         const bool frozenChanged = stored->total != deferral.total || stored->start != deferral.start
                                    || stored->end != deferral.end || stored->method != deferral.method
                                    || stored->kind != deferral.kind;
-        if (frozenChanged && db_.scalar(HasLiveRuns, QVariantList{deferral.id} + liveStatuses()).toBool())
+        if (frozenChanged && db_.scalar(hasLiveRuns(), {deferral.id}).toBool())
             return fail(QStringLiteral("Вече има признати месеци: сумата, периодът и начинът не се променят. "
                                        "Спрете това разсрочване и въведете ново за остатъка."));
         db_.exec(QStringLiteral("UPDATE deferrals SET kind = ?, name = ?, partner_id = ?, total_cents = ?, "
@@ -214,8 +208,8 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
     QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = ?, substr(d.doc_date, 1, 7) "
                                           "FROM deferral_runs r JOIN documents d ON d.id = r.document_id "
                                           "WHERE r.deferral_id = ? AND ")
-                               + LiveDocument,
-                           QVariantList{docstatus::Posted, deferral.id} + liveStatuses());
+                               + reversal::live(QStringLiteral("d")),
+                           QVariantList{docstatus::Posted, deferral.id});
     QHash<QString, Run> runs;
     while (q.next())
         runs.insert(q.value(0).toString(),
