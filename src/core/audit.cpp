@@ -476,8 +476,7 @@ QStringList uncapturedTables()
         QStringLiteral("cash_vat_protocols"),
         QStringLiteral("fx_revaluations"), QStringLiteral("book_adjustments"), QStringLiteral("book_years"),
         QStringLiteral("corrections"), QStringLiteral("interest_notes"), QStringLiteral("reminders"),
-        QStringLiteral("deferral_runs"), QStringLiteral("template_runs"), QStringLiteral("tax_advances"),
-        QStringLiteral("tax_adjustments"),
+        QStringLiteral("deferral_runs"), QStringLiteral("tax_advances"), QStringLiteral("tax_adjustments"),
         QStringLiteral("withholding"), QStringLiteral("annual_tax"), QStringLiteral("receivable_impairments"),
         // Stock, production and trade lines.
         QStringLiteral("stock_moves"), QStringLiteral("stock_lots"), QStringLiteral("stock_adjustments"),

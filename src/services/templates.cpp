@@ -5,9 +5,7 @@
 #include "core/clonable.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
-#include "core/reversals.h"
 #include "core/sqlvalues.h"
-#include "core/statementcache.h"
 #include "core/textbound.h"
 #include "services/documents.h"
 #include "support.h"
@@ -35,25 +33,21 @@ QDate dayIn(const DocTemplate &t, int year, int month)
     return QDate(year, month, std::min(t.day, first.daysInMonth()));
 }
 
-// The dates of the recurring copies of the template due in the month or before it and not made, oldest first: every
-// interval-th month after the one it counts from, on its day, up to its end date.
-QList<QDate> dueCopies(const DocTemplate &t, int year, int month)
+// Whether a recurring copy of the template is due in the month.
+bool dueIn(const DocTemplate &t, int year, int month)
 {
-    QList<QDate> due;
     if (!t.monthly)
-        return due;
-    const QDate last(year, month, 1);
-    const QDate from = fromIsoDate(t.fromPeriod + QStringLiteral("-01"));
-    const int interval = std::max(t.intervalMonths, 1);
-    for (QDate m = from.isValid() ? from.addMonths(interval) : last; m.isValid() && m <= last;
-         m = m.addMonths(interval)) {
-        const QDate day = dayIn(t, m.year(), m.month());
-        if (t.endDate.isValid() && t.endDate < day)
-            break;
-        if (!t.made.contains(monthKey(m.year(), m.month())))
-            due << day;
+        return false;
+    if (!(t.lastPeriod < monthKey(year, month)))
+        return false;
+    if (t.endDate.isValid() && t.endDate < dayIn(t, year, month))
+        return false;
+    if (t.intervalMonths > 1 && !t.lastPeriod.isEmpty()) {
+        const QDate last = fromIsoDate(t.lastPeriod + QStringLiteral("-01"));
+        if (last.isValid() && (year * 12 + month) - (last.year() * 12 + last.month()) < t.intervalMonths)
+            return false;
     }
-    return due;
+    return true;
 }
 
 // The basis with every month "MM.yyyy" that stands as a word of its own moved by shift months.
@@ -114,7 +108,7 @@ QList<DocTemplate> readTemplates(const Database &db, const QString &where, const
         t.basis = q.value(6).toString();
         t.monthly = q.value(7).toInt() != 0;
         t.day = q.value(8).toInt();
-        t.fromPeriod = q.value(9).toString();
+        t.lastPeriod = q.value(9).toString();
         t.active = q.value(10).toInt() != 0;
         t.intervalMonths = q.value(11).toInt();
         t.endDate = fromIsoDate(q.value(12).toString());
@@ -123,11 +117,6 @@ QList<DocTemplate> readTemplates(const Database &db, const QString &where, const
     for (DocTemplate &t : list) {
         if (const std::optional<Document> doc = repository.load(t.documentId))
             t.total = doc->total();
-        db.each(QStringLiteral("SELECT DISTINCT r.period FROM template_runs r JOIN documents d ON d.id = r.document_id "
-                               "WHERE r.template_id = ? AND r.period > ? AND ")
-                    + reversal::live(QStringLiteral("d")) + QStringLiteral(" ORDER BY r.period"),
-                {t.id, t.fromPeriod}, [&](const SqlRow &row) { t.made << row.text(0); });
-        t.lastPeriod = t.made.isEmpty() ? t.fromPeriod : t.made.last();
     }
     return list;
 }
@@ -179,16 +168,10 @@ OpResult TemplateService::save(const DocTemplate &t) const
 
         if (t.intervalMonths > MaxInterval)
             return fail(QStringLiteral("Интервалът е до 60 месеца."));
-        // The source's own month is made: the first recurring copy is the next one's. A new interval counts from
-        // the last month made.
-        QString from = monthKey(source->date.year(), source->date.month());
-        if (!isNew) {
-            if (const std::optional<DocTemplate> stored = templ(t.id))
-                from = stored->intervalMonths == std::max(t.intervalMonths, 1) ? stored->fromPeriod
-                                                                                : stored->lastPeriod;
-        }
+        // The source's own month is made: the first recurring copy is the next one's.
+        const QString sourceMonth = monthKey(source->date.year(), source->date.month());
         const QVariantList values = {name,         t.documentId, t.monthly ? 1 : 0, t.day, t.active ? 1 : 0,
-                                     std::max(t.intervalMonths, 1), dateOrNull(t.endDate), from};
+                                     std::max(t.intervalMonths, 1), dateOrNull(t.endDate), sourceMonth};
         qint64 id = t.id;
         if (isNew) {
             id = db_.exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day, active, "
@@ -199,7 +182,7 @@ OpResult TemplateService::save(const DocTemplate &t) const
         } else {
             db_.exec(QStringLiteral("UPDATE doc_templates SET name = ?, document_id = ?, monthly = ?, day = ?, "
                                     "active = ?, interval_months = ?, end_date = ?, "
-                                    "last_period = ? WHERE id = ?"),
+                                    "last_period = COALESCE(last_period, ?) WHERE id = ?"),
                      values + QVariantList{id});
         }
         writeAudit(db_, user_,
@@ -251,7 +234,7 @@ int TemplateService::pendingRecurring(int year, int month) const
 {
     int count = 0;
     for (const DocTemplate &t : templates(true)) {
-        if (!dueCopies(t, year, month).isEmpty())
+        if (dueIn(t, year, month))
             ++count;
     }
     return count;
@@ -261,35 +244,24 @@ QList<qint64> TemplateService::runRecurring(int year, int month, QString *error)
 {
     QList<qint64> made;
     for (const DocTemplate &listed : templates(true)) {
-        if (dueCopies(listed, year, month).isEmpty())
+        if (!dueIn(listed, year, month))
             continue;
-        // What is still to be made is read again under the write lock: another window may have made it since the
-        // list was read.
-        QList<qint64> copies;
+        // Whether the month is still to be made is read again under the write lock: another window may have made
+        // it since the list was read.
         const OpResult r = transact(db_, [&]() -> OpResult {
-            copies.clear();
             const std::optional<DocTemplate> t = templ(listed.id);
-            if (!t || !t->active)
+            if (!t || !t->active || !dueIn(*t, year, month))
                 return OpResult{};
-            for (const QDate &date : dueCopies(*t, year, month)) {
-                const OpResult used = use(t->id, date);
-                if (!used.ok())
-                    return fail(QStringLiteral("„%1“ за %2: %3")
-                                    .arg(t->name, date.toString(QStringLiteral("MM.yyyy")), used.error));
-                const QString key = monthKey(date.year(), date.month());
-                db_.exec(QStringLiteral("INSERT INTO template_runs (template_id, period, document_id) "
-                                        "VALUES (?, ?, ?)"),
-                         {t->id, key, used.id});
-                db_.exec(QStringLiteral("UPDATE doc_templates SET last_period = ? "
-                                        "WHERE id = ? AND last_period IS NULL"),
-                         {t->fromPeriod, t->id});
-                copies << used.id;
-            }
-            return OpResult{};
+            const OpResult used = use(t->id, dayIn(*t, year, month));
+            if (!used.ok())
+                return fail(QStringLiteral("„%1“: %2").arg(t->name, used.error));
+            db_.exec(QStringLiteral("UPDATE doc_templates SET last_period = ? WHERE id = ?"),
+                     {monthKey(year, month), t->id});
+            return used;
         });
-        if (r.ok())
-            made << copies;
-        else if (error)
+        if (r.ok() && r.id > 0)
+            made << r.id;
+        else if (!r.ok() && error)
             *error = r.error;
     }
     return made;

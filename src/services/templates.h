@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -25,11 +24,7 @@ struct DocTemplate {
     Money total;       // of the source document; 0 when it cannot be loaded
     bool monthly = false;
     int day = 1;
-    // "yyyy-MM" the schedule counts from: the source's month (or, for a template made before copies were kept by
-    // month, the last month made then). It and the months before it are made.
-    QString fromPeriod;
-    QStringList made;   // "yyyy-MM" of the months after it whose copy stands: a draft, or posted and not reversed
-    QString lastPeriod; // the latest of those, else fromPeriod
+    QString lastPeriod; // "yyyy-MM" of the last recurring copy, at first (or when none is stored) the source's month
     bool active = true;
     int intervalMonths = 1;
     QDate endDate; // invalid: no end
@@ -50,11 +45,10 @@ public:
     // Copies the template's document as a draft dated date, its months in the basis moved by as many months as the
     // date lies from the source's; result id the new draft.
     OpResult use(qint64 id, const QDate &date) const;
-    // The active recurring templates with a copy due and not made in the month or a month before it.
+    // The active recurring templates due in the month and not yet made for it.
     int pendingRecurring(int year, int month) const;
-    // Makes the drafts of the due templates: for each, the copies of the month and of the earlier due months not made,
-    // oldest first, each dated in its own month, in one transaction; a template that fails is skipped whole, the
-    // last failure goes to error.
+    // Makes the drafts of the due templates of the month, each in its own transaction, and marks the month on them;
+    // a template that fails is skipped, the last failure goes to error.
     QList<qint64> runRecurring(int year, int month, QString *error = nullptr) const;
 
 private:

@@ -1,7 +1,5 @@
 #include "docfixture.h"
 
-#include "services/assistant.h"
-#include "services/monthend.h"
 #include "services/projects.h"
 #include "services/templates.h"
 
@@ -27,36 +25,6 @@ struct TemplateBooks : DocBooks {
         return r.id;
     }
     TemplateService templates(const QString &user = User) const { return TemplateService(d(), user); }
-    // „Наем“, every interval months on the 5th, from a posted ФА of the date for 1 000,00 + 200,00 VAT.
-    qint64 rentOf(const QDate &date, int interval = 1)
-    {
-        DocumentInput in = invoice(bgWithVat, {goodsLine(QStringLiteral("Наем"), 1'000'000, 1'000'000'000)}, date);
-        in.typeCode = QStringLiteral("ФА");
-        in.basis = QStringLiteral("Наем");
-        DocTemplate t = fresh(QStringLiteral("Наем"), service(User).save(in, true).id);
-        t.monthly = true;
-        t.day = 5;
-        t.intervalMonths = interval;
-        const OpResult r = templates().save(t);
-        if (!r.ok())
-            qWarning("template: %s", qPrintable(r.error));
-        return r.id;
-    }
-    QString recurringStep(int year, int month) const
-    {
-        for (const MonthStep &step : MonthEndService(*db, User).steps(year, month)) {
-            if (step.key == QLatin1String("recurring"))
-                return step.state;
-        }
-        return {};
-    }
-    QString dated(const QList<qint64> &ids) const
-    {
-        QStringList dates;
-        for (const qint64 id : ids)
-            dates << text(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {id});
-        return dates.join(QLatin1Char(' '));
-    }
     // A template written directly, with the schedule fields the service never writes itself.
     qint64 stored(const QString &name, qint64 document, int day, const QString &last = {}, int interval = 1,
                   const QString &end = {}, bool monthly = true, bool active = true)
@@ -106,13 +74,6 @@ private slots:
     void recurringRun_data();
     void recurringRun();
     void savedWithoutAMonth();
-    void undoneCopyIsDueAgain_data();
-    void undoneCopyIsDueAgain();
-    void missedMonthsAreMade_data();
-    void missedMonthsAreMade();
-    void missedMonthClosed_data();
-    void missedMonthClosed();
-    void newIntervalCountsFromTheLastMade();
     void recurringFailureSkipsOne_data();
     void recurringFailureSkipsOne();
     void notCopied_data();
@@ -151,16 +112,12 @@ void TestTemplates::due_data()
     QTest::newRow("every 2 into February") << 5 << "2024-12" << 2 << "" << true << true << 2025 << 2 << 1;
     QTest::newRow("every 3, no month, two on") << 5 << "" << 3 << "" << true << true << 2025 << 5 << 0;
     QTest::newRow("every 3, no month, three on") << 5 << "" << 3 << "" << true << true << 2025 << 6 << 1;
-    QTest::newRow("ended before the day") << 20 << "2025-02" << 1 << "2025-03-15" << true << true << 2025 << 3 << 0;
+    QTest::newRow("ended before the day") << 20 << "2024-12" << 1 << "2025-03-15" << true << true << 2025 << 3 << 0;
     QTest::newRow("ends on the day") << 15 << "2024-12" << 1 << "2025-03-15" << true << true << 2025 << 3 << 1;
     QTest::newRow("day 31 ends on 28 February") << 31 << "2024-12" << 1 << "2025-02-28" << true << true << 2025 << 2
                                                 << 1;
-    QTest::newRow("day 31 ends on 29 April") << 31 << "2025-03" << 1 << "2025-04-29" << true << true << 2025 << 4 << 0;
-    QTest::newRow("ended the month before") << 1 << "2025-01" << 1 << "2025-02-28" << true << true << 2025 << 3 << 1;
-    QTest::newRow("ended, nothing missed") << 1 << "2025-02" << 1 << "2025-02-28" << true << true << 2025 << 3 << 0;
-    // A month due and not made stays due in the months after it.
-    QTest::newRow("a month missed") << 5 << "2024-12" << 1 << "" << true << true << 2025 << 2 << 1;
-    QTest::newRow("every 3, missed, not its month") << 5 << "2024-10" << 3 << "" << true << true << 2025 << 3 << 1;
+    QTest::newRow("day 31 ends on 29 April") << 31 << "2024-12" << 1 << "2025-04-29" << true << true << 2025 << 4 << 0;
+    QTest::newRow("ended the month before") << 1 << "2024-12" << 1 << "2025-02-28" << true << true << 2025 << 3 << 0;
 }
 
 // Counting due templates: one template at a time, then three due ones together.
@@ -178,9 +135,8 @@ void TestTemplates::due()
     TemplateBooks b;
     b.stored(QStringLiteral("Наем"), b.rent, day, last, interval, end, monthly, active);
     QCOMPARE(b.templates().pendingRecurring(year, month), due);
-    const QString before = QDate(year, month, 1).addMonths(-1).toString(QStringLiteral("yyyy-MM"));
-    b.stored(QStringLiteral("Друг 1"), b.rent, 1, before);
-    b.stored(QStringLiteral("Друг 2"), b.rent, 1, before);
+    b.stored(QStringLiteral("Друг 1"), b.rent, 1, QStringLiteral("2024-12"));
+    b.stored(QStringLiteral("Друг 2"), b.rent, 1, QStringLiteral("2024-12"));
     QCOMPARE(b.templates().pendingRecurring(year, month), due + 2);
 }
 
@@ -373,7 +329,7 @@ void TestTemplates::recurringRun_data()
 }
 
 // A run makes each due draft once, on the template's day, for the money of its source; the month of the source
-// (10.03.2025) is made by the source itself, and the templates are made up to the month before the run's.
+// (10.03.2025) is made by the source itself.
 void TestTemplates::recurringRun()
 {
     QFETCH(int, year);
@@ -396,8 +352,6 @@ void TestTemplates::recurringRun()
     QCOMPARE(b.templates().pendingRecurring(2025, 3), 0);
     QVERIFY(b.templates().runRecurring(2025, 3).isEmpty());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), sources);
-    b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = ?"),
-               {QDate(year, month, 1).addMonths(-1).toString(QStringLiteral("yyyy-MM"))});
     QCOMPARE(b.templates().pendingRecurring(year, month), 2);
 
     QString error;
@@ -413,7 +367,7 @@ void TestTemplates::recurringRun()
         QCOMPARE(b.lines(id), (QStringList{"411/702 10000", "411/4532 2000"}));
     }
     for (const qint64 id : {end, fifth})
-        QCOMPARE(b.templates().templ(id)->lastPeriod, key);
+        QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {id}), key);
 
     // The month is made: a second run makes nothing and says nothing.
     const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
@@ -425,7 +379,7 @@ void TestTemplates::recurringRun()
 
 // Templates saved before templates kept their month (no month stored) read their source's month as made: ФА of
 // 10.12.2026 „Наем за 12.2026“, monthly: December makes no second December, January makes January's; a quarterly one
-// of 15.01.2026 makes nothing in February, April's copy in April, and its quarters stay on January's months.
+// of 15.01.2026 makes nothing in February and April's copy in April.
 void TestTemplates::savedWithoutAMonth()
 {
     TemplateBooks b;
@@ -452,152 +406,21 @@ void TestTemplates::savedWithoutAMonth()
     QCOMPARE(made.size(), 1);
     QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.first()}),
              QStringLiteral("2026-04-15 Поддръжка 04.2026"));
-    QCOMPARE(s.templ(quarterly)->lastPeriod, QStringLiteral("2026-04"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {quarterly}),
+             QStringLiteral("2026-04"));
 
-    // December, not a quarter's month, makes the quarterly one's missed July and October, each in its own month.
+    // December makes the quarterly one's copy alone (eight months after April's).
     QCOMPARE(s.pendingRecurring(2026, 12), 1);
     made = s.runRecurring(2026, 12);
-    QCOMPARE(made.size(), 2);
-    QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.at(0)}),
-             QStringLiteral("2026-07-15 Поддръжка 07.2026"));
-    QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.at(1)}),
-             QStringLiteral("2026-10-15 Поддръжка 10.2026"));
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {made.first()}),
+             QStringLiteral("Поддръжка 12.2026"));
     made = s.runRecurring(2027, 1);
-    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.size(), 1);
     QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.first()}),
              QStringLiteral("2027-01-10 Наем за 01.2027"));
-    QCOMPARE(b.text(QStringLiteral("SELECT doc_date || ' ' || basis FROM documents WHERE id = ?"), {made.last()}),
-             QStringLiteral("2027-01-15 Поддръжка 01.2027"));
-    QCOMPARE(s.templ(monthly)->lastPeriod, QStringLiteral("2027-01"));
-}
-
-void TestTemplates::undoneCopyIsDueAgain_data()
-{
-    QTest::addColumn<bool>("storno");
-    QTest::newRow("draft deleted") << false;
-    QTest::newRow("posted and stornoed") << true;
-}
-
-// February's copy of the rent of 05.01.2027 (1 000,00 + 200,00 VAT), deleted as a draft or posted and stornoed on
-// 10.02, leaves February without its invoice: the month is due again and its run makes the copy of 05.02 anew.
-void TestTemplates::undoneCopyIsDueAgain()
-{
-    QFETCH(bool, storno);
-    TemplateBooks b;
-    const qint64 rent = b.rentOf(QDate(2027, 1, 5));
-    const TemplateService s = b.templates();
-    const QList<qint64> first = s.runRecurring(2027, 2);
-    QCOMPARE(b.dated(first), QStringLiteral("2027-02-05"));
-    QCOMPARE(b.recurringStep(2027, 2), QStringLiteral("done"));
-    DocumentService documents = b.service(User);
-    if (storno) {
-        QCOMPARE(documents.post(first.first()).error, QString());
-        QCOMPARE(documents.storno(first.first(), QDate(2027, 2, 10)).error, QString());
-    } else {
-        QCOMPARE(documents.deleteDraft(first.first()).error, QString());
-    }
-
-    QCOMPARE(s.pendingRecurring(2027, 2), 1);
-    QCOMPARE(s.templ(rent)->lastPeriod, QStringLiteral("2027-01"));
-    QCOMPARE(b.recurringStep(2027, 2), QStringLiteral("pending"));
-    QString error;
-    const QList<qint64> again = s.runRecurring(2027, 2, &error);
-    QCOMPARE(error, QString());
-    QCOMPARE(b.dated(again), QStringLiteral("2027-02-05"));
-    QCOMPARE(b.lines(again.first()), (QStringList{"411/702 100000", "411/4532 20000"}));
-    QCOMPARE(s.templ(rent)->lastPeriod, QStringLiteral("2027-02"));
-    QCOMPARE(s.pendingRecurring(2027, 2), 0);
-    QCOMPARE(b.recurringStep(2027, 2), QStringLiteral("done"));
-    QVERIFY(s.runRecurring(2027, 2).isEmpty());
-}
-
-void TestTemplates::missedMonthsAreMade_data()
-{
-    QTest::addColumn<QDate>("source");
-    QTest::addColumn<int>("interval");
-    QTest::addColumn<QDate>("taskOn"); // the monthly task runs the month before
-    QTest::addColumn<QString>("made");
-    QTest::addColumn<QString>("next"); // "yyyy-MM" of the next month due
-    // Last made for 12.2026, the program closed from 28.01 to 03.03.2027: February's run makes January too.
-    QTest::newRow("monthly, January missed") << QDate(2026, 12, 5) << 1 << QDate(2027, 3, 3)
-                                             << "2027-01-05 2027-02-05" << "2027-03";
-    // Last made for 10.2026, missed in January: March's run makes January's, and April stays its next quarter.
-    QTest::newRow("quarterly, January missed") << QDate(2026, 10, 5) << 3 << QDate(2027, 4, 3) << "2027-01-05"
-                                               << "2027-04";
-}
-
-void TestTemplates::missedMonthsAreMade()
-{
-    QFETCH(QDate, source);
-    QFETCH(int, interval);
-    QFETCH(QDate, taskOn);
-    QFETCH(QString, made);
-    QFETCH(QString, next);
-    TemplateBooks b;
-    const qint64 rent = b.rentOf(source, interval);
-    const TemplateService s = b.templates();
-    QCOMPARE(s.pendingRecurring(2027, 1), 1);
-    QCOMPARE(b.recurringStep(2027, 1), QStringLiteral("pending"));
-    const QDate ran = taskOn.addMonths(-1);
-    QCOMPARE(s.pendingRecurring(ran.year(), ran.month()), 1);
-
-    QString message;
-    QVERIFY(TaskService(*b.db, User).runMonthly(taskOn, &message).ok());
-    QList<qint64> copies;
-    QSqlQuery q = b.db->exec(QStringLiteral("SELECT document_id FROM template_runs WHERE template_id = ? ORDER BY "
-                                            "document_id"),
-                             {rent});
-    while (q.next())
-        copies << q.value(0).toLongLong();
-    QCOMPARE(b.dated(copies), made);
-    for (const qint64 id : copies)
-        QCOMPARE(b.lines(id), (QStringList{"411/702 100000", "411/4532 20000"}));
-    QCOMPARE(s.pendingRecurring(2027, 1), 0);
-    QCOMPARE(b.recurringStep(2027, 1), QStringLiteral("done"));
-    QCOMPARE(s.pendingRecurring(ran.year(), ran.month()), 0);
-    const QDate due = QDate::fromString(next + QStringLiteral("-01"), Qt::ISODate);
-    QCOMPARE(s.pendingRecurring(due.year(), due.month()), 1);
-    QCOMPARE(b.dated(s.runRecurring(due.year(), due.month())), next + QStringLiteral("-05"));
-}
-
-void TestTemplates::missedMonthClosed_data()
-{
-    QTest::addColumn<int>("closed");
-    QTest::newRow("the missed January") << 1;
-    QTest::newRow("February, after January's copy") << 2;
-}
-
-// A month of the run whose period is closed refuses the template's run whole, named with the month: no copy is left,
-// January's neither, and the template stays due.
-void TestTemplates::missedMonthClosed()
-{
-    QFETCH(int, closed);
-    TemplateBooks b;
-    b.rentOf(QDate(2026, 12, 5));
-    b.closeMonth(2027, closed);
-    const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
-    QString error;
-    QVERIFY(b.templates().runRecurring(2027, 2, &error).isEmpty());
-    const QString month = QStringLiteral("%1.2027").arg(closed, 2, 10, QLatin1Char('0'));
-    QCOMPARE(error, QStringLiteral("„Наем“ за %1: Период %1 е приключен. Отключете го от Файл › Периоди.").arg(month));
-    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM template_runs")), 0);
-    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
-    QCOMPARE(b.templates().pendingRecurring(2027, 2), 1);
-}
-
-// A quarterly rent of 05.03.2025, made for June, turned monthly in July: July is due, not the April and May it never
-// had.
-void TestTemplates::newIntervalCountsFromTheLastMade()
-{
-    TemplateBooks b;
-    const qint64 rent = b.rentOf(QDate(2025, 3, 5), 3);
-    const TemplateService s = b.templates();
-    QCOMPARE(b.dated(s.runRecurring(2025, 6)), QStringLiteral("2025-06-05"));
-    std::optional<DocTemplate> t = s.templ(rent);
-    t->intervalMonths = 1;
-    QCOMPARE(s.save(*t).error, QString());
-    QCOMPARE(s.pendingRecurring(2025, 6), 0);
-    QCOMPARE(b.dated(s.runRecurring(2025, 7)), QStringLiteral("2025-07-05"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {monthly}),
+             QStringLiteral("2027-01"));
 }
 
 // A template stored from a document no longer copied (a storno; a credit note of lines, of 15.03 for −10,00 − 2,00
@@ -624,26 +447,29 @@ void TestTemplates::recurringFailureSkipsOne()
                                   .id;
     QVERIFY(from > 0);
     const qint64 second = b.postedInvoice(QStringLiteral("Абонамент 03.2025"));
-    const qint64 broken = b.stored(name, from, 1, QStringLiteral("2025-03"));
-    const qint64 good = b.stored(QStringLiteral("Б абонамент"), second, 10, QStringLiteral("2025-03"));
+    const qint64 broken = b.stored(name, from, 1, QStringLiteral("2025-02"));
+    const qint64 good = b.stored(QStringLiteral("Б абонамент"), second, 10, QStringLiteral("2025-02"));
     const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
 
     QString error;
     const QList<qint64> made = b.templates().runRecurring(2025, 4, &error);
     QCOMPARE(made.size(), 1);
-    QCOMPARE(error, QStringLiteral("„%1“ за 04.2025: Сторно документ или кредитно известие не може да бъде клониран.").arg(name));
+    QCOMPARE(error, QStringLiteral("„%1“: Сторно документ или кредитно известие не може да бъде клониран.").arg(name));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
     QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {made.first()}),
              QStringLiteral("Абонамент 04.2025"));
-    QCOMPARE(b.templates().templ(broken)->lastPeriod, QStringLiteral("2025-03"));
-    QCOMPARE(b.templates().templ(good)->lastPeriod, QStringLiteral("2025-04"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {broken}),
+             QStringLiteral("2025-02"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {good}),
+             QStringLiteral("2025-04"));
     QCOMPARE(b.templates().pendingRecurring(2025, 4), 1);
 
     // Without an error text the failure is silent; a refused copy into a closed month leaves nothing.
     b.closeMonth(2025, 5);
     QVERIFY(b.templates().runRecurring(2025, 5).isEmpty());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
-    QCOMPARE(b.templates().templ(good)->lastPeriod, QStringLiteral("2025-04"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {good}),
+             QStringLiteral("2025-04"));
 }
 
 // A document the program makes from another operation, or that takes back one, is neither cloned nor a template:

@@ -151,7 +151,7 @@ void TestTemplateViews::runWithFailure()
     const qint64 sale = b.posted(QStringLiteral("ФА"), QStringLiteral("Абонамент"));
     const qint64 storno = b.service(User).storno(sale, QDate(2026, 2, 20)).id;
     b.stored(QStringLiteral("А"), storno, 1);
-    const QString refusal = QStringLiteral("„А“ за 03.2026: Сторно документ или кредитно известие не може да бъде клониран.");
+    const QString refusal = QStringLiteral("„А“: Сторно документ или кредитно известие не може да бъде клониран.");
     bool ok = true;
     QCOMPARE(b.run(QStringLiteral("templates:recurring"), &ok), refusal);
     QVERIFY(!ok);
