@@ -10,6 +10,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
+#include "core/sqltext.h"
 #include "core/statementcache.h"
 #include "services/settlementsql.h"
 #include "services/support.h"
@@ -30,14 +31,27 @@ const QString DocTotal = QStringLiteral(
     "COALESCE(d.vat_base_cents + COALESCE(d.vat_amount_cents, 0), (SELECT COALESCE(SUM(e.amount_cents), 0) FROM "
     "entries e WHERE e.document_id = d.id))");
 
-// The invoice d judged as it stands: its total with the credit notes that stand, and live while a storno, a credit
-// note of the whole or notes that take its whole total back do not reverse it. Drafts count as written.
+// A note's total, over the note aliased c.
+const QString NoteTotal = QStringLiteral("COALESCE(c.vat_base_cents, 0) + COALESCE(c.vat_amount_cents, 0)");
+
+// The posted debit notes of the invoice d that stand, issued and received (and the protocol of a supplier's debit
+// note to a protocol), counted as NoteTotal; the constants written in.
+QString debitNotes()
+{
+    return withLiterals(QStringLiteral("COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND "
+                                       "(c.type_code IN (?, ?) OR (c.type_code = ? AND c.vat_base_cents > 0)) AND "
+                                       "c.status = ? AND ")
+                                .arg(NoteTotal)
+                            + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)"),
+                        {doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge, docstatus::Posted});
+}
+
+// The invoice d judged as it stands: its total with the credit and debit notes that stand, and live while a storno,
+// a credit note of the whole or notes that take its whole total back do not reverse it. Drafts count as written.
 QString netTotal()
 {
-    return QLatin1Char('(') + DocTotal + QStringLiteral(" + ")
-        + settlementsql::creditNotesOf(
-               QStringLiteral("COALESCE(c.vat_base_cents, 0) + COALESCE(c.vat_amount_cents, 0)"))
-        + QLatin1Char(')');
+    return QLatin1Char('(') + DocTotal + QStringLiteral(" + ") + settlementsql::creditNotesOf(NoteTotal)
+        + QStringLiteral(" + ") + debitNotes() + QLatin1Char(')');
 }
 QString standing()
 {
@@ -179,10 +193,11 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
         }
     }
 
-    // Same total of one partner within a week.
+    // Same total of one partner within a week; a note is not paired with its own invoice.
     db_.each(QStringLiteral("SELECT d.id, o.id, d.type_code, COALESCE(d.number, ''), d.doc_date, %1 AS total, "
                             "COALESCE(p.name, ''), o.type_code, COALESCE(o.number, ''), o.doc_date FROM documents d "
                             "JOIN documents o ON o.partner_id = d.partner_id AND o.kind = d.kind AND o.id < d.id AND "
+                            "d.related_doc_id IS NOT o.id AND "
                             "COALESCE(o.number, '') <> COALESCE(d.number, '') AND %2 AND o.doc_date BETWEEN "
                             "date(d.doc_date, '-7 days') AND date(d.doc_date, '+7 days') LEFT JOIN partners p ON p.id = d.partner_id WHERE %5 "
                             "AND d.partner_id IS NOT NULL AND %3 AND d.doc_date BETWEEN ? AND ? "

@@ -176,19 +176,25 @@ private slots:
     {
         QTest::addColumn<bool>("sales");
         QTest::addColumn<bool>("noteReversed");
-        QTest::newRow("a sale corrected by a note of its line") << true << false;
-        QTest::newRow("the note reversed") << true << true;
-        QTest::newRow("a purchase credited whole by the supplier") << false << false;
-        QTest::newRow("the supplier's note reversed") << false << true;
+        QTest::addColumn<bool>("debited");
+        QTest::newRow("a sale corrected by a note of its line") << true << false << false;
+        QTest::newRow("the note reversed") << true << true << false;
+        QTest::newRow("a purchase credited whole by the supplier") << false << false << false;
+        QTest::newRow("the supplier's note reversed") << false << true << false;
+        QTest::newRow("a debit note standing beside the credit of the whole") << false << false << true;
     }
 
-    // An invoice is judged as its standing credit notes leave it, and one they take back whole counts no more than a
-    // reversed one. Sales: five of 600,00 to Алфа, then 6 000,00 (5 000,00 + 20 %) cut to 600,00 by a note of
-    // 5 400,00. Purchases: 1 200,00 from Енерго credited whole, then another 1 200,00 the next day.
+    // An invoice is judged as its standing credit and debit notes leave it, and one they take back whole counts no
+    // more than a reversed one. Sales: five of 600,00 to Алфа, then 6 000,00 (5 000,00 + 20 %) cut to 600,00 by a
+    // note of 5 400,00. Purchases: 1 200,00 from Енерго credited whole, then another 1 200,00 the next day. Debited:
+    // №123 for 1 000,00 + 20 % = 1 200,00, a debit note of 200,00 + 20 % = 240,00 and a credit note of 1 000,00 +
+    // 20 % = 1 200,00 leave 240,00 standing, so №0123 keyed again is the same number; the debit note of the same
+    // 240,00 is no duplicate of its own invoice.
     void anomaliesNetOfNotes()
     {
         QFETCH(bool, sales);
         QFETCH(bool, noteReversed);
+        QFETCH(bool, debited);
         Assist b;
         const auto sold = [&](const QDate &date, qint64 price) {
             DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, price);
@@ -227,6 +233,23 @@ private slots:
             note = b.service().creditNoteLines(typo, QDate(2026, 3, 11), {line},
                                                QStringLiteral("грешна цена"));
             expected = QStringLiteral("amount:%1").arg(typo);
+        } else if (debited) {
+            const qint64 first = bought(QStringLiteral("123"), QDate(2026, 3, 3));
+            ReceivedNote debit;
+            debit.credit = false;
+            debit.number = QStringLiteral("ДИ-7");
+            debit.issued = debit.received = QDate(2026, 3, 4);
+            debit.base = Money{20000};
+            debit.reason = QStringLiteral("допълнителна доставка");
+            QCOMPARE(b.service().receivedNote(first, debit).error, QString());
+            ReceivedNote credit;
+            credit.number = QStringLiteral("КИ-52");
+            credit.issued = credit.received = QDate(2026, 3, 5);
+            credit.base = Money{100000};
+            credit.reason = QStringLiteral("върнати стоки");
+            note = b.service().receivedNote(first, credit);
+            const qint64 second = bought(QStringLiteral("0123"), QDate(2026, 3, 6));
+            expected = QStringLiteral("duplicate:%1-%2").arg(first).arg(second);
         } else {
             const qint64 first = bought(QStringLiteral("4817"), QDate(2026, 3, 3));
             ReceivedNote credit;
@@ -241,11 +264,11 @@ private slots:
         QCOMPARE(note.error, QString());
         const qint64 noted =
             b.db->scalar(QStringLiteral("SELECT related_doc_id FROM documents WHERE id = ?"), {note.id}).toLongLong();
-        QCOMPARE(b.service().invoiceBalance(noted), Money{sales ? 60000 : 0});
+        QCOMPARE(b.service().invoiceBalance(noted), Money{sales ? 60000 : debited ? 24000 : 0});
         if (noteReversed)
             QCOMPARE(b.service().storno(note.id, QDate(2026, 3, 12)).error, QString());
         b.db->exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T10:00:00'"));
-        QCOMPARE(b.keys(QDate(2026, 3, 1), QDate(2026, 3, 31)), noteReversed ? QStringList{expected} : QStringList{});
+        QCOMPARE(b.keys(QDate(2026, 3, 1), QDate(2026, 3, 31)), noteReversed || debited ? QStringList{expected} : QStringList{});
     }
 
     void anomalyTexts()
