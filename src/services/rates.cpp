@@ -10,7 +10,10 @@
 #include "services/xmlinput.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -109,17 +112,21 @@ bool RateService::publishes(const QDate &date)
 
 std::optional<QDate> RateService::gapBefore(const QDate &day) const
 {
-    const QString last = db_.scalar(QStringLiteral("SELECT MAX(rate_date) FROM exchange_rates WHERE source = ? "
-                                                   "AND rate_date < ?"),
-                                    {ratesource::Ecb, isoDate(day)})
-                             .toString();
-    if (last.isEmpty())
+    const QString first =
+        db_.scalar(QStringLiteral("SELECT MIN(rate_date) FROM exchange_rates WHERE source = ?"), {ratesource::Ecb})
+            .toString();
+    if (first.isEmpty())
         return std::nullopt;
-    const QDate from = fromIsoDate(last);
-    // A publication day comes within a week, so the walk is short however old the last day is.
-    for (QDate d = from.addDays(1); d < day; d = d.addDays(1)) {
-        if (publishes(d))
-            return from;
+    const QDate start = std::max(fromIsoDate(first), day.addDays(-GapDays));
+    QSet<QString> stored;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT DISTINCT rate_date FROM exchange_rates WHERE rate_date >= ? "
+                                          "AND rate_date < ?"),
+                           {isoDate(start), isoDate(day)});
+    while (q.next())
+        stored.insert(q.value(0).toString());
+    for (QDate d = start; d < day; d = d.addDays(1)) {
+        if (publishes(d) && !stored.contains(isoDate(d)))
+            return d;
     }
     return std::nullopt;
 }
@@ -135,7 +142,7 @@ OpResult RateService::fill(const QList<ExchangeRate> &rates, const QDate &day) c
             return {};
         qint64 written = 0;
         for (const ExchangeRate &r : rates) {
-            if (!r.date.isValid() || r.date <= *from || r.date >= day || r.rate.micros <= 0)
+            if (!r.date.isValid() || r.date < *from || r.date >= day || r.rate.micros <= 0)
                 continue;
             written += db_.exec(QStringLiteral("INSERT OR IGNORE INTO exchange_rates (rate_date, currency, rate_micros) "
                                                "VALUES (?, ?, ?)"),
@@ -146,7 +153,7 @@ OpResult RateService::fill(const QList<ExchangeRate> &rates, const QDate &day) c
             return {};
         writeAudit(db_, user_,
                    QStringLiteral("Допълнени курсове на ЕЦБ за пропуснатите дни от %1 до %2 (%3)")
-                       .arg(dateText(from->addDays(1)), dateText(day.addDays(-1)),
+                       .arg(dateText(*from), dateText(day.addDays(-1)),
                             countOf(written, QStringLiteral("курс"), QStringLiteral("курса"))),
                    QStringLiteral("exchange_rates"));
         return OpResult{written, {}};

@@ -45,12 +45,15 @@ public:
     // lev is skipped: it keeps its fixed rate. The result's id is the number of rates written. Needs the right
     // of the rates entered by hand ("nom.manage").
     OpResult store(const QList<ExchangeRate> &rates) const;
-    // The latest day of the bank's stored rates before `day` when a day the bank publishes lies between the two;
-    // nothing when no bank rate is stored before `day` or none of its days is missing.
+    // The days before the daily file's day that the file of 90 days covers.
+    static constexpr int GapDays = 90;
+    // The first day the bank publishes with no rate stored at all, from the later of the first stored bank day
+    // and GapDays before `day` up to the day before `day`; nothing when no bank rate is stored or no such day is
+    // missing.
     std::optional<QDate> gapBefore(const QDate &day) const;
-    // Stores, in one transaction, the rates of the days in the gap before `day` (see gapBefore) that are not
-    // stored yet for their currency: a rate entered by hand or already stored stays as it is, and so do the days
-    // outside the gap. The result's id is the number of rates written. Needs the right of `store`.
+    // Stores, in one transaction, the rates from the first missing day (see gapBefore) to the day before `day`
+    // that are not stored yet for their currency: a rate entered by hand or already stored stays as it is, and
+    // so do the days outside. The result's id is the number of rates written. Needs the right of `store`.
     OpResult fill(const QList<ExchangeRate> &rates, const QDate &day) const;
     // The refusal of `store` for the user, journalled; empty when the user may store rates. Asked before a
     // download starts.

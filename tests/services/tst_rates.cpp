@@ -37,6 +37,7 @@ private slots:
     void latest();
     void gapBefore_data();
     void gapBefore();
+    void fillMissedDays_data();
     void fillMissedDays();
 };
 
@@ -228,17 +229,25 @@ void TestRates::gapBefore_data()
 
     QTest::newRow("nothing stored") << "" << QDate(2027, 1, 4) << QDate();
     QTest::newRow("only a rate entered by hand") << "2026-12-22 ръчно" << QDate(2027, 1, 4) << QDate();
+    QTest::newRow("the first bank rate on the day") << "2027-01-04 ЕЦБ" << QDate(2027, 1, 4) << QDate();
     QTest::newRow("closed over the new year") << "2026-12-22 ЕЦБ,2026-12-30 ръчно" << QDate(2027, 1, 4)
-                                              << QDate(2026, 12, 22);
+                                              << QDate(2026, 12, 23);
+    // The file of 90 days failed on 04.01.2027: on 05.01 the days before 04.01 are still missing.
+    QTest::newRow("a later daily file") << "2026-12-22 ЕЦБ,2026-12-30 ръчно,2027-01-04 ЕЦБ" << QDate(2027, 1, 5)
+                                        << QDate(2026, 12, 23);
     QTest::newRow("the previous day") << "2026-12-22 ЕЦБ" << QDate(2026, 12, 23) << QDate();
     QTest::newRow("friday to monday") << "2026-12-18 ЕЦБ" << QDate(2026, 12, 21) << QDate();
-    QTest::newRow("thursday to monday") << "2026-12-17 ЕЦБ" << QDate(2026, 12, 21) << QDate(2026, 12, 17);
+    QTest::newRow("thursday to monday") << "2026-12-17 ЕЦБ" << QDate(2026, 12, 21) << QDate(2026, 12, 18);
+    QTest::newRow("a rate entered by hand on the day") << "2026-12-17 ЕЦБ,2026-12-18 ръчно" << QDate(2026, 12, 21)
+                                                       << QDate();
     // 25 and 26 December, 1 January, Good Friday 3 April and Easter Monday 6 April 2026: no rates.
     QTest::newRow("christmas") << "2026-12-24 ЕЦБ" << QDate(2026, 12, 28) << QDate();
     QTest::newRow("new year") << "2026-12-31 ЕЦБ" << QDate(2027, 1, 4) << QDate();
     QTest::newRow("easter") << "2026-04-02 ЕЦБ" << QDate(2026, 4, 7) << QDate();
-    QTest::newRow("the day before easter monday") << "2026-04-02 ЕЦБ" << QDate(2026, 4, 8) << QDate(2026, 4, 2);
-    QTest::newRow("a later day stored") << "2026-12-22 ЕЦБ,2027-01-05 ЕЦБ" << QDate(2027, 1, 4) << QDate(2026, 12, 22);
+    QTest::newRow("the day before easter monday") << "2026-04-02 ЕЦБ" << QDate(2026, 4, 8) << QDate(2026, 4, 7);
+    QTest::newRow("a later day stored") << "2026-12-22 ЕЦБ,2027-01-05 ЕЦБ" << QDate(2027, 1, 4) << QDate(2026, 12, 23);
+    // 90 days before 04.01.2027 is Tuesday 06.10.2026: the file of 90 days begins there.
+    QTest::newRow("older than the file") << "2026-09-01 ЕЦБ" << QDate(2027, 1, 4) << QDate(2026, 10, 6);
 }
 
 void TestRates::gapBefore()
@@ -254,14 +263,35 @@ void TestRates::gapBefore()
     QCOMPARE(RateService(*c.db, {}).gapBefore(day).value_or(QDate()), gap);
 }
 
-// The days between the last stored bank day and the day of the daily file get the bank's rates where they have
-// none; what is stored stays.
+void TestRates::fillMissedDays_data()
+{
+    QTest::addColumn<QDate>("day"); // the daily file's, stored before the file of 90 days is asked
+    QTest::addColumn<QString>("audit");
+
+    QTest::newRow("the daily file's day")
+        << QDate(2027, 1, 4) << "Допълнени курсове на ЕЦБ за пропуснатите дни от 23.12.2026 до 03.01.2027 (3 курса)";
+    // The file of 90 days failed on 04.01.2027 and is asked again with the daily file of 05.01.
+    QTest::newRow("a later daily file")
+        << QDate(2027, 1, 5) << "Допълнени курсове на ЕЦБ за пропуснатите дни от 23.12.2026 до 04.01.2027 (3 курса)";
+}
+
+// The bank's days missing before the day of the daily file get the bank's rates where they have none; what is
+// stored stays.
 void TestRates::fillMissedDays()
 {
+    QFETCH(QDate, day);
+    QFETCH(QString, audit);
     test::TempCompany c;
     c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
                               "('2026-12-22', 'USD', 1040000, 'ЕЦБ'), ('2026-12-30', 'USD', 1111111, 'ръчно'), "
                               "('2027-01-04', 'USD', 1030000, 'ЕЦБ')"));
+    QStringList expected{"2026-12-22 USD 1040000 ЕЦБ", "2026-12-23 USD 1039000 ЕЦБ", "2026-12-30 USD 1111111 ръчно",
+                         "2026-12-31 GBP 870000 ЕЦБ", "2026-12-31 USD 1035000 ЕЦБ", "2027-01-04 USD 1030000 ЕЦБ"};
+    if (day == QDate(2027, 1, 5)) {
+        c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) "
+                                  "VALUES ('2027-01-05', 'USD', 1032000)"));
+        expected << QStringLiteral("2027-01-05 USD 1032000 ЕЦБ");
+    }
     const RateService service(*c.db, QStringLiteral("Тест"));
     const QList<ExchangeRate> file{{QDate(2027, 1, 4), QStringLiteral("USD"), Decimal{1031000}},
                                    {QDate(2026, 12, 31), QStringLiteral("USD"), Decimal{1035000}},
@@ -270,7 +300,7 @@ void TestRates::fillMissedDays()
                                    {QDate(2026, 12, 23), QStringLiteral("USD"), Decimal{1039000}},
                                    {QDate(2026, 12, 22), QStringLiteral("USD"), Decimal{1040100}},
                                    {QDate(2026, 12, 21), QStringLiteral("USD"), Decimal{1038000}}};
-    const OpResult filled = service.fill(file, QDate(2027, 1, 4));
+    const OpResult filled = service.fill(file, day);
     QVERIFY2(filled.ok(), qPrintable(filled.error));
     QCOMPARE(filled.id, 3);
     QStringList rows;
@@ -279,15 +309,13 @@ void TestRates::fillMissedDays()
     while (q.next())
         rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                                   q.value(3).toString());
-    QCOMPARE(rows, (QStringList{"2026-12-22 USD 1040000 ЕЦБ", "2026-12-23 USD 1039000 ЕЦБ", "2026-12-30 USD 1111111 ръчно",
-                                "2026-12-31 GBP 870000 ЕЦБ", "2026-12-31 USD 1035000 ЕЦБ", "2027-01-04 USD 1030000 ЕЦБ"}));
-    QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
-             QStringLiteral("Допълнени курсове на ЕЦБ за пропуснатите дни от 23.12.2026 до 03.01.2027 (3 курса)"));
+    QCOMPARE(rows, expected);
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(), audit);
 
-    // Filled, the days before 04.01.2027 have no gap left, and the same file changes nothing.
+    // The file has no rates of 24, 28 and 29.12: those days stay missing, and the same file changes nothing.
     const QString before = test::snapshot(*c.db);
-    QVERIFY(!service.gapBefore(QDate(2027, 1, 4)));
-    const OpResult again = service.fill(file, QDate(2027, 1, 4));
+    QCOMPARE(service.gapBefore(day).value_or(QDate()), QDate(2026, 12, 24));
+    const OpResult again = service.fill(file, day);
     QVERIFY(again.ok());
     QCOMPARE(again.id, 0);
     QCOMPARE(test::snapshot(*c.db), before);

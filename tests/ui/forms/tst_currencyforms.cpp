@@ -5,6 +5,7 @@
 #include "services/assistant.h"
 #include "core/access.h"
 #include "services/currencies.h"
+#include "services/rates.h"
 #include "ui/forms/formkit.h"
 #include "ui/ratesclient.h"
 #include "ui/tablemodel.h"
@@ -155,23 +156,30 @@ void TestCurrencyForms::fetchFillsMissedDays_data()
     QTest::addColumn<QByteArray>("gapStatus");
     QTest::addColumn<QString>("message");
     QTest::addColumn<qint64>("revalued"); // euro cents of USD 10,000.00 on 31.12.2026
+    QTest::addColumn<QDate>("retry"); // the daily file's day of the download after a failure
 
     // Closed from 23.12.2026 to 04.01.2027: the rates of 23.12 and 31.12 are filled, 30.12 keeps the one entered
     // by hand. USD 10,000.00 at 1.0350 = 9,661.84 (at the older 1.0400 it would be 9,615.38).
     QTest::newRow("closed over the holidays")
         << QDate(2026, 12, 22) << QDate(2027, 1, 4) << QByteArray("200 OK")
         << "Изтеглени 1 курс на ЕЦБ към 04.01.2027. Допълнени 2 курса за пропуснатите дни преди 04.01.2027."
-        << qint64(966184);
+        << qint64(966184) << QDate();
     // Unfilled, 31.12 takes the rate entered by hand on 30.12: 10,000.00 at 1.111111 = 9,000.00; the failure is
     // told, and the next download asks again.
     QTest::newRow("the file of 90 days fails")
         << QDate(2026, 12, 22) << QDate(2027, 1, 4) << QByteArray("500 Internal Server Error")
         << "Изтеглени 1 курс на ЕЦБ към 04.01.2027. Курсовете за пропуснатите дни не могат да бъдат изтеглени: "
            "сървърът отговори с код 500"
-        << qint64(900000);
-    // 31.12.2026 stored; 1 January is no bank day and the rest a weekend: nothing is missing.
+        << qint64(900000) << QDate(2027, 1, 4);
+    // Asked again with the daily file of 05.01.2027, the days before 04.01 are still missing and filled.
+    QTest::newRow("the file of 90 days fails, then a later day")
+        << QDate(2026, 12, 22) << QDate(2027, 1, 4) << QByteArray("500 Internal Server Error")
+        << "Изтеглени 1 курс на ЕЦБ към 04.01.2027. Курсовете за пропуснатите дни не могат да бъдат изтеглени: "
+           "сървърът отговори с код 500"
+        << qint64(900000) << QDate(2027, 1, 5);
+    // Every bank day to 31.12.2026 stored; 1 January is no bank day and the rest a weekend: nothing is missing.
     QTest::newRow("no bank day missed") << QDate(2026, 12, 31) << QDate(2027, 1, 4) << QByteArray("200 OK")
-                                        << "Изтеглени 1 курс на ЕЦБ към 04.01.2027." << qint64(966184);
+                                        << "Изтеглени 1 курс на ЕЦБ към 04.01.2027." << qint64(966184) << QDate();
 }
 
 void TestCurrencyForms::fetchFillsMissedDays()
@@ -181,12 +189,15 @@ void TestCurrencyForms::fetchFillsMissedDays()
     QFETCH(QByteArray, gapStatus);
     QFETCH(QString, message);
     QFETCH(qint64, revalued);
+    QFETCH(QDate, retry);
     test::FormCompany c;
     c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
                                "('2026-12-22', 'USD', 1040000, 'ЕЦБ'), ('2026-12-30', 'USD', 1111111, 'ръчно')"));
-    if (last != QDate(2026, 12, 22))
-        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1035000)"),
-                    {last.toString(Qt::ISODate)});
+    for (QDate d = QDate(2026, 12, 23); d <= last; d = d.addDays(1)) {
+        if (RateService::publishes(d) && d != QDate(2026, 12, 30))
+            c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1035000)"),
+                        {d.toString(Qt::ISODate)});
+    }
     usdReceivable(c, QDate(2026, 12, 10), 950000, 1000000, QStringLiteral("0000000046"));
     FeedServer server;
     server.byPath[RatesClient::feedPath()] = {"200 OK", ecbFile({day.toString(Qt::ISODate) + " USD 1.0300"})};
@@ -222,13 +233,17 @@ void TestCurrencyForms::fetchFillsMissedDays()
     QCOMPARE(positions[0].bookEur, Money{950000});
     QCOMPARE(positions[0].currentEur, Money{revalued});
 
-    if (!ok) {
+    if (retry.isValid()) {
         server.byPath[RatesClient::gapPath()].first = "200 OK";
+        server.byPath[RatesClient::feedPath()].second = ecbFile({retry.toString(Qt::ISODate) + " USD 1.0300"});
         client.fetch();
         QVERIFY(finished.wait(10000));
+        QCOMPARE(server.paths.last(), RatesClient::gapPath());
+        const QString told = retry == day ? QStringLiteral("Курсовете на ЕЦБ към %1 вече са записани.")
+                                          : QStringLiteral("Изтеглени 1 курс на ЕЦБ към %1.");
         QCOMPARE(finished.at(1).at(1).toString(),
-                 QStringLiteral("Курсовете на ЕЦБ към 04.01.2027 вече са записани. Допълнени 2 курса за пропуснатите "
-                                "дни преди 04.01.2027."));
+                 told.arg(dateText(retry))
+                     + QStringLiteral(" Допълнени 2 курса за пропуснатите дни преди %1.").arg(dateText(retry)));
         QCOMPARE(currencies.positions(QDate(2026, 12, 31)).value(0).currentEur, Money{966184});
     }
 }
