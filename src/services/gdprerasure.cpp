@@ -49,6 +49,10 @@ const QString LogStillHolds =
 constexpr int LogWaitMs = 250;
 // A shorter value is no name of one person: replaced wherever it stands, it would change other records.
 constexpr qsizetype ShortestNaming = 5;
+// The columns whose values are one person's alone (ЕГН/ЛНЧ or ЕИК, VAT number, IBAN, e-mail): another person's
+// texts may hold them only as the person's. A name may be part of another's.
+const QSet<QString> OwnColumns = {QStringLiteral("egn"), QStringLiteral("eik"), QStringLiteral("vat_number"),
+                                  QStringLiteral("iban"), QStringLiteral("email")};
 
 // How one kind of person is erased.
 struct ErasedKind {
@@ -166,14 +170,19 @@ struct TrailRow {
 // longer word or number.
 class Namings {
 public:
-    void add(const QString &value, const QString &standIn)
+    // `own`: the value is the person's alone, as those of `OwnColumns`.
+    void add(const QString &value, const QString &standIn, bool own = false)
     {
         const QString v = value.trimmed();
-        if (v.size() >= ShortestNaming && v != standIn && !standIns_.contains(v))
-            standIns_.insert(v, standIn);
+        if (v.size() < ShortestNaming || v == standIn || standIns_.value(v, standIn) != standIn)
+            return;
+        standIns_.insert(v, standIn);
+        if (own)
+            own_.insert(v);
     }
     QStringList values() const { return standIns_.keys(); }
     QString standIn(const QString &value) const { return standIns_.value(value); }
+    bool isOwn(const QString &value) const { return own_.contains(value); }
     bool isEmpty() const { return standIns_.isEmpty(); }
 
     void compile()
@@ -208,6 +217,7 @@ public:
 
 private:
     QHash<QString, QString> standIns_;
+    QSet<QString> own_;
     QRegularExpression pattern_;
 };
 
@@ -248,7 +258,7 @@ void collectNamings(const TrailRow &row, const QJsonObject &change, Namings &nam
     for (auto it = row.naming.cbegin(); it != row.naming.cend(); ++it) {
         for (const QJsonValue &v : fields.value(it.key()).toArray()) {
             if (v.isString() && v.toString() != Masked)
-                namings.add(v.toString(), it.value());
+                namings.add(v.toString(), it.value(), OwnColumns.contains(it.key()));
         }
     }
 }
@@ -415,9 +425,11 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
     }
 }
 
-// The person's values in the movements kept of the imported bank statements, which hold them folded: a
-// counterparty that is the person's IBAN or name becomes the name the erasure leaves, folded alike, and the values in
-// the details give way to what stands for them. A file bringing such a movement again is no longer told from a new one.
+// The person's values in the movements kept of the imported bank statements, which hold them folded. A movement
+// whose counterparty is the person's IBAN or name is the person's: its counterparty becomes the name the erasure
+// leaves, folded alike, and the person's values in its details give way to what stands for them. In another's
+// movement only the values that are the person's alone give way: a name there may be part of another's, whose
+// movement stays as it was imported. A file bringing the person's movement again is no longer told from a new one.
 void eraseFromStatements(const Database &db, const QString &name, const Namings &namings)
 {
     if (namings.isEmpty())
@@ -425,13 +437,22 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
     const QString standIn = bankmovement::folded(name);
     QSet<QString> counterparties;
     Namings details;
+    Namings ownDetails;
     for (const QString &value : namings.values()) {
         const QString folded = bankmovement::folded(value);
-        counterparties << folded << iban::normalize(value);
-        details.add(folded, bankmovement::folded(namings.standIn(value)));
+        const QString stand = bankmovement::folded(namings.standIn(value));
+        if (namings.standIn(value) == name)
+            counterparties << folded;
+        if (namings.isOwn(value)) {
+            counterparties << iban::normalize(value);
+            ownDetails.add(folded, stand);
+        }
+        details.add(folded, stand);
     }
     counterparties.remove(standIn);
+    counterparties.remove(QString());
     details.compile();
+    ownDetails.compile();
     struct Movement {
         qint64 id = 0;
         qint64 statement = 0;
@@ -445,13 +466,14 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
     const QString read = QStringLiteral("SELECT id, statement_id, counterparty, details FROM bank_statement_movements ");
     for (const QString &value : std::as_const(counterparties))
         db.each(read + QStringLiteral("WHERE counterparty = ?"), {value}, take);
-    for (const QString &value : details.values())
+    for (const QString &value : ownDetails.values())
         db.each(read + QStringLiteral("WHERE instr(details, ?) > 0"), {value}, take);
     QSet<qint64> statements;
     for (const Movement &m : std::as_const(named)) {
         bool changed = false;
-        const QString counterparty = counterparties.contains(m.counterparty) ? standIn : m.counterparty;
-        const QString text = details.replaced(m.details, changed);
+        const bool persons = counterparties.contains(m.counterparty);
+        const QString counterparty = persons ? standIn : m.counterparty;
+        const QString text = (persons ? details : ownDetails).replaced(m.details, changed);
         if (counterparty == m.counterparty && !changed)
             continue;
         db.exec(QStringLiteral("UPDATE bank_statement_movements SET counterparty = ?, details = ? WHERE id = ?"),
@@ -481,7 +503,7 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
     db.each(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns.join(QStringLiteral(", ")), kind.table), {id},
             [&](const SqlRow &r) {
                 for (int i = 0; i < columns.size(); ++i)
-                    namings.add(r.text(i), person.naming.value(columns.at(i)));
+                    namings.add(r.text(i), person.naming.value(columns.at(i)), OwnColumns.contains(columns.at(i)));
             });
     const TrailMark origin = firstChange(db, kind.table, id);
     QList<TrailRow> rows{person};

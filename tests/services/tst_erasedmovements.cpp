@@ -74,6 +74,13 @@ struct Company {
         if (const QString e = DocumentService{*db, User, PostingAccounts{}}.post(r.id).error; !e.isEmpty())
             qFatal("%s", qPrintable(e));
     }
+    // The refusal of a file bringing the rows, empty when it is taken.
+    QString importAgain(const QByteArray &rows) const
+    {
+        const auto db = Database::open(path);
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n").toUtf8() + rows;
+        return BankService{*db, User}.importStatement(file, QStringLiteral("март-2.csv"), 0).error;
+    }
     QString erase(const QString &reference) const
     {
         const auto db = Database::open(path);
@@ -163,6 +170,48 @@ private slots:
         // The backup from before the erasure, restored: its copy of the movements is erased alike.
         QCOMPARE(c.registry.restore(Database::open(c.path), User, backup).error, QString());
         QCOMPARE(c.movements(), erased.arg(id));
+    }
+    // Another's movement names the person only inside its own name or through another IBAN: it stays as imported and
+    // a file bringing it again is refused. Only the person's ЕГН and IBAN give way in it.
+    void anotherPersonsMovementStays_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("again"); // the other's movement, brought again
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("erased"); // %1 Гергана's id
+        QTest::newRow("an employee with the longer name")
+            << QByteArray("31.03.2026;-1500.00;Гергана Петкова;;заплата 03.2026 Гергана Петкова\n"
+                          "31.03.2026;-1500.00;Гергана Петкова Иванова;;заплата 03.2026 Гергана Петкова Иванова\n")
+            << QByteArray("31.03.2026;-1500.00;Гергана Петкова Иванова;;заплата 03.2026 Гергана Петкова Иванова\n")
+            << QStringLiteral("гергана петкова|заплата 03.2026 гергана петкова|1\nгергана петкова иванова|заплата "
+                              "03.2026 гергана петкова иванова|1")
+            << QStringLiteral("заличено лице %1|заплата 03.2026 заличено лице %1|1\nгергана петкова иванова|заплата "
+                              "03.2026 гергана петкова иванова|1");
+        QTest::newRow("a payment from another card's IBAN naming her")
+            << QByteArray("20.03.2026;-80.00;Иван Петров Иванов;BG18RZBB91550123456789;за Гергана Петкова\n"
+                          "21.03.2026;-300.00;Бета;;ф-ра 55\n")
+            << QByteArray("20.03.2026;-80.00;Иван Петров Иванов;BG18RZBB91550123456789;за Гергана Петкова\n")
+            << QStringLiteral("BG18RZBB91550123456789|за гергана петкова|1\nбета|ф-ра 55|1")
+            << QStringLiteral("BG18RZBB91550123456789|за гергана петкова|1\nбета|ф-ра 55|1");
+        QTest::newRow("her ЕГН and IBAN in another's payment")
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n")
+            << QByteArray()
+            << QStringLiteral("бета|запор егн 8501011234 bg80bnbg96611020345678 гергана петкова|1")
+            << QStringLiteral("бета|запор егн *** *** гергана петкова|1");
+    }
+    void anotherPersonsMovementStays()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, again);
+        QFETCH(QString, kept);
+        QFETCH(QString, erased);
+        Company c;
+        c.import(rows, true);
+        QCOMPARE(c.movements(), kept);
+        QCOMPARE(c.erase(QStringLiteral("employee-%1").arg(c.employee)), QString());
+        QCOMPARE(c.movements(), QString(erased).replace(QStringLiteral("%1"), QString::number(c.employee)));
+        if (!again.isEmpty())
+            QVERIFY2(c.importAgain(again).contains(QStringLiteral("вече е внесено")), qPrintable(c.importAgain(again)));
     }
 };
 
