@@ -49,10 +49,10 @@ const QString LogStillHolds =
 constexpr int LogWaitMs = 250;
 // A shorter value is no name of one person: replaced wherever it stands, it would change other records.
 constexpr qsizetype ShortestNaming = 5;
-// The columns whose values are one person's alone (ЕГН/ЛНЧ or ЕИК, VAT number, IBAN, e-mail): another person's
-// texts may hold them only as the person's. A name may be part of another's.
-const QSet<QString> OwnColumns = {QStringLiteral("egn"), QStringLiteral("eik"), QStringLiteral("vat_number"),
-                                  QStringLiteral("iban"), QStringLiteral("email")};
+// The columns whose values are one person's alone (ЕГН/ЛНЧ or ЕИК, VAT number, IBAN, e-mail, phone): another
+// person's texts may hold them only as the person's. A name may be part of another's.
+const QSet<QString> OwnColumns = {QStringLiteral("egn"),  QStringLiteral("eik"),   QStringLiteral("vat_number"),
+                                  QStringLiteral("iban"), QStringLiteral("email"), QStringLiteral("phone")};
 
 // How one kind of person is erased.
 struct ErasedKind {
@@ -427,9 +427,10 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
 
 // The person's values in the movements kept of the imported bank statements, which hold them folded. A movement
 // whose counterparty is the person's IBAN or name is the person's: its counterparty becomes the name the erasure
-// leaves, folded alike, and the person's values in its details give way to what stands for them. In another's
-// movement only the values that are the person's alone give way: a name there may be part of another's, whose
-// movement stays as it was imported. A file bringing the person's movement again is no longer told from a new one.
+// leaves, folded alike, and the person's values in its details give way to what stands for them. Another's movement
+// is looked at only for the values that are the person's alone: a text holding one is about her, and all her values
+// in it give way; a name alone there may be part of another's, whose movement stays as it was imported. A file
+// bringing the person's movement again is no longer told from a new one.
 void eraseFromStatements(const Database &db, const QString &name, const Namings &namings)
 {
     if (namings.isEmpty())
@@ -473,7 +474,10 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
         bool changed = false;
         const bool persons = counterparties.contains(m.counterparty);
         const QString counterparty = persons ? standIn : m.counterparty;
-        const QString text = (persons ? details : ownDetails).replaced(m.details, changed);
+        QString text = (persons ? details : ownDetails).replaced(m.details, changed);
+        // A text that names the person by a value of hers alone is about her: her name there gives way too.
+        if (!persons && changed)
+            text = details.replaced(m.details, changed);
         if (counterparty == m.counterparty && !changed)
             continue;
         db.exec(QStringLiteral("UPDATE bank_statement_movements SET counterparty = ?, details = ? WHERE id = ?"),

@@ -54,8 +54,9 @@ struct Company {
         card.iban = IvanIban;
         card.country = QStringLiteral("BG");
         partner = PartnerService{*db, User}.save(card).id;
-        employee = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, left_on, salary_cents, iban) "
-                                           "VALUES (?, '8501011234', '2015-02-01', '2018-06-30', 150000, ?)"),
+        employee = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, left_on, salary_cents, iban, "
+                                           "phone) VALUES (?, '8501011234', '2015-02-01', '2018-06-30', 150000, ?, "
+                                           "'0888123456')"),
                             {Gergana, GerganaIban})
                        .lastInsertId()
                        .toLongLong();
@@ -172,7 +173,7 @@ private slots:
         QCOMPARE(c.movements(), erased.arg(id));
     }
     // Another's movement names the person only inside its own name or through another IBAN: it stays as imported and
-    // a file bringing it again is refused. Only the person's ЕГН and IBAN give way in it.
+    // a file bringing it again is refused. One that holds her ЕГН, IBAN or phone is about her: her values give way.
     void anotherPersonsMovementStays_data()
     {
         QTest::addColumn<QByteArray>("rows");
@@ -197,7 +198,12 @@ private slots:
             << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n")
             << QByteArray()
             << QStringLiteral("бета|запор егн 8501011234 bg80bnbg96611020345678 гергана петкова|1")
-            << QStringLiteral("бета|запор егн *** *** гергана петкова|1");
+            << QStringLiteral("бета|запор егн *** *** заличено лице %1|1");
+        QTest::newRow("her phone in another's refund")
+            << QByteArray("26.03.2026;15.00;Спиди;;връщане тел. 0888123456\n")
+            << QByteArray()
+            << QStringLiteral("спиди|връщане тел. 0888123456|1")
+            << QStringLiteral("спиди|връщане тел. ***|1");
     }
     void anotherPersonsMovementStays()
     {
