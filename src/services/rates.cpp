@@ -119,9 +119,10 @@ std::optional<QDate> RateService::gapBefore(const QDate &day) const
         return std::nullopt;
     const QDate start = std::max(fromIsoDate(first), day.addDays(-GapDays));
     QSet<QString> stored;
+    // A rate entered by hand stands for its currency alone: the day still lacks the bank's others.
     QSqlQuery q = db_.exec(QStringLiteral("SELECT DISTINCT rate_date FROM exchange_rates WHERE rate_date >= ? "
-                                          "AND rate_date < ?"),
-                           {isoDate(start), isoDate(day)});
+                                          "AND rate_date < ? AND source = ?"),
+                           {isoDate(start), isoDate(day), ratesource::Ecb});
     while (q.next())
         stored.insert(q.value(0).toString());
     for (QDate d = start; d < day; d = d.addDays(1)) {

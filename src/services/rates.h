@@ -47,7 +47,7 @@ public:
     OpResult store(const QList<ExchangeRate> &rates) const;
     // The days before the daily file's day that the file of 90 days covers.
     static constexpr int GapDays = 90;
-    // The first day the bank publishes with no rate stored at all, from the later of the first stored bank day
+    // The first day the bank publishes with no bank rate stored, from the later of the first stored bank day
     // and GapDays before `day` up to the day before `day`; nothing when no bank rate is stored or no such day is
     // missing.
     std::optional<QDate> gapBefore(const QDate &day) const;

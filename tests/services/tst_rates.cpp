@@ -238,8 +238,9 @@ void TestRates::gapBefore_data()
     QTest::newRow("the previous day") << "2026-12-22 ЕЦБ" << QDate(2026, 12, 23) << QDate();
     QTest::newRow("friday to monday") << "2026-12-18 ЕЦБ" << QDate(2026, 12, 21) << QDate();
     QTest::newRow("thursday to monday") << "2026-12-17 ЕЦБ" << QDate(2026, 12, 21) << QDate(2026, 12, 18);
+    // A rate of one currency entered by hand leaves the bank's other rates of its day missing.
     QTest::newRow("a rate entered by hand on the day") << "2026-12-17 ЕЦБ,2026-12-18 ръчно" << QDate(2026, 12, 21)
-                                                       << QDate();
+                                                       << QDate(2026, 12, 18);
     // 25 and 26 December, 1 January, Good Friday 3 April and Easter Monday 6 April 2026: no rates.
     QTest::newRow("christmas") << "2026-12-24 ЕЦБ" << QDate(2026, 12, 28) << QDate();
     QTest::newRow("new year") << "2026-12-31 ЕЦБ" << QDate(2027, 1, 4) << QDate();

@@ -193,10 +193,14 @@ void TestCurrencyForms::fetchFillsMissedDays()
     test::FormCompany c;
     c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
                                "('2026-12-22', 'USD', 1040000, 'ЕЦБ'), ('2026-12-30', 'USD', 1111111, 'ръчно')"));
+    // The bank's rates of the days to `last`; on 30.12 only its pound, the dollar being the one entered by hand.
     for (QDate d = QDate(2026, 12, 23); d <= last; d = d.addDays(1)) {
-        if (RateService::publishes(d) && d != QDate(2026, 12, 30))
-            c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1035000)"),
-                        {d.toString(Qt::ISODate)});
+        const bool byHand = d == QDate(2026, 12, 30);
+        if (RateService::publishes(d))
+            c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) "
+                                       "VALUES (?, ?, ?)"),
+                        {d.toString(Qt::ISODate), byHand ? QStringLiteral("GBP") : QStringLiteral("USD"),
+                         byHand ? 850000 : 1035000});
     }
     usdReceivable(c, QDate(2026, 12, 10), 950000, 1000000, QStringLiteral("0000000046"));
     FeedServer server;
