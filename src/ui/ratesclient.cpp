@@ -121,14 +121,21 @@ void RatesClient::request(const QString &path)
     onlinereply::watchCertificate(reply_);
 }
 
-void RatesClient::handle(QNetworkReply *reply)
+AppController *RatesClient::stillOpen()
 {
     AppController *app = onlinereply::companyStillOpen(companyPath_);
     if (!app) {
         forTask_ = asProgram_ = false;
         emit busyChanged();
-        return;
     }
+    return app;
+}
+
+void RatesClient::handle(QNetworkReply *reply)
+{
+    AppController *app = stillOpen();
+    if (!app)
+        return;
     const std::optional<QByteArray> body = replyBody(reply);
     if (!body)
         return finish(app, QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(onlinereply::failure(reply)));
@@ -161,12 +168,9 @@ void RatesClient::handle(QNetworkReply *reply)
 
 void RatesClient::handleGap(QNetworkReply *reply)
 {
-    AppController *app = onlinereply::companyStillOpen(companyPath_);
-    if (!app) {
-        forTask_ = asProgram_ = false;
-        emit busyChanged();
+    AppController *app = stillOpen();
+    if (!app)
         return;
-    }
     const QString missed = QStringLiteral("Курсовете за пропуснатите дни не могат да бъдат изтеглени: %1");
     const std::optional<QByteArray> body = replyBody(reply);
     if (!body)

@@ -56,6 +56,8 @@ private:
     QString actor(AppController *app) const;
     void handle(QNetworkReply *reply);
     void handleGap(QNetworkReply *reply);
+    // The company the download was for, or null, the download dropped, when it has been closed since.
+    AppController *stillOpen();
     // Ends the download: records the task's run, tells the outcome; `failure` empty when all went well.
     void finish(AppController *app, const QString &failure);
 

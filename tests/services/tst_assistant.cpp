@@ -221,6 +221,16 @@ private slots:
                 qFatal("%s", qPrintable(r.error));
             return r.id;
         };
+        const auto received = [&](qint64 invoice, bool credit, const QString &number, const QDate &day, qint64 base,
+                                  const QString &reason) {
+            ReceivedNote n;
+            n.credit = credit;
+            n.number = number;
+            n.issued = n.received = day;
+            n.base = Money{base};
+            n.reason = reason;
+            return b.service().receivedNote(invoice, n);
+        };
         QString expected;
         OpResult note;
         if (sales) {
@@ -235,29 +245,18 @@ private slots:
             expected = QStringLiteral("amount:%1").arg(typo);
         } else if (debited) {
             const qint64 first = bought(QStringLiteral("123"), QDate(2026, 3, 3));
-            ReceivedNote debit;
-            debit.credit = false;
-            debit.number = QStringLiteral("ДИ-7");
-            debit.issued = debit.received = QDate(2026, 3, 4);
-            debit.base = Money{20000};
-            debit.reason = QStringLiteral("допълнителна доставка");
-            QCOMPARE(b.service().receivedNote(first, debit).error, QString());
-            ReceivedNote credit;
-            credit.number = QStringLiteral("КИ-52");
-            credit.issued = credit.received = QDate(2026, 3, 5);
-            credit.base = Money{100000};
-            credit.reason = QStringLiteral("върнати стоки");
-            note = b.service().receivedNote(first, credit);
+            QCOMPARE(received(first, false, QStringLiteral("ДИ-7"), QDate(2026, 3, 4), 20000,
+                              QStringLiteral("допълнителна доставка"))
+                         .error,
+                     QString());
+            note = received(first, true, QStringLiteral("КИ-52"), QDate(2026, 3, 5), 100000,
+                            QStringLiteral("върнати стоки"));
             const qint64 second = bought(QStringLiteral("0123"), QDate(2026, 3, 6));
             expected = QStringLiteral("duplicate:%1-%2").arg(first).arg(second);
         } else {
             const qint64 first = bought(QStringLiteral("4817"), QDate(2026, 3, 3));
-            ReceivedNote credit;
-            credit.number = QStringLiteral("КИ-51");
-            credit.issued = credit.received = QDate(2026, 3, 5);
-            credit.base = Money{100000};
-            credit.reason = QStringLiteral("грешно издадена фактура");
-            note = b.service().receivedNote(first, credit);
+            note = received(first, true, QStringLiteral("КИ-51"), QDate(2026, 3, 5), 100000,
+                            QStringLiteral("грешно издадена фактура"));
             const qint64 second = bought(QStringLiteral("4830"), QDate(2026, 3, 6));
             expected = QStringLiteral("similar:%1-%2").arg(first).arg(second);
         }

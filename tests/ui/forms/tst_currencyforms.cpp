@@ -74,7 +74,9 @@ QByteArray ecbFile(const QStringList &days)
 }
 
 // A posted sales invoice in USD, its total `usd` cents carried at `euro` cents.
-void usdReceivable(test::FormCompany &c, const QDate &date, qint64 euro, qint64 usd, const QString &number)
+// A posted sales invoice in dollars; its rate is the book's unless one is given.
+qint64 usdReceivable(test::FormCompany &c, const QDate &date, qint64 euro, qint64 usd, const QString &number,
+                     qint64 rateMicros = 0)
 {
     const qint64 partner =
         c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
@@ -94,8 +96,9 @@ void usdReceivable(test::FormCompany &c, const QDate &date, qint64 euro, qint64 
     const qint64 id = repo.insertDraft(d);
     c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = ?, fx_base_cents = ?, "
                                "fx_vat_cents = 0 WHERE id = ?"),
-                {usd * 1000000 / euro, usd, id});
+                {rateMicros > 0 ? rateMicros : usd * 1000000 / euro, usd, id});
     repo.markPosted(*repo.load(id), number, std::nullopt, QStringLiteral("test"));
+    return id;
 }
 
 } // namespace
@@ -452,25 +455,8 @@ void TestCurrencyForms::currencyAndRate()
 void TestCurrencyForms::payment()
 {
     test::FormCompany c;
-    const qint64 partner = c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
-    Document d;
-    d.typeCode = QStringLiteral("ФА");
-    d.kind = DocKind::Sell;
-    d.date = QDate::currentDate().addDays(-3);
-    d.partnerId = partner;
-    d.vatBase = Money{90909};
-    d.vatAmount = Money{0};
-    EntryLine line;
-    line.debit = QStringLiteral("411");
-    line.credit = QStringLiteral("702");
-    line.amount = Money{90909};
-    d.lines = {line};
-    const DocumentRepository repo(c.db());
-    const qint64 id = repo.insertDraft(d);
-    c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1100000, fx_base_cents = 100000, "
-                               "fx_vat_cents = 0 WHERE id = ?"),
-                {id});
-    repo.markPosted(*repo.load(id), QStringLiteral("0000000045"), std::nullopt, QStringLiteral("test"));
+    const qint64 id =
+        usdReceivable(c, QDate::currentDate().addDays(-3), 90909, 100000, QStringLiteral("0000000045"), 1100000);
     const QString key = QStringLiteral("fxpay:doc:%1").arg(id);
 
     // No rate yet: the rate is empty and says so.
@@ -548,25 +534,7 @@ void TestCurrencyForms::paymentAtTheDateTyped()
     const CurrencyService fx(c.db(), c.app.userName());
     QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 2, 10), Decimal{1'100'000}).ok());
     QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 2, 26), Decimal{1'050'000}).ok());
-    const qint64 partner = c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
-    Document d;
-    d.typeCode = QStringLiteral("ФА");
-    d.kind = DocKind::Sell;
-    d.date = QDate(2026, 2, 3);
-    d.partnerId = partner;
-    d.vatBase = Money{92593};
-    d.vatAmount = Money{0};
-    EntryLine line;
-    line.debit = QStringLiteral("411");
-    line.credit = QStringLiteral("702");
-    line.amount = Money{92593};
-    d.lines = {line};
-    const DocumentRepository repo(c.db());
-    const qint64 id = repo.insertDraft(d);
-    c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1080000, fx_base_cents = 100000, "
-                               "fx_vat_cents = 0 WHERE id = ?"),
-                {id});
-    repo.markPosted(*repo.load(id), QStringLiteral("0000000046"), std::nullopt, QStringLiteral("test"));
+    const qint64 id = usdReceivable(c, QDate(2026, 2, 3), 92593, 100000, QStringLiteral("0000000046"), 1080000);
     const QString key = QStringLiteral("fxpay:doc:%1").arg(id);
 
     QCOMPARE(c.field(key, QStringLiteral("rate")).value(QStringLiteral("value")).toString(), QStringLiteral("1,0500"));
