@@ -8,6 +8,9 @@
 #include "services/support.h"
 
 #include <QHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace tuvel::bankmovement {
@@ -32,6 +35,37 @@ struct Key {
             .join(QChar(0x1f));
     }
 };
+
+// Two bytes of tag: a file bringing the person's movement again is told from another's of the same day, side,
+// amount and texts but for one in 65 536, while each tag is given by that share of all the IBANs or names the
+// person might have had.
+constexpr int ErasedTagBytes = 2;
+constexpr int ErasedSaltBytes = 16;
+
+QByteArray erasedTag(const QByteArray &salt, const QString &counterparty)
+{
+    return QMessageAuthenticationCode::hash(counterparty.toUtf8(), salt, QCryptographicHash::Sha256)
+        .left(ErasedTagBytes);
+}
+
+bool tagged(const QString &mark, const QString &counterparty)
+{
+    const qsizetype colon = mark.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    const QByteArray salt = QByteArray::fromHex(mark.left(colon).toLatin1());
+    return erasedTag(salt, counterparty).toHex() == mark.mid(colon + 1).toLatin1();
+}
+
+// The details a movement's erased details stand for: any text, but an empty one, in place of each value taken out.
+QRegularExpression detailsOf(const QString &erased)
+{
+    QStringList around = erased.split(ErasedValue);
+    for (QString &text : around)
+        text = QRegularExpression::escape(text);
+    return QRegularExpression(QStringLiteral("\\A") + around.join(QStringLiteral("(?:.+)")) + QStringLiteral("\\z"),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
 
 // The keys of the statement's movements, in the file's order.
 QList<Key> keysOf(const BankStatement &statement)
@@ -100,8 +134,21 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
     }
     // The movements of the account's statements that stand, of the file's days.
     QHash<QString, QString> standing; // the key's text: the reference of the statement holding it
+    struct Erased {
+        QString counterparty; // as kept, unless `mark` tells the person's
+        QString mark;
+        QRegularExpression details;
+        QString reference;
+    };
+    QHash<QString, QList<Erased>> erased; // by the day, side and amount, which the erasure left
+    const auto cleared = [](const Key &k) {
+        return QStringList{k.date, k.credit ? QStringLiteral("1") : QStringLiteral("0"), QString::number(k.cents)}
+            .join(QChar(0x1f));
+    };
     QSqlQuery held = db.exec(QStringLiteral("SELECT m.movement_date, m.credit, m.amount_cents, m.counterparty, "
-                                            "m.details, m.occurrence, s.statement_ref FROM bank_statement_movements m "
+                                            "m.details, m.occurrence, s.statement_ref, m.erased_details, "
+                                            "COALESCE(m.erased_counterparty, '') "
+                                            "FROM bank_statement_movements m "
                                             "JOIN bank_statements s ON s.id = m.statement_id WHERE s.iban = ? AND "
                                             "s.document_id IS NOT NULL AND ")
                                  + reversal::notReversed(QStringLiteral("s.document_id"))
@@ -111,18 +158,32 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
     while (held.next()) {
         const Key k{held.value(0).toString(), held.value(1).toBool(), held.value(2).toLongLong(),
                     held.value(3).toString(), held.value(4).toString(), held.value(5).toInt()};
-        standing.insert(k.text(), held.value(6).toString());
+        if (!held.value(7).isNull())
+            erased[cleared(k)].append(Erased{k.counterparty, held.value(8).toString(),
+                                             detailsOf(held.value(7).toString()), held.value(6).toString()});
+        else
+            standing.insert(k.text(), held.value(6).toString());
     }
     QStringList named, references;
     qsizetype found = 0;
+    const auto holderOf = [&](const Key &k) -> QString {
+        if (const auto clear = standing.constFind(k.text()); clear != standing.constEnd())
+            return *clear;
+        for (const Erased &e : erased.value(cleared(k))) {
+            if ((e.mark.isEmpty() ? e.counterparty == k.counterparty : tagged(e.mark, k.counterparty))
+                && e.details.match(k.details).hasMatch())
+                return e.reference;
+        }
+        return {};
+    };
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const auto holder = standing.constFind(keys.at(i).text());
-        if (holder == standing.constEnd())
+        const QString holder = holderOf(keys.at(i));
+        if (holder.isEmpty())
             continue;
         if (++found <= NamedMovements)
             named << described(statement.entries.at(i));
-        if (!references.contains(*holder))
-            references << *holder;
+        if (!references.contains(holder))
+            references << holder;
     }
     if (found == 0)
         return {};
@@ -133,6 +194,23 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
              found == 1 ? QStringLiteral("е внесено") : QStringLiteral("са внесени"),
              references.size() == 1 ? QStringLiteral("извлечение") : QStringLiteral("извлечения"),
              listedInWords(references));
+}
+
+QByteArray erasureSalt()
+{
+    QByteArray salt(ErasedSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return salt;
+}
+
+void rewrite(const Database &db, const Rewrite &r)
+{
+    const QString mark =
+        r.salt.isEmpty() ? QString() : QString::fromLatin1(r.salt.toHex() + ':' + erasedTag(r.salt, r.was).toHex());
+    db.exec(QStringLiteral("UPDATE bank_statement_movements SET counterparty = ?, details = ?, erased_details = ?, "
+                           "erased_counterparty = COALESCE(erased_counterparty, ?) WHERE id = ?"),
+            {r.counterparty, r.details, r.erasedDetails, mark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : mark,
+             r.id});
 }
 
 void keep(const Database &db, const BankStatement &statement)

@@ -196,7 +196,16 @@ public:
         pattern_.setPattern(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + values.join(QLatin1Char('|'))
                             + QStringLiteral(")(?![\\p{L}\\p{N}])"));
     }
-    QString replaced(const QString &text, bool &changed) const
+    QString replaced(const QString &text, bool &changed) const { return replacedBy(text, changed, {}); }
+    // The text with each value replaced by `mark` in place of what stands for it.
+    QString marked(const QString &text, QChar mark) const
+    {
+        bool changed = false;
+        return replacedBy(text, changed, QString(mark));
+    }
+
+private:
+    QString replacedBy(const QString &text, bool &changed, const QString &mark) const
     {
         if (standIns_.isEmpty() || text.isEmpty())
             return text;
@@ -205,7 +214,7 @@ public:
         for (QRegularExpressionMatchIterator it = pattern_.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             out += QStringView(text).mid(from, m.capturedStart() - from);
-            out += standIns_.value(m.captured());
+            out += mark.isEmpty() ? standIns_.value(m.captured()) : mark;
             from = m.capturedEnd();
             changed = true;
         }
@@ -215,7 +224,6 @@ public:
         return out;
     }
 
-private:
     QHash<QString, QString> standIns_;
     QSet<QString> own_;
     QRegularExpression pattern_;
@@ -430,7 +438,7 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
 // leaves, folded alike, and the person's values in its details give way to what stands for them. Another's movement
 // is looked at only for the values that are the person's alone: a text holding one is about her, and all her values
 // in it give way; a name alone there may be part of another's, whose movement stays as it was imported. A file
-// bringing the person's movement again is no longer told from a new one.
+// bringing a rewritten movement again is told by the tag the rewrite leaves.
 void eraseFromStatements(const Database &db, const QString &name, const Namings &namings)
 {
     if (namings.isEmpty())
@@ -459,17 +467,20 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
         qint64 statement = 0;
         QString counterparty;
         QString details;
+        QString imported; // its details as imported, the values erased before taken out
     };
     QHash<qint64, Movement> named;
     const auto take = [&](const SqlRow &r) {
-        named.insert(r.integer(0), Movement{r.integer(0), r.integer(1), r.text(2), r.text(3)});
+        named.insert(r.integer(0), Movement{r.integer(0), r.integer(1), r.text(2), r.text(3), r.text(4)});
     };
-    const QString read = QStringLiteral("SELECT id, statement_id, counterparty, details FROM bank_statement_movements ");
+    const QString read = QStringLiteral("SELECT id, statement_id, counterparty, details, COALESCE(erased_details, "
+                                        "details) FROM bank_statement_movements ");
     for (const QString &value : std::as_const(counterparties))
         db.each(read + QStringLiteral("WHERE counterparty = ?"), {value}, take);
     for (const QString &value : ownDetails.values())
         db.each(read + QStringLiteral("WHERE instr(details, ?) > 0"), {value}, take);
     QSet<qint64> statements;
+    const QByteArray salt = bankmovement::erasureSalt();
     for (const Movement &m : std::as_const(named)) {
         bool changed = false;
         const bool persons = counterparties.contains(m.counterparty);
@@ -480,8 +491,9 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
             text = details.replaced(m.details, changed);
         if (counterparty == m.counterparty && !changed)
             continue;
-        db.exec(QStringLiteral("UPDATE bank_statement_movements SET counterparty = ?, details = ? WHERE id = ?"),
-                {counterparty, text, m.id});
+        bankmovement::rewrite(db, {m.id, m.counterparty, counterparty, text,
+                                   details.marked(m.imported, bankmovement::ErasedValue),
+                                   persons ? salt : QByteArray()});
         statements << m.statement;
     }
     for (const qint64 statement : std::as_const(statements))

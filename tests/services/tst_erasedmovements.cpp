@@ -113,23 +113,28 @@ private slots:
         QTest::addColumn<bool>("ibanChanged");
         QTest::addColumn<QString>("kept");   // before the erasure
         QTest::addColumn<QString>("erased"); // after it, %1 the person's id
+        // The person's own movements: a later file bringing them again, with a new one, is refused.
+        QTest::addColumn<QByteArray>("own");
         QTest::newRow("a partner's payment from his IBAN")
             << QStringLiteral("partner")
             << QByteArray("15.03.2026;120.00;Иван Петров Иванов;BG18 RZBB 9155 0123 4567 89;ф-ра 12 Иван Петров Иванов\n"
                           "16.03.2026;-300.00;Бета;;ф-ра 55\n")
             << false << false << QStringLiteral("BG18RZBB91550123456789|ф-ра 12 иван петров иванов|1\nбета|ф-ра 55|1")
-            << QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nбета|ф-ра 55|1");
+            << QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nбета|ф-ра 55|1")
+            << QByteArray("15.03.2026;120.00;Иван Петров Иванов;BG18 RZBB 9155 0123 4567 89;ф-ра 12 Иван Петров Иванов\n");
         QTest::newRow("a partner's payment without IBAN")
             << QStringLiteral("partner")
             << QByteArray("15.03.2026;120.00;ИВАН  Петров Иванов;;ф-ра 12 Иван Петров Иванов\n"
                           "16.03.2026;-300.00;Бета;;ф-ра 55\n")
             << true << false << QStringLiteral("иван петров иванов|ф-ра 12 иван петров иванов|1\nбета|ф-ра 55|1")
-            << QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nбета|ф-ра 55|1");
+            << QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nбета|ф-ра 55|1")
+            << QByteArray("15.03.2026;120.00;Иван Петров  Иванов;;ф-ра 12 Иван Петров Иванов\n");
         QTest::newRow("a partner's payment from the IBAN his card held before")
             << QStringLiteral("partner")
             << QByteArray("15.03.2026;120.00;Иван П. Иванов;BG18RZBB91550123456789;ф-ра 12\n") << false << true
             << QStringLiteral("BG18RZBB91550123456789|ф-ра 12|1")
-            << QStringLiteral("заличено лице п%1|ф-ра 12|1");
+            << QStringLiteral("заличено лице п%1|ф-ра 12|1")
+            << QByteArray("15.03.2026;120.00;Иван П. Иванов;BG18RZBB91550123456789;ф-ра 12\n");
         // Paid twice the same day: the same key once erased, counted 1 and 2 as a file bringing both would be.
         QTest::newRow("an employee's salary, once by IBAN and once by name")
             << QStringLiteral("employee")
@@ -138,7 +143,9 @@ private slots:
             << true << false << QStringLiteral("BG80BNBG96611020345678|заплата гергана петкова|1\nгергана петкова|заплата гергана "
                               "петкова|1")
             << QStringLiteral("заличено лице %1|заплата заличено лице %1|1\nзаличено лице %1|заплата заличено лице "
-                              "%1|2");
+                              "%1|2")
+            << QByteArray("31.03.2026;-1500.00;Гергана Петкова;BG80BNBG96611020345678;заплата Гергана Петкова\n"
+                          "31.03.2026;-1500.00;Гергана Петкова;;заплата Гергана Петкова\n");
     }
     void erasureRewritesTheMovements()
     {
@@ -148,6 +155,7 @@ private slots:
         QFETCH(bool, ibanChanged);
         QFETCH(QString, kept);
         QFETCH(QString, erased);
+        QFETCH(QByteArray, own);
         Company c;
         const qint64 id = kind == QLatin1String("partner") ? c.partner : c.employee;
         c.import(rows, posted);
@@ -166,14 +174,64 @@ private slots:
             QVERIFY(c.registry.autoBackup(*db, 10).ok());
             backup = c.registry.backups(c.path).first().path;
         }
+        // A later statement overlapping the first: the person's movements in it are known, and none comes back.
+        const QByteArray later = own + "20.03.2026;75.00;Гама;;ф-ра 77\n";
+        const auto refusedAgain = [&] {
+            const QString refusal = c.importAgain(later);
+            QVERIFY2(refusal.contains(QStringLiteral("Внесете файл само с новите движения")), qPrintable(refusal));
+            QCOMPARE(c.movements(), erased.arg(id));
+        };
         QCOMPARE(c.erase(QStringLiteral("%1-%2").arg(kind).arg(id)), QString());
         QCOMPARE(c.movements(), erased.arg(id));
+        refusedAgain();
         // The backup from before the erasure, restored: its copy of the movements is erased alike.
         QCOMPARE(c.registry.restore(Database::open(c.path), User, backup).error, QString());
         QCOMPARE(c.movements(), erased.arg(id));
+        refusedAgain();
+    }
+    // Another's movement of the erased one's day, side and amount is new: it is taken. Apart from the texts around
+    // the values taken out, only a short tag of his IBAN is kept, one for all his movements.
+    void anotherMovementOfTheSameAmountIsNew_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("another invoice") << QByteArray("15.03.2026;120.00;Мария Колева;BG50FINV91501234567890;ф-ра 13 "
+                                                       "Мария Колева\n")
+                                         << QStringLiteral("BG50FINV91501234567890|ф-ра 13 мария колева|1");
+        // Told by the tag alone: one in 65 536 such payments would be taken for his.
+        QTest::newRow("the same invoice from another IBAN")
+            << QByteArray("15.03.2026;120.00;Мария Колева;BG50FINV91501234567890;ф-ра 12 Мария Колева\n")
+            << QStringLiteral("BG50FINV91501234567890|ф-ра 12 мария колева|1");
+    }
+    void anotherMovementOfTheSameAmountIsNew()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, kept);
+        Company c;
+        c.import("15.03.2026;120.00;Иван Петров Иванов;BG18RZBB91550123456789;ф-ра 12 Иван Петров Иванов\n"
+                 "17.03.2026;80.00;Иван Петров Иванов;BG18RZBB91550123456789;ф-ра 14\n",
+                 false);
+        QCOMPARE(c.erase(QStringLiteral("partner-%1").arg(c.partner)), QString());
+        {
+            const auto db = Database::open(c.path);
+            QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(erased_details, '|') FROM (SELECT erased_details "
+                                               "FROM bank_statement_movements ORDER BY id)"))
+                         .toString(),
+                     QStringLiteral("ф-ра 12 \x1e|ф-ра 14"));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT erased_counterparty) FROM "
+                                               "bank_statement_movements"))
+                         .toInt(),
+                     1);
+        }
+        QCOMPARE(c.importAgain(row + "16.03.2026;-10.00;Делта;;такса\n"), QString());
+        const QString erased = QStringLiteral("заличено лице п%1|ф-ра 12 заличено лице п%1|1\nзаличено лице п%1|ф-ра "
+                                              "14|1\n")
+                                   .arg(c.partner);
+        QCOMPARE(c.movements(), erased + kept + QStringLiteral("\nделта|такса|1"));
     }
     // Another's movement names the person only inside its own name or through another IBAN: it stays as imported and
-    // a file bringing it again is refused. One that holds her ЕГН, IBAN or phone is about her: her values give way.
+    // a file bringing it again is refused. One that holds her ЕГН, IBAN or phone is about her: her values give way,
+    // and a file bringing it again is refused alike.
     void anotherPersonsMovementStays_data()
     {
         QTest::addColumn<QByteArray>("rows");
@@ -196,12 +254,13 @@ private slots:
             << QStringLiteral("BG18RZBB91550123456789|за гергана петкова|1\nбета|ф-ра 55|1");
         QTest::newRow("her ЕГН and IBAN in another's payment")
             << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n")
-            << QByteArray()
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n"
+                          "27.03.2026;5.00;Гама;;лихва\n")
             << QStringLiteral("бета|запор егн 8501011234 bg80bnbg96611020345678 гергана петкова|1")
             << QStringLiteral("бета|запор егн *** *** заличено лице %1|1");
         QTest::newRow("her phone in another's refund")
             << QByteArray("26.03.2026;15.00;Спиди;;връщане тел. 0888123456\n")
-            << QByteArray()
+            << QByteArray("26.03.2026;15.00;Спиди;;връщане тел. 0888123456\n27.03.2026;5.00;Гама;;лихва\n")
             << QStringLiteral("спиди|връщане тел. 0888123456|1")
             << QStringLiteral("спиди|връщане тел. ***|1");
     }
@@ -216,8 +275,8 @@ private slots:
         QCOMPARE(c.movements(), kept);
         QCOMPARE(c.erase(QStringLiteral("employee-%1").arg(c.employee)), QString());
         QCOMPARE(c.movements(), QString(erased).replace(QStringLiteral("%1"), QString::number(c.employee)));
-        if (!again.isEmpty())
-            QVERIFY2(c.importAgain(again).contains(QStringLiteral("вече е внесено")), qPrintable(c.importAgain(again)));
+        const QString refusal = c.importAgain(again);
+        QVERIFY2(refusal.contains(QStringLiteral("вече е внесено")), qPrintable(refusal));
     }
 };
 
