@@ -13,6 +13,7 @@
 #include "core/reversals.h"
 #include "cashvat.h"
 #include "chart.h"
+#include "documentparts.h"
 #include "documents.h"
 #include "postingeffects.h"
 #include "statementforms.h"
@@ -81,13 +82,15 @@ QString impairmentRefusal(const OpenItem &item, Money held, Money amount)
         .arg(std::max(room, Money{}).toString(), rest.toString(), held.toString());
 }
 
-// A write-off of the receivable saved as a draft takes the allowances as they stood when it was saved.
-bool writeOffPending(const Database &db, const QString &key)
+// A write-off of the receivable saved as a draft, other than the document `except`, takes the allowances as they
+// stood when it was saved. Of any receivable when the key is empty.
+bool writeOffPending(const Database &db, const QString &key, qint64 except = 0)
 {
     return db
         .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments r JOIN documents d ON d.id = "
-                               "r.document_id WHERE r.item_key = ? AND r.kind IN (?, ?) AND d.status = ?)"),
-                {key, WrittenOff, Expensed, docstatus::Draft})
+                               "r.document_id WHERE (COALESCE(?1, '') = '' OR r.item_key = ?1) AND "
+                               "r.kind IN (?2, ?3) AND d.status = ?4 AND d.id <> ?5)"),
+                {key, WrittenOff, Expensed, docstatus::Draft, except})
         .toBool();
 }
 
@@ -561,6 +564,59 @@ QString staleAllowance(const PostingContext &context, const Document &doc)
     return {};
 }
 
+// The first of the receivables (their keys) whose write-off waits as a draft other than the document `except`:
+// a change of what they hold of impairments would leave the draft taking the allowance as it no longer stands.
+std::optional<OpenItem> writeOffWaiting(const Database &db, const QStringList &keys, qint64 except)
+{
+    for (const QString &key : keys) {
+        if (!writeOffPending(db, key, except))
+            continue;
+        if (std::optional<OpenItem> item = SettlementService{db}.item(key))
+            return item;
+    }
+    return std::nullopt;
+}
+
+void addKey(QStringList &keys, const QString &key)
+{
+    if (!key.isEmpty() && !keys.contains(key))
+        keys << key;
+}
+
+// A payment, a set-off or a credit note posted while a write-off of the receivable waits as a draft, when it takes
+// back what the receivable holds of impairments (its impairments, which the draft took as they stood, are checked
+// as the document's own): the draft is posted or deleted first.
+QString changedWhileWriteOffWaits(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    if (!writeOffPending(db, {}, doc.id))
+        return {};
+    const ReceivablesService receivables{db, context.user};
+    QStringList keys;
+    const qint64 invoice = documentparts::notedInvoice(doc);
+    if (invoice > 0 && doc.typeCode == doctype::CreditNote)
+        addKey(keys, QStringLiteral("doc:%1").arg(invoice));
+    db.each(QStringLiteral("SELECT DISTINCT item_key FROM receivable_impairments WHERE document_id = ? AND kind = ? "
+                           "ORDER BY 1"),
+            {doc.id, Reversal}, [&](const SqlRow &q) { addKey(keys, q.text(0)); });
+    if (!context.unsettled) {
+        const QList<SettlementInput> rows =
+            context.settlementRows ? *context.settlementRows : SettlementService{db}.forDocument(doc.id);
+        for (const SettlementInput &row : rows)
+            addKey(keys, row.key);
+    }
+    QStringList held;
+    for (const QString &key : std::as_const(keys)) {
+        if (!receivables.heldImpairments(key).isEmpty())
+            held << key;
+    }
+    const std::optional<OpenItem> item = writeOffWaiting(db, held, doc.id);
+    if (!item)
+        return {};
+    return writeOffPendingRefusal(*item, invoice > 0 ? QStringLiteral("кредитното известие")
+                                                     : QStringLiteral("плащането"));
+}
+
 // An impairment posted from a draft stays within what its receivable does not yet hold.
 QString impairmentPosting(const PostingContext &context, const Document &doc)
 {
@@ -578,12 +634,59 @@ QString impairmentPosting(const PostingContext &context, const Document &doc)
                     refusal = QStringLiteral("Обезцененото вземане вече е платено, отписано или сторнирано.");
                     return;
                 }
+                if (writeOffPending(db, item->key)) {
+                    refusal = writeOffPendingRefusal(*item, QStringLiteral("обезценката"));
+                    return;
+                }
                 const QList<HeldImpairment> held = ReceivablesService{db, context.user}.heldImpairments(item->key);
                 refusal = impairmentRefusal(*item, heldTotal(held), Money{q.integer(1)});
             });
     if (refusal.isEmpty())
+        refusal = changedWhileWriteOffWaits(context, doc);
+    if (refusal.isEmpty())
         refusal = staleAllowance(context, doc);
     return refusal;
+}
+
+// The receivable of the invoice and what it holds of impairments; nothing for any other document.
+std::optional<OpenItem> impairedItem(const PostingContext &context, qint64 invoiceId, QList<HeldImpairment> &held)
+{
+    const Database &db = context.database;
+    if (!anyImpairment(db))
+        return std::nullopt;
+    const OpenItem item = SettlementService{db}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId);
+    if (item.key.isEmpty() || item.side != SettlementSide::Receivable)
+        return std::nullopt;
+    held = ReceivablesService{db, context.user}.heldImpairments(item.key);
+    if (held.isEmpty())
+        return std::nullopt;
+    return item;
+}
+
+// The reversal of a document that changed what a receivable holds of impairments, while a write-off of the
+// receivable waits as a draft: of an impairment, of a payment or set-off that took one back, of the impaired invoice.
+QString reversedWhileWriteOffWaits(const PostingContext &context, const Document &source)
+{
+    const Database &db = context.database;
+    if (!writeOffPending(db, {}))
+        return {};
+    QStringList keys;
+    bool impairment = false;
+    db.each(QStringLiteral("SELECT DISTINCT item_key, document_id = ?1 AND kind = ?2 FROM receivable_impairments "
+                           "WHERE document_id = ?1 OR set_off_payment_id = ?1 ORDER BY 1"),
+            {source.id, Impairment}, [&](const SqlRow &q) {
+                addKey(keys, q.text(0));
+                impairment = impairment || q.integer(1) != 0;
+            });
+    QList<HeldImpairment> held;
+    if (const std::optional<OpenItem> invoice = impairedItem(context, source.id, held))
+        addKey(keys, invoice->key);
+    const std::optional<OpenItem> item = writeOffWaiting(db, keys, 0);
+    if (!item)
+        return {};
+    return writeOffPendingRefusal(*item, impairment             ? QStringLiteral("сторното на обезценката")
+                                         : context.keepPayments ? QStringLiteral("кредитното известие")
+                                                                : QStringLiteral("сторното на ") + source.reference());
 }
 
 // The storno of an impairment stays only while the receivable still holds it: not once a payment, a write-off or a
@@ -607,17 +710,14 @@ QString impairmentReversal(const PostingContext &context, const Document &source
             });
     if (!refusal.isEmpty())
         return refusal;
+    if (const QString waits = reversedWhileWriteOffWaits(context, source); !waits.isEmpty())
+        return waits;
     const ReceivablesService receivables{db, context.user};
     db.each(QStringLiteral("SELECT item_key, allowance_code, income_code, SUM(amount_cents) FROM receivable_impairments "
                            "WHERE document_id = ? AND kind = ? GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
             {source.id, Impairment}, [&](const SqlRow &q) {
                 if (!refusal.isEmpty())
                     return;
-                if (const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
-                    item && writeOffPending(db, item->key)) {
-                    refusal = writeOffPendingRefusal(*item, QStringLiteral("сторното на обезценката"));
-                    return;
-                }
                 Money held;
                 for (const HeldImpairment &h : receivables.heldImpairments(q.text(0))) {
                     if (h.allowance == q.text(1) && h.income == q.text(2))
@@ -633,21 +733,6 @@ QString impairmentReversal(const PostingContext &context, const Document &source
                               .arg(item ? item->reference() : q.text(0), q.text(1), held.toString(), own.toString());
             });
     return refusal;
-}
-
-// The receivable of the invoice and what it holds of impairments; nothing for any other document.
-std::optional<OpenItem> impairedItem(const PostingContext &context, qint64 invoiceId, QList<HeldImpairment> &held)
-{
-    const Database &db = context.database;
-    if (!anyImpairment(db))
-        return std::nullopt;
-    const OpenItem item = SettlementService{db}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId);
-    if (item.key.isEmpty() || item.side != SettlementSide::Receivable)
-        return std::nullopt;
-    held = ReceivablesService{db, context.user}.heldImpairments(item.key);
-    if (held.isEmpty())
-        return std::nullopt;
-    return item;
 }
 
 // A reversal takes back what its source did to the allowances. The storno or the credit note of the whole invoice

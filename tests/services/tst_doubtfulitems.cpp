@@ -41,6 +41,13 @@ struct Doubtful : LedgerBooks {
     // A bank payment of Алфа posted through the document service, as the bank's statements are.
     qint64 bankPay(const QString &key, qint64 cents, const QDate &date)
     {
+        const OpResult r = bankPayment(key, cents, date);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    OpResult bankPayment(const QString &key, qint64 cents, const QDate &date)
+    {
         DocumentInput in;
         in.typeCode = QStringLiteral("БИ");
         in.date = date;
@@ -49,11 +56,7 @@ struct Doubtful : LedgerBooks {
         paid.key = key;
         paid.amount = Money{cents};
         in.settlements = {paid};
-        const OpResult r = documents().saveLines(in, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)},
-                                                 true);
-        if (!r.ok())
-            qFatal("%s", qPrintable(r.error));
-        return r.id;
+        return documents().saveLines(in, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, true);
     }
 
     // The posted balance of the account, debit positive.
@@ -167,6 +170,8 @@ private slots:
     void writeOffOfNoEuro();
     void draftWriteOffStopsRevaluation();
     void draftWriteOffKeepsTheImpairment();
+    void draftWriteOffWaitsForChanges_data();
+    void draftWriteOffWaitsForChanges();
     void paymentReversesImpairment_data();
     void paymentReversesImpairment();
     void profitTaxRows_data();
@@ -535,25 +540,90 @@ void TestDoubtfulItems::draftWriteOffKeepsTheImpairment()
                                          "обезценката.");
     refused([&] { return impairSecond(true); }, waits);
     refused([&] { return impairSecond(false); }, waits);
-    // An impairment draft saved before the write-off and posted after it: the write-off's posting on 31.12 would
-    // book 2 400,00 to 699 for a loss of 1 200,00 and leave 1 200,00 on 491 for a closed item.
+    // An impairment draft saved before the write-off: posted after it, the write-off's posting on 31.12 would book
+    // 2 400,00 to 699 for a loss of 1 200,00 and leave 1 200,00 on 491 for a closed item. It waits for the draft.
     QVERIFY(b.documents().deleteDraft(expensed.id).ok());
     const OpResult impairDraft = impairSecond(false);
     QVERIFY2(impairDraft.ok(), qPrintable(impairDraft.error));
-    const OpResult stale = b.service().writeOff(second, QDate(2026, 12, 20), QStringLiteral("699"), false, false);
-    QVERIFY2(stale.ok(), qPrintable(stale.error));
+    const OpResult waiting = b.service().writeOff(second, QDate(2026, 12, 20), QStringLiteral("699"), false, false);
+    QVERIFY2(waiting.ok(), qPrintable(waiting.error));
+    refused([&] { return b.documents().post(impairDraft.id); }, waits);
+    QVERIFY(b.documents().deleteDraft(waiting.id).ok());
     QVERIFY(b.documents().post(impairDraft.id).ok());
-    refused([&] { return b.documents().post(stale.id); },
-            QStringLiteral("След като отписването е записано, обезценката на ФА 2 по сметка 491 се промени: то е "
-                           "направено за 0,00 EUR, а сега тя е 1\u00A0200,00 EUR. Изтрийте черновата от „Операции“ и "
-                           "направете отписването отново, за да вземе сегашната обезценка."));
-    QVERIFY(b.documents().deleteDraft(stale.id).ok());
     const OpResult fresh = b.service().writeOff(second, QDate(2026, 12, 31), QStringLiteral("699"), true, false);
     QVERIFY2(fresh.ok(), qPrintable(fresh.error));
     QCOMPARE(b.lines(fresh.id), QStringList{QStringLiteral("491/411 120000")});
     QCOMPARE(b.balance(QStringLiteral("491")), 0);
     QCOMPARE(b.balance(QStringLiteral("699")), 50000 + 120000);
     QCOMPARE(b.held(second), Money{});
+}
+
+// ФА 1 of 10.01.2026 for 1 200,00, impaired 600,00 on 30.11 (699/491); its write-off is saved a draft on 28.12.
+// Whatever would change what the receivable holds of the impairment, posted on 30.12, waits until the draft is
+// posted or deleted; deleted, it posts and 491 holds what it leaves.
+void TestDoubtfulItems::draftWriteOffWaitsForChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("before"); // of the refusal's "… преди %1."
+    QTest::addColumn<qint64>("allowance"); // 491 after the change, credit negative
+    // 600,00 + 600,00.
+    QTest::newRow("an impairment draft saved before") << QStringLiteral("impairment") << QStringLiteral("обезценката")
+                                                      << qint64(-120000);
+    // 300,00 of 1 200,00 takes back 600,00 × 300 / 1 200 = 150,00.
+    QTest::newRow("a payment") << QStringLiteral("payment") << QStringLiteral("плащането") << qint64(-45000);
+    // Paid 300,00 on 10.12 (150,00 back); its storno gives the 150,00 back to 491.
+    QTest::newRow("a payment's storno") << QStringLiteral("payment storno") << QStringLiteral("сторното на %1")
+                                        << qint64(-60000);
+    // The item goes, and with it the 600,00.
+    QTest::newRow("the invoice's storno") << QStringLiteral("storno") << QStringLiteral("сторното на ФА 1")
+                                          << qint64(0);
+    QTest::newRow("a credit note of the invoice") << QStringLiteral("credit note")
+                                                  << QStringLiteral("кредитното известие") << qint64(0);
+}
+
+void TestDoubtfulItems::draftWriteOffWaitsForChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, before);
+    QFETCH(qint64, allowance);
+    Doubtful b;
+    const QDate day(2026, 12, 30);
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 1, 10), 120000, 0, QDate(2026, 2, 9));
+    const QString key = LedgerBooks::docKey(invoice);
+    b.impair(key, 60000, QDate(2026, 11, 30));
+    qint64 draft = 0;
+    if (change == QLatin1String("impairment")) {
+        const OpResult saved = b.service().impair(key, Money{60000}, QDate(2026, 12, 27), QStringLiteral("699"),
+                                                  QStringLiteral("491"), QStringLiteral("709"), false);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        draft = saved.id;
+    }
+    qint64 paid = 0;
+    if (change == QLatin1String("payment storno")) {
+        paid = b.bankPay(key, 30000, QDate(2026, 12, 10));
+        before = before.arg(b.documents().repository.load(paid)->reference());
+    }
+    const OpResult writeOff = b.service().writeOff(key, QDate(2026, 12, 28), QStringLiteral("699"), false, false);
+    QVERIFY2(writeOff.ok(), qPrintable(writeOff.error));
+    const std::function<OpResult()> act = [&]() -> OpResult {
+        if (change == QLatin1String("impairment"))
+            return b.documents().post(draft);
+        if (change == QLatin1String("payment"))
+            return b.bankPayment(key, 30000, day);
+        if (change == QLatin1String("payment storno"))
+            return b.documents().storno(paid, day);
+        if (change == QLatin1String("storno"))
+            return b.documents().storno(invoice, day);
+        return b.documents().creditNote(invoice, day, QStringLiteral("Отказ от поръчката"));
+    };
+    const QString snapshot = tuvel::test::snapshot(b.d());
+    QCOMPARE(act().error, QStringLiteral("По ФА 1 има отписване в чернова. Осчетоводете го или го изтрийте преди %1.")
+                              .arg(before));
+    QCOMPARE(tuvel::test::snapshot(b.d()), snapshot);
+    QVERIFY(b.documents().deleteDraft(writeOff.id).ok());
+    const OpResult done = act();
+    QVERIFY2(done.ok(), qPrintable(done.error));
+    QCOMPARE(b.balance(QStringLiteral("491")), allowance);
 }
 
 void TestDoubtfulItems::paymentReversesImpairment_data()
