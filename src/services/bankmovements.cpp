@@ -196,8 +196,23 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
              listedInWords(references));
 }
 
+namespace {
+QByteArray &fixedSalt()
+{
+    static QByteArray salt;
+    return salt;
+}
+} // namespace
+
+void fixErasureSalt(const QByteArray &salt)
+{
+    fixedSalt() = salt;
+}
+
 QByteArray erasureSalt()
 {
+    if (!fixedSalt().isEmpty())
+        return fixedSalt();
     QByteArray salt(ErasedSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
     return salt;

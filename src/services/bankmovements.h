@@ -34,6 +34,8 @@ struct Rewrite {
 // The salt of one erasure's tags: the same for all the person's movements, so that they tell no more of her
 // IBAN or name than one of them does.
 QByteArray erasureSalt();
+// Tests fix the salt so that a tag's rare clash does not decide their outcome; empty: a random one each erasure.
+void fixErasureSalt(const QByteArray &salt);
 void rewrite(const Database &db, const Rewrite &rewrite);
 // Counts again the movements of each key in the statement's file (its row's id), as `keep` does, after their
 // counterparties or details were rewritten.

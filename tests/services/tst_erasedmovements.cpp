@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include "services/bank.h"
+#include "services/bankmovements.h"
 #include "services/cashaccounts.h"
 #include "services/companyregistry.h"
 #include "services/documents.h"
@@ -11,6 +12,7 @@
 #include "services/partners.h"
 #include "services/postingrules.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tuvel;
@@ -198,7 +200,7 @@ private slots:
         QTest::newRow("another invoice") << QByteArray("15.03.2026;120.00;Мария Колева;BG50FINV91501234567890;ф-ра 13 "
                                                        "Мария Колева\n")
                                          << QStringLiteral("BG50FINV91501234567890|ф-ра 13 мария колева|1");
-        // Told by the tag alone: one in 65 536 such payments would be taken for his.
+        // Told by the tag alone, under the test's salt; one in 65 536 such payments would be taken for his.
         QTest::newRow("the same invoice from another IBAN")
             << QByteArray("15.03.2026;120.00;Мария Колева;BG50FINV91501234567890;ф-ра 12 Мария Колева\n")
             << QStringLiteral("BG50FINV91501234567890|ф-ра 12 мария колева|1");
@@ -207,6 +209,9 @@ private slots:
     {
         QFETCH(QByteArray, row);
         QFETCH(QString, kept);
+        // A fixed salt: with a random one, one run in 65 536 would take her payment for his.
+        bankmovement::fixErasureSalt(QByteArray(16, '\x5a'));
+        const auto unfix = qScopeGuard([] { bankmovement::fixErasureSalt({}); });
         Company c;
         c.import("15.03.2026;120.00;Иван Петров Иванов;BG18RZBB91550123456789;ф-ра 12 Иван Петров Иванов\n"
                  "17.03.2026;80.00;Иван Петров Иванов;BG18RZBB91550123456789;ф-ра 14\n",
