@@ -121,8 +121,9 @@ QString accountAt(const QList<DocLine> &lines, const QString &deal, const Decima
 }
 
 // The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line of an item of the
-// invoice takes that line's deal and account; any other the invoice's deal at its rate and the account of that deal's
-// lines, as the note corrects that supply. A line under OSS charges the member state's rate of the invoice's entry.
+// invoice takes that line's deal and account, and at the price of a line of the item that line's discount; any
+// other the invoice's deal at its rate and the account of that deal's lines, as the note corrects that supply. A
+// line under OSS charges the member state's rate of the invoice's entry.
 DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Document &invoice, const QDate &date,
                         const QList<DocLine> &lines)
 {
@@ -164,6 +165,14 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
             line.dealCode = fallbackDeal;
         if (line.account.isEmpty() && source)
             line.account = source->account;
+        // At the price of an invoice line of the item the goods are priced as that line, less its discount.
+        if (source && line.discount.micros == 0) {
+            const auto priced = std::find_if(invoice.docLines.cbegin(), invoice.docLines.cend(), [&](const DocLine &l) {
+                return l.itemId == line.itemId && l.price == line.price;
+            });
+            if (priced != invoice.docLines.cend())
+                line.discount = priced->discount;
+        }
         if (line.account.isEmpty())
             line.account = accountAt(invoice.docLines, line.dealCode, line.vatRate);
         if (line.account.isEmpty() && invoice.docLines.isEmpty() && !invoice.lines.isEmpty())

@@ -110,6 +110,8 @@ private slots:
     void freeLineTakesTheAccountOfTheGreatestBase();
     void goodsCostCarriesTheProject_data();
     void goodsCostCarriesTheProject();
+    void returnIsPricedLessTheDiscount_data();
+    void returnIsPricedLessTheDiscount();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -302,6 +304,59 @@ void TestNoteLines::goodsCostCarriesTheProject()
     QCOMPARE(r.error, QString());
     QCOMPARE(b.state().revenue.cents, revenue);
     QCOMPARE(b.state().cost.cents, cost);
+}
+
+void TestNoteLines::returnIsPricedLessTheDiscount_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<qint64>("quantity"); // millionths
+    QTest::addColumn<qint64>("price");    // millionths as the caller gives it
+    QTest::addColumn<qint64>("base");     // of the note, cents
+    QTest::addColumn<qint64>("vat");
+
+    // 10 pcs at 50,00 less 10 % sold on 10.03: 450,00 + 90,00. At the invoice's price the note takes its discount:
+    // 2 back are 2 × 45,00 = 90,00 + 18,00; all 10 give back the whole 450,00 + 90,00.
+    QTest::newRow("2 back") << true << qint64(2'000'000) << qint64(50'000'000) << qint64(-9'000) << qint64(-1'800);
+    QTest::newRow("all back") << true << qint64(10'000'000) << qint64(50'000'000) << qint64(-45'000)
+                              << qint64(-9'000);
+    // A price of the caller's own is the note's: 2 × 45,00 given net, 2 × 40,00.
+    QTest::newRow("net given") << true << qint64(2'000'000) << qint64(45'000'000) << qint64(-9'000) << qint64(-1'800);
+    QTest::newRow("own price") << true << qint64(2'000'000) << qint64(40'000'000) << qint64(-8'000) << qint64(-1'600);
+    // 3 more delivered at the invoice's price: 3 × 45,00 = 135,00 + 27,00.
+    QTest::newRow("debit 3") << false << qint64(3'000'000) << qint64(50'000'000) << qint64(13'500) << qint64(2'700);
+}
+
+void TestNoteLines::returnIsPricedLessTheDiscount()
+{
+    QFETCH(bool, credit);
+    QFETCH(qint64, quantity);
+    QFETCH(qint64, price);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
+    NoteBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, warehouse_id, "
+                              "kind) VALUES (?, '2026-03-01', 10000, 30000, 1, 'receipt')"),
+               {b.goods});
+    DocLine sold = goodsLine(QStringLiteral("Стока А"), 10'000'000, 50'000'000);
+    sold.itemId = b.goods;
+    sold.discount = Decimal{10'000'000};
+    const qint64 invoice = b.sale(b.bgWithVat, {sold}, QDate(2026, 3, 10));
+    QVERIFY(invoice > 0);
+    QCOMPARE(b.service().invoiceBalance(invoice).cents, qint64(54'000));
+
+    DocLine back = goodsLine(QStringLiteral("Стока А"), quantity, price);
+    back.itemId = b.goods;
+    DocumentService s = b.service();
+    const OpResult r = credit ? s.creditNoteLines(invoice, QDate(2026, 3, 15), {back}, QStringLiteral("Върната стока"))
+                              : s.debitNoteLines(invoice, QDate(2026, 3, 15), {back}, QStringLiteral("Доставка"));
+    QCOMPARE(r.error, QString());
+    const std::optional<Document> note = s.repository.load(r.id);
+    QCOMPARE(note->vatBase.value_or(Money{}).cents, base);
+    QCOMPARE(note->vatAmount.value_or(Money{}).cents, vat);
+    const QStringList lines = b.codes(r.id);
+    QVERIFY2(lines.contains(QStringLiteral("411/702 %1").arg(base)), qPrintable(lines.join(u'|')));
+    QVERIFY2(lines.contains(QStringLiteral("411/4532 %1").arg(vat)), qPrintable(lines.join(u'|')));
+    QCOMPARE(b.service().invoiceBalance(invoice).cents, 54'000 + base + vat);
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)

@@ -37,6 +37,13 @@ qint64 invoiceOf(const QString &arg)
     return colon < 0 ? 0 : wholeNumber(arg.mid(colon + 1));
 }
 
+// The unit price of the line less its discount, as the form offers it.
+Decimal netPrice(const DocLine &line)
+{
+    constexpr qint64 Whole = 100'000'000; // 100 %
+    return Decimal{mulDivRound(line.price.micros, Whole - line.discount.micros, Whole)};
+}
+
 // The first line of the invoice with the item.
 std::optional<DocLine> invoiceLine(const Env &env, qint64 invoiceId, qint64 itemId)
 {
@@ -65,12 +72,15 @@ QVariantMap noteForm(const Env &env, const QString &arg)
                                                 : QStringLiteral("без стока: увеличение на цената"))};
     for (const DocLine &l : invoice->docLines) {
         if (l.itemId > 0) {
-            // The chosen line brings its description and price into the fields below.
-            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4")
+            // The chosen line brings its description and its price after the discount into the fields below.
+            const QString discount = l.discount.micros == 0 ? QString()
+                                                             : QStringLiteral(" (%1 − %2 %)")
+                                                                   .arg(l.price.toString(), l.discount.toString());
+            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4%5")
                                                                 .arg(l.description, l.quantity.toString(), l.unit,
-                                                                     l.price.toString()));
+                                                                     netPrice(l).toString(), discount));
             o.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("text"), l.description},
-                                                          {QStringLiteral("price"), l.price.toString()}});
+                                                          {QStringLiteral("price"), netPrice(l).toString()}});
             goods << o;
         }
     }
@@ -108,12 +118,14 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     line.description = text(values, QStringLiteral("text"));
     const std::optional<Decimal> quantity = decimalValue(values, QStringLiteral("qty"));
     std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
-    // A chosen line of the invoice gives what is left empty: its description and its price.
-    if (line.itemId > 0 && (line.description.isEmpty() || text(values, QStringLiteral("price")).isEmpty())) {
+    // A chosen line of the invoice gives what is left empty: its description and its price. At its price, left
+    // empty or as the form offered it, the note goes at the invoice's price, which the service prices less the
+    // line's discount as the invoice did; any other price typed is the note's own.
+    if (line.itemId > 0) {
         if (const std::optional<DocLine> chosen = invoiceLine(env, id, line.itemId)) {
             if (line.description.isEmpty())
                 line.description = chosen->description;
-            if (text(values, QStringLiteral("price")).isEmpty())
+            if (text(values, QStringLiteral("price")).isEmpty() || price == netPrice(*chosen))
                 price = chosen->price;
         }
     }

@@ -321,6 +321,69 @@ private slots:
         QCOMPARE(note->docLines.first().price.micros, qint64(12'500'000));
     }
 
+    // A posted ФА of the working period to the customer, of the lines, in USD at 1,17 when asked.
+    static qint64 postedSale(TradeCompany &c, const QList<DocLine> &lines, bool dollars = false)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФА");
+        in.date = c.app.periodStart();
+        in.partnerId = c.customer;
+        in.lines = lines;
+        if (dollars) {
+            in.extras.currency = QStringLiteral("USD");
+            in.extras.fxRate = Decimal{1'170'000};
+        }
+        const OpResult r = DocumentService(c.db(), c.app.userName(), PostingAccounts{}).save(in, true);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    // 10 kg of coffee at 50,00 less 10 % (450,00 + 90,00): the form offers the line at 45, and the note prices it
+    // so when the price is left empty or as offered; a price typed is the note's own.
+    void noteOfADiscountedLine_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<qint64>("base");
+        QTest::addColumn<qint64>("vat");
+        QTest::newRow("left empty") << "2" << "" << qint64(-9'000) << qint64(-1'800);
+        QTest::newRow("as offered") << "2" << "45" << qint64(-9'000) << qint64(-1'800);
+        QTest::newRow("typed") << "2" << "40" << qint64(-8'000) << qint64(-1'600);
+        QTest::newRow("all back") << "10" << "" << qint64(-45'000) << qint64(-9'000);
+    }
+
+    void noteOfADiscountedLine()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, price);
+        QFETCH(qint64, base);
+        QFETCH(qint64, vat);
+        TradeCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('stock.sale_issue', '0') "
+                                   "ON CONFLICT (key) DO UPDATE SET value = '0'"));
+        DocLine coffee;
+        coffee.itemId = c.coffee;
+        coffee.description = QStringLiteral("Кафе");
+        coffee.unit = QStringLiteral("кг");
+        coffee.quantity = Decimal{10 * One};
+        coffee.price = Decimal{50 * One};
+        coffee.discount = Decimal{10 * One};
+        const qint64 invoice = postedSale(c, {coffee});
+        QVERIFY(invoice > 0);
+        const QString key = QStringLiteral("note:credit:%1").arg(invoice);
+        QVERIFY(c.forms.form(key).value("subtitle").toString().startsWith(QStringLiteral("от фактурата остават 540,00 EUR")));
+        const QVariantMap offered = c.field(key, "item").value("options").toList().at(1).toMap();
+        QCOMPARE(offered.value("text").toString(), QStringLiteral("Кафе · 10 кг по 45 (50 − 10 %)"));
+        QCOMPARE(offered.value("fills").toMap(), (QVariantMap{{"text", QStringLiteral("Кафе")}, {"price", "45"}}));
+        const QVariantMap r = c.submit(key, c.filled(key, {{"item", QString::number(c.coffee)}, {"qty", qty},
+                                                          {"price", price}, {"reason", "Върната стока"}}));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        const std::optional<Document> note = DocumentRepository(c.db()).load(r.value("id").toLongLong());
+        QCOMPARE(note->vatBase.value_or(Money{}).cents, base);
+        QCOMPARE(note->vatAmount.value_or(Money{}).cents, vat);
+    }
+
     void partnerTerms()
     {
         TradeCompany c;
