@@ -464,6 +464,12 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         repository.saveExtras(note.id, note.extras);
         stampCreator(note.id);
         vat.setEntries(note.id, built.vatEntries);
+        // What refuses posting a document refuses the note too: a debit note counts against the customer's credit
+        // limit as an invoice does.
+        PostingContext context = contextOf(*this);
+        context.unsettled = true;
+        if (const QString problem = postingeffects::check(context, note); !problem.isEmpty())
+            return fail(problem);
         postingeffects::note(contextOf(*this), note.id, invoice->id);
         if (credit)
             postingeffects::returnLines(contextOf(*this), note, invoice->id);

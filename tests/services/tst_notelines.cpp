@@ -7,6 +7,7 @@
 #include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "services/projects.h"
+#include "services/receivables.h"
 #include "services/vat.h"
 
 using namespace tuvel;
@@ -112,6 +113,8 @@ private slots:
     void goodsCostCarriesTheProject();
     void returnIsPricedLessTheDiscount_data();
     void returnIsPricedLessTheDiscount();
+    void debitNoteCountsAgainstTheCreditLimit_data();
+    void debitNoteCountsAgainstTheCreditLimit();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -357,6 +360,50 @@ void TestNoteLines::returnIsPricedLessTheDiscount()
     QVERIFY2(lines.contains(QStringLiteral("411/702 %1").arg(base)), qPrintable(lines.join(u'|')));
     QVERIFY2(lines.contains(QStringLiteral("411/4532 %1").arg(vat)), qPrintable(lines.join(u'|')));
     QCOMPARE(b.service().invoiceBalance(invoice).cents, 54'000 + base + vat);
+}
+
+void TestNoteLines::debitNoteCountsAgainstTheCreditLimit_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<qint64>("base"); // of the note's line, cents
+    QTest::addColumn<QString>("error");
+
+    // 666,67 + 133,33 = 800,00 owed against a limit of 1 000,00: a note of 250,00 + 50,00 makes it 1 100,00.
+    QTest::newRow("debit over") << false << qint64(25'000)
+                                << QStringLiteral("Кредитният лимит на клиента е 1\u00A0000,00 EUR. Той дължи 800,00 "
+                                                  "EUR и с този документ за 300,00 EUR става 1\u00A0100,00 EUR. Вдигнете "
+                                                  "лимита във формата на клиента или изключете контрола от „Продажби › "
+                                                  "Вземания“.");
+    // 166,67 + 33,33 = 200,00 reaches the limit exactly.
+    QTest::newRow("debit up to") << false << qint64(16'667) << QString();
+    QTest::newRow("credit") << true << qint64(25'000) << QString();
+}
+
+void TestNoteLines::debitNoteCountsAgainstTheCreditLimit()
+{
+    QFETCH(bool, credit);
+    QFETCH(qint64, base);
+    QFETCH(QString, error);
+    NoteBooks b;
+    const qint64 sold = b.sale(b.bgWithVat, {line(QStringLiteral("Услуга"), 66'667, Rate20)}, QDate(2026, 3, 10));
+    QVERIFY(sold > 0);
+    const ReceivablesService receivables{b.d(), Actor};
+    QVERIFY(receivables.setBlocksCredit(true).ok());
+    QVERIFY(receivables.setPartnerTerms(b.bgWithVat, 0, Money{100'000}).ok());
+    // An invoice of the same amount is refused alike.
+    if (!error.isEmpty()) {
+        DocumentInput same = invoice(b.bgWithVat, {line(QStringLiteral("Услуга"), base, Rate20)}, QDate(2026, 3, 15));
+        same.typeCode = QStringLiteral("ФА");
+        QCOMPARE(b.service().save(same, true).error, error);
+    }
+
+    DocumentService s = b.service();
+    const qint64 notes = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
+    const QList<DocLine> lines{line(QStringLiteral("Услуга"), base, Rate20)};
+    const OpResult r = credit ? s.creditNoteLines(sold, QDate(2026, 3, 15), lines, QStringLiteral("Отстъпка"))
+                              : s.debitNoteLines(sold, QDate(2026, 3, 15), lines, QStringLiteral("Доплащане"));
+    QCOMPARE(r.error, error);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), notes + (error.isEmpty() ? 1 : 0));
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
