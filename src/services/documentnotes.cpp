@@ -356,22 +356,39 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
     }, {Transaction::Begin::Immediate, TooLarge});
 }
 
-Money DocumentService::invoiceBalance(qint64 invoiceId) const
+namespace {
+
+// The invoice with its notes that stand, of the base and VAT columns given: a note reversed by a storno no longer
+// counts. A protocol's own VAT is self-charged, owed to nobody.
+Money balanceOf(const Database &database, qint64 invoiceId, const QString &base, const QString &vat)
 {
-    // The invoice with its notes that stand: a note reversed by a storno no longer counts. A protocol's own VAT
-    // is self-charged, owed to nobody.
     const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
     return Money{database
-                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(d.vat_base_cents, 0) + CASE WHEN %1 "
-                                            "THEN 0 ELSE COALESCE(d.vat_amount_cents, 0) END), 0) FROM documents d "
+                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(d.%3, 0) + CASE WHEN %1 "
+                                            "THEN 0 ELSE COALESCE(d.%4, 0) END), 0) FROM documents d "
                                             "WHERE d.status = ? AND (d.id = ? OR d.related_doc_id = ? OR "
                                             "(d.storno_of = ? AND d.type_code = ?)) AND COALESCE(%2, '') <> ?")
                                  .arg(kindsIn(QStringLiteral("d.kind"), selfCharged),
-                                      reversal::standingType(QStringLiteral("d.id"))),
+                                      reversal::standingType(QStringLiteral("d.id")), base, vat),
                              selfCharged
                                  + QVariantList{docstatus::Posted, invoiceId, invoiceId, invoiceId,
                                                 doctype::CreditNote, doctype::Storno})
                      .toLongLong()};
+}
+
+} // namespace
+
+Money DocumentService::invoiceBalance(qint64 invoiceId) const
+{
+    return balanceOf(database, invoiceId, QStringLiteral("vat_base_cents"), QStringLiteral("vat_amount_cents"));
+}
+
+Money DocumentService::invoiceBalanceInItsCurrency(qint64 invoiceId) const
+{
+    const std::optional<Document> invoice = repository.load(invoiceId);
+    if (!invoice || !invoice->extras.inCurrency())
+        return invoiceBalance(invoiceId);
+    return balanceOf(database, invoiceId, QStringLiteral("fx_base_cents"), QStringLiteral("fx_vat_cents"));
 }
 
 OpResult DocumentService::creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
@@ -418,10 +435,14 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             if (total.cents >= 0)
                 return fail(QStringLiteral("Кредитното известие трябва да намалява фактурата: количествата и цените "
                                            "в него трябва да са положителни."));
-            const Money balance = invoiceBalance(invoice->id);
-            if (balance < -total)
-                return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")
-                                .arg((-total).toString(), balance.toString()));
+            // In the invoice's currency for an invoice in one, as the note counts its lines.
+            const bool inCurrency = invoice->extras.inCurrency();
+            const Money stated = inCurrency ? built.fxBase + built.fxVat : total;
+            const Money balance = inCurrency ? invoiceBalanceInItsCurrency(invoice->id) : invoiceBalance(invoice->id);
+            if (balance < -stated)
+                return fail(QStringLiteral("Известието е за %1 %3, а от фактурата остават %2 %3.")
+                                .arg((-stated).toString(), balance.toString(),
+                                     inCurrency ? invoice->extras.currency : QStringLiteral("EUR")));
             if (invoice->extras.inCurrency()) {
                 refusal = SettlementService{database}.noteRevaluationProblem(invoice->id, built.fxBase + built.fxVat);
                 if (!refusal.isEmpty())

@@ -178,6 +178,8 @@ public:
     OpResult receivedNote(qint64 invoiceId, const ReceivedNote &note);
     // What remains of a posted invoice after its posted notes; 0 for an unknown id.
     Money invoiceBalance(qint64 invoiceId) const;
+    // The same in the currency of an invoice in a foreign currency, in which its notes are; in euro otherwise.
+    Money invoiceBalanceInItsCurrency(qint64 invoiceId) const;
     // Copies a document as a new draft dated date.
     OpResult clone(qint64 documentId, const QDate &date);
     // Deletes a draft; a posted document is reversed instead.

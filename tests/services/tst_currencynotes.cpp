@@ -87,6 +87,7 @@ private slots:
     void saftReversalPrices();
     void saftStornoInCurrency_data();
     void saftStornoInCurrency();
+    void creditCountsInTheInvoicesCurrency();
 };
 
 void TestCurrencyNotes::partnerLines_data()
@@ -258,6 +259,33 @@ void TestCurrencyNotes::saftStornoInCurrency()
         written << fields.join(QLatin1Char(' '));
     }
     QCOMPARE(written, QStringList{line});
+}
+
+// What remains of the sale and a credit note above it are stated and compared in its currency: 1 200,00 USD
+// (1 025,64 EUR). Four notes of 250,00 + 50,00 USD credit it whole, though each is 213,68 + 42,74 EUR at the rate
+// and the four 1 025,68 EUR.
+void TestCurrencyNotes::creditCountsInTheInvoicesCurrency()
+{
+    CurrencyBooks b;
+    DocumentService s = b.service();
+    QCOMPARE(s.invoiceBalance(b.saleId), Money{102'564});
+    QCOMPARE(s.invoiceBalanceInItsCurrency(b.saleId), Money{120'000});
+    const auto credit = [&](qint64 usd) {
+        DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, usd * 10'000);
+        line.account = QStringLiteral("702");
+        return s.creditNoteLines(b.saleId, QDate(2026, 3, 20), {line}, QStringLiteral("отстъпка"));
+    };
+    QCOMPARE(credit(130'000).error,
+             QStringLiteral("Известието е за 1\u00A0560,00 USD, а от фактурата остават 1\u00A0200,00 USD."));
+    for (int i = 0; i < 4; ++i) {
+        const OpResult r = credit(25'000);
+        QCOMPARE(r.error, QString());
+        const std::optional<Document> note = s.repository.load(r.id);
+        QCOMPARE(note->vatBase.value_or(Money{}), Money{-21'368});
+        QCOMPARE(note->vatAmount.value_or(Money{}), Money{-4'274});
+    }
+    QCOMPARE(s.invoiceBalanceInItsCurrency(b.saleId), Money{0});
+    QCOMPARE(credit(1).error, QStringLiteral("Известието е за 0,01 USD, а от фактурата остават 0,00 USD."));
 }
 
 QTEST_GUILESS_MAIN(TestCurrencyNotes)

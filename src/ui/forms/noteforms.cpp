@@ -68,6 +68,10 @@ QVariantMap noteForm(const Env &env, const QString &arg)
     if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id) : QString();
         !written.isEmpty())
         return {{QStringLiteral("refusal"), written}};
+    // The note is in the invoice's currency: its price and what remains are stated in it.
+    const bool inCurrency = invoice->extras.inCurrency();
+    const QString currency = inCurrency ? invoice->extras.currency : QStringLiteral("EUR");
+    const QString priced = inCurrency ? QLatin1Char(' ') + currency : QString();
     QVariantList goods{option(QString(), credit ? QStringLiteral("без стока: отстъпка или намаление на цената")
                                                 : QStringLiteral("без стока: увеличение на цената"))};
     for (const DocLine &l : invoice->docLines) {
@@ -76,24 +80,24 @@ QVariantMap noteForm(const Env &env, const QString &arg)
             const QString discount = l.discount.micros == 0 ? QString()
                                                              : QStringLiteral(" (%1 − %2 %)")
                                                                    .arg(l.price.toString(), l.discount.toString());
-            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4%5")
+            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4%5%6")
                                                                 .arg(l.description, l.quantity.toString(), l.unit,
-                                                                     netPrice(l).toString(), discount));
+                                                                     netPrice(l).toString(), priced, discount));
             o.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("text"), l.description},
                                                           {QStringLiteral("price"), netPrice(l).toString()}});
             goods << o;
         }
     }
-    const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalance(id);
+    const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalanceInItsCurrency(id);
     const QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")),
                              option(QStringLiteral("9"), QStringLiteral("9 %")),
                              option(QStringLiteral("0"), QStringLiteral("0 %"))};
     return describe(
         QStringLiteral("%1 към %2")
             .arg(credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие"), invoice->reference()),
-        QStringLiteral("от фактурата остават %1 EUR · известието взима пореден номер от серията на фактурите и се "
+        QStringLiteral("от фактурата остават %1 %3 · известието взима пореден номер от серията на фактурите и се "
                        "осчетоводява веднага%2")
-            .arg(open.toString(), credit ? QStringLiteral(" · върната стока се връща в склада") : QString()),
+            .arg(open.toString(), credit ? QStringLiteral(" · върната стока се връща в склада") : QString(), currency),
         QStringLiteral("Издай"),
         {dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(std::max(env.workingDate(), invoice->date))),
          field(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
@@ -105,8 +109,10 @@ QVariantMap noteForm(const Env &env, const QString &arg)
          field(QStringLiteral("text"), QStringLiteral("Описание на реда"), QString()),
          field(QStringLiteral("qty"), QStringLiteral("Количество"), QStringLiteral("1"), FieldType::Text, {},
                true),
-         field(QStringLiteral("price"), QStringLiteral("Единична цена без ДДС"), QString(), FieldType::Text, {},
-               true)});
+         field(QStringLiteral("price"),
+               inCurrency ? QStringLiteral("Единична цена без ДДС, %1").arg(currency)
+                          : QStringLiteral("Единична цена без ДДС"),
+               QString(), FieldType::Text, {}, true)});
 }
 
 QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &values)

@@ -384,6 +384,34 @@ private slots:
         QCOMPARE(note->vatAmount.value_or(Money{}).cents, vat);
     }
 
+    // A note to an invoice of 1 000,00 USD + 20 % at 1,17 (854,70 + 170,94 EUR) is in dollars: what remains, its
+    // price and a note above what remains say so. 100 typed is 100,00 USD, 85,47 + 17,09 EUR.
+    void noteInTheInvoicesCurrency()
+    {
+        TradeCompany c;
+        DocLine machine;
+        machine.description = QStringLiteral("Машина");
+        machine.price = Decimal{1000 * One};
+        const qint64 invoice = postedSale(c, {machine}, true);
+        QVERIFY(invoice > 0);
+        const QString key = QStringLiteral("note:credit:%1").arg(invoice);
+        QVERIFY2(c.forms.form(key).value("subtitle").toString().startsWith(
+                     QStringLiteral("от фактурата остават 1\u00A0200,00 USD · ")),
+                 qPrintable(c.forms.form(key).value("subtitle").toString()));
+        QCOMPARE(c.field(key, "price").value("label").toString(), QStringLiteral("Единична цена без ДДС, USD"));
+        c.refused(key, c.filled(key, {{"text", "Отстъпка"}, {"price", "1001"}, {"reason", "Отстъпка"}}),
+                  QStringLiteral("Известието е за 1\u00A0201,20 USD, а от фактурата остават 1\u00A0200,00 USD."));
+        const QVariantMap r = c.submit(key, c.filled(key, {{"text", "Отстъпка"}, {"price", "100"}, {"reason", "Отстъпка"}}));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        const std::optional<Document> note = DocumentRepository(c.db()).load(r.value("id").toLongLong());
+        QCOMPARE(note->extras.currency, QStringLiteral("USD"));
+        QCOMPARE(note->extras.fxBase.cents + note->extras.fxVat.cents, qint64(-12'000));
+        QCOMPARE(note->vatBase.value_or(Money{}).cents, qint64(-8'547));
+        QCOMPARE(note->vatAmount.value_or(Money{}).cents, qint64(-1'709));
+        QVERIFY(c.forms.form(key).value("subtitle").toString().startsWith(
+            QStringLiteral("от фактурата остават 1\u00A0080,00 USD · ")));
+    }
+
     void partnerTerms()
     {
         TradeCompany c;
