@@ -299,6 +299,25 @@ QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) 
     return {};
 }
 
+std::optional<DocumentService::NoteLedger> DocumentService::creditNoteLedger(qint64 invoiceId, const QDate &date)
+{
+    // Never committed: the scope rolls the note back when it ends.
+    const Transaction trial(database, Transaction::Begin::Immediate);
+    const OpResult made = creditNote(invoiceId, date, QStringLiteral("Проба"));
+    if (!made.ok())
+        return std::nullopt;
+    const QList<VatEntry> entries = VatService{database, user}.entries(made.id);
+    if (entries.isEmpty())
+        return std::nullopt;
+    NoteLedger ledger;
+    const QString kind = database.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {made.id}).toString();
+    const auto coded = std::find_if(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return !e.docCode.isEmpty(); });
+    ledger.docCode = VatService::ledgerDocCode(kind, CreditType, false, coded == entries.cend() ? QString() : coded->docCode);
+    ledger.period = entries.first().period;
+    ledger.inReturn = std::all_of(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return e.inReturn; });
+    return ledger;
+}
+
 OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const QString &reason)
 {
     return transact(database, [&]() -> OpResult {

@@ -248,10 +248,12 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
     QString refusal;
     Money paid;
     Money impaired;
+    std::optional<DocumentService::NoteLedger> ledger;
     try {
-        refusal = DocumentService(*database, docactions::actingUser(), postingAccounts())
-                      .creditNoteRefusal(invoiceId, day);
+        DocumentService service(*database, docactions::actingUser(), postingAccounts());
+        refusal = service.creditNoteRefusal(invoiceId, day);
         if (refusal.isEmpty()) {
+            ledger = service.creditNoteLedger(invoiceId, day);
             const OpenItem item = SettlementService{*database}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId);
             paid = item.paid;
             if (!item.key.isEmpty()) {
@@ -267,8 +269,18 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
         return {};
     }
     QString text = QStringLiteral("Ще бъде издадено кредитно известие за цялата сума на фактурата с дата %1, с номер от "
-                                  "поредицата на фактурите. Влиза в дневника за продажбите за %2 с вид 03.")
-                       .arg(dateText(day), day.toString(QStringLiteral("MM.yyyy")));
+                                  "поредицата на фактурите.")
+                       .arg(dateText(day));
+    // As issuing it would enter it: under cash VAT of another code, and out of the return while nothing is declared.
+    if (ledger) {
+        const QDate month = QDate::fromString(ledger->period + QStringLiteral("-01"), Qt::ISODate);
+        const QString shown = month.isValid() ? month.toString(QStringLiteral("MM.yyyy")) : ledger->period;
+        text += ledger->inReturn
+                    ? QStringLiteral(" Влиза в дневника за продажбите за %1 с вид %2.").arg(shown, ledger->docCode)
+                    : QStringLiteral(" Влиза в дневника за продажбите за %1 с вид %2, но остава извън справка-"
+                                     "декларацията за месеца: по касовата отчетност ДДС по фактурата още не е деклариран.")
+                          .arg(shown, ledger->docCode);
+    }
     if (paid.cents > 0)
         text += QStringLiteral(" По фактурата са платени %1 EUR: плащанията остават и сумата става надплащане на "
                                "клиента, което се урежда отделно.")

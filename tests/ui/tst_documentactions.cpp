@@ -7,7 +7,10 @@
 #include "ui/declarationactions.h"
 #include "ui/assetactions.h"
 
+#include "services/cashvatfixture.h"
+
 #include "core/access.h"
+#include "services/cashvat.h"
 #include "services/closing.h"
 #include "services/exchange.h"
 #include "services/receivables.h"
@@ -119,6 +122,7 @@ private slots:
     void stornoDated();
     void stornoOfACloseTakesItsDay();
     void creditNoteQuestion();
+    void creditNoteQuestionUnderCashVat();
     void refusals();
     void pdf();
     void pdfSumsFit();
@@ -404,6 +408,37 @@ void TestDocumentActions::creditNoteQuestion()
     said.events.clear();
     QCOMPARE(actions.creditNoteQuestion(invoice), QString());
     QCOMPARE(said.events, QStringList{"error:Към фактурата вече има кредитно известие или сторно."});
+}
+
+// Under cash VAT the question names the type the note's entries get, and says when they stay out of the return
+// because nothing of the invoice's VAT is declared yet; asking writes nothing.
+void TestDocumentActions::creditNoteQuestionUnderCashVat()
+{
+    CashBooksOf<JournalSession> s;
+    const qint64 invoice = s.sale(10'000).id; // 100,00 + 20,00 on 10.03
+    QVERIFY(invoice > 0);
+    DocumentActions actions;
+    const QString asked = QStringLiteral("Ще бъде издадено кредитно известие за цялата сума на фактурата с дата "
+                                         "31.03.2026, с номер от поредицата на фактурите. Влиза в дневника за "
+                                         "продажбите за 03.2026 с вид 13");
+    const QString before = snapshot(s.d());
+    QCOMPARE(actions.creditNoteQuestion(invoice),
+             asked + QStringLiteral(", но остава извън справка-декларацията за месеца: по касовата отчетност ДДС по "
+                                    "фактурата още не е деклариран."));
+    QCOMPARE(snapshot(s.d()), before);
+    // 60,00 paid on 15.03 and its protocol issued: 10,00 of the VAT declared, which the note takes back.
+    QCOMPARE(s.pay(6'000, {settle(invoice, 6'000)}).error, QString());
+    QCOMPARE(CashVatService(s.d(), QStringLiteral("Иван Петров")).issueProtocols(2026, 3).error, QString());
+    QCOMPARE(actions.creditNoteQuestion(invoice),
+             asked + QStringLiteral(". По фактурата са платени 60,00 EUR: плащанията остават и сумата става надплащане "
+                                    "на клиента, което се урежда отделно."));
+    const qint64 note = actions.creditNote(invoice, QStringLiteral("Развалена продажба"));
+    QVERIFY(note > 0);
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT group_concat(doc_code || ':' || in_return || ':' || vat_cents) FROM "
+                                         "vat_entries WHERE document_id = ?"),
+                          {note})
+                 .toString(),
+             QStringLiteral("13:1:-1000"));
 }
 
 void TestDocumentActions::refusals()
