@@ -34,8 +34,8 @@ QString moneyRow(const QString &label, const Money &amount, bool bold)
         .arg(esc(label), amount.toString(), bold ? QStringLiteral(" style=\"font-weight:700\"") : QString());
 }
 
-QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollRow &row, const PayEqualisation &pay,
-                    const Employee &e, const QString &period, bool first)
+QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollRow &row, const Employee &e,
+                    const QString &period, bool first)
 {
     QString page =
         QStringLiteral("<table width=\"100%\" style=\"%1\"><tr><td><b style=\"color:#1d5c45\">%2</b><br/><span "
@@ -62,12 +62,7 @@ QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollR
                             : QStringLiteral("Данък по чл. 42 ЗДДФЛ (%1 %)"))
                          .arg(p.income_tax.toString()),
                      row.tax_cents, false);
-    // The annual tax equalisation settled in the month is held back from the net or paid with it.
-    if (pay.held().cents > 0)
-        page += moneyRow(QStringLiteral("Удържан данък при годишното изравняване"), pay.held(), false);
-    if (pay.refunded().cents > 0)
-        page += moneyRow(QStringLiteral("Възстановен данък при годишното изравняване"), pay.refunded(), false);
-    page += moneyRow(QStringLiteral("За получаване"), pay.paid(), true);
+    page += moneyRow(QStringLiteral("За получаване"), row.net_cents, true);
     page += QStringLiteral("</table><br/><p style=\"color:#5d6b64\">Осигуровки за сметка на работодателя: %1 EUR%2</p>")
                 .arg(row.employer_cents.toString(),
                      e.iban.isEmpty() ? QString() : QStringLiteral(" · превод по сметка ") + esc(e.iban));
@@ -153,14 +148,10 @@ QByteArray payslipsPdf(const Database &db, const Payroll &p, qint64 employeeId, 
         e.position = payroll.positionAt(e, last);
         staff.insert(e.id, e);
     }
-    const QHash<qint64, Money> equalised = payroll.equalisedIn(p.year, p.month);
     const QString period = QStringLiteral("%1.%2").arg(p.month, 2, 10, QLatin1Char('0')).arg(p.year);
     QString body;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const PayrollRow &row = rows.at(i);
-        body += payslipPage(company, p, row, PayEqualisation{row.net_cents, equalised.value(row.employee_id)},
-                            staff.value(row.employee_id), period, i == 0);
-    }
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        body += payslipPage(company, p, rows.at(i), staff.value(rows.at(i).employee_id), period, i == 0);
     return htmlPdf(document(body), QStringLiteral("Фишове за заплати ") + period, false);
 }
 

@@ -55,8 +55,6 @@ private slots:
     void leaveAndProfiles();
     void employeeFile();
     void payslipsPdf();
-    void payslipWithEqualisation_data();
-    void payslipWithEqualisation();
 };
 
 void TestPayrollViews::everyKeyHasItsView()
@@ -336,86 +334,6 @@ void TestPayrollViews::payslipsPdf()
     for (const QString &line : lines.mid(2))
         QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line)); // embedded
     Q_UNUSED(second);
-}
-
-// Ана's January 2027: 2 000,00 less 270,00 and 172,00, net 1 558,00; her 2026 tax settled on 20.01.2027.
-void TestPayrollViews::payslipWithEqualisation_data()
-{
-    QTest::addColumn<qint64>("difference");
-    QTest::addColumn<QString>("status"); // of the settlement's memorial order
-    QTest::addColumn<QString>("line"); // the equalisation's label
-    QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("paid");
-
-    QTest::newRow("held back") << qint64(1622) << QStringLiteral("posted")
-                               << QStringLiteral("Удържан данък при годишното изравняване") << QStringLiteral("16,22")
-                               << QStringLiteral("За получаване 1 541,78");
-    QTest::newRow("given back") << qint64(-4000) << QStringLiteral("posted")
-                                << QStringLiteral("Възстановен данък при годишното изравняване")
-                                << QStringLiteral("40,00")
-                                << QStringLiteral("За получаване 1 598,00");
-    QTest::newRow("a draft order") << qint64(1622) << QStringLiteral("draft") << QString() << QString()
-                                   << QStringLiteral("За получаване 1 558,00");
-}
-
-void TestPayrollViews::payslipWithEqualisation()
-{
-    QFETCH(qint64, difference);
-    QFETCH(QString, status);
-    QFETCH(QString, line);
-    QFETCH(QString, amount);
-    QFETCH(QString, paid);
-
-    HrCompany c;
-    const qint64 ana = c.hire(QStringLiteral("Ана Иванова"), QStringLiteral("2020-01-01"), 200000);
-    // A document of one line; a posted one takes its id as its number.
-    const auto document = [&c](const QString &type, const QString &kind, const QString &date, const QString &state) {
-        const qint64 id = c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES (?, ?, ?)"),
-                                     {type, kind, date})
-                              .lastInsertId()
-                              .toLongLong();
-        c.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
-                                  "VALUES (?, 1, '421', '454', 100)"),
-                   {id});
-        if (state == QLatin1String("posted"))
-            c.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
-                       {QString::number(id), id});
-        return id;
-    };
-    const qint64 payroll = document(QStringLiteral("ВЗ"), QStringLiteral("payroll"), QStringLiteral("2027-01-31"),
-                                    QStringLiteral("posted"));
-    c.db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
-                              "employee_cents, tax_cents, net_cents, employer_cents, profile) "
-                              "VALUES (?, ?, 200000, 200000, 27000, 17200, 155800, 0, 'T3')"),
-               {payroll, ana});
-    const qint64 order =
-        document(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("2027-01-20"), status);
-    c.db->exec(QStringLiteral("INSERT INTO annual_tax (year, employee_id, income_cents, insurance_cents, relief_cents, "
-                              "tax_cents, withheld_cents, diff_cents, settled_on, document_id) "
-                              "VALUES (2026, ?, 100000, 13780, 0, 8622, ?, ?, '2027-01-20', ?)"),
-               {ana, 8622 - difference, difference, order});
-    int count = 0;
-    const QByteArray pdf = views::payslipsPdf(*c.db, PayrollService{*c.db, {}}.payroll(2027, 1), 0, &count);
-    QCOMPARE(count, 1);
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext (poppler-utils) is not installed");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fish.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
-    file.close();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    QVERIFY2(page.contains(paid), qPrintable(page));
-    if (line.isEmpty())
-        QVERIFY2(!page.contains(QStringLiteral("изравняването")), qPrintable(page));
-    else // the label may wrap around its amount
-        QVERIFY2(page.contains(QStringLiteral("%1 %2").arg(line, amount))
-                     || page.contains(QStringLiteral("%1 %2 %3").arg(line.section(QLatin1Char(' '), 0, -2), amount,
-                                                                     line.section(QLatin1Char(' '), -1))),
-                 qPrintable(page));
 }
 
 QTEST_MAIN(TestPayrollViews)
