@@ -12,7 +12,6 @@
 #include <QList>
 #include <QString>
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -151,19 +150,6 @@ QHash<qint64, QDate> sicknessStarts(const Database &db, const QDate &until);
 // working days, which the employer pays.
 int employerSickDays(const QDate &start, const QDate &from, const QDate &to, int employerDays);
 
-// The annual tax equalisation settled in a month, taken into the employee's pay of that month: the tax held back
-// comes off the net, never below zero; the tax given back is paid on top.
-struct PayEqualisation {
-    Money net;        // the month's net pay
-    Money difference; // as settled: positive held back, negative given back
-
-    Money held() const { return Money{std::clamp<qint64>(difference.cents, 0, std::max<qint64>(net.cents, 0))}; }
-    Money refunded() const { return Money{std::max<qint64>(-difference.cents, 0)}; }
-    // The tax to hold back that the net did not cover: it stays a debt of the person on 421.
-    Money unheld() const { return Money{std::max<qint64>(difference.cents, 0)} - held(); }
-    Money paid() const { return net - held() + refunded(); }
-};
-
 // Employees and the monthly payroll.
 struct PayrollService {
     const Database &db;
@@ -202,12 +188,8 @@ struct PayrollService {
     // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new
     // document's.
     OpResult prepare(int year, int month) const;
-    // The differences of the annual tax equalisations settled in the month by a memorial order that stands, by
-    // employee: positive held back, negative given back. Throws DbError.
-    QHash<qint64, Money> equalisedIn(int year, int month) const;
-    // Writes the bank file that pays the net pays of the month's posted payroll with the equalisation settled in the
-    // month, less what the month's earlier files paid (told in notes, with tax the net did not cover); the id is the
-    // number of transfers.
+    // Writes the bank file that pays the net pays of the month's posted payroll, less what the month's earlier files
+    // paid (told in notes); the id is the number of transfers.
     OpResult salaryFile(int year, int month, const QString &path, QStringList *notes = nullptr) const;
     // What keeps that file from being written (no posted payroll, no bank account with an IBAN, the employees
     // without one, nothing to pay), or empty when it can be. Throws DbError.

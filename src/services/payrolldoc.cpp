@@ -358,8 +358,6 @@ struct SalaryBatch {
     QString missing;
     // What the month's earlier files paid each employee, and what this one pays on top.
     QStringList earlier;
-    // The equalisation tax that the net did not cover, by person.
-    QStringList unheld;
 };
 
 // What the salary files of the month's earlier payrolls (reversed since) transferred, by employee.
@@ -406,34 +404,12 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
     QStringList paidBefore;
     const QString compact = QString(label).remove(QLatin1Char('.'));
     const QHash<qint64, qint64> earlier = transferredBefore(service.db, year, month, p.document_id);
-    const QHash<qint64, Money> equalised = service.equalisedIn(year, month);
-    // A person given tax back without a line of the month is paid it all the same.
-    QList<PayrollRow> rows = p.rows;
-    QList<qint64> refundedOnly;
-    for (auto it = equalised.cbegin(); it != equalised.cend(); ++it) {
-        if (it->cents < 0
-            && std::none_of(rows.cbegin(), rows.cend(), [&](const PayrollRow &r) { return r.employee_id == it.key(); }))
-            refundedOnly << it.key();
-    }
-    std::sort(refundedOnly.begin(), refundedOnly.end());
-    for (qint64 id : refundedOnly) {
-        PayrollRow none;
-        none.employee_id = id;
-        rows << none;
-    }
-    for (const PayrollRow &row : rows) {
-        const auto found = staff.find(row.employee_id);
-        const Employee e = found != staff.end() ? found->second : Employee{};
-        const PayEqualisation pay{row.net_cents, equalised.value(row.employee_id)};
-        if (pay.unheld().cents > 0)
-            out.unheld << QStringLiteral("%1: от данъка при годишното изравняване %2 EUR нетната заплата покрива %3 "
-                                         "EUR; останалите %4 EUR не са удържани и остават дължими от лицето по "
-                                         "сметка 421")
-                              .arg(e.name.isEmpty() ? row.name : e.name, pay.difference.toString(),
-                                   pay.held().toString(), pay.unheld().toString());
+    for (const PayrollRow &row : p.rows) {
         // Nothing to pay: a transfer carries a positive amount, what an earlier file of the month paid taken off.
         const Money before{earlier.value(row.employee_id)};
-        const Money due = pay.paid() - before;
+        const Money due = row.net_cents - before;
+        const auto found = staff.find(row.employee_id);
+        const Employee e = found != staff.end() ? found->second : Employee{};
         if (before.cents > 0) {
             const QString paid =
                 QStringLiteral("%1 %2 EUR").arg(e.name.isEmpty() ? row.name : e.name, before.toString());
@@ -448,14 +424,12 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
             missing << (e.name.isEmpty() ? row.name : e.name);
             continue;
         }
-        SepaPayment transfer;
-        transfer.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
-        transfer.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
-        transfer.amount = due;
-        transfer.remittance = refundedOnly.contains(row.employee_id)
-                                  ? QStringLiteral("Възстановен данък при годишното изравняване")
-                                  : QStringLiteral("Заплата за м. %1").arg(label);
-        batch.payments << transfer;
+        SepaPayment pay;
+        pay.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
+        pay.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
+        pay.amount = due;
+        pay.remittance = QStringLiteral("Заплата за м. %1").arg(label);
+        batch.payments << pay;
         out.employees << row.employee_id;
     }
     if (!missing.isEmpty())
@@ -465,27 +439,11 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
                                      "за месеца: %2.")
                           .arg(label, paidBefore.join(QStringLiteral(", ")));
     else if (batch.payments.isEmpty())
-        out.missing = QStringLiteral("Няма суми за изплащане за %1.").arg(label)
-                      + (out.unheld.isEmpty() ? QString()
-                                              : QLatin1Char(' ') + out.unheld.join(QStringLiteral(". ")) + QLatin1Char('.'));
+        out.missing = QStringLiteral("Няма суми за изплащане за %1.").arg(label);
     return out;
 }
 
 } // namespace
-
-QHash<qint64, Money> PayrollService::equalisedIn(int year, int month) const
-{
-    const QDate first(year, month, 1);
-    QHash<qint64, Money> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT a.employee_id, a.diff_cents FROM annual_tax a JOIN documents d ON "
-                                         "d.id = a.document_id WHERE a.settled_on BETWEEN ? AND ? AND a.diff_cents "
-                                         "<> 0 AND d.status = ? AND d.storno_of IS NULL AND ")
-                              + reversal::notReversed(QStringLiteral("d.id")),
-                          {isoDate(first), isoDate(first.addMonths(1).addDays(-1)), docstatus::Posted});
-    while (q.next())
-        out[q.value(0).toLongLong()] += Money{q.value(1).toLongLong()};
-    return out;
-}
 
 QString PayrollService::salaryFileMissing(int year, int month) const
 {
@@ -531,8 +489,6 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path, QS
                 db.exec(QStringLiteral("INSERT INTO salary_transfers (document_id, year, month, employee_id, "
                                        "amount_cents) VALUES (?, ?, ?, ?, ?)"),
                         {made.payrollDocument, year, month, now.employees.at(i), batch.payments.at(i).amount.cents});
-            if (notes)
-                *notes << now.unheld;
             if (notes && !now.earlier.isEmpty())
                 *notes << QStringLiteral("По-ранен файл за %1 е превел: %2. Ако той не е изпратен към банката, "
                                          "изпратете и него: двата заедно плащат дължимото.")

@@ -1,18 +1,13 @@
-// A month's pay where its data changes: a salary agreed from a day inside the month, the salary file of a month
-// whose paid payroll was reversed and posted again, and the annual tax equalisation settled in the month.
+// A month's pay where its data changes: a salary agreed from a day inside the month, and the salary file of a month
+// whose paid payroll was reversed and posted again.
 
 #include "payrollfixture.h"
 
-#include "services/declarations.h"
 #include "services/documents.h"
 #include "services/payroll.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <tuple>
 
 using namespace tuvel;
 using tuvel::test::PayrollBooks;
@@ -42,40 +37,6 @@ struct Company : PayrollBooks {
     {
         const OpResult made = payroll().prepare(year, month);
         return made.ok() && documents().post(made.id).ok() ? made.id : 0;
-    }
-    // A posted payroll of the month with one stored line and its journal: 604/421 the gross, 421/461 the own
-    // contributions, 421/454 the tax.
-    qint64 stored(qint64 employee, const QString &date, qint64 gross, qint64 own, qint64 tax)
-    {
-        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) "
-                                                   "VALUES ('ВЗ', 'payroll', ?)"),
-                                    {date})
-                               .lastInsertId()
-                               .toLongLong();
-        int line = 0;
-        for (const auto &[debit, credit, amount] : {std::tuple{"604", "421", gross}, std::tuple{"421", "461", own},
-                                                    std::tuple{"421", "454", tax}}) {
-            if (amount != 0)
-                db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
-                                        "amount_cents) VALUES (?, ?, ?, ?, ?)"),
-                         {doc, ++line, QLatin1String(debit), QLatin1String(credit), amount});
-        }
-        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
-                 {QString::number(doc), doc});
-        db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
-                                "employee_cents, tax_cents, net_cents, employer_cents, profile) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 'T3')"),
-                 {doc, employee, gross, gross, own, tax, gross - own - tax});
-        return doc;
-    }
-    // What the posted journal of 2027 leaves on 421: credit less debit.
-    qint64 owedOn421() const
-    {
-        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.credit_code = '421' THEN e.amount_cents "
-                                         "ELSE 0 END) - SUM(CASE WHEN e.debit_code = '421' THEN e.amount_cents ELSE 0 "
-                                         "END), 0) FROM entries e JOIN documents d ON d.id = e.document_id WHERE "
-                                         "d.status = 'posted' AND d.doc_date >= '2027-01-01'"))
-            .toLongLong();
     }
     void agreement(qint64 employee, const QString &from, qint64 salary)
     {
@@ -110,8 +71,6 @@ private slots:
     void salaryAgreedInTheMonth_data();
     void salaryAgreedInTheMonth();
     void salaryFileAfterCorrection();
-    void salaryFileWithEqualisation_data();
-    void salaryFileWithEqualisation();
 };
 
 // March 2026 has 21 working days (the 3rd a holiday): 9 before Monday the 16th, 12 from it. The T3 funds of a person
@@ -247,86 +206,6 @@ void TestPayrollChanges::salaryFileAfterCorrection()
              QStringLiteral("Няма суми за изплащане за 03.2026: нетните заплати са преведени с по-ранен файл за "
                             "месеца: Мария Иванова 1\u00A0629,56 EUR, Петър Петров 1\u00A0551,96 EUR."));
     QCOMPARE(transfers(path), QStringList{QStringLiteral("77.60")});
-}
-
-// Ана's 2026 is one month of 1 000,00: own contributions 137,80, the annual tax 10 % of 862,20 = 86,22. Settled on
-// 20.01.2027 against what was withheld; her January 2027 is 2 000,00 less 270,00 and 172,00: net 1 558,00.
-void TestPayrollChanges::salaryFileWithEqualisation_data()
-{
-    QTest::addColumn<qint64>("withheld"); // in 2026
-    QTest::addColumn<qint64>("january");  // net of January 2027
-    QTest::addColumn<QString>("undo");    // what becomes of the settlement: "", "draft" or "storno"
-    QTest::addColumn<bool>("colleague");  // January's line is a colleague's, none hers
-    QTest::addColumn<QStringList>("paid");
-    QTest::addColumn<qint64>("left");     // on 421 once the file is paid
-    QTest::addColumn<QString>("error");
-
-    // 86,22 − 70,00 = 16,22 held back: 1 558,00 − 16,22 = 1 541,78.
-    QTest::newRow("held back") << qint64(7000) << qint64(155800) << QString() << false
-                               << QStringList{QStringLiteral("1541.78")} << qint64(0) << QString();
-    // 86,22 − 126,22 = −40,00 given back: 1 558,00 + 40,00 = 1 598,00.
-    QTest::newRow("given back") << qint64(12622) << qint64(155800) << QString() << false
-                                << QStringList{QStringLiteral("1598.00")} << qint64(0) << QString();
-    // Given back without a line of the month: the colleague's net, and her 40,00 on its own.
-    QTest::newRow("given back, no pay") << qint64(12622) << qint64(155800) << QString() << true
-                                        << QStringList{QStringLiteral("1558.00"), QStringLiteral("40.00")} << qint64(0)
-                                        << QString();
-    // An order reversed or never posted settles nothing: the net as computed.
-    QTest::newRow("reversed") << qint64(7000) << qint64(155800) << QStringLiteral("storno") << false
-                              << QStringList{QStringLiteral("1558.00")} << qint64(0) << QString();
-    QTest::newRow("draft") << qint64(7000) << qint64(155800) << QStringLiteral("draft") << false
-                           << QStringList{QStringLiteral("1558.00")} << qint64(0) << QString();
-    // A net of 10,00 covers 10,00 of the 16,22: nothing to transfer, and 6,22 stays owed by her on 421.
-    QTest::newRow("net too small")
-        << qint64(7000) << qint64(1000) << QString() << false << QStringList() << qint64(-622)
-        << QStringLiteral("Няма суми за изплащане за 01.2027. Ана Иванова: от данъка при годишното изравняване 16,22 "
-                          "EUR нетната заплата покрива 10,00 EUR; останалите 6,22 EUR не са удържани и остават "
-                          "дължими от лицето по сметка 421.");
-}
-
-void TestPayrollChanges::salaryFileWithEqualisation()
-{
-    QFETCH(qint64, withheld);
-    QFETCH(qint64, january);
-    QFETCH(QString, undo);
-    QFETCH(bool, colleague);
-    QFETCH(QStringList, paid);
-    QFETCH(qint64, left);
-    QFETCH(QString, error);
-
-    Company c;
-    const qint64 ana = c.hire(QStringLiteral("2020-01-01"), 200000,
-                              QStringLiteral("name = 'Ана Иванова', iban = 'BG80BNBG96611020345678'"));
-    c.stored(ana, QStringLiteral("2026-12-31"), 100000, 13780, withheld);
-    // January's 2 000,00 less 270,00 contributions and the tax that leaves the net of the row.
-    const qint64 boris = c.hire(QStringLiteral("2027-01-01"), 200000,
-                                QStringLiteral("name = 'Борис Колев', iban = 'BG53BNBG96611020345679'"));
-    c.stored(colleague ? boris : ana, QStringLiteral("2027-01-31"), 200000, 27000, 200000 - 27000 - january);
-    const OpResult settled =
-        DeclarationService(c.d(), Clerk).settleAnnualTax(2026, QDate(2027, 1, 20), undo != QLatin1String("draft"));
-    QCOMPARE(settled.error, QString());
-    if (undo == QLatin1String("storno"))
-        QCOMPARE(c.documents().storno(settled.id, QDate(2027, 1, 25)).error, QString());
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("zaplati.xml"));
-    const OpResult written = c.payroll().salaryFile(2027, 1, path);
-    QCOMPARE(written.error, error);
-    QCOMPARE(transfers(path), paid);
-    // The bank pays the file: what the payroll and the settlement left on 421 for her is gone, but for a debt.
-    qint64 transferred = 0;
-    for (const QString &amount : paid)
-        transferred += qRound64(amount.toDouble() * 100);
-    QCOMPARE(c.owedOn421() - transferred, left);
-    if (!written.ok())
-        return;
-    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
-        QSKIP("xmllint (libxml2-utils) is not installed");
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"),
-               {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(TUVEL_PAIN001_XSD), path});
-    QVERIFY(lint.waitForFinished(30000));
-    QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestPayrollChanges)
