@@ -455,22 +455,25 @@ void TestSchemaLate::seeds_data()
     row("forms: last row", "SELECT code || '|' || label FROM form_lines WHERE sort = 2600", QStringLiteral("61580|Е. Парични средства в края на периода"));
     row("mapping: rows per form",
         "SELECT group_concat(form || ':' || n, ' ') FROM (SELECT form, COUNT(*) AS n FROM form_map GROUP BY form ORDER BY MIN(id))",
-        QStringLiteral("BS:53 PL:35 CF:24 EQ:11"));
-    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("123/123"));
+        QStringLiteral("BS:54 PL:35 CF:24 EQ:11"));
+    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("124/124"));
     row("mapping: equal to the defaults",
         "SELECT (SELECT COUNT(*) FROM form_map_defaults) || '/' || (SELECT COUNT(*) FROM (SELECT form, prefix, measure, line_code FROM form_map "
         "EXCEPT SELECT form, prefix, measure, line_code FROM form_map_defaults))",
-        QStringLiteral("123/0"));
+        QStringLiteral("124/0"));
     row("mapping: in the order of the script",
         "SELECT (SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id LIMIT 1) || ' ' || "
         "(SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id DESC LIMIT 1)",
-        QStringLiteral("BS/10/credit_minus/05120 CF/422/flow/61538"));
+        QStringLiteral("BS/10/credit_minus/05120 BS/50/credit_balance/07201"));
     row("mapping: 702 in the income statement",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'PL' AND prefix = '702' ORDER BY id)",
         QStringLiteral("credit_turnover:15120 debit_turnover:10500 debit_turnover:10510"));
     row("mapping: group 45 in the balance sheet",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'BS' AND prefix = '45' ORDER BY id)",
         QStringLiteral("credit_balance:07801 credit_balance:07831 debit_balance:03240"));
+    row("mapping: the banks in the balance sheet",
+        "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'BS' AND prefix = '50' ORDER BY id)",
+        QStringLiteral("debit_balance:03413 credit_balance:07201"));
     row("mapping: group 22 in the balance sheet",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'BS' AND prefix = '22' ORDER BY id)",
         QStringLiteral("balance:02350 claim_after_year:02360 claim_within_year:03240"));

@@ -72,7 +72,7 @@ void TestUpgradeData::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|123");
+        << QStringLiteral("1|124");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -212,6 +212,25 @@ void TestUpgradeData::upgradeKeepsData_data()
                        QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
                                       "VALUES ('CF', '454', 'flow', '61533')")}
         << operatingFlows << QStringLiteral(" 61538 1, 42 61531 0, 454 61533 0") + operatingDefaults;
+    // The script that puts an overdraft among the liabilities to the banks: the shipped row of the bank accounts
+    // parts by side, a company's own row of them stays.
+    int beforeOverdraft = 0;
+    while (beforeOverdraft < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeOverdraft).endsWith(QLatin1String("_overdraft_withheld_tax.sql")))
+        ++beforeOverdraft;
+    const QString banks = QStringLiteral(
+        "SELECT (SELECT group_concat(prefix || ' ' || measure || ' ' || line_code || ' ' || builtin, ', ') FROM "
+        "(SELECT * FROM form_map WHERE form = 'BS' AND prefix LIKE '50%' ORDER BY prefix, measure)) || ' | ' || "
+        "(SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM form_map_defaults "
+        "WHERE form = 'BS' AND prefix = '50' ORDER BY measure))");
+    const QString bankDefaults = QStringLiteral(" | credit_balance 07201, debit_balance 03413");
+    QTest::newRow("the shipped bank accounts part by side") << beforeOverdraft << QStringList{} << banks
+        << QStringLiteral("50 credit_balance 07201 1, 50 debit_balance 03413 1, 501 balance 03411 1, "
+                          "502 balance 03412 1") + bankDefaults;
+    QTest::newRow("the user's own row of the bank accounts stays") << beforeOverdraft
+        << QStringList{QStringLiteral("UPDATE form_map SET line_code = '03415', builtin = 0 WHERE form = 'BS' "
+                                      "AND prefix = '50'")}
+        << banks << QStringLiteral("50 balance 03415 0, 501 balance 03411 1, 502 balance 03412 1") + bankDefaults;
     // The references made for CSV statements write their net movement as money is written; others stay.
     int beforeCredits = 0;
     while (beforeCredits < Database::migrationScripts().size()

@@ -491,6 +491,35 @@ private slots:
         QCOMPARE(pl.previous(QStringLiteral("14400")).cents, 1234);
     }
 
+    // Openings of 2026: 101 −500,00, 501 1 500,00 and 503 overdrawn −1 000,00. March: 1 000,00 of the cash paid into
+    // the bank, 503/501, and a service of 3 000,00 paid from it, 602/503: 501 500,00, 503 −3 000,00, a loss of
+    // 3 000,00. An overdraft is a liability to the bank due within a year, in both columns; cash takes the accounts
+    // in debit, each on its own.
+    void overdraftIsALiabilityToTheBank()
+    {
+        test::LedgerBooks b;
+        b.account(QStringLiteral("101"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        b.opening(QStringLiteral("101"), 2026, 0, -50000);
+        b.opening(QStringLiteral("501"), 2026, 0, 150000);
+        b.opening(QStringLiteral("503"), 2026, 0, -100000);
+        b.document(QDate(2026, 3, 10), {b.line(QStringLiteral("503"), QStringLiteral("501"), 100000)});
+        b.document(QDate(2026, 3, 20), {b.line(QStringLiteral("602"), QStringLiteral("503"), 300000)});
+        const StatementForms forms{*b.db, QString(), false};
+        const QStringList codes{"03411", "03413", "03400", "04500", "05120", "05600", "07201", "07001", "07000",
+                                "08500"};
+        const FormStatement bs = forms.balanceSheet(March2026);
+        QCOMPARE(amounts(bs, codes),
+                 expected(codes, {50000, 0, 50000, 50000, 50000, -300000, 300000, 300000, 300000, 50000}));
+        QCOMPARE(amounts(bs, codes, true),
+                 expected(codes, {150000, 0, 150000, 150000, 50000, 0, 100000, 100000, 100000, 150000}));
+        QCOMPARE(bs.unmapped, QStringList());
+        // A second bank account in debit, 504/501 200,00, is cash beside the overdraft, not netted with it.
+        b.document(QDate(2026, 3, 25), {b.line(QStringLiteral("504"), QStringLiteral("501"), 20000)});
+        const FormStatement two = forms.balanceSheet(March2026);
+        QCOMPARE(amounts(two, codes),
+                 expected(codes, {30000, 20000, 50000, 50000, 50000, -300000, 300000, 300000, 300000, 50000}));
+    }
+
     void secondBookAddsItsCorrections()
     {
         StatementBooks b;
