@@ -72,7 +72,7 @@ void TestUpgradeData::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|124");
+        << QStringLiteral("1|125");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -205,7 +205,7 @@ void TestUpgradeData::upgradeKeepsData_data()
     const QString operatingDefaults = QStringLiteral(" | 422 61538, 4541 61537");
     QTest::newRow("the shipped cash flow gains the tax's advances and accountable persons") << beforeOperatingFlows
         << QStringList{} << operatingFlows
-        << QStringLiteral(" 61538 1, 42 61533 1, 422 61538 1, 4541 61537 1") + operatingDefaults;
+        << QStringLiteral(" 61538 1, 42 61533 1, 422 61538 1, 454 61533 1, 4541 61537 1") + operatingDefaults;
     QTest::newRow("the user's own rows of the other flows and the wages stay") << beforeOperatingFlows
         << QStringList{QStringLiteral("UPDATE form_map SET line_code = '61531', builtin = 0 WHERE form = 'CF' "
                                       "AND prefix = '42'"),
@@ -231,6 +231,22 @@ void TestUpgradeData::upgradeKeepsData_data()
         << QStringList{QStringLiteral("UPDATE form_map SET line_code = '03415', builtin = 0 WHERE form = 'BS' "
                                       "AND prefix = '50'")}
         << banks << QStringLiteral("50 balance 03415 0, 501 balance 03411 1, 502 balance 03412 1") + bankDefaults;
+    // The same script gives the income tax withheld from the wages the wages' line: a mapping that still sends 454
+    // to the shipped row of the other flows, with the profit tax's 4541 on a row of its own, gains it.
+    const QString withheld = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || line_code || ' ' || builtin, ', ') FROM (SELECT * FROM "
+        "form_map WHERE form = 'CF' AND prefix IN ('', '45', '454', '4541') ORDER BY prefix, line_code)), '') "
+        "|| ' | ' || (SELECT group_concat(prefix || ' ' || line_code, ', ') FROM (SELECT * FROM form_map_defaults "
+        "WHERE form = 'CF' AND prefix = '454'))");
+    QTest::newRow("the shipped cash flow pays the tax withheld with the wages") << beforeOverdraft << QStringList{}
+        << withheld << QStringLiteral(" 61538 1, 454 61533 1, 4541 61537 1 | 454 61533");
+    QTest::newRow("a row of the user's own over 454 stays") << beforeOverdraft
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('CF', '45', 'flow', '61537')")}
+        << withheld << QStringLiteral(" 61538 1, 45 61537 0, 4541 61537 1 | 454 61533");
+    QTest::newRow("without the profit tax's own row 454 gains none") << beforeOverdraft
+        << QStringList{QStringLiteral("DELETE FROM form_map WHERE form = 'CF' AND prefix = '4541'")}
+        << withheld << QStringLiteral(" 61538 1 | 454 61533");
     // The references made for CSV statements write their net movement as money is written; others stay.
     int beforeCredits = 0;
     while (beforeCredits < Database::migrationScripts().size()

@@ -124,6 +124,28 @@ private slots:
         QCOMPARE(cf.unmapped, QStringList());
     }
 
+    // January's payroll: wages 2 000,00 (604/421), the employee's contributions 275,60 (421/461) and income tax
+    // 172,44 (421/454) withheld, the employer's contributions 378,40 (605/461). February pays them from the bank:
+    // 1 551,96 to the staff, 654,00 of contributions and the 172,44 of tax, all paid for the staff: 2 378,40.
+    void taxWithheldFromWagesIsPaidForTheStaff()
+    {
+        StatementBooks b;
+        b.account(QStringLiteral("454"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        b.account(QStringLiteral("461"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        b.account(QStringLiteral("605"), QStringLiteral("active_passive"), QStringLiteral("6"));
+        b.document(QDate(2026, 1, 31), {b.line(QStringLiteral("604"), QStringLiteral("421"), 200000),
+                                        b.line(QStringLiteral("421"), QStringLiteral("461"), 27560),
+                                        b.line(QStringLiteral("421"), QStringLiteral("454"), 17244),
+                                        b.line(QStringLiteral("605"), QStringLiteral("461"), 37840)});
+        b.document(QDate(2026, 2, 10), {b.line(QStringLiteral("421"), QStringLiteral("503"), 155196),
+                                        b.line(QStringLiteral("461"), QStringLiteral("503"), 65400),
+                                        b.line(QStringLiteral("454"), QStringLiteral("503"), 17244)});
+        const CashFlow cf = b.forms().cashFlow(ReportRange{QDate(2026, 2, 1), QDate(2026, 2, 28)});
+        QCOMPARE(flowOf(cf, QStringLiteral("61533")), (QList<qint64>{0, 237840, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61538")), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(cf.unmapped, QStringList());
+    }
+
     void stornoOfAReceipt_data()
     {
         QTest::addColumn<bool>("reverse");

@@ -146,7 +146,7 @@ private slots:
                  refusal);
         QCOMPARE(forms.removeMap(1).error, refusal);
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, refusal);
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 124);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 125);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map'")), 0);
     }
 
