@@ -10,6 +10,7 @@
 #include "views/viewrows.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace tuvel::views {
 
@@ -32,7 +33,8 @@ Row sectionOf(const QString &name)
 }
 
 // A group header of the short form: the code and amounts of the first total of its level before the next header.
-bool addShortHeader(Table &table, const FormStatement &st, qsizetype at, const QString &name)
+// The index of that total, -1 when there is none and the header gives no row.
+qsizetype addShortHeader(Table &table, const FormStatement &st, qsizetype at, const QString &name)
 {
     const FormLine &header = st.lines.at(at);
     for (qsizetype i = at + 1; i < st.lines.size(); ++i) {
@@ -42,10 +44,10 @@ bool addShortHeader(Table &table, const FormStatement &st, qsizetype at, const Q
         if (l.kind == QLatin1String("total") && l.level == header.level) {
             table.rows.append(row({cell(name), cell(l.code, MonoMuted), amountCell(l.current, QStringLiteral("right")),
                                    amountCell(l.previous, QStringLiteral("right muted"))}));
-            return true;
+            return i;
         }
     }
-    return false;
+    return -1;
 }
 
 Row lineRow(const FormLine &l, const QString &name)
@@ -234,6 +236,9 @@ void warnProvisional(Table &table, const Database &db, int year, int previousYea
 
 void addFormLines(Table &table, const FormStatement &st, bool shortForm, int shortLevel)
 {
+    // The totals that the short form's group headers show in their rows; a total deeper than its section that no
+    // header shows (the liabilities split by term) is a row of its own.
+    QSet<qsizetype> carried;
     for (qsizetype i = 0; i < st.lines.size(); ++i) {
         const FormLine &l = st.lines.at(i);
         const QString name = label(l.label, st.range);
@@ -241,11 +246,12 @@ void addFormLines(Table &table, const FormStatement &st, bool shortForm, int sho
             if (!shortForm || l.level == 0)
                 table.rows.append(sectionOf(name));
             else
-                addShortHeader(table, st, i, name);
+                carried.insert(addShortHeader(table, st, i, name));
             continue;
         }
         const bool total = l.kind == QLatin1String("total");
-        if (shortForm && (l.level > shortLevel || l.kind == QLatin1String("detail") || (total && l.level >= 1)))
+        if (shortForm
+            && (l.level > shortLevel || l.kind == QLatin1String("detail") || (total && carried.contains(i))))
             continue;
         if (total) {
             Row r = row({cell(name, QStringLiteral("bold")), cell(l.code, MonoMuted),

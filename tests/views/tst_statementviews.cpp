@@ -157,6 +157,35 @@ private slots:
         QCOMPARE(b.view(QStringLiteral("fs.b")).subtitle, QStringLiteral("към 31.03.2026 · пълна форма"));
     }
 
+    // Beside the fixture's liabilities due within a year (advance 200,00, supplier 800,00, wages 250,00), a loan of
+    // 14 000,00 on 152 without a contract, all due after a year: the short form keeps the split of section В by
+    // term, which no group header carries; 31.12.2025 had the supplier's 800,00 alone.
+    void shortFormSplitsTheLiabilitiesByTerm()
+    {
+        Books b;
+        b.account(QStringLiteral("152"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        b.document(QDate(2026, 3, 15), {b.line(QStringLiteral("503"), QStringLiteral("152"), 1400000)});
+        bool ok = false;
+        b.run(QStringLiteral("forms:short"), &ok);
+        QVERIFY(ok);
+        const Table t = b.view(QStringLiteral("fs.b"));
+        QList<QStringList> section;
+        bool in = false;
+        for (const Row &r : t.rows) {
+            in = in || (r.cells.size() == 1 && r.cells.first().text == QStringLiteral("В. Задължения"));
+            if (in)
+                section.append(texts(r));
+            if (in && r.cells.size() > 1 && r.cells.at(1).text == QStringLiteral("08000"))
+                break;
+        }
+        QCOMPARE(section, (QList<QStringList>{{"В. Задължения"},
+                                              {"Общо за раздел В", "07000", m(1525000), m(80000)},
+                                              {"До 1 година", "07001", m(125000), m(80000)},
+                                              {"Над 1 година", "07002", m(1400000), "0,00"},
+                                              {"Г. Финансирания и приходи за бъдещи периоди", "08000", "", ""}}));
+        QCOMPARE(rowOf(t, QStringLiteral("07001")).kind, QStringLiteral("row"));
+    }
+
     void shortHeaderWithoutTotal()
     {
         Table t;
