@@ -114,6 +114,34 @@ bool isValidVatNumber(const QString &text)
     return foreign.match(n).hasMatch();
 }
 
+bool isEuVatNumber(const QString &text)
+{
+    const QString n = normalizeVat(text);
+    if (n.startsWith(QLatin1String("BG")))
+        return isValidVatNumber(n);
+    // What follows the prefix in each member state's numbers.
+    static const QHash<QString, QRegularExpression> formats = [] {
+        const std::pair<const char *, const char *> rows[] = {
+            {"AT", "U[0-9]{8}"},        {"BE", "[01][0-9]{9}"},          {"CY", "[0-9]{8}[A-Z]"},
+            {"CZ", "[0-9]{8,10}"},      {"DE", "[0-9]{9}"},              {"DK", "[0-9]{8}"},
+            {"EE", "[0-9]{9}"},         {"EL", "[0-9]{9}"},              {"ES", "[0-9A-Z][0-9]{7}[0-9A-Z]"},
+            {"FI", "[0-9]{8}"},         {"FR", "[0-9A-Z]{2}[0-9]{9}"},   {"HR", "[0-9]{11}"},
+            {"HU", "[0-9]{8}"},         {"IE", "[0-9]{7}[A-Z]{1,2}|[0-9][A-Z+*][0-9]{5}[A-Z]"},
+            {"IT", "[0-9]{11}"},        {"LT", "[0-9]{9}|[0-9]{12}"},    {"LU", "[0-9]{8}"},
+            {"LV", "[0-9]{11}"},        {"MT", "[0-9]{8}"},              {"NL", "[0-9]{9}B[0-9]{2}"},
+            {"PL", "[0-9]{10}"},        {"PT", "[0-9]{9}"},              {"RO", "[0-9]{2,10}"},
+            {"SE", "[0-9]{12}"},        {"SI", "[0-9]{8}"},              {"SK", "[0-9]{10}"},
+        };
+        QHash<QString, QRegularExpression> byPrefix;
+        for (const auto &[prefix, rest] : rows)
+            byPrefix.insert(QLatin1String(prefix),
+                            QRegularExpression(QStringLiteral("^(?:%1)$").arg(QLatin1String(rest))));
+        return byPrefix;
+    }();
+    const auto format = formats.constFind(n.left(2));
+    return format != formats.cend() && format->match(QStringView(n).mid(2)).hasMatch();
+}
+
 QString vatError(const QString &text)
 {
     const QString n = normalizeVat(text);

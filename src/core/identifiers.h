@@ -17,6 +17,9 @@ bool isValidEgn(const QString &text);
 // Upper case, without white space, points and hyphens.
 QString normalizeVat(const QString &text);
 bool isValidVatNumber(const QString &text);
+// A VAT number of a member state in the form of that state's numbers ("EL" for Greece; a Bulgarian one with a
+// correct check digit), as VIES takes it.
+bool isEuVatNumber(const QString &text);
 // Empty for an empty or valid VAT number, else the reason.
 QString vatError(const QString &text);
 // The prefix a VAT number of the (upper-case) country starts with: "EL" for Greece ("GR"), else the country code.

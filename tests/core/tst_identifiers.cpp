@@ -92,6 +92,35 @@ private slots:
         QCOMPARE(ids::vatError(text).isEmpty(), valid);
     }
 
+    // The numbers VIES takes: each member state's own form after its prefix.
+    void euVat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("eu");
+        QTest::newRow("germany") << QStringLiteral("de 123 456 789") << true;
+        QTest::newRow("germany, one digit short") << QStringLiteral("DE12345678") << false;
+        QTest::newRow("register number read as Croatian") << QStringLiteral("HRB 12345") << false;
+        QTest::newRow("croatia") << QStringLiteral("HR12345678901") << true;
+        QTest::newRow("austria without U") << QStringLiteral("AT12345678") << false;
+        QTest::newRow("greece under EL") << QStringLiteral("EL094259216") << true;
+        QTest::newRow("greece under GR") << QStringLiteral("GR094259216") << false;
+        QTest::newRow("netherlands") << QStringLiteral("NL123456789B01") << true;
+        QTest::newRow("ireland, two letters") << QStringLiteral("IE1234567WA") << true;
+        QTest::newRow("ireland, old form") << QStringLiteral("IE1+23456W") << true;
+        QTest::newRow("spain, letters at both ends") << QStringLiteral("ESX1234567Z") << true;
+        QTest::newRow("france, letters in the key") << QStringLiteral("FRXX123456789") << true;
+        QTest::newRow("switzerland") << QStringLiteral("CHE123456789") << false;
+        QTest::newRow("bulgaria") << QStringLiteral("BG175074752") << true;
+        QTest::newRow("bulgaria, wrong check digit") << QStringLiteral("BG175074753") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void euVat()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, eu);
+        QCOMPARE(ids::isEuVatNumber(text), eu);
+    }
+
     void vatMessages()
     {
         QCOMPARE(ids::vatError(QString()), QString());
