@@ -361,8 +361,11 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
         repository.saveExtras(doc.id, extras);
         stampCreator(doc.id);
         copyVatEntries(invoice->id, doc.id, date, true);
+        const VatService vat{database, user};
+        if (const QString buyer = vat.viesBuyerRefusal(doc.id, vat.entries(doc.id)); !buyer.isEmpty())
+            return fail(buyer);
         postingeffects::reverse(contextOf(*this), invoice->id, doc.id, date);
-        if (VatService{database, user}.isFiled(date.year(), date.month()))
+        if (vat.isFiled(date.year(), date.month()))
             return fail(filedNote(date));
         // In the range the invoice's number came from while it has numbers, as a note of its lines.
         const qint64 sequence = repository.takeNoteNumber(CreditType, doc.id, invoice->id);
@@ -510,6 +513,8 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         context.unsettled = true;
         if (const QString problem = postingeffects::check(context, note); !problem.isEmpty())
             return fail(problem);
+        if (const QString buyer = vat.viesBuyerRefusal(note.id, built.vatEntries); !buyer.isEmpty())
+            return fail(buyer);
         postingeffects::note(contextOf(*this), note.id, invoice->id);
         if (credit)
             postingeffects::returnLines(contextOf(*this), note, invoice->id);

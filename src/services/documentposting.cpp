@@ -172,6 +172,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     if (entries.isEmpty() && doc.vatBase && vat.ensureEntries(doc.id))
         entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
+        if (const QString buyer = vat.viesBuyerRefusal(doc.id, entries); !buyer.isEmpty())
+            throw DbError(buyer);
         bool allPurchase = true;
         for (const VatEntry &entry : entries) {
             const std::optional<VatDeal> deal = vat.deal(entry.dealCode);

@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/issuedparties.h"
 #include "core/holidays.h"
+#include "core/identifiers.h"
 #include "core/plural.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
@@ -89,6 +90,11 @@ bool VatService::isEuCountry(const QString &country)
         QStringLiteral("MT"), QStringLiteral("NL"), QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"),
         QStringLiteral("SE"), QStringLiteral("SI"), QStringLiteral("SK")};
     return members.contains(country.toUpper());
+}
+
+bool VatService::isOtherMemberVat(const QString &vatNumber)
+{
+    return ids::isEuVatNumber(vatNumber) && !ids::normalizeVat(vatNumber).startsWith(QLatin1String("BG"));
 }
 
 Decimal VatService::saleRate(const VatDeal &deal, const Decimal &given)
@@ -276,6 +282,46 @@ void VatService::ensureAllEntries() const
         ensureEntries(id);
 }
 
+QString VatService::viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &entries) const
+{
+    std::optional<VatDeal> declared;
+    for (const VatEntry &e : entries) {
+        declared = deal(e.dealCode);
+        if (declared && !declared->vies.isEmpty())
+            break;
+        declared.reset();
+    }
+    if (!declared)
+        return {};
+    const QString issued = QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+        + issuedparty::join() + QStringLiteral("WHERE d.id = ?");
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + issuedparty::name() + QStringLiteral(", ")
+                              + issuedparty::column("vat_number")
+                              + QStringLiteral(", CASE WHEN d.type_code = ? THEN COALESCE(d.related_doc_id, "
+                                               "d.storno_of) END")
+                              + issued,
+                          {doctype::CreditNote, documentId});
+    if (!q.next())
+        return {};
+    const QString name = q.value(0).toString();
+    const QString vatNumber = ids::normalizeVat(q.value(1).toString());
+    if (isOtherMemberVat(vatNumber))
+        return {};
+    if (const qint64 invoiceId = q.value(2).toLongLong(); invoiceId > 0) {
+        QSqlQuery invoice = db.exec(QStringLiteral("SELECT ") + issuedparty::column("vat_number") + issued
+                                        + QStringLiteral(" AND d.status = ?"),
+                                    {invoiceId, docstatus::Posted});
+        if (invoice.next() && !isOtherMemberVat(invoice.value(0).toString()))
+            return {};
+    }
+    const QString has = vatNumber.isEmpty()
+        ? QStringLiteral("няма ДДС номер")
+        : QStringLiteral("е с ДДС номер %1, който не е от друга държава членка").arg(vatNumber);
+    return QStringLiteral("Сделката „%1“ изисква ДДС номер на клиента от друга държава членка. Контрагентът „%2“ %3: "
+                          "въведете номера му в „Номенклатури › Контрагенти“ или изберете друг вид сделка.")
+        .arg(declared->code, name, has);
+}
+
 OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, const QString &login) const
 {
     return transact(db, [&]() -> OpResult {
@@ -344,6 +390,10 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
         if (filedPeriod(db, entry.period))
             return fail(QStringLiteral("Данъчният период %1 е подаден в НАП.")
                             .arg(entry.period.mid(5) + QLatin1Char('.') + entry.period.left(4)));
+        QList<VatEntry> chosen = current;
+        chosen.first().dealCode = next->code;
+        if (const QString buyer = viesBuyerRefusal(documentId, chosen); !buyer.isEmpty())
+            return fail(buyer);
 
         db.exec(QStringLiteral("UPDATE vat_entries SET deal_code = ?, source = ? WHERE document_id = ?"),
                 {next->code, vatsource::User, documentId});

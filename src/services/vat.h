@@ -153,6 +153,9 @@ struct VatService {
 
     // Upper-cased (not trimmed) code among the member states; "EL" and "GR" both name Greece.
     static bool isEuCountry(const QString &country);
+    // Whether the text, normalised, is a VAT number of a member state other than Bulgaria ("EL" for Greece), as
+    // the VIES declaration names a buyer.
+    static bool isOtherMemberVat(const QString &vatNumber);
     // The deal a document gets when nobody chose one, by how its kind posts; empty for a kind without deals.
     static QString defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country);
     // The rate a sale of the deal charges: the deal's own; for OSS, which has none, the member state's rate the
@@ -180,6 +183,10 @@ struct VatService {
     // Gives an invoice-kind document with a VAT base and no entries its automatic entry; true when it wrote one.
     bool ensureEntries(qint64 documentId) const;
     void ensureAllEntries() const;
+    // The refusal of the entries of the document when one has a deal of the VIES declaration and the document's
+    // partner as issued has no VAT number of another member state; empty otherwise. A credit note to an invoice
+    // posted without such a number takes back what the invoice declared and is let through.
+    QString viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &entries) const;
     // Changes the deal of the document's only entry when the booking stays right.
     OpResult reclassify(qint64 documentId, const QString &dealCode, const QString &login) const;
 

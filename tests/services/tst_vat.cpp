@@ -410,7 +410,10 @@ void TestVat::reclassify()
     QFETCH(QString, error);
     VatBooks b;
     b.db->exec(QStringLiteral("UPDATE vat_deals SET active = 0 WHERE code = 'Д69'"));
-    const qint64 doc = b.document(QStringLiteral("sell"), 1000, vat, 20'000'000);
+    // A buyer VIES can name, for the deals declared there.
+    const qint64 buyer = b.partnerIn(QStringLiteral("Гама"), QStringLiteral("DE"));
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {buyer});
+    const qint64 doc = b.document(QStringLiteral("sell"), 1000, vat, 20'000'000, buyer);
     QList<VatEntry> list;
     for (const QString &deal : deals)
         list << entry(deal, 1000, vat, vat == 0 ? 0 : 20'000'000);

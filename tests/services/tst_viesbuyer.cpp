@@ -1,0 +1,222 @@
+#include "postfixture.h"
+
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+
+// The refusal of a VIES deal to a buyer who has no VAT number of another member state.
+QString buyerRefusal(const QString &deal, const QString &partner, const QString &has)
+{
+    return QStringLiteral("Сделката „%1“ изисква ДДС номер на клиента от друга държава членка. Контрагентът „%2“ %3: "
+                          "въведете номера му в „Номенклатури › Контрагенти“ или изберете друг вид сделка.")
+        .arg(deal, partner, has);
+}
+
+const QString NoVatNumber = QStringLiteral("няма ДДС номер");
+
+struct ViesBooks : PostBooks {
+    qint64 mueller = 0; // DE, no VAT number, its register number in the ЕИК field
+
+    ViesBooks()
+    {
+        mueller = partnerOf(QStringLiteral("Müller GmbH"), QStringLiteral("DE"), {}, QStringLiteral("HRB 12345"));
+        db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {german});
+    }
+    qint64 partnerOf(const QString &name, const QString &country, const QString &vatNumber, const QString &eik = {})
+    {
+        const qint64 id = partner(name, eik);
+        db->exec(QStringLiteral("UPDATE partners SET country = ?, vat_number = NULLIF(?, '') WHERE id = ?"),
+                 {country, vatNumber, id});
+        return id;
+    }
+    // A sales invoice of one line of goods or services of the base in cents at 0 %.
+    static DocumentInput sale(qint64 partnerId, qint64 cents, const QString &deal, const QDate &date)
+    {
+        DocumentInput in = invoice(partnerId, {goodsLine(QStringLiteral("Машина"), 1'000'000, cents * 10'000, 0, deal)},
+                                   date);
+        in.typeCode = QStringLiteral("ФА");
+        return in;
+    }
+    // An invoice posted as the program posted it before buyers were checked: a draft marked posted, with no kept
+    // parties.
+    qint64 postedEarlier(qint64 partnerId, qint64 cents, const QString &deal, const QDate &date, const QString &number)
+    {
+        const SavedDocument saved = service().save(sale(partnerId, cents, deal, date), false);
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {number, saved.id});
+        return saved.id;
+    }
+    int documents() const { return count(QStringLiteral("SELECT COUNT(*) FROM documents")); }
+    QString status(qint64 id) const
+    {
+        return db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {id}).toString();
+    }
+    QString deal(qint64 id) const
+    {
+        return db->scalar(QStringLiteral("SELECT group_concat(deal_code) FROM vat_entries WHERE document_id = ?"), {id})
+            .toString();
+    }
+    // The VIES rows of March 2026 as "key goods triangular services".
+    QStringList vies() const
+    {
+        QStringList rows;
+        for (const ViesRow &r : VatService{d(), User}.vies(2026, 3))
+            rows << QStringLiteral("%1 %2 %3 %4").arg(r.partnerTaxId, r.goods.toPlainString(),
+                                                      r.triangular.toPlainString(), r.services.toPlainString());
+        return rows;
+    }
+};
+
+} // namespace
+
+class TestViesBuyer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void issued_data();
+    void issued();
+    void draftPostedOnceTheNumberIsThere();
+    void notesOfAnEarlierSupply();
+    void reclassified();
+};
+
+// A supply of the VIES declaration is issued only to a buyer with the VAT number of another member state: saved
+// as issued otherwise, it is refused and leaves nothing behind.
+void TestViesBuyer::issued_data()
+{
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("vatNumber");
+    QTest::addColumn<QString>("deal"); // empty: the default deal
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("vies");
+
+    const QString name = QStringLiteral("Клиент");
+    QTest::newRow("0 % to Germany, no VAT number: ВОД by default")
+        << "DE" << QString() << QString() << buyerRefusal(QStringLiteral("ВОД"), name, NoVatNumber) << QString();
+    QTest::newRow("ВОД by hand to a Bulgarian number")
+        << "BG" << "BG175074752" << "ВОД"
+        << buyerRefusal(QStringLiteral("ВОД"), name,
+                        QStringLiteral("е с ДДС номер BG175074752, който не е от друга държава членка"))
+        << QString();
+    QTest::newRow("У21 by hand to a Bulgarian number")
+        << "BG" << "BG175074752" << "У21"
+        << buyerRefusal(QStringLiteral("У21"), name,
+                        QStringLiteral("е с ДДС номер BG175074752, който не е от друга държава членка"))
+        << QString();
+    QTest::newRow("ТРИ to a Greek number under GR")
+        << "GR" << "GR094259216" << "ТРИ"
+        << buyerRefusal(QStringLiteral("ТРИ"), name,
+                        QStringLiteral("е с ДДС номер GR094259216, който не е от друга държава членка"))
+        << QString();
+    QTest::newRow("У21 to a non-member with a number")
+        << "CH" << "CHE123456789" << "У21"
+        << buyerRefusal(QStringLiteral("У21"), name,
+                        QStringLiteral("е с ДДС номер CHE123456789, който не е от друга държава членка"))
+        << QString();
+    // 5 000,00 of goods, of a triangular operation and of services under the buyer's number.
+    QTest::newRow("ВОД by default to a German number")
+        << "DE" << "DE123456789" << QString() << QString() << "DE123456789 5000.00 0.00 0.00";
+    QTest::newRow("ТРИ to a Greek number under EL")
+        << "GR" << "EL094259216" << "ТРИ" << QString() << "EL094259216 0.00 5000.00 0.00";
+    QTest::newRow("У21 to an Austrian number")
+        << "AT" << "ATU12345678" << "У21" << QString() << "ATU12345678 0.00 0.00 5000.00";
+    QTest::newRow("export to a non-member without a number")
+        << "CH" << QString() << "ИЗН" << QString() << QString();
+}
+
+void TestViesBuyer::issued()
+{
+    QFETCH(QString, country);
+    QFETCH(QString, vatNumber);
+    QFETCH(QString, deal);
+    QFETCH(QString, refusal);
+    QFETCH(QString, vies);
+    ViesBooks b;
+    const qint64 client = b.partnerOf(QStringLiteral("Клиент"), country, vatNumber);
+    const int documents = b.documents();
+    const SavedDocument saved = b.service().save(ViesBooks::sale(client, 500'000, deal, QDate(2026, 3, 12)), true);
+    QCOMPARE(saved.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.documents(), documents);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM vat_entries")), 0);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entries")), 0);
+    } else {
+        QCOMPARE(b.status(saved.id), QStringLiteral("posted"));
+    }
+    QCOMPARE(b.vies(), vies.isEmpty() ? QStringList() : QStringList{vies});
+}
+
+// A draft is refused at posting until the buyer's card has the number, and is then declared under it.
+void TestViesBuyer::draftPostedOnceTheNumberIsThere()
+{
+    ViesBooks b;
+    const SavedDocument draft = b.service().save(ViesBooks::sale(b.mueller, 500'000, {}, QDate(2026, 3, 12)), false);
+    QCOMPARE(draft.error, QString());
+    QCOMPARE(b.service().post(draft.id).error, buyerRefusal(QStringLiteral("ВОД"), QStringLiteral("Müller GmbH"),
+                                                            NoVatNumber));
+    QCOMPARE(b.status(draft.id), QStringLiteral("draft"));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COALESCE(number, '') FROM documents WHERE id = ?"), {draft.id})
+                 .toString(),
+             QString());
+
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE811220642' WHERE id = ?"), {b.mueller});
+    QCOMPARE(b.service().post(draft.id).error, QString());
+    // The card's number is the document's as issued: taken away after, it stays the declared one.
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = NULL WHERE id = ?"), {b.mueller});
+    QCOMPARE(b.vies(), QStringList{QStringLiteral("DE811220642 5000.00 0.00 0.00")});
+}
+
+// A supply posted before buyers were checked can still be taken back, by a storno or a credit note, but not be
+// added to by a debit note. A credit note of a supply declared under the buyer's number needs that number still.
+void TestViesBuyer::notesOfAnEarlierSupply()
+{
+    ViesBooks b;
+    const qint64 supply = b.postedEarlier(b.mueller, 500'000, QStringLiteral("ВОД"), QDate(2026, 3, 12),
+                                          QStringLiteral("0000000210"));
+    DocumentService s = b.service();
+    const QString refusal = buyerRefusal(QStringLiteral("ВОД"), QStringLiteral("Müller GmbH"), NoVatNumber);
+    const QList<DocLine> thousand = {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000'000, 0)};
+    const int documents = b.documents();
+    QCOMPARE(s.debitNoteLines(supply, QDate(2026, 3, 16), thousand, QStringLiteral("доплащане")).error, refusal);
+    QCOMPARE(b.documents(), documents);
+    const OpResult credit = s.creditNoteLines(supply, QDate(2026, 3, 16), thousand, QStringLiteral("отстъпка"));
+    QCOMPARE(credit.error, QString());
+    QCOMPARE(b.deal(credit.id), QStringLiteral("ВОД"));
+    QCOMPARE(s.storno(credit.id, QDate(2026, 3, 17)).error, QString());
+    QCOMPARE(s.storno(supply, QDate(2026, 3, 18)).error, QString());
+    // 5 000,00 − 1 000,00 + 1 000,00 − 5 000,00 under the register number: nothing left to declare.
+    QCOMPARE(b.vies(), QStringList());
+
+    // The whole credit note of a supply to the German number, whose card has lost it since.
+    const SavedDocument good = s.save(ViesBooks::sale(b.german, 200'000, {}, QDate(2026, 3, 20)), true);
+    QCOMPARE(good.error, QString());
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = NULL WHERE id = ?"), {b.german});
+    QCOMPARE(s.creditNote(good.id, QDate(2026, 3, 21), QStringLiteral("върнати")).error,
+             buyerRefusal(QStringLiteral("ВОД"), QStringLiteral("Гама"), NoVatNumber));
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {b.german});
+    QCOMPARE(s.creditNote(good.id, QDate(2026, 3, 21), QStringLiteral("върнати")).error, QString());
+    QCOMPARE(b.vies(), QStringList());
+}
+
+// A posted sale is not turned into a VIES supply of a buyer without the number.
+void TestViesBuyer::reclassified()
+{
+    ViesBooks b;
+    const SavedDocument sale = b.service().save(ViesBooks::sale(b.mueller, 500'000, QStringLiteral("ИЗН"),
+                                                                QDate(2026, 3, 12)),
+                                                true);
+    QCOMPARE(sale.error, QString());
+    const VatService vat{b.d(), User};
+    for (const char *code : {"ВОД", "ТРИ"})
+        QCOMPARE(vat.reclassify(sale.id, QString::fromUtf8(code), User).error,
+                 buyerRefusal(QString::fromUtf8(code), QStringLiteral("Müller GmbH"), NoVatNumber));
+    QCOMPARE(b.deal(sale.id), QStringLiteral("ИЗН"));
+    QCOMPARE(vat.reclassify(sale.id, QStringLiteral("Д69"), User).error, QString());
+}
+
+QTEST_GUILESS_MAIN(TestViesBuyer)
+#include "tst_viesbuyer.moc"
