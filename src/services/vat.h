@@ -86,6 +86,9 @@ struct ViesRow {
     Money goods;
     Money triangular;
     Money services;
+    // The first document of a row whose key is not the VAT number of another member state, which VIES cannot
+    // declare ("ФА 0000000210 от 12.03.2026"); empty otherwise.
+    QString withoutVatNumber = {};
 
     friend bool operator==(const ViesRow &, const ViesRow &) = default;
 };

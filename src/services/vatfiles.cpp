@@ -242,6 +242,20 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
         Overflow declared;
         files.vies = lines(viesRecords(header, vies, declared));
         refuse(declared, QStringLiteral("VIES.TXT"));
+        // A buyer VIES cannot name is not declared under an ЕИК, a Bulgarian number or none.
+        for (const ViesRow &r : vies) {
+            if (!files.problem.isEmpty() || VatService::isOtherMemberVat(r.partnerTaxId))
+                continue;
+            const QString taxId = r.partnerTaxId.trimmed();
+            files.problem =
+                QStringLiteral("Файловете за НАП не са създадени: в VIES.TXT %1 на „%2“ би бил деклариран %3, а "
+                               "VIES декларацията иска ДДС номер на клиента от друга държава членка. Сторнирайте "
+                               "документа и го издайте с ДДС номера на клиента или с друг вид сделка.")
+                    .arg(r.withoutVatNumber.isEmpty() ? QStringLiteral("клиентът")
+                                                      : QStringLiteral("документ ") + r.withoutVatNumber,
+                         r.partnerName,
+                         taxId.isEmpty() ? QStringLiteral("без идентификатор") : QStringLiteral("под „%1“").arg(taxId));
+        }
     }
     return files;
 }

@@ -412,6 +412,8 @@ QList<ViesRow> VatService::vies(int year, int month) const
             const QString key = doc.vatNumber.isEmpty() ? doc.eik : doc.vatNumber;
             ViesRow &row = byKey[key];
             row.partnerTaxId = key;
+            if (row.withoutVatNumber.isEmpty() && !isOtherMemberVat(key))
+                row.withoutVatNumber = QStringLiteral("%1 %2 от %3").arg(doc.typeCode, doc.number, dateText(doc.date));
             row.partnerName = doc.partnerName;
             if (it->vies == vieskind::Goods)
                 row.goods += e.base;

@@ -1,6 +1,12 @@
 #include "postfixture.h"
 
+#include "services/company.h"
+#include "services/companyadmin.h"
 #include "services/vat.h"
+#include "services/vatfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -26,6 +32,19 @@ struct ViesBooks : PostBooks {
     {
         mueller = partnerOf(QStringLiteral("Müller GmbH"), QStringLiteral("DE"), {}, QStringLiteral("HRB 12345"));
         db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {german});
+        CompanyInfo company;
+        company.name = QStringLiteral("Тест Трейд ООД");
+        company.eik = QStringLiteral("175074752");
+        company.vatNumber = QStringLiteral("BG175074752");
+        company.address = QStringLiteral("ул. Шипка 6, София");
+        CompanyService(d()).insertCompany(company);
+        NapSubmitter submitter;
+        submitter.name = User;
+        submitter.personalId = QStringLiteral("8001011234");
+        submitter.city = QStringLiteral("София");
+        submitter.postCode = QStringLiteral("1000");
+        submitter.address = QStringLiteral("ул. Шипка 6");
+        CompanyAdmin(d(), User).setSubmitter(submitter);
     }
     qint64 partnerOf(const QString &name, const QString &country, const QString &vatNumber, const QString &eik = {})
     {
@@ -82,6 +101,8 @@ private slots:
     void draftPostedOnceTheNumberIsThere();
     void notesOfAnEarlierSupply();
     void reclassified();
+    void viesFile_data();
+    void viesFile();
 };
 
 // A supply of the VIES declaration is issued only to a buyer with the VAT number of another member state: saved
@@ -216,6 +237,49 @@ void TestViesBuyer::reclassified()
                  buyerRefusal(QString::fromUtf8(code), QStringLiteral("Müller GmbH"), NoVatNumber));
     QCOMPARE(b.deal(sale.id), QStringLiteral("ИЗН"));
     QCOMPARE(vat.reclassify(sale.id, QStringLiteral("Д69"), User).error, QString());
+}
+
+// The month's files are refused, naming the document, rather than declare in VIES a supply posted before buyers
+// were checked under the buyer's register number, a Bulgarian number or none; once it is reversed in the month,
+// they are written.
+void TestViesBuyer::viesFile_data()
+{
+    QTest::addColumn<QString>("eik");
+    QTest::addColumn<QString>("vatNumber");
+    QTest::addColumn<QString>("declared");
+    QTest::newRow("register number") << "HRB 12345" << QString() << "под „HRB 12345“";
+    QTest::newRow("nothing") << QString() << QString() << "без идентификатор";
+    QTest::newRow("Bulgarian number") << "175074752" << "BG175074752" << "под „BG175074752“";
+}
+
+void TestViesBuyer::viesFile()
+{
+    QFETCH(QString, eik);
+    QFETCH(QString, vatNumber);
+    QFETCH(QString, declared);
+    ViesBooks b;
+    b.db->exec(QStringLiteral("UPDATE partners SET eik = NULLIF(?, ''), vat_number = NULLIF(?, '') WHERE id = ?"),
+               {eik, vatNumber, b.mueller});
+    // A supply to the German number in the month is declared either way.
+    QCOMPARE(b.service().save(ViesBooks::sale(b.german, 100'000, {}, QDate(2026, 3, 5)), true).error, QString());
+    const qint64 supply = b.postedEarlier(b.mueller, 500'000, QStringLiteral("ВОД"), QDate(2026, 3, 12),
+                                          QStringLiteral("0000000210"));
+    const VatService vat{b.d(), User};
+    QTemporaryDir folder;
+    QCOMPARE(writeNapFiles(vat, 2026, 3, folder.path()).error,
+             QStringLiteral("Файловете за НАП не са създадени: в VIES.TXT документ ФА 0000000210 от 12.03.2026 на "
+                            "„Müller GmbH“ би бил деклариран %1, а VIES декларацията иска ДДС номер на клиента от "
+                            "друга държава членка. Сторнирайте документа и го издайте с ДДС номера на клиента или с "
+                            "друг вид сделка.")
+                 .arg(declared));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+
+    QCOMPARE(b.service().storno(supply, QDate(2026, 3, 25)).error, QString());
+    const NapExport written = writeNapFiles(vat, 2026, 3, folder.path());
+    QCOMPARE(written.error, QString());
+    QVERIFY(written.written.contains(QStringLiteral("VIES.TXT")));
+    // 1 000,00 to the German number; the supply and its storno cancel.
+    QCOMPARE(b.vies(), QStringList{QStringLiteral("DE123456789 1000.00 0.00 0.00")});
 }
 
 QTEST_GUILESS_MAIN(TestViesBuyer)
