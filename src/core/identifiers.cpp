@@ -131,6 +131,8 @@ bool isEuVatNumber(const QString &text)
             {"LV", "[0-9]{11}"},        {"MT", "[0-9]{8}"},              {"NL", "[0-9]{9}B[0-9]{2}"},
             {"PL", "[0-9]{10}"},        {"PT", "[0-9]{9}"},              {"RO", "[0-9]{2,10}"},
             {"SE", "[0-9]{12}"},        {"SI", "[0-9]{8}"},              {"SK", "[0-9]{10}"},
+            // Northern Ireland's traders in goods, declared in VIES as a member state's.
+            {"XI", "[0-9]{9}|[0-9]{12}|GD[0-9]{3}|HA[0-9]{3}"},
         };
         QHash<QString, QRegularExpression> byPrefix;
         for (const auto &[prefix, rest] : rows)

@@ -109,6 +109,7 @@ private slots:
         QTest::newRow("ireland, old form") << QStringLiteral("IE1+23456W") << true;
         QTest::newRow("spain, letters at both ends") << QStringLiteral("ESX1234567Z") << true;
         QTest::newRow("france, letters in the key") << QStringLiteral("FRXX123456789") << true;
+        QTest::newRow("northern ireland") << QStringLiteral("XI 123 4567 89") << true;
         QTest::newRow("switzerland") << QStringLiteral("CHE123456789") << false;
         QTest::newRow("bulgaria") << QStringLiteral("BG175074752") << true;
         QTest::newRow("bulgaria, wrong check digit") << QStringLiteral("BG175074753") << false;
