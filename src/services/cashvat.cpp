@@ -32,6 +32,12 @@ bool CashVatRegime::covers(const QDate &date) const
     return from.isValid() && from <= date && (!until.isValid() || date <= until);
 }
 
+QString cashAccountingMention(bool english)
+{
+    const QString bulgarian = QStringLiteral("касова отчетност");
+    return english ? bulgarian + QStringLiteral(" / cash accounting") : bulgarian;
+}
+
 CashVatRegime CashVatService::regime() const
 {
     return db.remembered<CashVatRegime>(QStringLiteral("cash VAT regime"), [this] { return readRegime(); });

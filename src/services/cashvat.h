@@ -26,6 +26,10 @@ struct CashVatRegime {
     bool covers(const QDate &date) const;
 };
 
+// The mention an invoice or a note issued under the regime carries: in Bulgarian, or in both languages on a
+// document in English.
+QString cashAccountingMention(bool english);
+
 // One posted invoice under the regime with what was paid and what was protocolled.
 struct CashVatItem {
     qint64 id = 0;

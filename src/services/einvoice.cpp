@@ -10,6 +10,7 @@
 #include "core/referencerepository.h"
 #include "core/taxsets.h"
 #include "core/wholefile.h"
+#include "services/cashvat.h"
 #include "services/goodslines.h"
 #include "services/mail.h"
 #include "services/saft.h"
@@ -205,8 +206,8 @@ QStringList fillLines(const Database &db, const Document &doc, const ExportLines
 }
 
 // Kind, header and references of the document.
-void fillHeader(const Database &db, const Document &doc, std::optional<Document> &reference, qint64 &referenceId,
-                UblInvoice &inv)
+void fillHeader(const Database &db, const Document &doc, bool english, std::optional<Document> &reference,
+                qint64 &referenceId, UblInvoice &inv)
 {
     if (doc.typeCode == doctype::CreditNote) {
         inv.creditNote = true;
@@ -230,6 +231,11 @@ void fillHeader(const Database &db, const Document &doc, std::optional<Document>
             inv.billingReference = reference->number;
             inv.billingReferenceDate = reference->date;
         }
+    }
+    // Issued under cash VAT, a credit note as its invoice was, in the language it was issued in.
+    if (doc.extras.cashVat || (reference && reference->extras.cashVat)) {
+        const QString mention = cashAccountingMention(english);
+        inv.note = inv.note.isEmpty() ? mention : inv.note + QStringLiteral(" · ") + mention;
     }
     QSqlQuery order = db.exec(QStringLiteral("SELECT t.number FROM trade_invoices i JOIN trade_docs t ON t.id = "
                                              "i.trade_doc_id WHERE i.document_id = ? AND t.kind = ? "
@@ -323,7 +329,7 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
     UblInvoice &inv = out.invoice;
     std::optional<Document> reference;
     qint64 referenceId = 0;
-    fillHeader(db_, *doc, reference, referenceId, inv);
+    fillHeader(db_, *doc, parties.language == doclanguage::English, reference, referenceId, inv);
     inv.buyerReference = !parties.partner.eik.isEmpty()         ? parties.partner.eik
                          : !parties.partner.vatNumber.isEmpty() ? parties.partner.vatNumber
                                                                 : QStringLiteral("NA");

@@ -14,6 +14,7 @@
 #include "services/documents.h"
 #include "services/einvoice.h"
 #include "services/oss.h"
+#include "services/settingvalues.h"
 
 #include <QDir>
 #include <QProcess>
@@ -500,6 +501,19 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     const qint64 inUnits = d.sale(d.office, writtenLines);
     QCOMPARE(d.einvoices().build(inUnits).problems, QStringList());
     docs << inUnits;
+    // Under cash VAT from 01.11.2026: the invoice and its credit note say so in their one note, a note issued in
+    // English in both languages, as issued when the regime has since been set to end before them.
+    setSetting(*d.db, QStringLiteral("vat.cash_from"), QStringLiteral("2026-11-01"));
+    const qint64 cash = d.sale(d.office, {line(QStringLiteral("Кафе"), 2'000'000, 12'500'000, 20'000'000)});
+    d.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {d.office});
+    const qint64 cashNote = d.documents().creditNote(cash, QDate(2026, 11, 25), QStringLiteral("Брак")).id;
+    setSetting(*d.db, QStringLiteral("vat.cash_until"), QStringLiteral("2026-11-19"));
+    QCOMPARE(d.einvoices().build(cash).invoice.note, QStringLiteral("Продажба · касова отчетност"));
+    const QString cashNoteText = d.einvoices().build(cashNote).invoice.note;
+    QVERIFY2(cashNoteText.endsWith(QStringLiteral("Основание за известието: Брак · касова отчетност / cash accounting")),
+             qPrintable(cashNoteText));
+    QVERIFY(!d.einvoices().build(mixed).invoice.note.contains(QStringLiteral("касова")));
+    docs << cash << cashNote;
 
     QTemporaryDir dir;
     for (const char *folder : {"in", "out", "peppol", "peppol-out"})

@@ -1,6 +1,7 @@
 // The printed documents read back as a reader of the PDF reads them (poppler's pdftotext): the requisites of an
 // invoice, a note and a protocol, who issued each, and a document of many pages.
 
+#include "services/cashvatfixture.h"
 #include "services/postfixture.h"
 
 #include "core/access.h"
@@ -126,6 +127,7 @@ private slots:
     void partnerWithoutAddress();
     void tallerThanAPage();
     void asIssued();
+    void cashAccounting();
 };
 
 void TestDocumentPdf::initTestCase()
@@ -239,7 +241,7 @@ void TestDocumentPdf::requisites()
         in.typeCode = QStringLiteral("ФА");
         id = b.saved(in);
     } else if (kind == QLatin1String("credit") || kind == QLatin1String("debit")) {
-        const qint64 sale = b.sale();
+        const qint64 sale = b.PdfBooks::sale();
         DocumentService s = b.service(Issuer);
         const OpResult note =
             kind == QLatin1String("credit")
@@ -657,6 +659,45 @@ void TestDocumentPdf::asIssued()
     QVERIFY_THROWS_EXCEPTION(DbError, b.db->exec(QStringLiteral("UPDATE document_parties SET partner_name = 'X' "
                                                                 "WHERE document_id = ?"),
                                                  {issued}));
+}
+
+// An invoice and its notes issued under cash VAT say so at their foot, in the language they were issued in, and keep
+// saying so once the company has left the regime; what is issued after it does not.
+void TestDocumentPdf::cashAccounting()
+{
+    CashBooksOf<PdfBooks> b;
+    // 2 × 50,00 + 1 × 20,00 = 120,00, VAT 24,00, under the cash deal 20К.
+    const qint64 sale = b.PdfBooks::sale();
+    QCOMPARE(b.vat().entries(sale).constFirst().dealCode, QStringLiteral("20К"));
+    DocumentService s = b.service(Issuer);
+    const OpResult credit =
+        s.creditNoteLines(sale, Day, {goodsLine(QStringLiteral("Стол „Орто“"), One, 50 * One)}, QStringLiteral("Брак"));
+    QCOMPARE(credit.error, QString());
+    const OpResult debit =
+        s.debitNoteLines(sale, Day, {goodsLine(QStringLiteral("Доставка"), One, 30 * One)}, QStringLiteral("Доставка"));
+    QCOMPARE(debit.error, QString());
+    b.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {b.bgWithVat});
+    const qint64 english = b.PdfBooks::sale();
+    // The regime ends on 10.03.2026: an invoice of 11.03.2026 is under the standard deal 20.
+    setSetting(b.d(), QStringLiteral("vat.cash_until"), QStringLiteral("2026-03-10"));
+    b.db->exec(QStringLiteral("UPDATE partners SET language = 'bg' WHERE id = ?"), {b.bgWithVat});
+    DocumentInput later = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000);
+    later.date = Day.addDays(1);
+    const qint64 after = b.saved(later);
+    QCOMPARE(b.vat().entries(after).constFirst().dealCode, QStringLiteral("20"));
+
+    const QString bulgarian = QStringLiteral("Дата на данъчното събитие: 10.03.2026 · касова отчетност · Плащане");
+    const QList<std::pair<qint64, QString>> marked{
+        {sale, bulgarian}, {credit.id, bulgarian}, {debit.id, bulgarian},
+        {english, QStringLiteral("Дата на данъчното събитие / Date of supply: 10.03.2026 · касова отчетност / cash "
+                                 "accounting · Плащане / Payment")}};
+    for (const auto &[id, foot] : marked) {
+        QVERIFY2(b.foot(id).contains(foot), qPrintable(b.foot(id)));
+        const QString flat = squeezed(PdfBooks::text(b.pdf(id)));
+        QVERIFY2(flat.contains(squeezed(foot)), qPrintable(flat));
+    }
+    QVERIFY2(!b.foot(after).contains(QStringLiteral("касова")), qPrintable(b.foot(after)));
+    QVERIFY(!squeezed(PdfBooks::text(b.pdf(after))).contains(QStringLiteral("касова")));
 }
 
 QTEST_MAIN(TestDocumentPdf)
