@@ -58,28 +58,49 @@ Money overdueOwed(const QList<OpenItem> &items, const QDate &asOf)
     return owed;
 }
 
-// The items, or the overdue ones with the partner's credit that lowers them.
+// What is left of an item in its own currency, "500,00 USD"; empty for an item in euro.
+QString currencyRest(const OpenItem &item)
+{
+    if (item.currency.isEmpty())
+        return {};
+    const Money rest = item.reversed ? Money{} : item.fxAmount - item.fxPaid;
+    return rest.toString() + QLatin1Char(' ') + item.currency;
+}
+
+// The items, or the overdue ones with the partner's credit that lowers them. An item in a currency states what is
+// left of it in that currency too, in a column of its own beside the euro's.
 QString itemsTable(const QList<OpenItem> &items, const QDate &asOf, bool overdueOnly)
 {
+    QList<OpenItem> listed;
+    for (const OpenItem &item : items) {
+        if (!overdueOnly || overdue(item, asOf) || item.overpaid())
+            listed << item;
+    }
+    const bool inCurrency =
+        std::any_of(listed.cbegin(), listed.cend(), [](const OpenItem &item) { return !item.currency.isEmpty(); });
+    const QString currencyHead = inCurrency ? QStringLiteral("<td align=\"right\">ОСТАТЪК ВЪВ ВАЛУТА</td>") : QString();
     QString html = QStringLiteral(
         "<table width=\"100%\" cellpadding=\"5\" cellspacing=\"0\" style=\"border:1px solid #e3e9e5\"><tr "
         "style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>ДОКУМЕНТ</td><td>ДАТА</td><td>ПАДЕЖ</td><td "
-        "align=\"right\">ДНИ ПРОСРОЧИЕ</td><td align=\"right\">ОСТАТЪК, EUR</td></tr>");
+        "align=\"right\">ДНИ ПРОСРОЧИЕ</td>%1<td align=\"right\">ОСТАТЪК, EUR</td></tr>")
+                       .arg(currencyHead);
     Money total;
-    for (const OpenItem &item : items) {
-        if (overdueOnly && !overdue(item, asOf) && !item.overpaid())
-            continue;
+    for (const OpenItem &item : std::as_const(listed)) {
         const QString reference = item.typeCode.isEmpty() ? QStringLiteral("Фактура ") + item.number
                                                            : item.typeCode + QLatin1Char(' ') + item.number;
         const Money rest = item.reversed ? Money{} : item.amount - item.paid;
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td align=\"right\">%4</td><td "
-                               "align=\"right\">%5</td></tr>")
+        const QString currencyCell =
+            inCurrency ? QStringLiteral("<td align=\"right\">%1</td>").arg(esc(currencyRest(item))) : QString();
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td align=\"right\">%4</td>%5<td "
+                               "align=\"right\">%6</td></tr>")
                     .arg(esc(reference), date(item.docDate), date(item.dueDate),
-                         overdue(item, asOf) ? QString::number(item.dueDate.daysTo(asOf)) : QString(), rest.toString());
+                         overdue(item, asOf) ? QString::number(item.dueDate.daysTo(asOf)) : QString(), currencyCell,
+                         rest.toString());
         total += rest;
     }
-    return html + QStringLiteral("<tr style=\"font-weight:700\"><td colspan=\"4\">Общо</td><td align=\"right\">%1</td>"
+    return html + QStringLiteral("<tr style=\"font-weight:700\"><td colspan=\"%1\">Общо</td><td align=\"right\">%2</td>"
                                  "</tr></table>")
+                      .arg(inCurrency ? 5 : 4)
                       .arg(total.toString());
 }
 

@@ -73,6 +73,7 @@ private slots:
     void accountableStorno_data();
     void accountableStorno();
     void letters();
+    void lettersInCurrency();
     void confirmationAsOf();
     void confirmationWithLaterDocuments_data();
     void confirmationWithLaterDocuments();
@@ -417,6 +418,56 @@ void TestSalesViews::letters()
     QVERIFY(!fonts.isEmpty());
     for (const QString &font : fonts)
         QVERIFY2(font.contains(QStringLiteral(" yes ")), qPrintable(font));
+}
+
+// A letter states an item in a currency in its euro book value and also in what is left of it in its currency.
+// ФА of 01.02.2026 to Gamma for 1 000,00 USD at 1,10 (909,09 EUR), due 15.02; 500,00 USD paid on 20.02 took
+// 909,09 × 500 / 1 000 = 454,55 off 411: 454,54 EUR and 500,00 USD are left. Gamma's euro invoice of 100,00 due
+// 01.03 is left whole: 554,54 EUR in all. Алфа, in euro alone, gets no currency column.
+void TestSalesViews::lettersInCurrency()
+{
+    SalesBooks b;
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+    const qint64 gamma = b.partner(QStringLiteral("Gamma Ltd"));
+    const qint64 dollars = b.invoice(QStringLiteral("ФА"), DocKind::Sell, gamma, QDate(2026, 2, 1), 90909, 0,
+                                     QDate(2026, 2, 15), 0, false);
+    b.inCurrency(dollars, QStringLiteral("USD"), 100000, 0);
+    b.db->exec(QStringLiteral("UPDATE documents SET fx_rate_micros = 1100000 WHERE id = ?"), {dollars});
+    b.post(dollars);
+    SettlementInput in;
+    in.key = LedgerBooks::docKey(dollars);
+    in.amount = Money{45455};
+    in.fxAmount = Money{50000};
+    b.payment(QDate(2026, 2, 20), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 45455, gamma)}, {in});
+    b.sale(gamma, QDate(2026, 2, 10), 10000, 0, QDate(2026, 3, 1));
+    b.sale(b.alfa, QDate(2026, 2, 10), 12345, 0, QDate(2026, 3, 1));
+    const OpenItem item = *SettlementService{*b.db}.item(LedgerBooks::docKey(dollars));
+    QCOMPARE(item.amount - item.paid, Money{45454});
+    QCOMPARE(item.fxAmount - item.fxPaid, Money{50000});
+
+    const QDate day(2026, 3, 10);
+    const QString reminders = b.dir.filePath(QStringLiteral("reminders.pdf"));
+    QCOMPARE(views::writePaymentReminders(*b.db, day, reminders), 2);
+    const QString confirmations = b.dir.filePath(QStringLiteral("confirmations.pdf"));
+    QCOMPARE(views::writeBalanceConfirmations(*b.db, day, confirmations), 2);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    for (const QString &path : {reminders, confirmations}) {
+        const QString text = pdfText(path);
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() == 2, qPrintable(text));
+        const bool gammaFirst = pages[0].contains(QStringLiteral("Gamma Ltd"));
+        const QString &alfaPage = pages[gammaFirst ? 1 : 0];
+        const QString &gammaPage = pages[gammaFirst ? 0 : 1];
+        QVERIFY2(alfaPage.contains(QStringLiteral("Алфа")) && gammaPage.contains(QStringLiteral("Gamma Ltd")),
+                 qPrintable(text));
+        QVERIFY2(!alfaPage.contains(QStringLiteral("ВЪВ ВАЛУТА")) && !alfaPage.contains(QStringLiteral("USD")),
+                 qPrintable(alfaPage));
+        for (const QString &shown : {QStringLiteral("ОСТАТЪК ВЪВ ВАЛУТА"), QStringLiteral("500,00 USD"),
+                                     QStringLiteral("454,54"), QStringLiteral("100,00"), QStringLiteral("554,54")})
+            QVERIFY2(gammaPage.contains(shown), qPrintable(shown + QStringLiteral("\n") + gammaPage));
+        QCOMPARE(gammaPage.count(QStringLiteral("USD")), 1);
+    }
 }
 
 // A confirmation of the balance at a past day lists the documents unpaid on that day, not today's.
