@@ -214,7 +214,16 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
     if (!settings.user.isEmpty() && password.isEmpty())
         return error(QStringLiteral("Въведете паролата за пощата."));
 
-    const OpResult sent = MailService(env.db, env.user).send(message, password, document->reference(), document->id);
+    // A partner erased while the form was open, or while the message goes, is not mailed to; asked inside each of
+    // the sending's records, as the payslips are.
+    const qint64 partnerId = document->partnerId;
+    const QString reference = document->reference();
+    const auto erased = [&] {
+        return erasedRefusal(env.db, PersonTable::Partners, partnerId).isEmpty()
+            ? QString()
+            : QStringLiteral("Личните данни на контрагента на %1 са заличени: документът не е изпратен.").arg(reference);
+    };
+    const OpResult sent = MailService(env.db, env.user).send(message, password, reference, document->id, erased);
     notePassword(env, sent, password);
     return done(env, sent,
                 QStringLiteral("%1 е изпратен до %2.").arg(document->reference(), message.to.join(QStringLiteral(", "))));

@@ -492,6 +492,73 @@ private slots:
                  received);
     }
 
+    void documentOfOneErasedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("beforeSubmit"); // erased while the form is open, else while the message goes
+        QTest::newRow("while the form is open") << true;
+        QTest::newRow("while the message goes") << false;
+    }
+
+    // An invoice to a person mailed while another window erases her: erased while the form is open, nothing goes and
+    // the trail gains nothing; erased while it goes, no trail line names her or her address.
+    void documentOfOneErasedMeanwhile()
+    {
+        QFETCH(bool, beforeSubmit);
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        const qint64 person = s.db->exec(QStringLiteral("INSERT INTO partners (name, eik, country, city, address, email) "
+                                                        "VALUES ('Гергана Иванова Петкова', '7501010010', 'BG', 'Пловдив', "
+                                                        "'ул. Мир 4', 'gergana@mail.bg')"))
+                                  .lastInsertId()
+                                  .toLongLong();
+        const qint64 id = s.post(MailSession::coffee(person));
+        // Credited whole, the invoice leaves her nothing owed: her data may be erased.
+        QCOMPARE(s.service().creditNote(id, Day, QStringLiteral("Отказана поръчка")).error, QString());
+        const QString key = QStringLiteral("mail:%1").arg(id);
+        const QString reference = DocumentRepository(*s.db).load(id)->reference();
+        QVERIFY(s.fieldKeys(key).contains(QStringLiteral("to")));
+        const GdprService gdpr(*s.db, access::System);
+        QVERIFY(gdpr.setKeepYears(1).ok());
+        QString erasure;
+        const auto erase = [&] { erasure = gdpr.erase(QStringLiteral("partner-%1").arg(person), QDate(2030, 1, 2)).error; };
+        if (beforeSubmit)
+            erase();
+        MailService::setRunner([&](const std::function<OpResult()> &dialogue) {
+            const OpResult r = dialogue();
+            if (!beforeSubmit)
+                erase();
+            return r;
+        });
+        const auto plain = qScopeGuard([] { MailService::setRunner({}); });
+        const int audits = s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
+
+        const QVariantMap answer = s.forms.submit(
+            key, {{"to", "gergana@mail.bg"}, {"subject", ""}, {"note", ""}, {"pdf", true}, {"ubl", false}});
+        QCOMPARE(erasure, QString());
+        if (beforeSubmit) {
+            QCOMPARE(answer.value("ok").toBool(), false);
+            QCOMPARE(answer.value("error").toString(),
+                     QStringLiteral("Личните данни на контрагента на %1 са заличени: документът не е изпратен.")
+                         .arg(reference));
+            QCOMPARE(server.received(), 0);
+            QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), audits);
+        } else {
+            QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
+            QCOMPARE(server.received(), 1);
+            QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log WHERE action LIKE 'Изпратено по "
+                                                 "пощата%' ORDER BY id DESC LIMIT 1"))
+                         .toString(),
+                     QStringLiteral("Изпратено по пощата (1 прикачен файл)"));
+        }
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE instr(action || ' ' || "
+                                             "COALESCE(details, ''), 'Гергана') > 0 OR instr(action || ' ' || "
+                                             "COALESCE(details, ''), 'gergana@') > 0"))
+                     .toInt(),
+                 0);
+    }
+
     // The window's event loop runs while a message is sent, and the controller says it is busy.
     void windowPaintsWhileSending()
     {
