@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
@@ -98,6 +99,49 @@ QString writeOffPendingRefusal(const OpenItem &item, const QString &what)
 {
     return QStringLiteral("По %1 има отписване в чернова. Осчетоводете го или го изтрийте преди %2.")
         .arg(item.reference(), what);
+}
+
+// What changes a receivable while its write-off waits as a draft.
+enum class WaitingChange { Payment, SetOff, CreditNote, InvoiceStorno, PaymentStorno };
+
+// What a change of the receivable waiting for its write-off draft is, and the remedy that fits it: of a paid
+// receivable the draft goes, as posting it would close the item the payment is for.
+QString writeOffWaitsRefusal(const Database &db, const OpenItem &item, WaitingChange change,
+                             const QString &reference = {})
+{
+    const QDate drafted = fromIsoDate(
+        db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM receivable_impairments r JOIN documents d ON d.id = "
+                                 "r.document_id WHERE r.item_key = ? AND r.kind IN (?, ?) AND d.status = ?"),
+                  {item.key, WrittenOff, Expensed, docstatus::Draft})
+            .toString());
+    QString what;
+    QString remedy;
+    switch (change) {
+    case WaitingChange::Payment:
+        what = QStringLiteral("Плащането");
+        remedy = QStringLiteral("ако вземането е платено, изтрийте черновата; иначе я осчетоводете и махнете "
+                                "плащането от документа.");
+        break;
+    case WaitingChange::SetOff:
+        what = QStringLiteral("Прихващането");
+        remedy = QStringLiteral("ако вземането се погасява с прихващането, изтрийте черновата; иначе я осчетоводете "
+                                "без прихващането.");
+        break;
+    case WaitingChange::CreditNote:
+        what = QStringLiteral("Кредитното известие");
+        remedy = QStringLiteral("ако сделката отпада, изтрийте черновата; иначе я осчетоводете без известието.");
+        break;
+    case WaitingChange::InvoiceStorno:
+        what = QStringLiteral("Сторното");
+        remedy = QStringLiteral("ако фактурата отпада, изтрийте черновата; иначе я осчетоводете без сторното.");
+        break;
+    case WaitingChange::PaymentStorno:
+        what = QStringLiteral("Сторното на ") + reference;
+        remedy = QStringLiteral("изтрийте черновата и след сторното отпишете вземането отново.");
+        break;
+    }
+    return QStringLiteral("%1 по %2 (%3) чака отписването в чернова от %4 („Операции“): %5")
+        .arg(what, item.reference(), item.partnerName, dateText(drafted), remedy);
 }
 
 QString takenBackNote(const OpenItem &item)
@@ -395,6 +439,13 @@ QList<HeldImpairment> ReceivablesService::heldImpairments(const QString &key) co
     return list;
 }
 
+QString ReceivablesService::setOffWaits(const OpenItem &item) const
+{
+    if (item.side != SettlementSide::Receivable || !writeOffPending(db, item.key) || heldImpairments(item.key).isEmpty())
+        return {};
+    return writeOffWaitsRefusal(db, item, WaitingChange::SetOff);
+}
+
 OpResult ReceivablesService::takeBackWithSetOff(const OpenItem &item, const QList<SetOffPart> &parts,
                                                const QDate &date) const
 {
@@ -613,8 +664,8 @@ QString changedWhileWriteOffWaits(const PostingContext &context, const Document 
     const std::optional<OpenItem> item = writeOffWaiting(db, held, doc.id);
     if (!item)
         return {};
-    return writeOffPendingRefusal(*item, invoice > 0 ? QStringLiteral("кредитното известие")
-                                                     : QStringLiteral("плащането"));
+    return writeOffWaitsRefusal(db, *item,
+                                invoice > 0 ? WaitingChange::CreditNote : WaitingChange::Payment);
 }
 
 // An impairment posted from a draft stays within what its receivable does not yet hold.
@@ -684,9 +735,13 @@ QString reversedWhileWriteOffWaits(const PostingContext &context, const Document
     const std::optional<OpenItem> item = writeOffWaiting(db, keys, 0);
     if (!item)
         return {};
-    return writeOffPendingRefusal(*item, impairment             ? QStringLiteral("сторното на обезценката")
-                                         : context.keepPayments ? QStringLiteral("кредитното известие")
-                                                                : QStringLiteral("сторното на ") + source.reference());
+    if (impairment)
+        return writeOffPendingRefusal(*item, QStringLiteral("сторното на обезценката"));
+    if (context.keepPayments)
+        return writeOffWaitsRefusal(db, *item, WaitingChange::CreditNote);
+    if (item->docId == source.id)
+        return writeOffWaitsRefusal(db, *item, WaitingChange::InvoiceStorno);
+    return writeOffWaitsRefusal(db, *item, WaitingChange::PaymentStorno, source.reference());
 }
 
 // The storno of an impairment stays only while the receivable still holds it: not once a payment, a write-off or a

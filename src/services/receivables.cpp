@@ -179,6 +179,10 @@ OpResult ReceivablesService::setOff(const QString &creditKey, const QString &ite
             return fail(refusal);
         const SettlementService settlements{db};
         const std::optional<OpenItem> before = settlements.item(itemKey);
+        if (before) {
+            if (const QString waits = setOffWaits(*before); !waits.isEmpty())
+                return fail(waits);
+        }
         QList<SetOffPart> parts;
         const Money moved = settlements.setOff(creditKey, itemKey, date, &parts);
         if (const OpResult taken = takeBackWithSetOff(*before, parts, date); !taken.ok())

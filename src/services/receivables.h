@@ -163,6 +163,9 @@ struct ReceivablesService {
     // receivable the impairment of what is set off goes back, as a payment takes it, by a memorial order dated
     // `date`; the storno of a payment set off takes it back again.
     OpResult setOff(const QString &creditKey, const QString &itemKey, const QDate &date) const;
+    // The refusal of a set-off onto the receivable while its write-off waits as a draft and it holds an impairment,
+    // which the set-off would take back; empty otherwise.
+    QString setOffWaits(const OpenItem &item) const;
     // The memorial order of what a set-off of these parts onto the receivable (as it was before) takes back of its
     // impairments, posted in the caller's transaction; nothing without an impairment.
     OpResult takeBackWithSetOff(const OpenItem &item, const QList<SetOffPart> &parts, const QDate &date) const;

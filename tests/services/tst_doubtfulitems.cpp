@@ -1,159 +1,15 @@
-#include "ledgerfixture.h"
+#include "doubtfulfixture.h"
 
 #include "services/currencies.h"
-#include "services/documents.h"
 #include "services/profittax.h"
-#include "services/receivables.h"
 
 #include <functional>
 
 using namespace tuvel;
+using tuvel::test::Actor;
+using tuvel::test::AsOf;
+using tuvel::test::Doubtful;
 using tuvel::test::LedgerBooks;
-
-namespace {
-
-const QString Actor = QStringLiteral("Иван Петров");
-const QDate AsOf(2026, 3, 15);
-
-struct Doubtful : LedgerBooks {
-    qint64 alfa = partner(QStringLiteral("Алфа"));
-    qint64 beta = partner(QStringLiteral("Бета"));
-
-    Doubtful()
-    {
-        account(QStringLiteral("491"), QStringLiteral("passive"), QStringLiteral("4"));
-        account(QStringLiteral("699"), QStringLiteral("expense"), QStringLiteral("6"));
-        account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("7"));
-    }
-
-    ReceivablesService service(const QString &user = Actor) const { return ReceivablesService{d(), user}; }
-    DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
-
-    // Impaired through 699/491, taken back into 709; posted.
-    void impair(const QString &key, qint64 cents, const QDate &date)
-    {
-        const OpResult r = service().impair(key, Money{cents}, date, QStringLiteral("699"), QStringLiteral("491"),
-                                            QStringLiteral("709"), true);
-        if (!r.ok())
-            qFatal("%s", qPrintable(r.error));
-    }
-
-    // A bank payment of Алфа posted through the document service, as the bank's statements are.
-    qint64 bankPay(const QString &key, qint64 cents, const QDate &date)
-    {
-        const OpResult r = bankPayment(key, cents, date);
-        if (!r.ok())
-            qFatal("%s", qPrintable(r.error));
-        return r.id;
-    }
-    OpResult bankPayment(const QString &key, qint64 cents, const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = QStringLiteral("БИ");
-        in.date = date;
-        in.partnerId = alfa;
-        SettlementInput paid;
-        paid.key = key;
-        paid.amount = Money{cents};
-        in.settlements = {paid};
-        return documents().saveLines(in, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, true);
-    }
-
-    // The posted balance of the account, debit positive.
-    qint64 balance(const QString &code) const
-    {
-        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents ELSE 0 END) "
-                                         "- SUM(CASE WHEN credit_code = ?1 THEN amount_cents ELSE 0 END), 0) "
-                                         "FROM ledger_lines WHERE debit_code = ?1 OR credit_code = ?1"),
-                          {code})
-            .toLongLong();
-    }
-
-    QStringList lines(qint64 documentId) const
-    {
-        QStringList list;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
-                                              "WHERE document_id = ? ORDER BY line_no"),
-                               {documentId});
-        while (q.next())
-            list << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-        return list;
-    }
-
-    Money held(const QString &key) const
-    {
-        Money sum;
-        for (const HeldImpairment &h : service().heldImpairments(key))
-            sum += h.amount;
-        return sum;
-    }
-
-    qint64 balance411(qint64 partnerId) const
-    {
-        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = '411' THEN amount_cents ELSE 0 END)"
-                                         " - SUM(CASE WHEN credit_code = '411' THEN amount_cents ELSE 0 END), 0) "
-                                         "FROM ledger_lines WHERE partner_id = ? AND doc_date <= ?"),
-                          {partnerId, isoDate(AsOf)})
-            .toLongLong();
-    }
-
-    bool isOpen(const QString &key) const
-    {
-        for (const OpenItem &item : settlements().items(SettlementSide::Receivable, true)) {
-            if (item.key == key)
-                return true;
-        }
-        return false;
-    }
-
-    // A bank payment of the item by the customer Алфа, posted or left a draft.
-    qint64 payByAlfa(const QString &key, qint64 cents, bool posted = true)
-    {
-        SettlementInput in;
-        in.key = key;
-        in.amount = Money{cents};
-        return payment(QDate(2026, 3, 1), {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, {in},
-                       posted);
-    }
-
-    // ФА to Алфа or ФП from Бета of 15.01.2026 for 1 000,00 USD at 1,08: 925,93 EUR; its item's key.
-    QString dollarInvoice(bool sale)
-    {
-        const qint64 id = invoice(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), sale ? DocKind::Sell : DocKind::Buy,
-                                  sale ? alfa : beta, QDate(2026, 1, 15), 92593, 0, QDate(2026, 2, 14), 0, false);
-        inCurrency(id, QStringLiteral("USD"), 100000, 0);
-        db->exec(QStringLiteral("UPDATE documents SET fx_rate_micros = 1080000 WHERE id = ?"), {id});
-        post(id);
-        return docKey(id);
-    }
-
-    // A posted bank receipt from Алфа of dollars, closing the given euro of the item.
-    void payInDollars(const QString &key, qint64 euro, qint64 fx, const QDate &date)
-    {
-        EntryLine paid = line(QStringLiteral("503"), QStringLiteral("411"), euro, alfa);
-        paid.currency = QStringLiteral("USD");
-        paid.fxAmount = Money{fx};
-        payment(date, {paid}, {SettlementInput{1, key, paid.amount, paid.fxAmount}});
-    }
-
-    // What is left of the item in euro and in its currency.
-    QList<qint64> remainders(const QString &key) const
-    {
-        const OpenItem item = *settlements().item(key);
-        return {(item.amount - item.paid).cents, (item.fxAmount - item.fxPaid).cents};
-    }
-
-    qint64 order(qint64 invoiceId, qint64 cents, const QString &createdBy) const
-    {
-        return db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, created_by) "
-                                       "VALUES (?, ?, ?)"),
-                        {invoiceId, cents, createdBy})
-            .lastInsertId()
-            .toLongLong();
-    }
-};
-
-} // namespace
 
 class TestDoubtfulItems : public QObject {
     Q_OBJECT
@@ -558,33 +414,56 @@ void TestDoubtfulItems::draftWriteOffKeepsTheImpairment()
     QCOMPARE(b.held(second), Money{});
 }
 
-// ФА 1 of 10.01.2026 for 1 200,00, impaired 600,00 on 30.11 (699/491); its write-off is saved a draft on 28.12.
-// Whatever would change what the receivable holds of the impairment, posted on 30.12, waits until the draft is
-// posted or deleted; deleted, it posts and 491 holds what it leaves.
+// ФА 1 of 10.01.2026 for 1 200,00 to Алфа, impaired 600,00 on 30.11 (699/491); its write-off is saved a draft on
+// 28.12. Whatever would change what the receivable holds of the impairment, posted on 30.12, waits until the draft
+// is posted or deleted, told what waits and what to do; deleted, it posts and 491 holds what it leaves.
 void TestDoubtfulItems::draftWriteOffWaitsForChanges_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("before"); // of the refusal's "… преди %1."
+    QTest::addColumn<QString>("refusal"); // %1: the reference of the payment reversed
     QTest::addColumn<qint64>("allowance"); // 491 after the change, credit negative
+    const QString waits = QStringLiteral("%1 по ФА 1 (Алфа) чака отписването в чернова от 28.12.2026 („Операции“): ");
     // 600,00 + 600,00.
-    QTest::newRow("an impairment draft saved before") << QStringLiteral("impairment") << QStringLiteral("обезценката")
-                                                      << qint64(-120000);
+    QTest::newRow("an impairment draft saved before")
+        << QStringLiteral("impairment")
+        << QStringLiteral("По ФА 1 има отписване в чернова. Осчетоводете го или го изтрийте преди обезценката.")
+        << qint64(-120000);
     // 300,00 of 1 200,00 takes back 600,00 × 300 / 1 200 = 150,00.
-    QTest::newRow("a payment") << QStringLiteral("payment") << QStringLiteral("плащането") << qint64(-45000);
+    QTest::newRow("a payment") << QStringLiteral("payment")
+                               << waits.arg(QStringLiteral("Плащането"))
+            + QStringLiteral("ако вземането е платено, изтрийте черновата; иначе я осчетоводете и махнете плащането от "
+                             "документа.")
+                               << qint64(-45000);
+    // ФА 2 of 01.02 for 300,00, paid on 10.02 and credited whole on 15.02: the 300,00 paid, set off onto ФА 1,
+    // takes back 150,00 as the payment does (491/709).
+    QTest::newRow("a set-off") << QStringLiteral("set-off")
+                               << waits.arg(QStringLiteral("Прихващането"))
+            + QStringLiteral("ако вземането се погасява с прихващането, изтрийте черновата; иначе я осчетоводете без "
+                             "прихващането.")
+                               << qint64(-45000);
     // Paid 300,00 on 10.12 (150,00 back); its storno gives the 150,00 back to 491.
-    QTest::newRow("a payment's storno") << QStringLiteral("payment storno") << QStringLiteral("сторното на %1")
-                                        << qint64(-60000);
+    QTest::newRow("a payment's storno")
+        << QStringLiteral("payment storno")
+        << waits.arg(QStringLiteral("Сторното на %1"))
+            + QStringLiteral("изтрийте черновата и след сторното отпишете вземането отново.")
+        << qint64(-60000);
     // The item goes, and with it the 600,00.
-    QTest::newRow("the invoice's storno") << QStringLiteral("storno") << QStringLiteral("сторното на ФА 1")
-                                          << qint64(0);
-    QTest::newRow("a credit note of the invoice") << QStringLiteral("credit note")
-                                                  << QStringLiteral("кредитното известие") << qint64(0);
+    QTest::newRow("the invoice's storno")
+        << QStringLiteral("storno")
+        << waits.arg(QStringLiteral("Сторното"))
+            + QStringLiteral("ако фактурата отпада, изтрийте черновата; иначе я осчетоводете без сторното.")
+        << qint64(0);
+    QTest::newRow("a credit note of the invoice")
+        << QStringLiteral("credit note")
+        << waits.arg(QStringLiteral("Кредитното известие"))
+            + QStringLiteral("ако сделката отпада, изтрийте черновата; иначе я осчетоводете без известието.")
+        << qint64(0);
 }
 
 void TestDoubtfulItems::draftWriteOffWaitsForChanges()
 {
     QFETCH(QString, change);
-    QFETCH(QString, before);
+    QFETCH(QString, refusal);
     QFETCH(qint64, allowance);
     Doubtful b;
     const QDate day(2026, 12, 30);
@@ -598,10 +477,17 @@ void TestDoubtfulItems::draftWriteOffWaitsForChanges()
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         draft = saved.id;
     }
+    QString overpaid;
+    if (change == QLatin1String("set-off")) {
+        const qint64 second = b.sale(b.alfa, QDate(2026, 2, 1), 30000, 0, QDate(2026, 3, 3));
+        overpaid = LedgerBooks::docKey(second);
+        b.bankPay(overpaid, 30000, QDate(2026, 2, 10));
+        QVERIFY(b.documents().creditNote(second, QDate(2026, 2, 15), QStringLiteral("Отказ от поръчката")).ok());
+    }
     qint64 paid = 0;
     if (change == QLatin1String("payment storno")) {
         paid = b.bankPay(key, 30000, QDate(2026, 12, 10));
-        before = before.arg(b.documents().repository.load(paid)->reference());
+        refusal = refusal.arg(b.documents().repository.load(paid)->reference());
     }
     const OpResult writeOff = b.service().writeOff(key, QDate(2026, 12, 28), QStringLiteral("699"), false, false);
     QVERIFY2(writeOff.ok(), qPrintable(writeOff.error));
@@ -610,6 +496,8 @@ void TestDoubtfulItems::draftWriteOffWaitsForChanges()
             return b.documents().post(draft);
         if (change == QLatin1String("payment"))
             return b.bankPayment(key, 30000, day);
+        if (change == QLatin1String("set-off"))
+            return b.service().setOff(overpaid, key, day);
         if (change == QLatin1String("payment storno"))
             return b.documents().storno(paid, day);
         if (change == QLatin1String("storno"))
@@ -617,8 +505,7 @@ void TestDoubtfulItems::draftWriteOffWaitsForChanges()
         return b.documents().creditNote(invoice, day, QStringLiteral("Отказ от поръчката"));
     };
     const QString snapshot = tuvel::test::snapshot(b.d());
-    QCOMPARE(act().error, QStringLiteral("По ФА 1 има отписване в чернова. Осчетоводете го или го изтрийте преди %1.")
-                              .arg(before));
+    QCOMPARE(act().error, refusal);
     QCOMPARE(tuvel::test::snapshot(b.d()), snapshot);
     QVERIFY(b.documents().deleteDraft(writeOff.id).ok());
     const OpResult done = act();
