@@ -48,23 +48,62 @@ QByteArray erasedTag(const QByteArray &salt, const QString &counterparty)
         .left(ErasedTagBytes);
 }
 
-bool tagged(const QString &mark, const QString &counterparty)
+QString hexTag(const QByteArray &salt, const QString &value)
 {
-    const qsizetype colon = mark.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    const QByteArray salt = QByteArray::fromHex(mark.left(colon).toLatin1());
-    return erasedTag(salt, counterparty).toHex() == mark.mid(colon + 1).toLatin1();
+    return QString::fromLatin1(erasedTag(salt, value).toHex());
 }
 
-// The details a movement's erased details stand for: any text, but an empty one, in place of each value taken out.
-QRegularExpression detailsOf(const QString &erased)
+// What a text of each kind of value is, as the details keep it folded.
+QString kindPattern(ValueKind kind)
 {
-    QStringList around = erased.split(ErasedValue);
-    for (QString &text : around)
-        text = QRegularExpression::escape(text);
-    return QRegularExpression(QStringLiteral("\\A") + around.join(QStringLiteral("(?:.+)")) + QStringLiteral("\\z"),
-                              QRegularExpression::DotMatchesEverythingOption);
+    switch (kind) {
+    case ValueKind::Egn:
+        return QStringLiteral("\\d{10}");
+    case ValueKind::Iban:
+        return QStringLiteral("[a-z]{2}\\d{2}[a-z0-9]{11,30}");
+    case ValueKind::Phone:
+        return QStringLiteral("\\+?\\d[\\d ]*\\d");
+    case ValueKind::Email:
+        return QStringLiteral("[^\\s@]+@[^\\s@]+");
+    case ValueKind::Name:
+        return QStringLiteral("\\p{L}(?:[\\p{L}\\p{M}\\p{N} .'\"&-]*[\\p{L}\\p{M}\\p{N}.])?");
+    case ValueKind::Other:
+        break;
+    }
+    return QStringLiteral("\\S(?:.*?\\S)?");
+}
+
+// The erased details of a movement read back: the details they stand for, each value taken out captured in turn
+// as a text of its kind standing whole, and the tag each must give (empty of an ЕГН). Not `valid` when a mark is
+// of no known kind: then they stand for no details.
+struct ErasedDetails {
+    QRegularExpression pattern;
+    QStringList tags;
+    bool valid = true;
+};
+
+constexpr qsizetype TagDigits = ErasedTagBytes * 2;
+
+ErasedDetails detailsOf(const QString &erased)
+{
+    static const QString kinds = QStringLiteral("eipmno");
+    ErasedDetails out;
+    QString pattern = QStringLiteral("\\A");
+    qsizetype from = 0;
+    for (qsizetype at = erased.indexOf(ErasedValue); at >= 0; at = erased.indexOf(ErasedValue, from)) {
+        pattern += QRegularExpression::escape(erased.mid(from, at - from));
+        const QChar letter = at + 1 < erased.size() ? erased.at(at + 1) : QChar(u'?');
+        const ValueKind kind = static_cast<ValueKind>(letter.toLatin1());
+        const qsizetype digits = kind == ValueKind::Egn ? 0 : TagDigits;
+        out.valid = out.valid && kinds.contains(letter) && at + 2 + digits <= erased.size();
+        out.tags << erased.mid(at + 2, digits);
+        pattern += QStringLiteral("(?<![\\p{L}\\p{N}])(") + kindPattern(kind) + QStringLiteral(")(?![\\p{L}\\p{N}])");
+        from = std::min(erased.size(), at + 2 + digits);
+    }
+    pattern += QRegularExpression::escape(erased.mid(from)) + QStringLiteral("\\z");
+    out.pattern = QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption
+                                                  | QRegularExpression::UseUnicodePropertiesOption);
+    return out;
 }
 
 // The keys of the statement's movements, in the file's order.
@@ -135,10 +174,25 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
     // The movements of the account's statements that stand, of the file's days.
     QHash<QString, QString> standing; // the key's text: the reference of the statement holding it
     struct Erased {
-        QString counterparty; // as kept, unless `mark` tells the person's
-        QString mark;
-        QRegularExpression details;
+        QString counterparty; // as kept, unless `tag` tells the person's
+        QByteArray salt;
+        QString tag;
+        ErasedDetails details;
         QString reference;
+
+        bool holds(const Key &k) const
+        {
+            if (!details.valid || (tag.isEmpty() ? counterparty != k.counterparty : hexTag(salt, k.counterparty) != tag))
+                return false;
+            const QRegularExpressionMatch m = details.pattern.match(k.details);
+            if (!m.hasMatch())
+                return false;
+            for (qsizetype i = 0; i < details.tags.size(); ++i) {
+                if (!details.tags.at(i).isEmpty() && hexTag(salt, m.captured(int(i) + 1)) != details.tags.at(i))
+                    return false;
+            }
+            return true;
+        }
     };
     QHash<QString, QList<Erased>> erased; // by the day, side and amount, which the erasure left
     const auto cleared = [](const Key &k) {
@@ -158,9 +212,13 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
     while (held.next()) {
         const Key k{held.value(0).toString(), held.value(1).toBool(), held.value(2).toLongLong(),
                     held.value(3).toString(), held.value(4).toString(), held.value(5).toInt()};
-        if (!held.value(7).isNull())
-            erased[cleared(k)].append(Erased{k.counterparty, held.value(8).toString(),
+        if (!held.value(7).isNull()) {
+            const QString mark = held.value(8).toString();
+            const qsizetype colon = mark.indexOf(QLatin1Char(':'));
+            erased[cleared(k)].append(Erased{k.counterparty, QByteArray::fromHex(mark.left(colon).toLatin1()),
+                                             colon < 0 ? QString() : mark.mid(colon + 1),
                                              detailsOf(held.value(7).toString()), held.value(6).toString()});
+        }
         else
             standing.insert(k.text(), held.value(6).toString());
     }
@@ -170,8 +228,7 @@ QString alreadyImported(const Database &db, const QString &iban, const BankState
         if (const auto clear = standing.constFind(k.text()); clear != standing.constEnd())
             return *clear;
         for (const Erased &e : erased.value(cleared(k))) {
-            if ((e.mark.isEmpty() ? e.counterparty == k.counterparty : tagged(e.mark, k.counterparty))
-                && e.details.match(k.details).hasMatch())
+            if (e.holds(k))
                 return e.reference;
         }
         return {};
@@ -218,14 +275,31 @@ QByteArray erasureSalt()
     return salt;
 }
 
+QString erasedMark(ValueKind kind, const QByteArray &salt, const QString &value)
+{
+    QString mark = QString(ErasedValue) + QLatin1Char(static_cast<char>(kind));
+    if (kind != ValueKind::Egn)
+        mark += hexTag(salt, value);
+    return mark;
+}
+
+QByteArray saltOf(const QString &erasedCounterparty, const QByteArray &erasure)
+{
+    const qsizetype colon = erasedCounterparty.indexOf(QLatin1Char(':'));
+    return colon > 0 ? QByteArray::fromHex(erasedCounterparty.left(colon).toLatin1()) : erasure;
+}
+
+// The erased counterparty is "<salt>:<tag>" in hex; the tag is empty while the counterparty kept is not the person's.
 void rewrite(const Database &db, const Rewrite &r)
 {
-    const QString mark =
-        r.salt.isEmpty() ? QString() : QString::fromLatin1(r.salt.toHex() + ':' + erasedTag(r.salt, r.was).toHex());
+    const qsizetype colon = r.erasedCounterparty.indexOf(QLatin1Char(':'));
+    QString tag = colon > 0 ? r.erasedCounterparty.mid(colon + 1) : QString();
+    if (tag.isEmpty() && r.persons)
+        tag = hexTag(r.salt, r.was);
+    const QString mark = QString::fromLatin1(r.salt.toHex()) + QLatin1Char(':') + tag;
     db.exec(QStringLiteral("UPDATE bank_statement_movements SET counterparty = ?, details = ?, erased_details = ?, "
-                           "erased_counterparty = COALESCE(erased_counterparty, ?) WHERE id = ?"),
-            {r.counterparty, r.details, r.erasedDetails, mark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : mark,
-             r.id});
+                           "erased_counterparty = ? WHERE id = ?"),
+            {r.counterparty, r.details, r.erasedDetails, mark, r.id});
 }
 
 void keep(const Database &db, const BankStatement &statement)

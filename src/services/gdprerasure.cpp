@@ -170,15 +170,21 @@ struct TrailRow {
 // longer word or number.
 class Namings {
 public:
-    // `own`: the value is the person's alone, as those of `OwnColumns`.
-    void add(const QString &value, const QString &standIn, bool own = false)
+    // `own`: the value is the person's alone, as those of `OwnColumns`; `kind`: what it is, as bank details mark it.
+    void add(const QString &value, const QString &standIn, bool own = false,
+             bankmovement::ValueKind kind = bankmovement::ValueKind::Other)
     {
         const QString v = value.trimmed();
         if (v.size() < ShortestNaming || v == standIn || standIns_.value(v, standIn) != standIn)
             return;
         standIns_.insert(v, standIn);
+        kinds_.insert(v, kind);
         if (own)
             own_.insert(v);
+    }
+    bankmovement::ValueKind kind(const QString &value) const
+    {
+        return kinds_.value(value, bankmovement::ValueKind::Other);
     }
     QStringList values() const { return standIns_.keys(); }
     QString standIn(const QString &value) const { return standIns_.value(value); }
@@ -196,16 +202,16 @@ public:
         pattern_.setPattern(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + values.join(QLatin1Char('|'))
                             + QStringLiteral(")(?![\\p{L}\\p{N}])"));
     }
-    QString replaced(const QString &text, bool &changed) const { return replacedBy(text, changed, {}); }
-    // The text with each value replaced by `mark` in place of what stands for it.
-    QString marked(const QString &text, QChar mark) const
+    QString replaced(const QString &text, bool &changed) const { return replacedBy(text, changed, nullptr); }
+    // The text with each value replaced by its mark under the salt in place of what stands for it.
+    QString marked(const QString &text, const QByteArray &salt) const
     {
         bool changed = false;
-        return replacedBy(text, changed, QString(mark));
+        return replacedBy(text, changed, &salt);
     }
 
 private:
-    QString replacedBy(const QString &text, bool &changed, const QString &mark) const
+    QString replacedBy(const QString &text, bool &changed, const QByteArray *salt) const
     {
         if (standIns_.isEmpty() || text.isEmpty())
             return text;
@@ -214,7 +220,8 @@ private:
         for (QRegularExpressionMatchIterator it = pattern_.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             out += QStringView(text).mid(from, m.capturedStart() - from);
-            out += mark.isEmpty() ? standIns_.value(m.captured()) : mark;
+            out += salt ? bankmovement::erasedMark(kind(m.captured()), *salt, m.captured())
+                        : standIns_.value(m.captured());
             from = m.capturedEnd();
             changed = true;
         }
@@ -225,6 +232,7 @@ private:
     }
 
     QHash<QString, QString> standIns_;
+    QHash<QString, bankmovement::ValueKind> kinds_;
     QSet<QString> own_;
     QRegularExpression pattern_;
 };
@@ -259,6 +267,25 @@ const TrailRow *rowOf(const QList<TrailRow> &rows, const QJsonObject &change)
     return nullptr;
 }
 
+// What the value of a naming column is, as bank details mark it: a person's ЕИК of ten digits is her ЕГН.
+bankmovement::ValueKind valueKind(const QString &column, const QString &value)
+{
+    using bankmovement::ValueKind;
+    static const QRegularExpression tenDigits(QStringLiteral("\\A\\d{10}\\z"));
+    if (column == QLatin1String("egn")
+        || (column == QLatin1String("eik") && tenDigits.match(value.trimmed()).hasMatch()))
+        return ValueKind::Egn;
+    if (column == QLatin1String("iban"))
+        return ValueKind::Iban;
+    if (column == QLatin1String("phone"))
+        return ValueKind::Phone;
+    if (column == QLatin1String("email"))
+        return ValueKind::Email;
+    if (column == QLatin1String("name") || column == QLatin1String("vies_name"))
+        return ValueKind::Name;
+    return ValueKind::Other;
+}
+
 // The values of the row's naming columns in one captured change of it, old and new.
 void collectNamings(const TrailRow &row, const QJsonObject &change, Namings &namings)
 {
@@ -266,7 +293,7 @@ void collectNamings(const TrailRow &row, const QJsonObject &change, Namings &nam
     for (auto it = row.naming.cbegin(); it != row.naming.cend(); ++it) {
         for (const QJsonValue &v : fields.value(it.key()).toArray()) {
             if (v.isString() && v.toString() != Masked)
-                namings.add(v.toString(), it.value(), OwnColumns.contains(it.key()));
+                namings.add(v.toString(), it.value(), OwnColumns.contains(it.key()), valueKind(it.key(), v.toString()));
         }
     }
 }
@@ -454,9 +481,9 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
             counterparties << folded;
         if (namings.isOwn(value)) {
             counterparties << iban::normalize(value);
-            ownDetails.add(folded, stand);
+            ownDetails.add(folded, stand, false, namings.kind(value));
         }
-        details.add(folded, stand);
+        details.add(folded, stand, false, namings.kind(value));
     }
     counterparties.remove(standIn);
     counterparties.remove(QString());
@@ -468,13 +495,14 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
         QString counterparty;
         QString details;
         QString imported; // its details as imported, the values erased before taken out
+        QString erasedCounterparty;
     };
     QHash<qint64, Movement> named;
     const auto take = [&](const SqlRow &r) {
-        named.insert(r.integer(0), Movement{r.integer(0), r.integer(1), r.text(2), r.text(3), r.text(4)});
+        named.insert(r.integer(0), Movement{r.integer(0), r.integer(1), r.text(2), r.text(3), r.text(4), r.text(5)});
     };
     const QString read = QStringLiteral("SELECT id, statement_id, counterparty, details, COALESCE(erased_details, "
-                                        "details) FROM bank_statement_movements ");
+                                        "details), COALESCE(erased_counterparty, '') FROM bank_statement_movements ");
     for (const QString &value : std::as_const(counterparties))
         db.each(read + QStringLiteral("WHERE counterparty = ?"), {value}, take);
     for (const QString &value : ownDetails.values())
@@ -491,9 +519,9 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
             text = details.replaced(m.details, changed);
         if (counterparty == m.counterparty && !changed)
             continue;
-        bankmovement::rewrite(db, {m.id, m.counterparty, counterparty, text,
-                                   details.marked(m.imported, bankmovement::ErasedValue),
-                                   persons ? salt : QByteArray()});
+        const QByteArray tags = bankmovement::saltOf(m.erasedCounterparty, salt);
+        bankmovement::rewrite(db, {m.id, m.counterparty, counterparty, text, details.marked(m.imported, tags), tags,
+                                   persons, m.erasedCounterparty});
         statements << m.statement;
     }
     for (const qint64 statement : std::as_const(statements))
@@ -519,7 +547,8 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
     db.each(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns.join(QStringLiteral(", ")), kind.table), {id},
             [&](const SqlRow &r) {
                 for (int i = 0; i < columns.size(); ++i)
-                    namings.add(r.text(i), person.naming.value(columns.at(i)), OwnColumns.contains(columns.at(i)));
+                    namings.add(r.text(i), person.naming.value(columns.at(i)), OwnColumns.contains(columns.at(i)),
+                                valueKind(columns.at(i), r.text(i)));
             });
     const TrailMark origin = firstChange(db, kind.table, id);
     QList<TrailRow> rows{person};

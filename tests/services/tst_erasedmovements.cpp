@@ -219,10 +219,12 @@ private slots:
         QCOMPARE(c.erase(QStringLiteral("partner-%1").arg(c.partner)), QString());
         {
             const auto db = Database::open(c.path);
+            // His name marked a name, with its tag under the salt: HMAC-SHA256 of „иван петров иванов“ under 16
+            // bytes 5a begins 37 41.
             QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(erased_details, '|') FROM (SELECT erased_details "
                                                "FROM bank_statement_movements ORDER BY id)"))
                          .toString(),
-                     QStringLiteral("ф-ра 12 \x1e|ф-ра 14"));
+                     QStringLiteral("ф-ра 12 \u001En3741|ф-ра 14"));
             QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT erased_counterparty) FROM "
                                                "bank_statement_movements"))
                          .toInt(),
@@ -233,6 +235,50 @@ private slots:
                                               "14|1\n")
                                    .arg(c.partner);
         QCOMPARE(c.movements(), erased + kept + QStringLiteral("\nделта|такса|1"));
+    }
+    // Another's movement of the day, side, amount and counterparty of one an erasure took her values out of, its
+    // details alike but for other values in their places, is new: a value taken out stands only for a text of its
+    // kind that gives its tag (an ЕГН for any ten digits). Hers brought again is refused, also once a backup from
+    // before the erasure is restored.
+    void anotherMovementOfHerTextsIsNew_data()
+    {
+        QTest::addColumn<QByteArray>("hers");
+        QTest::addColumn<QByteArray>("other");
+        QTest::newRow("a distraint of another")
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n")
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 7702023456 BG11UBBS80021087654321 Петър Иванов\n");
+        QTest::newRow("the bank's fee of a transfer to another")
+            << QByteArray("25.03.2026;-2.00;;;такса превод към BG80BNBG96611020345678\n")
+            << QByteArray("25.03.2026;-2.00;;;такса превод към BG11UBBS80021087654321\n");
+        // The same ЕГН and name, another IBAN: the IBAN's tag tells it.
+        QTest::newRow("her distraint paid from another IBAN")
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n")
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG11UBBS80021087654321 Гергана Петкова\n");
+    }
+    void anotherMovementOfHerTextsIsNew()
+    {
+        QFETCH(QByteArray, hers);
+        QFETCH(QByteArray, other);
+        bankmovement::fixErasureSalt(QByteArray(16, '\x5a'));
+        const auto unfix = qScopeGuard([] { bankmovement::fixErasureSalt({}); });
+        Company c;
+        c.import(hers, true);
+        QString backup;
+        {
+            const auto db = Database::open(c.path);
+            QVERIFY(c.registry.autoBackup(*db, 10).ok());
+            backup = c.registry.backups(c.path).first().path;
+        }
+        // Each with a new movement, so that neither file is the statement imported.
+        const auto told = [&] {
+            const QString refusal = c.importAgain(hers + "27.03.2026;5.00;Гама;;лихва\n");
+            QVERIFY2(refusal.contains(QStringLiteral("вече е внесено")), qPrintable(refusal));
+            QCOMPARE(c.importAgain(other + "27.03.2026;5.00;Гама;;лихва\n"), QString());
+        };
+        QCOMPARE(c.erase(QStringLiteral("employee-%1").arg(c.employee)), QString());
+        told();
+        QCOMPARE(c.registry.restore(Database::open(c.path), User, backup).error, QString());
+        told();
     }
     // Another's movement names the person only inside its own name or through another IBAN: it stays as imported and
     // a file bringing it again is refused. One that holds her ЕГН, IBAN or phone is about her: her values give way,
