@@ -644,6 +644,15 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
     return db_.scalar(sql, {typeCode, idOrNull(partnerId), number, excludeId}).toBool();
 }
 
+bool DocumentRepository::protocolNames(qint64 partnerId, const QString &named) const
+{
+    static const QString sql =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.partner_id IS ? "
+                       "AND d.related_doc_id IS NULL AND substr(d.basis, 1, length(?)) = ? AND ")
+        + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
+    return db_.scalar(sql, {doctype::ReverseCharge, idOrNull(partnerId), named, named}).toBool();
+}
+
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
     const DateRange range = dateRange(first, last);

@@ -59,6 +59,11 @@ bool DocumentService::duplicatesChecked() const
     return setting(database, QStringLiteral("check_duplicates")) != QLatin1String("0");
 }
 
+QString DocumentService::protocolRepeat(qint64 partnerId, const QString &named) const
+{
+    return duplicatesChecked() && repository.protocolNames(partnerId, named) ? DuplicateNumber : QString();
+}
+
 void DocumentService::stampCreator(qint64 documentId) const
 {
     database.exec(QStringLiteral("UPDATE documents SET created_by = ? WHERE id = ?"), {user, documentId});

@@ -221,6 +221,9 @@ public:
     QString checkDate(const QDate &date, qint64 exceptClosing = 0) const;
     // Whether numbers of documents not numbered automatically are checked for duplicates.
     bool duplicatesChecked() const;
+    // The refusal of a second protocol for the same supplier's invoice, whose protocols' bases begin with `named`
+    // (DocumentRepository::protocolNames), as a purchase invoice's number is refused; empty otherwise.
+    QString protocolRepeat(qint64 partnerId, const QString &named) const;
     // Records the service's user as the creator of the document.
     void stampCreator(qint64 documentId) const;
 

@@ -177,6 +177,12 @@ QDate rateDayOf(const UblInvoice &inv, bool acquisition)
     return inv.issueDate.isValid() && inv.issueDate < chargeable ? inv.issueDate : chargeable;
 }
 
+// How a protocol's basis names the supplier's invoice it is issued for: followed by the invoice's date.
+QString invoiceNamed(const UblInvoice &inv)
+{
+    return QStringLiteral("Фактура № %1 от ").arg(inv.number.trimmed());
+}
+
 // The header of the draft; an error text when the currency has no rate.
 QString fillInput(const Database &db, const QString &user, const UblInvoice &inv, qint64 partnerId, bool acquisition,
                   DocumentInput &in, QStringList &notes)
@@ -184,9 +190,15 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
     in.date = inv.issueDate;
     in.number = inv.number;
     in.partnerId = partnerId;
-    in.basis = inv.note.simplified().left(TextCut);
-    if (in.basis.isEmpty())
-        in.basis = QStringLiteral("Електронна фактура %1").arg(inv.number);
+    const QString note = inv.note.simplified().left(TextCut);
+    if (in.typeCode == doctype::ReverseCharge) {
+        // The protocol has a number of its own: the invoice it is issued for is named in its basis.
+        in.basis = invoiceNamed(inv) + dateText(inv.issueDate);
+        if (!note.isEmpty())
+            in.basis += QStringLiteral(" · ") + note;
+    } else {
+        in.basis = note.isEmpty() ? QStringLiteral("Електронна фактура %1").arg(inv.number) : note;
+    }
     in.dueDate = inv.dueDate.isValid() ? inv.dueDate : ReceivablesService{db, user}.dueDate(partnerId, inv.issueDate);
     in.extras.taxEventDate = taxEventOf(inv);
     if (in.extras.taxEventDate == in.date)
@@ -348,6 +360,12 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         fillLines(inv, reverse, foreignVat, country, in, notes);
 
         DocumentService documents(db_, user_, PostingAccounts{});
+        // A purchase invoice's number is checked by the save; a protocol numbers itself, so its invoice is sought.
+        if (reverse) {
+            out.error = documents.protocolRepeat(partnerId, invoiceNamed(inv));
+            if (!out.error.isEmpty())
+                return fail(out.error);
+        }
         const OpResult saved = documents.save(in, false);
         if (!saved.ok()) {
             out.documentId = saved.id;

@@ -41,6 +41,7 @@ private slots:
     void acquisitionRateDay();
     void importsBesideServicesFromOutsideTheEu();
     void bulgarianVatFromAnAddressAbroad();
+    void protocolOncePerInvoice();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -295,6 +296,52 @@ void TestEInvoiceImport::bulgarianVatFromAnAddressAbroad()
     const VatLedgerRow purchase = rowOf(VatService{*d.db, Chief}.purchaseLedger(2026, 11), r.documentId);
     QCOMPARE(purchase.amounts.value(10), Money{100000});
     QCOMPARE(purchase.amounts.value(11), Money{20000});
+}
+
+// A service of 1 000,00 from Germany under AE taken in twice: one protocol of base 1 000,00 and VAT 20 % = 200,00
+// names the invoice, and a second one for it is refused while the first stands, draft or posted.
+void TestEInvoiceImport::protocolOncePerInvoice()
+{
+    Demo d;
+    const auto fileOf = [](const QByteArray &number) {
+        return supplierFile(party("Beratung AG", "DE123456789", "DE"), group("AE", "0", "1000.00", "0.00", "1000.00"),
+                            invoiceLine("1", "Beratung", "1", "1000.00", "1000", "AE", "0"),
+                            "<cbc:Note>Beratung November</cbc:Note>")
+            .replace("INV-77", number);
+    };
+    const QByteArray file = fileOf("RE-0042");
+    const QString repeat = QStringLiteral("Вече има фактура с този номер от същия доставчик.");
+    const EInvoiceImport first = d.einvoices().import(file, QStringLiteral("re-0042.xml"));
+    QCOMPARE(first.error, QString());
+    const Document protocol = *DocumentRepository(*d.db).load(first.documentId);
+    QCOMPARE(protocol.typeCode, QStringLiteral("ПР"));
+    QCOMPARE(protocol.basis, QStringLiteral("Фактура № RE-0042 от 12.11.2026 · Beratung November"));
+
+    QString before = snapshot(*d.db);
+    QCOMPARE(d.einvoices().import(file, QStringLiteral("re-0042.xml")).error, repeat);
+    QCOMPARE(snapshot(*d.db), before);
+    const VatService vat{*d.db, Chief};
+    const VatLedger demo = vat.purchaseLedger(2026, 11);
+    QVERIFY(d.documents().post(first.documentId).ok());
+    before = snapshot(*d.db);
+    QCOMPARE(d.einvoices().import(file, QStringLiteral("again.xml")).error, repeat);
+    QCOMPARE(snapshot(*d.db), before);
+    // The month's purchases gain the one protocol: base 1 000,00 and credit 200,00.
+    const VatLedger purchases = vat.purchaseLedger(2026, 11);
+    QCOMPARE(purchases.rows.size(), demo.rows.size() + 1);
+    QCOMPARE(purchases.total(10) - demo.total(10), Money{100000});
+    QCOMPARE(purchases.total(11) - demo.total(11), Money{20000});
+
+    // Another number of the same supplier, one that begins the same way among them, is another invoice.
+    for (const QByteArray &other : {QByteArray("RE-004"), QByteArray("RE-00421")})
+        QCOMPARE(d.einvoices().import(fileOf(other), QString::fromLatin1(other) + QStringLiteral(".xml")).error, QString());
+    // A storno of the protocol gives the invoice back to be taken in; a draft deleted does too.
+    QVERIFY(d.documents().storno(first.documentId, QDate(2026, 11, 20)).ok());
+    const EInvoiceImport retaken = d.einvoices().import(file, QStringLiteral("re-0042.xml"));
+    QCOMPARE(retaken.error, QString());
+    QVERIFY(d.documents().deleteDraft(retaken.documentId).ok());
+    QCOMPARE(d.einvoices().import(file, QStringLiteral("re-0042.xml")).error, QString());
+    QCOMPARE(d.einvoices().import(file, QStringLiteral("re-0042.xml")).error, repeat);
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
