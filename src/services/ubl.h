@@ -73,6 +73,7 @@ struct UblInvoice {
     // Declared as Peppol BIS Billing 3.0 (every electronic address in a scheme of Peppol's list), else as EN 16931
     // alone (BT-24).
     bool peppol = true;
+    // Written under a CreditNote root; read from that root, or from a credit note's type code under an Invoice.
     bool creditNote = false;
     QString typeCode = QStringLiteral("380");
     QString number;

@@ -13,6 +13,14 @@ namespace tuvel {
 
 namespace {
 
+// The type codes Peppol BIS gives a credit note (UNTDID 1001): a supplier may send one under an Invoice root.
+bool creditNoteCode(const QString &code)
+{
+    static const QStringList codes{QStringLiteral("381"), QStringLiteral("396"), QStringLiteral("81"),
+                                   QStringLiteral("83"), QStringLiteral("532")};
+    return codes.contains(code.trimmed());
+}
+
 // Amounts beyond ten billion are not read, so that no sum of a file's amounts can overflow.
 constexpr qint64 MaxCents = 1'000'000'000'000;
 
@@ -435,8 +443,10 @@ void Reader::headerText(const QString &e, const QString &t)
         inv.issueDate = dateOf(t);
     else if (e == QLatin1String("DueDate"))
         inv.dueDate = dateOf(t);
-    else if (e == QLatin1String("InvoiceTypeCode") || e == QLatin1String("CreditNoteTypeCode"))
+    else if (e == QLatin1String("InvoiceTypeCode") || e == QLatin1String("CreditNoteTypeCode")) {
         inv.typeCode = t;
+        inv.creditNote = inv.creditNote || creditNoteCode(t);
+    }
     else if (e == QLatin1String("Note"))
         inv.note = t;
     else if (e == QLatin1String("TaxPointDate"))

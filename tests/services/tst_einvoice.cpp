@@ -760,6 +760,16 @@ void TestEInvoice::importRefusalsLeaveNothing_data()
     QTest::newRow("credit note")
         << QByteArray("<CreditNote><ID>1</ID><IssueDate>2026-11-01</IssueDate><CreditNoteLine/></CreditNote>")
         << "Файлът е кредитно известие. Получените известия се въвеждат на ръка като фактура за покупка.";
+    // A credit note of 100,00 + 20 % = 120,00 sent under an Invoice root with a credit note's type code: taken in
+    // as a purchase invoice it would add 120,00 to 401 where it takes them off.
+    const QByteArray credited = supplierFile(party("Rodopi", "BG120485761", "BG"),
+                                             group("S", "20", "100.00", "20.00", "120.00"),
+                                             invoiceLine("1", "Desk", "1", "100.00", "100"));
+    for (const char *code : {"381", "396", "81"})
+        QTest::newRow(qPrintable(QStringLiteral("credit note as an invoice, type %1").arg(QLatin1String(code))))
+            << QByteArray(credited).replace("<cbc:InvoiceTypeCode>380<",
+                                            "<cbc:InvoiceTypeCode> " + QByteArray(code) + " <")
+            << "Файлът е кредитно известие. Получените известия се въвеждат на ръка като фактура за покупка.";
     // A debit note (type 383) adds to an earlier invoice: taken in as a purchase invoice it would count twice.
     QTest::newRow("debit note")
         << supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00", "120.00"),
