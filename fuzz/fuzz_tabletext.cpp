@@ -1,5 +1,6 @@
 // Delimited texts as every table import's reader reads them, and as the chart and opening-balance imports take them.
 
+#include "services/bankfiles.h"
 #include "services/chart.h"
 #include "services/openings.h"
 #include "services/tabletext.h"
@@ -11,6 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // A stray byte is named on a line of the file; UTF-8 text has none.
+    const qint32 stray = tuvel::strayByteLine(bytes);
+    if (stray < 0 || stray > bytes.count('\n') + bytes.count('\r') + 1
+        || (stray > 0 && QString::fromUtf8(bytes).toUtf8() == bytes))
+        __builtin_trap();
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     if (!tuvel::tabletext::isText(text))
         return 0;

@@ -5,7 +5,7 @@
 
 #include "core/database.h"
 #include "core/xlsxreader.h"
-#include "services/bankfiles.h"
+#include "services/tabletext.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,11 +16,16 @@
 
 namespace tuvel::fuzz {
 
-// The bytes after the first one: a workbook's first sheet when the first byte is odd, else a text file.
+// The bytes after the first one: a workbook's first sheet when the first byte is odd, else a file read as the
+// commands read it (empty when refused).
 inline QString tableText(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    return (data[0] & 1) ? XlsxReader::toCsv(XlsxReader::read(bytes)) : decodeBankText(bytes);
+    if (data[0] & 1)
+        return XlsxReader::toCsv(XlsxReader::read(bytes));
+    QString text;
+    QString error;
+    return tabletext::fromFile(bytes, &text, &error) ? text : QString();
 }
 
 // A company in memory made once with these statements.

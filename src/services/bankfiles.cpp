@@ -54,6 +54,34 @@ bool validUtf8(QByteArrayView bytes)
     return !utf8.hasError();
 }
 
+// The length of the well-formed UTF-8 sequence at the start of the bytes (Unicode, table 3-7); 0 when none.
+qsizetype sequenceAt(QByteArrayView bytes)
+{
+    const uchar lead = uchar(bytes.front());
+    qsizetype length = 3;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead == 0xE0)
+        low = 0xA0;
+    else if (lead == 0xED)
+        high = 0x9F;
+    else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else if (lead < 0xE1 || lead > 0xEF)
+        return 0;
+    if (bytes.size() < length || uchar(bytes[1]) < low || uchar(bytes[1]) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if (uchar(bytes[i]) < 0x80 || uchar(bytes[i]) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
 } // namespace
 
 StatementFormat detectStatementFormat(const QByteArray &bytes)
@@ -92,6 +120,41 @@ QString decodeBankText(const QByteArray &bytes)
     if (!utf8.hasError())
         return text;
     return cp1251(bytes);
+}
+
+qint32 strayByteLine(const QByteArray &bytes)
+{
+    if (utf16Of(bytes) || validUtf8(bytes))
+        return 0;
+    // Windows-1251 text forms a sequence now and then (a capital letter before a closing quote), UTF-8 text with
+    // a stray byte forms one for every letter.
+    qsizetype sequences = 0;
+    qsizetype stray = 0;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (uchar(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = sequenceAt(QByteArrayView(bytes).sliced(i));
+        if (length > 0) {
+            ++sequences;
+            i += length;
+            continue;
+        }
+        if (first < 0)
+            first = i;
+        ++stray;
+        ++i;
+    }
+    if (first < 0 || sequences <= stray)
+        return 0;
+    qint32 line = 1;
+    for (qsizetype i = 0; i < first; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n'))
+            ++line;
+    }
+    return line;
 }
 
 namespace bankfiles {

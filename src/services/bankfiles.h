@@ -65,6 +65,10 @@ StatementFormat detectStatementFormat(const QByteArray &bytes);
 // UTF-16 when the bytes start with its byte-order mark or with ASCII in it, else UTF-8 when the bytes are valid
 // UTF-8 (a leading byte-order mark dropped), else Windows-1251.
 QString decodeBankText(const QByteArray &bytes);
+// The line (from 1; CR, LF and CR LF each end one) of the first byte UTF-8 does not allow in bytes that are UTF-8
+// text but for such bytes: they hold more well-formed multi-byte sequences than bytes outside any. 0 for UTF-16,
+// for valid UTF-8, and for bytes whose upper half mostly forms no sequence (Windows-1251 text).
+qint32 strayByteLine(const QByteArray &bytes);
 
 StatementRead readMt940(const QByteArray &bytes);
 StatementRead readCamt053(const QByteArray &bytes);

@@ -1,6 +1,7 @@
 #include "tabletext.h"
 
 #include "core/xlsxreader.h"
+#include "services/bankfiles.h"
 
 namespace tuvel::tabletext {
 
@@ -201,6 +202,13 @@ QString notTextMessage()
     return QStringLiteral("Файлът не е текст в UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.");
 }
 
+QString strayByteMessage(qint32 line)
+{
+    return QStringLiteral("Файлът не е текст в UTF-8: на ред %1 има байт, който не е част от знак в UTF-8. Запишете "
+                          "таблицата като CSV (UTF-8) и опитайте отново.")
+        .arg(line);
+}
+
 bool startsWithDigit(QStringView text)
 {
     if (text.isEmpty())
@@ -213,7 +221,11 @@ bool startsWithDigit(QStringView text)
 bool fromFile(const QByteArray &bytes, QString *text, QString *error)
 {
     if (!bytes.startsWith(QByteArray("PK\x03\x04", 4))) {
-        *text = QString::fromUtf8(bytes);
+        if (const qint32 line = strayByteLine(bytes); line >= 1) {
+            *error = strayByteMessage(line);
+            return false;
+        }
+        *text = decodeBankText(bytes);
         return true;
     }
     QString message;

@@ -92,8 +92,10 @@ Rows rows(const QString &text, Separators separators);
 
 // The table text of a file's bytes. A workbook (bytes beginning "PK", 3, 4) gives its first sheet as
 // semicolon text (`XlsxReader::toCsv`), every row that has cells as wide as the widest (a workbook stores no
-// empty trailing cells); any other file is decoded as UTF-8. False, with a Bulgarian message in *error, when
-// the workbook cannot be read or its first sheet has no rows.
+// empty trailing cells); any other file is decoded as a bank's text is (`decodeBankText`: UTF-16, UTF-8, else
+// Windows-1251). False, with a Bulgarian message in *error, when the workbook cannot be read or its first sheet
+// has no rows, or when a text in UTF-8 holds a byte UTF-8 does not allow (`strayByteLine`): read as
+// Windows-1251, every letter of it would come out garbled.
 bool fromFile(const QByteArray &bytes, QString *text, QString *error);
 
 // False when the text holds a NUL or a replacement character, that is when the file was not
@@ -102,6 +104,8 @@ bool isText(const QString &text);
 
 // The refusal for a file that is not UTF-8 text.
 QString notTextMessage();
+// The refusal for a UTF-8 text whose line holds a byte UTF-8 does not allow.
+QString strayByteMessage(qint32 line);
 
 // Whether the text begins with a decimal digit (ASCII or any Unicode decimal digit).
 bool startsWithDigit(QStringView text);

@@ -498,6 +498,22 @@ void TestChart::readsTableFiles_data()
     QTest::addColumn<QString>("result"); // the text, or the error
     QTest::newRow("UTF-8 text") << QByteArray("411;Клиенти\r\n") << true << QStringLiteral("411;Клиенти\r\n");
     QTest::newRow("empty file") << QByteArray() << true << QString();
+    // "401;Доставчици" in Windows-1251; and a name in quotes whose capital before the closing quote, C2 93, is a
+    // well-formed UTF-8 pair among seven bytes that form none.
+    QTest::newRow("Windows-1251 text") << QByteArray("401;\xC4\xEE\xF1\xF2\xE0\xE2\xF7\xE8\xF6\xE8\r\n") << true
+                                       << QStringLiteral("401;Доставчици\r\n");
+    QTest::newRow("Windows-1251 with a UTF-8 pair") << QByteArray("401;\x84\xC0\xC1\xC2\x93 \xC5\xCE\xCE\xC4\n") << true
+                                                    << QStringLiteral("401;„АБВ“ ЕООД\n");
+    const QString stray = QStringLiteral("Файлът не е текст в UTF-8: на ред %1 има байт, който не е част от знак в "
+                                         "UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.");
+    // UTF-8 with one byte of Windows-1251 ("№"), or a letter cut off at the end: the line is named, CR, LF and
+    // CR LF each ending one.
+    QTest::newRow("UTF-8 with a stray byte") << QByteArray("401;Доставчици\r\n411;Клиенти \xB9 1\r\n") << false
+                                             << stray.arg(2);
+    QTest::newRow("stray byte after CR lines") << QByteArray("401;Доставчици\r411;Клиенти\r\n\r503;Каса\xFF\n")
+                                               << false << stray.arg(4);
+    QTest::newRow("UTF-8 cut in a letter") << QByteArray("401;Доставчици\n411;Клиенти\n").chopped(2) << false
+                                           << stray.arg(2);
     XlsxWriter ragged;
     ragged.rows = {{Cell{QStringLiteral("сметка")}, Cell{QStringLiteral("дебит")}, Cell{QStringLiteral("кредит")}},
                    {},

@@ -1,7 +1,8 @@
-// Table files as the import commands read them, their bytes decoded as a bank statement's are: every reader of
-// delimited text (the journal, the partners, the goods and services, the opening balances and the bank's CSV
-// statement) over Windows-1251, CR and mixed line ends, quoted fields, a quote never closed and blank lines before
-// a bad row; and each reader's rows without their empty last fields, as CSV and as a workbook.
+// Table files as the import commands read them (tabletext::fromFile; the bank's CSV statement decodes its own
+// bytes): every reader of delimited text (the journal, the partners, the goods and services, the opening balances
+// and the bank's CSV statement) over Windows-1251, UTF-8 with a stray byte, CR and mixed line ends, quoted fields,
+// a quote never closed and blank lines before a bad row; and each reader's rows without their empty last fields,
+// as CSV and as a workbook.
 
 #include "bookfixture.h"
 
@@ -218,6 +219,11 @@ void TestTableFiles::files_data()
         << QStringLiteral("bank") << bank + "20.03.2026;1,00;А;\r\n\r\n21.03.2026;абв;Б;\r\n"
         << QStringLiteral("Ред 4: невалидна сума „абв“.");
 
+    // UTF-8 but for one byte of Windows-1251 ("№") on line 3: refused, where read whole as Windows-1251 the names
+    // would come out garbled.
+    QTest::newRow("UTF-8 with a stray byte: partners")
+        << QStringLiteral("partners") << partners + "Изток ЕООД;;204123454;;;;ул. Раковски 5\r\nЗапад ЕООД;;;;;;\xB9 7\r\n"
+        << tabletext::strayByteMessage(3);
     QTest::newRow("UTF-16 without a mark: journal")
         << QStringLiteral("journal") << utf16le(QStringLiteral("дата;вид\r\n05.02.2026;МО;1;Наем;602;503;1,00\r\n")) << tabletext::notTextMessage();
 }
@@ -229,8 +235,14 @@ void TestTableFiles::files()
     QFETCH(QString, stored);
     Tables t;
     const QString before = snapshot(*t.db);
-    const QString error = t.import(reader, decodeBankText(file));
-    if (stored.startsWith(QStringLiteral("Ред ")) || stored == tabletext::notTextMessage()) {
+    // The bank's statement decodes its own bytes; the table imports take the file's table text.
+    QString text;
+    QString error;
+    if (reader == QLatin1String("bank"))
+        text = decodeBankText(file);
+    if (reader == QLatin1String("bank") || tabletext::fromFile(file, &text, &error))
+        error = t.import(reader, text);
+    if (stored.startsWith(QStringLiteral("Ред ")) || stored.startsWith(QStringLiteral("Файлът не е текст в UTF-8"))) {
         QCOMPARE(error, stored);
         QCOMPARE(snapshot(*t.db), before);
         return;

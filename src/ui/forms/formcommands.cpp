@@ -11,7 +11,6 @@
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
 #include "services/attachments.h"
-#include "services/bankfiles.h"
 #include "services/entryimport.h"
 #include "services/exchange.h"
 #include "services/chart.h"
@@ -108,8 +107,6 @@ std::optional<QString> tableOf(const QString &path, QString *problem)
         problem);
     if (!bytes)
         return std::nullopt;
-    if (!bytes->startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return decodeBankText(*bytes);
     QString text;
     if (!tabletext::fromFile(*bytes, &text, problem))
         return std::nullopt;

@@ -151,6 +151,17 @@ void TestFormsFiles::chartImport()
     QCOMPARE(lastToast(c), QStringLiteral("Ред 2: непознат вид „непознат“. и още 2. Нищо не е записано."));
     QCOMPARE(test::snapshot(c.db()), before);
 
+    // UTF-8 but for one byte of Windows-1251 ("№") on line 3: read whole as Windows-1251 every name would come out
+    // garbled, so the file is refused.
+    const QString stray = writeFile(c.dir, QStringLiteral("сметкоплан смесен.csv"),
+                                    "сметка;наименование;вид;аналитичност\n401;Доставчици;passive;\n"
+                                    "411;Клиенти \xB9 1;active;\n");
+    QVERIFY(!c.forms.importChart(stray));
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът не е текст в UTF-8: на ред 3 има байт, който не е част от знак в "
+                                          "UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново."));
+    QCOMPARE(test::snapshot(c.db()), before);
+
     // A workbook: a semicolon in a cell stays in it.
     XlsxWriter book;
     book.rows = {{{QStringLiteral("сметка")}, {QStringLiteral("наименование")}, {QStringLiteral("вид")}, {QStringLiteral("аналитичност")}},
