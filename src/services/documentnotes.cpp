@@ -299,17 +299,19 @@ QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) 
     return {};
 }
 
-std::optional<DocumentService::NoteLedger> DocumentService::creditNoteLedger(qint64 invoiceId, const QDate &date)
+DocumentService::NoteLedger DocumentService::creditNoteLedger(qint64 invoiceId, const QDate &date)
 {
     // Never committed: the scope rolls the note back when it ends.
     const Transaction trial(database, Transaction::Begin::Immediate);
     const OpResult made = creditNote(invoiceId, date, QStringLiteral("Проба"));
-    if (!made.ok())
-        return std::nullopt;
+    NoteLedger ledger;
+    if (!made.ok()) {
+        ledger.refusal = made.error;
+        return ledger;
+    }
     const QList<VatEntry> entries = VatService{database, user}.entries(made.id);
     if (entries.isEmpty())
-        return std::nullopt;
-    NoteLedger ledger;
+        return ledger;
     const QString kind = database.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {made.id}).toString();
     const auto coded = std::find_if(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return !e.docCode.isEmpty(); });
     ledger.docCode = VatService::ledgerDocCode(kind, CreditType, false, coded == entries.cend() ? QString() : coded->docCode);

@@ -167,15 +167,16 @@ public:
     OpResult creditNote(qint64 invoiceId, const QDate &date, const QString &reason);
     // The refusal creditNote would give dated date, read without writing; empty when it would issue the note.
     QString creditNoteRefusal(qint64 invoiceId, const QDate &date) const;
-    // How creditNote dated date would enter the VAT ledgers, found by issuing it in a transaction that is then
-    // rolled back, so that what decides it decides: its ledger code, the month of its entries and whether they all
-    // enter the month's return. None when the note would be refused.
+    // How creditNote dated date would go, found by issuing it in a transaction that is then rolled back, so that
+    // what decides it decides: the refusal it would give, else its ledger code, the month of its entries and
+    // whether they all enter the month's return (no code when it gets no VAT entry).
     struct NoteLedger {
+        QString refusal;
         QString docCode;
         QString period; // "2026-03"
         bool inReturn = false;
     };
-    std::optional<NoteLedger> creditNoteLedger(qint64 invoiceId, const QDate &date);
+    NoteLedger creditNoteLedger(qint64 invoiceId, const QDate &date);
     // A note to a posted sales invoice for the chosen lines (quantities positive), numbered and posted at once.
     OpResult creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
     OpResult debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);

@@ -248,12 +248,16 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
     QString refusal;
     Money paid;
     Money impaired;
-    std::optional<DocumentService::NoteLedger> ledger;
+    DocumentService::NoteLedger ledger;
     try {
         DocumentService service(*database, docactions::actingUser(), postingAccounts());
         refusal = service.creditNoteRefusal(invoiceId, day);
+        // The trial issue refuses what only issuing finds, the buyer's VAT number of a VIES supply among them.
         if (refusal.isEmpty()) {
             ledger = service.creditNoteLedger(invoiceId, day);
+            refusal = ledger.refusal;
+        }
+        if (refusal.isEmpty()) {
             const OpenItem item = SettlementService{*database}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId);
             paid = item.paid;
             if (!item.key.isEmpty()) {
@@ -272,14 +276,14 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
                                   "поредицата на фактурите.")
                        .arg(dateText(day));
     // As issuing it would enter it: under cash VAT of another code, and out of the return while nothing is declared.
-    if (ledger) {
-        const QDate month = QDate::fromString(ledger->period + QStringLiteral("-01"), Qt::ISODate);
-        const QString shown = month.isValid() ? month.toString(QStringLiteral("MM.yyyy")) : ledger->period;
-        text += ledger->inReturn
-                    ? QStringLiteral(" Влиза в дневника за продажбите за %1 с вид %2.").arg(shown, ledger->docCode)
+    if (!ledger.docCode.isEmpty()) {
+        const QDate month = QDate::fromString(ledger.period + QStringLiteral("-01"), Qt::ISODate);
+        const QString shown = month.isValid() ? month.toString(QStringLiteral("MM.yyyy")) : ledger.period;
+        text += ledger.inReturn
+                    ? QStringLiteral(" Влиза в дневника за продажбите за %1 с вид %2.").arg(shown, ledger.docCode)
                     : QStringLiteral(" Влиза в дневника за продажбите за %1 с вид %2, но остава извън справка-"
                                      "декларацията за месеца: по касовата отчетност ДДС по фактурата още не е деклариран.")
-                          .arg(shown, ledger->docCode);
+                          .arg(shown, ledger.docCode);
     }
     if (paid.cents > 0)
         text += QStringLiteral(" По фактурата са платени %1 EUR: плащанията остават и сумата става надплащане на "

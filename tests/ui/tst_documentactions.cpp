@@ -123,6 +123,7 @@ private slots:
     void stornoOfACloseTakesItsDay();
     void creditNoteQuestion();
     void creditNoteQuestionUnderCashVat();
+    void creditNoteQuestionToldWhatIssuingRefuses();
     void refusals();
     void pdf();
     void pdfSumsFit();
@@ -439,6 +440,28 @@ void TestDocumentActions::creditNoteQuestionUnderCashVat()
                           {note})
                  .toString(),
              QStringLiteral("13:1:-1000"));
+}
+
+// What only issuing the note finds refuses it before the question: a supply of goods to another member state
+// (5 000,00 at 0 % under ВОД to DE123456789) whose buyer has lost the number since is told, not asked.
+void TestDocumentActions::creditNoteQuestionToldWhatIssuingRefuses()
+{
+    JournalSession s;
+    s.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {s.german});
+    DocumentInput supply = invoice(s.german, {goodsLine(QStringLiteral("Машина"), 1'000'000, 5'000'000'000, 0,
+                                                        QStringLiteral("ВОД"))});
+    supply.typeCode = QStringLiteral("ФА");
+    const qint64 sale = s.post(supply);
+    s.db->exec(QStringLiteral("UPDATE partners SET vat_number = NULL WHERE id = ?"), {s.german});
+    Recorder said(s.app);
+    DocumentActions actions;
+    const QString before = snapshot(s.d());
+    QCOMPARE(actions.creditNoteQuestion(sale), QString());
+    QCOMPARE(said.events,
+             QStringList{QStringLiteral("error:Сделката „ВОД“ изисква ДДС номер на клиента от друга държава членка. "
+                                        "Контрагентът „Гама“ няма ДДС номер: въведете номера му в „Номенклатури › "
+                                        "Контрагенти“ или изберете друг вид сделка.")});
+    QCOMPARE(snapshot(s.d()), before);
 }
 
 void TestDocumentActions::refusals()
