@@ -120,12 +120,41 @@ QString accountAt(const QList<DocLine> &lines, const QString &deal, const Decima
     return found == bases.cend() ? QString() : found->first;
 }
 
+// The discount of the invoice's lines of the item at the price, when they all have the same one.
+std::optional<Decimal> sharedDiscount(const QList<DocLine> &invoiceLines, qint64 itemId, const Decimal &price)
+{
+    std::optional<Decimal> shared;
+    for (const DocLine &l : invoiceLines) {
+        if (l.itemId != itemId || l.price != price)
+            continue;
+        if (shared && *shared != l.discount)
+            return std::nullopt;
+        shared = l.discount;
+    }
+    return shared;
+}
+
+// What refuses a line naming an invoice's line (numbered from 1) that is not one of the invoice's lines of its item.
+QString namedLineRefusal(const Document &invoice, const QList<DocLine> &lines, const QList<int> &invoiceLines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int named = invoiceLines.value(i);
+        if (named == 0)
+            continue;
+        const qint64 item = lines.at(i).itemId;
+        if (named < 0 || named > invoice.docLines.size() || item <= 0 || invoice.docLines.at(named - 1).itemId != item)
+            return QStringLiteral("Ред %1: на фактурата няма ред %2 с тази стока.").arg(i + 1).arg(named);
+    }
+    return {};
+}
+
 // The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line of an item of the
-// invoice takes that line's deal and account, and at the price of a line of the item that line's discount; any
-// other the invoice's deal at its rate and the account of that deal's lines, as the note corrects that supply. A
-// line under OSS charges the member state's rate of the invoice's entry.
+// invoice takes the deal and account of the invoice's line it names, else of the item's line, and at that line's
+// price its discount (of a line it does not name only when the item's lines at the price share one); any other the
+// invoice's deal at its rate and the account of that deal's lines, as the note corrects that supply. A line under
+// OSS charges the member state's rate of the invoice's entry.
 DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Document &invoice, const QDate &date,
-                        const QList<DocLine> &lines)
+                        const QList<DocLine> &lines, const QList<int> &invoiceLines)
 {
     const QList<VatEntry> entries = vat.entries(invoice.id);
     QString fallbackDeal;
@@ -155,8 +184,10 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
     input.extras.currency = invoice.extras.currency;
     input.extras.fxRate = invoice.extras.fxRate;
     input.lines = lines;
-    for (DocLine &line : input.lines) {
-        const DocLine *source = invoiceLineOf(line.itemId);
+    for (qsizetype i = 0; i < input.lines.size(); ++i) {
+        DocLine &line = input.lines[i];
+        const int named = invoiceLines.value(i);
+        const DocLine *source = named > 0 ? &invoice.docLines.at(named - 1) : invoiceLineOf(line.itemId);
         if (line.dealCode.isEmpty() && source)
             line.dealCode = source->dealCode;
         if (line.dealCode.isEmpty())
@@ -165,13 +196,12 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
             line.dealCode = fallbackDeal;
         if (line.account.isEmpty() && source)
             line.account = source->account;
-        // At the price of an invoice line of the item the goods are priced as that line, less its discount.
+        // At the price of the invoice's line the goods are priced as that line, less its discount.
         if (source && line.discount.micros == 0) {
-            const auto priced = std::find_if(invoice.docLines.cbegin(), invoice.docLines.cend(), [&](const DocLine &l) {
-                return l.itemId == line.itemId && l.price == line.price;
-            });
-            if (priced != invoice.docLines.cend())
-                line.discount = priced->discount;
+            if (named > 0)
+                line.discount = source->price == line.price ? source->discount : Decimal{};
+            else
+                line.discount = sharedDiscount(invoice.docLines, line.itemId, line.price).value_or(Decimal{});
         }
         if (line.account.isEmpty())
             line.account = accountAt(invoice.docLines, line.dealCode, line.vatRate);
@@ -416,19 +446,19 @@ Money DocumentService::invoiceBalanceInItsCurrency(qint64 invoiceId) const
 }
 
 OpResult DocumentService::creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
-                                          const QString &reason)
+                                          const QString &reason, const QList<int> &invoiceLines)
 {
-    return noteLines(CreditType, invoiceId, date, lines, reason);
+    return noteLines(CreditType, invoiceId, date, lines, reason, invoiceLines);
 }
 
 OpResult DocumentService::debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
-                                         const QString &reason)
+                                         const QString &reason, const QList<int> &invoiceLines)
 {
-    return noteLines(DebitType, invoiceId, date, lines, reason);
+    return noteLines(DebitType, invoiceId, date, lines, reason, invoiceLines);
 }
 
 OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date,
-                                    const QList<DocLine> &lines, const QString &reason)
+                                    const QList<DocLine> &lines, const QString &reason, const QList<int> &invoiceLines)
 {
     const bool credit = typeCode == CreditType;
     const QString typeName = noteTypeName(credit);
@@ -448,7 +478,9 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         if (vat.isFiled(date.year(), date.month()))
             return fail(filedNote(date));
 
-        const DocumentInput input = noteInput(vat, typeCode, *invoice, date, lines);
+        if (const QString named = namedLineRefusal(*invoice, lines, invoiceLines); !named.isEmpty())
+            return fail(named);
+        const DocumentInput input = noteInput(vat, typeCode, *invoice, date, lines, invoiceLines);
         const BuiltLines built = buildLines(input, DocKind::Sell, credit);
         if (!built.error.isEmpty())
             return fail(built.error);

@@ -178,10 +178,14 @@ public:
     };
     NoteLedger creditNoteLedger(qint64 invoiceId, const QDate &date);
     // A note to a posted sales invoice for the chosen lines (quantities positive), numbered and posted at once.
-    OpResult creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
-    OpResult debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
+    // `invoiceLines` names, for each line in turn, the invoice's line (numbered from 1) whose goods it returns or
+    // adds to; 0, or no number, where it names none.
+    OpResult creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason,
+                             const QList<int> &invoiceLines = {});
+    OpResult debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason,
+                            const QList<int> &invoiceLines = {});
     OpResult noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
-                       const QString &reason);
+                       const QString &reason, const QList<int> &invoiceLines = {});
     // A supplier's note to a posted purchase invoice ("ПКИ", "ПДИ"), under the supplier's number, posted at once:
     // its VAT in the month it came (the next open one after a filed month), in the purchase ledger as a credit
     // ("03") or debit note ("02") of its own date; on goods taken in it changes their value (receivednotes.cpp).

@@ -115,6 +115,8 @@ private slots:
     void returnIsPricedLessTheDiscount();
     void debitNoteCountsAgainstTheCreditLimit_data();
     void debitNoteCountsAgainstTheCreditLimit();
+    void returnOfAnItemOnTwoLines_data();
+    void returnOfAnItemOnTwoLines();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -404,6 +406,72 @@ void TestNoteLines::debitNoteCountsAgainstTheCreditLimit()
                               : s.debitNoteLines(sold, QDate(2026, 3, 15), lines, QStringLiteral("Доплащане"));
     QCOMPARE(r.error, error);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), notes + (error.isEmpty() ? 1 : 0));
+}
+
+void TestNoteLines::returnOfAnItemOnTwoLines_data()
+{
+    QTest::addColumn<qint64>("firstDiscount"); // millionths of a percent, of the first line
+    QTest::addColumn<qint64>("secondDiscount");
+    QTest::addColumn<qint64>("quantity"); // millionths, returned at 50,00
+    QTest::addColumn<int>("named");       // the invoice's line returned, 0 for none
+    QTest::addColumn<qint64>("base");     // of the note, cents
+    QTest::addColumn<qint64>("vat");
+
+    // 1 pc at 50,00 less 100 % (a free sample), then 10 pcs at 50,00: 0,00 + 500,00 = 500,00 + 100,00. Two paid
+    // pieces back are 2 × 50,00 = 100,00 + 20,00, named or not: the lines at 50,00 differ in their discount.
+    QTest::newRow("sample: paid named") << qint64(100'000'000) << qint64(0) << qint64(2'000'000) << 2
+                                        << qint64(-10'000) << qint64(-2'000);
+    QTest::newRow("sample: none named") << qint64(100'000'000) << qint64(0) << qint64(2'000'000) << 0
+                                        << qint64(-10'000) << qint64(-2'000);
+    // 10 pcs at 50,00 less 10 % (450,00), then 10 at 50,00 with none (500,00): 950,00 + 190,00. One piece back:
+    // of the discounted line 45,00 + 9,00; of the other, or of no line named, 50,00 + 10,00.
+    QTest::newRow("discounted named") << qint64(10'000'000) << qint64(0) << qint64(1'000'000) << 1 << qint64(-4'500)
+                                      << qint64(-900);
+    QTest::newRow("undiscounted named") << qint64(10'000'000) << qint64(0) << qint64(1'000'000) << 2
+                                        << qint64(-5'000) << qint64(-1'000);
+    QTest::newRow("two discounts, none named") << qint64(10'000'000) << qint64(0) << qint64(1'000'000) << 0
+                                               << qint64(-5'000) << qint64(-1'000);
+    // Both less 10 %: 450,00 + 450,00 = 900,00 + 180,00; a piece of no line named is 45,00 + 9,00.
+    QTest::newRow("one discount, none named") << qint64(10'000'000) << qint64(10'000'000) << qint64(1'000'000) << 0
+                                              << qint64(-4'500) << qint64(-900);
+}
+
+void TestNoteLines::returnOfAnItemOnTwoLines()
+{
+    QFETCH(qint64, firstDiscount);
+    QFETCH(qint64, secondDiscount);
+    QFETCH(qint64, quantity);
+    QFETCH(int, named);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
+    NoteBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, warehouse_id, "
+                              "kind) VALUES (?, '2026-03-01', 30000, 90000, 1, 'receipt')"),
+               {b.goods});
+    DocLine first = goodsLine(QStringLiteral("Стока А"), firstDiscount == 100'000'000 ? 1'000'000 : 10'000'000,
+                              50'000'000);
+    first.itemId = b.goods;
+    first.discount = Decimal{firstDiscount};
+    DocLine second = goodsLine(QStringLiteral("Стока А"), 10'000'000, 50'000'000);
+    second.itemId = b.goods;
+    second.discount = Decimal{secondDiscount};
+    const qint64 invoice = b.sale(b.bgWithVat, {first, second}, QDate(2026, 3, 10));
+    QVERIFY(invoice > 0);
+    const qint64 sold = first.discount.micros == 100'000'000 ? 60'000
+                        : secondDiscount == 0                ? 114'000
+                                                             : 108'000;
+    QCOMPARE(b.service().invoiceBalance(invoice).cents, sold);
+
+    DocLine back = goodsLine(QStringLiteral("Стока А"), quantity, 50'000'000);
+    back.itemId = b.goods;
+    DocumentService s = b.service();
+    const OpResult r = s.creditNoteLines(invoice, QDate(2026, 3, 15), {back}, QStringLiteral("Върната стока"),
+                                         named > 0 ? QList<int>{named} : QList<int>{});
+    QCOMPARE(r.error, QString());
+    const std::optional<Document> note = s.repository.load(r.id);
+    QCOMPARE(note->vatBase.value_or(Money{}).cents, base);
+    QCOMPARE(note->vatAmount.value_or(Money{}).cents, vat);
+    QCOMPARE(b.service().invoiceBalance(invoice).cents, sold + base + vat);
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)

@@ -44,17 +44,13 @@ Decimal netPrice(const DocLine &line)
     return Decimal{mulDivRound(line.price.micros, Whole - line.discount.micros, Whole)};
 }
 
-// The first line of the invoice with the item.
-std::optional<DocLine> invoiceLine(const Env &env, qint64 invoiceId, qint64 itemId)
+// The line of the invoice numbered from 1 in its order, when it is of the item.
+std::optional<DocLine> invoiceLine(const Env &env, qint64 invoiceId, int number, qint64 itemId)
 {
     const std::optional<Document> invoice = invoiceId > 0 ? DocumentRepository(env.db).load(invoiceId) : std::nullopt;
-    if (!invoice)
+    if (!invoice || number < 1 || number > invoice->docLines.size() || invoice->docLines.at(number - 1).itemId != itemId)
         return std::nullopt;
-    for (const DocLine &l : invoice->docLines) {
-        if (l.itemId == itemId)
-            return l;
-    }
-    return std::nullopt;
+    return invoice->docLines.at(number - 1);
 }
 
 QVariantMap noteForm(const Env &env, const QString &arg)
@@ -74,15 +70,18 @@ QVariantMap noteForm(const Env &env, const QString &arg)
     const QString priced = inCurrency ? QLatin1Char(' ') + currency : QString();
     QVariantList goods{option(QString(), credit ? QStringLiteral("без стока: отстъпка или намаление на цената")
                                                 : QStringLiteral("без стока: увеличение на цената"))};
-    for (const DocLine &l : invoice->docLines) {
+    for (qsizetype i = 0; i < invoice->docLines.size(); ++i) {
+        const DocLine &l = invoice->docLines.at(i);
         if (l.itemId > 0) {
-            // The chosen line brings its description and its price after the discount into the fields below.
+            // The chosen line, "item:line", brings its description and its price after the discount into the
+            // fields below; the line is named, as an item may be on the invoice twice.
             const QString discount = l.discount.micros == 0 ? QString()
                                                              : QStringLiteral(" (%1 − %2 %)")
                                                                    .arg(l.price.toString(), l.discount.toString());
-            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4%5%6")
-                                                                .arg(l.description, l.quantity.toString(), l.unit,
-                                                                     netPrice(l).toString(), priced, discount));
+            FormOption o = option(QStringLiteral("%1:%2").arg(l.itemId).arg(i + 1),
+                                  QStringLiteral("ред %1 · %2 · %3 %4 по %5%6%7")
+                                      .arg(QString::number(i + 1), l.description, l.quantity.toString(), l.unit,
+                                           netPrice(l).toString(), priced, discount));
             o.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("text"), l.description},
                                                           {QStringLiteral("price"), netPrice(l).toString()}});
             goods << o;
@@ -120,19 +119,24 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const bool credit = isCredit(arg);
     const qint64 id = invoiceOf(arg);
     DocLine line;
-    line.itemId = wholeNumber(values, QStringLiteral("item"));
+    const QStringList chosenLine = text(values, QStringLiteral("item")).split(QLatin1Char(':'));
+    line.itemId = wholeNumber(chosenLine.value(0));
+    const int lineNumber = line.itemId > 0 ? int(wholeNumber(chosenLine.value(1))) : 0;
     line.description = text(values, QStringLiteral("text"));
     const std::optional<Decimal> quantity = decimalValue(values, QStringLiteral("qty"));
     std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
     // A chosen line of the invoice gives what is left empty: its description and its price. At its price, left
-    // empty or as the form offered it, the note goes at the invoice's price, which the service prices less the
-    // line's discount as the invoice did; any other price typed is the note's own.
+    // empty or as the form offered it, the note goes at the line's price less its discount, as the invoice priced
+    // it; any other price typed is the note's own.
     if (line.itemId > 0) {
-        if (const std::optional<DocLine> chosen = invoiceLine(env, id, line.itemId)) {
-            if (line.description.isEmpty())
-                line.description = chosen->description;
-            if (text(values, QStringLiteral("price")).isEmpty() || price == netPrice(*chosen))
-                price = chosen->price;
+        const std::optional<DocLine> chosen = invoiceLine(env, id, lineNumber, line.itemId);
+        if (!chosen)
+            return error(QStringLiteral("Изберете ред от фактурата."));
+        if (line.description.isEmpty())
+            line.description = chosen->description;
+        if (text(values, QStringLiteral("price")).isEmpty() || price == netPrice(*chosen)) {
+            price = chosen->price;
+            line.discount = chosen->discount;
         }
     }
     if (!quantity || !price)
@@ -144,7 +148,8 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const QDate day = dateValue(values, QStringLiteral("date"));
     const QString reason = text(values, QStringLiteral("reason"));
     const OpResult r =
-        credit ? service.creditNoteLines(id, day, {line}, reason) : service.debitNoteLines(id, day, {line}, reason);
+        credit ? service.creditNoteLines(id, day, {line}, reason, {lineNumber})
+               : service.debitNoteLines(id, day, {line}, reason, {lineNumber});
     // Its number, its date and the period it shows in: the journal shows the current period only.
     const std::optional<Document> note = r.ok() ? DocumentRepository(env.db).load(r.id) : std::nullopt;
     const QString message = QStringLiteral("%1 %2 е издадено%3.")

@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(goods.at(1).toMap().value("fills").toMap(),
                  (QVariantMap{{"text", QStringLiteral("Кафе на зърна")}, {"price", QStringLiteral("12,5")}}));
         const QDate next = c.app.periodStart().addMonths(1);
-        const QVariantMap r = c.submit(key, c.filled(key, {{"item", QString::number(c.coffee)}, {"qty", "2"},
+        const QVariantMap r = c.submit(key, c.filled(key, {{"item", QStringLiteral("%1:1").arg(c.coffee)}, {"qty", "2"},
                                                           {"date", forms::dateText(next)}, {"reason", "Върната стока"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
         const std::optional<Document> note = DocumentRepository(c.db()).load(r.value("id").toLongLong());
@@ -339,22 +339,27 @@ private slots:
         return r.id;
     }
 
-    // 10 kg of coffee at 50,00 less 10 % (450,00 + 90,00): the form offers the line at 45, and the note prices it
-    // so when the price is left empty or as offered; a price typed is the note's own.
+    // 10 kg of coffee at 50,00 less 10 % (450,00), then 2 kg at 50,00 with none (100,00): 550,00 + 110,00. The form
+    // offers each line by its number, the first at 45; the note prices the line chosen so when the price is left
+    // empty or as offered, and a price typed is the note's own.
     void noteOfADiscountedLine_data()
     {
+        QTest::addColumn<int>("line");
         QTest::addColumn<QString>("qty");
         QTest::addColumn<QString>("price");
         QTest::addColumn<qint64>("base");
         QTest::addColumn<qint64>("vat");
-        QTest::newRow("left empty") << "2" << "" << qint64(-9'000) << qint64(-1'800);
-        QTest::newRow("as offered") << "2" << "45" << qint64(-9'000) << qint64(-1'800);
-        QTest::newRow("typed") << "2" << "40" << qint64(-8'000) << qint64(-1'600);
-        QTest::newRow("all back") << "10" << "" << qint64(-45'000) << qint64(-9'000);
+        QTest::newRow("left empty") << 1 << "2" << "" << qint64(-9'000) << qint64(-1'800);
+        QTest::newRow("as offered") << 1 << "2" << "45" << qint64(-9'000) << qint64(-1'800);
+        QTest::newRow("typed") << 1 << "2" << "40" << qint64(-8'000) << qint64(-1'600);
+        QTest::newRow("all back") << 1 << "10" << "" << qint64(-45'000) << qint64(-9'000);
+        // 1 kg of the line without a discount at 50: 50,00 + 10,00.
+        QTest::newRow("undiscounted line") << 2 << "1" << "50" << qint64(-5'000) << qint64(-1'000);
     }
 
     void noteOfADiscountedLine()
     {
+        QFETCH(int, line);
         QFETCH(QString, qty);
         QFETCH(QString, price);
         QFETCH(qint64, base);
@@ -369,15 +374,23 @@ private slots:
         coffee.quantity = Decimal{10 * One};
         coffee.price = Decimal{50 * One};
         coffee.discount = Decimal{10 * One};
-        const qint64 invoice = postedSale(c, {coffee});
+        DocLine more = coffee;
+        more.quantity = Decimal{2 * One};
+        more.discount = Decimal{};
+        const qint64 invoice = postedSale(c, {coffee, more});
         QVERIFY(invoice > 0);
         const QString key = QStringLiteral("note:credit:%1").arg(invoice);
-        QVERIFY(c.forms.form(key).value("subtitle").toString().startsWith(QStringLiteral("от фактурата остават 540,00 EUR")));
-        const QVariantMap offered = c.field(key, "item").value("options").toList().at(1).toMap();
-        QCOMPARE(offered.value("text").toString(), QStringLiteral("Кафе · 10 кг по 45 (50 − 10 %)"));
-        QCOMPARE(offered.value("fills").toMap(), (QVariantMap{{"text", QStringLiteral("Кафе")}, {"price", "45"}}));
-        const QVariantMap r = c.submit(key, c.filled(key, {{"item", QString::number(c.coffee)}, {"qty", qty},
-                                                          {"price", price}, {"reason", "Върната стока"}}));
+        QVERIFY(c.forms.form(key).value("subtitle").toString().startsWith(QStringLiteral("от фактурата остават 660,00 EUR")));
+        const QVariantList options = c.field(key, "item").value("options").toList();
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options.at(1).toMap().value("text").toString(), QStringLiteral("ред 1 · Кафе · 10 кг по 45 (50 − 10 %)"));
+        QCOMPARE(options.at(1).toMap().value("fills").toMap(),
+                 (QVariantMap{{"text", QStringLiteral("Кафе")}, {"price", "45"}}));
+        QCOMPARE(options.at(2).toMap().value("text").toString(), QStringLiteral("ред 2 · Кафе · 2 кг по 50"));
+        const QString chosen = options.at(line).toMap().value("value").toString();
+        QCOMPARE(chosen, QStringLiteral("%1:%2").arg(c.coffee).arg(line));
+        const QVariantMap r = c.submit(key, c.filled(key, {{"item", chosen}, {"qty", qty}, {"price", price},
+                                                          {"reason", "Върната стока"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
         const std::optional<Document> note = DocumentRepository(c.db()).load(r.value("id").toLongLong());
         QCOMPARE(note->vatBase.value_or(Money{}).cents, base);
