@@ -5,6 +5,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "core/textbound.h"
 #include "services/analytics.h"
@@ -12,7 +13,10 @@
 #include "services/settlements.h"
 #include "services/support.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <functional>
 
 // Credit and debit notes to posted sales invoices.
 
@@ -412,22 +416,140 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
 
 namespace {
 
-// The invoice with its notes that stand, of the base and VAT columns given: a note reversed by a storno no longer
-// counts. A protocol's own VAT is self-charged, owed to nobody.
+// The invoice and its notes that stand, as a condition on documents d: a note reversed by a storno no longer counts.
+QString standingOfInvoice()
+{
+    return QStringLiteral("d.status = ? AND (d.id = ? OR d.related_doc_id = ? OR (d.storno_of = ? AND d.type_code = ?)) "
+                          "AND COALESCE(%1, '') <> ?")
+        .arg(reversal::standingType(QStringLiteral("d.id")));
+}
+
+QVariantList standingValues(qint64 invoiceId)
+{
+    return {docstatus::Posted, invoiceId, invoiceId, invoiceId, doctype::CreditNote, doctype::Storno};
+}
+
+// The invoice with its notes that stand, of the base and VAT columns given. A protocol's own VAT is self-charged,
+// owed to nobody.
 Money balanceOf(const Database &database, qint64 invoiceId, const QString &base, const QString &vat)
 {
     const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
     return Money{database
-                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(d.%3, 0) + CASE WHEN %1 "
-                                            "THEN 0 ELSE COALESCE(d.%4, 0) END), 0) FROM documents d "
-                                            "WHERE d.status = ? AND (d.id = ? OR d.related_doc_id = ? OR "
-                                            "(d.storno_of = ? AND d.type_code = ?)) AND COALESCE(%2, '') <> ?")
-                                 .arg(kindsIn(QStringLiteral("d.kind"), selfCharged),
-                                      reversal::standingType(QStringLiteral("d.id")), base, vat),
-                             selfCharged
-                                 + QVariantList{docstatus::Posted, invoiceId, invoiceId, invoiceId,
-                                                doctype::CreditNote, doctype::Storno})
+                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(d.%2, 0) + CASE WHEN %1 "
+                                            "THEN 0 ELSE COALESCE(d.%3, 0) END), 0) FROM documents d WHERE ")
+                                     .arg(kindsIn(QStringLiteral("d.kind"), selfCharged), base, vat)
+                                 + standingOfInvoice(),
+                             selfCharged + standingValues(invoiceId))
                      .toLongLong()};
+}
+
+QString groupKey(const QString &deal, const Decimal &rate)
+{
+    return deal + QLatin1Char('|') + QString::number(rate.micros);
+}
+
+// A rate group's base and VAT, in euro and in the invoice's currency.
+struct GroupSums {
+    Money base;
+    Money vat;
+    Money fxBase;
+    Money fxVat;
+};
+
+// What remains of each rate group of the invoice's lines after its notes that stand.
+QHash<QString, GroupSums> remainingGroups(const Database &database, qint64 invoiceId)
+{
+    QHash<QString, GroupSums> rests;
+    database.each(QStringLiteral("SELECT l.deal_code, l.vat_rate_micros, SUM(l.base_cents), SUM(l.vat_cents), "
+                                 "SUM(COALESCE(l.fx_base_cents, 0)), SUM(COALESCE(l.fx_vat_cents, 0)) FROM "
+                                 "document_lines l JOIN documents d ON d.id = l.document_id WHERE ")
+                      + standingOfInvoice() + QStringLiteral(" GROUP BY l.deal_code, l.vat_rate_micros"),
+                  standingValues(invoiceId), [&](const SqlRow &row) {
+                      rests.insert(groupKey(row.text(0), Decimal{row.integer(1)}),
+                                   GroupSums{Money{row.integer(2)}, Money{row.integer(3)}, Money{row.integer(4)},
+                                             Money{row.integer(5)}});
+                  });
+    return rests;
+}
+
+// A credit note that takes all that remains of a rate group of the invoice, of its base in the invoice's currency
+// for one in a currency, takes what remains of the group's VAT, and of its euro base in a currency, so that the
+// invoice comes to nought; the group's last line takes the difference, as it takes a group's rounding. Its journal
+// lines follow: a goods line for each line of a base, then a VAT line for each group of VAT, in their order.
+void takeWhatRemains(const Database &database, const Document &invoice, DocumentService::BuiltLines &built)
+{
+    static const PostingAccounts accounts;
+    const QHash<QString, GroupSums> rests = remainingGroups(database, invoice.id);
+    const bool inCurrency = invoice.extras.inCurrency();
+    QStringList keys;
+    QList<GroupSums> sums;
+    QList<qsizetype> lastOf;
+    QList<qsizetype> goodsEntry(built.docLines.size(), -1);
+    qsizetype entries = 0;
+    for (qsizetype i = 0; i < built.docLines.size(); ++i) {
+        const DocLine &line = built.docLines.at(i);
+        if (line.base.cents != 0)
+            goodsEntry[i] = entries++;
+        const QString key = groupKey(line.dealCode, line.vatRate);
+        qsizetype g = keys.indexOf(key);
+        if (g < 0) {
+            g = keys.size();
+            keys << key;
+            sums << GroupSums{};
+            lastOf << i;
+        }
+        sums[g].base += line.base;
+        sums[g].vat += line.vat;
+        sums[g].fxBase += line.fxBase;
+        sums[g].fxVat += line.fxVat;
+        lastOf[g] = i;
+    }
+    QList<qsizetype> emptied;
+    for (qsizetype g = 0; g < keys.size(); ++g) {
+        const qsizetype vatEntry = sums.at(g).vat.cents == 0 ? -1 : entries++;
+        const auto rest = rests.constFind(keys.at(g));
+        if (rest == rests.constEnd())
+            continue;
+        const GroupSums &sum = sums.at(g);
+        const bool takesAll = inCurrency ? rest->fxBase.cents != 0 && sum.fxBase == -rest->fxBase
+                                         : rest->base.cents != 0 && sum.base == -rest->base;
+        if (!takesAll)
+            continue;
+        const Money baseMore = -rest->base - sum.base;
+        const Money vatMore = -rest->vat - sum.vat;
+        const Money fxVatMore = inCurrency ? -rest->fxVat - sum.fxVat : Money{};
+        DocLine &last = built.docLines[lastOf.at(g)];
+        const qsizetype goods = goodsEntry.at(lastOf.at(g));
+        // Only where the lines carry what changes: a base to add to and a VAT line.
+        if ((baseMore.cents != 0 && goods < 0) || (vatMore.cents != 0 && vatEntry < 0)
+            || std::max(goods, vatEntry) >= built.entryLines.size()
+            || (vatEntry >= 0 && built.entryLines.at(vatEntry).credit != accounts.outputVat))
+            continue;
+        last.base += baseMore;
+        last.vat += vatMore;
+        last.fxVat += fxVatMore;
+        if (goods >= 0)
+            built.entryLines[goods].amount += baseMore;
+        if (vatEntry >= 0) {
+            built.entryLines[vatEntry].amount += vatMore;
+            if (built.entryLines.at(vatEntry).amount.cents == 0)
+                emptied << vatEntry;
+        }
+        for (VatEntry &entry : built.vatEntries) {
+            if (groupKey(entry.dealCode, entry.rate) == keys.at(g)) {
+                entry.base += baseMore;
+                entry.vat += vatMore;
+                break;
+            }
+        }
+        built.vatBase = built.vatBase.value_or(Money{}) + baseMore;
+        built.vatAmount = built.vatAmount.value_or(Money{}) + vatMore;
+        built.total += baseMore + vatMore;
+        built.fxVat += fxVatMore;
+    }
+    std::sort(emptied.begin(), emptied.end(), std::greater<>());
+    for (const qsizetype at : emptied)
+        built.entryLines.removeAt(at);
 }
 
 } // namespace
@@ -481,9 +603,11 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         if (const QString named = namedLineRefusal(*invoice, lines, invoiceLines); !named.isEmpty())
             return fail(named);
         const DocumentInput input = noteInput(vat, typeCode, *invoice, date, lines, invoiceLines);
-        const BuiltLines built = buildLines(input, DocKind::Sell, credit);
+        BuiltLines built = buildLines(input, DocKind::Sell, credit);
         if (!built.error.isEmpty())
             return fail(built.error);
+        if (credit)
+            takeWhatRemains(database, *invoice, built);
         const Money total = built.vatBase.value_or(Money{}) + built.vatAmount.value_or(Money{});
         if (credit) {
             // A credit note lowers what the invoice charges: a line of a negative quantity or price may take part,

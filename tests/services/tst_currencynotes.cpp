@@ -262,8 +262,9 @@ void TestCurrencyNotes::saftStornoInCurrency()
 }
 
 // What remains of the sale and a credit note above it are stated and compared in its currency: 1 200,00 USD
-// (1 025,64 EUR). Four notes of 250,00 + 50,00 USD credit it whole, though each is 213,68 + 42,74 EUR at the rate
-// and the four 1 025,68 EUR.
+// (854,70 + 170,94 = 1 025,64 EUR). Four notes of 250,00 + 50,00 USD credit it whole: the first three are each
+// 213,68 + 42,74 EUR at the rate, the last takes what remains, 854,70 − 641,04 = 213,66 and 170,94 − 128,22 =
+// 42,72, and 411, 702 and 4532 net to nought.
 void TestCurrencyNotes::creditCountsInTheInvoicesCurrency()
 {
     CurrencyBooks b;
@@ -277,14 +278,26 @@ void TestCurrencyNotes::creditCountsInTheInvoicesCurrency()
     };
     QCOMPARE(credit(130'000).error,
              QStringLiteral("Известието е за 1\u00A0560,00 USD, а от фактурата остават 1\u00A0200,00 USD."));
+    QVariantList documents{b.saleId};
     for (int i = 0; i < 4; ++i) {
         const OpResult r = credit(25'000);
         QCOMPARE(r.error, QString());
+        documents << r.id;
         const std::optional<Document> note = s.repository.load(r.id);
-        QCOMPARE(note->vatBase.value_or(Money{}), Money{-21'368});
-        QCOMPARE(note->vatAmount.value_or(Money{}), Money{-4'274});
+        QCOMPARE(note->extras.fxBase + note->extras.fxVat, Money{-30'000});
+        QCOMPARE(note->vatBase.value_or(Money{}), Money{i < 3 ? -21'368 : -21'366});
+        QCOMPARE(note->vatAmount.value_or(Money{}), Money{i < 3 ? -4'274 : -4'272});
     }
     QCOMPARE(s.invoiceBalanceInItsCurrency(b.saleId), Money{0});
+    QCOMPARE(s.invoiceBalance(b.saleId), Money{0});
+    for (const char *account : {"411", "702", "4532"}) {
+        const qint64 net = b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
+                                                       "ELSE -amount_cents END), 0) FROM entries WHERE document_id IN "
+                                                       "(?2, ?3, ?4, ?5, ?6) AND ?1 IN (debit_code, credit_code)"),
+                                        QVariantList{QString::fromLatin1(account)} + documents)
+                               .toLongLong();
+        QVERIFY2(net == 0, account);
+    }
     QCOMPARE(credit(1).error, QStringLiteral("Известието е за 0,01 USD, а от фактурата остават 0,00 USD."));
 }
 

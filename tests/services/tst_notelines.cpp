@@ -117,6 +117,7 @@ private slots:
     void debitNoteCountsAgainstTheCreditLimit();
     void returnOfAnItemOnTwoLines_data();
     void returnOfAnItemOnTwoLines();
+    void lastReturnTakesWhatRemainsOfTheGroup();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -472,6 +473,42 @@ void TestNoteLines::returnOfAnItemOnTwoLines()
     QCOMPARE(note->vatBase.value_or(Money{}).cents, base);
     QCOMPARE(note->vatAmount.value_or(Money{}).cents, vat);
     QCOMPARE(b.service().invoiceBalance(invoice).cents, sold + base + vat);
+}
+
+// Two lines of 10,03 at 20 %, one group: 20,06 + 4,01 = 24,07. A back is 10,03 + 2,01 = 12,04, leaving 10,03 + 2,00;
+// B back takes what remains, 10,03 + 2,00, and the invoice nets to nought on 411, 702 and 4532.
+void TestNoteLines::lastReturnTakesWhatRemainsOfTheGroup()
+{
+    NoteBooks b;
+    DocLine a = line(QStringLiteral("А"), 1003, Rate20);
+    a.account = QStringLiteral("702");
+    DocLine bee = a;
+    bee.description = QStringLiteral("Б");
+    const qint64 invoice = b.sale(b.bgWithVat, {a, bee}, QDate(2026, 3, 10));
+    QVERIFY(invoice > 0);
+    QCOMPARE(b.service().invoiceBalance(invoice).cents, qint64(2'407));
+    DocumentService s = b.service();
+    const OpResult first = s.creditNoteLines(invoice, QDate(2026, 3, 15), {a}, QStringLiteral("Върната"));
+    QCOMPARE(first.error, QString());
+    QCOMPARE(b.codes(first.id), (QStringList{"411/702 -1003", "411/4532 -201"}));
+    const OpResult second = s.creditNoteLines(invoice, QDate(2026, 3, 16), {bee}, QStringLiteral("Върната"));
+    QCOMPARE(second.error, QString());
+    QCOMPARE(b.codes(second.id), (QStringList{"411/702 -1003", "411/4532 -200"}));
+    const std::optional<Document> note = s.repository.load(second.id);
+    QCOMPARE(note->vatAmount.value_or(Money{}).cents, qint64(-200));
+    QCOMPARE(note->docLines.first().vat.cents, qint64(-200));
+    const QList<VatEntry> vat = VatService{b.d(), {}}.entries(second.id);
+    QCOMPARE(vat.size(), 1);
+    QCOMPARE(vat.first().vat.cents, qint64(-200));
+    QCOMPARE(b.service().invoiceBalance(invoice).cents, qint64(0));
+    for (const char *account : {"411", "702", "4532"}) {
+        const qint64 net = b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
+                                                       "ELSE -amount_cents END), 0) FROM entries WHERE document_id IN "
+                                                       "(?2, ?3, ?4) AND ?1 IN (debit_code, credit_code)"),
+                                        {QString::fromLatin1(account), invoice, first.id, second.id})
+                               .toLongLong();
+        QVERIFY2(net == 0, account);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
