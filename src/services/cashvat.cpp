@@ -38,6 +38,33 @@ QString cashAccountingMention(bool english)
     return english ? bulgarian + QStringLiteral(" / cash accounting") : bulgarian;
 }
 
+namespace {
+
+// By the document's own mark, else a note's by its invoice's.
+bool markedUnderCashVat(const DocumentRepository &repository, const Document &doc)
+{
+    if (doc.extras.cashVat)
+        return true;
+    const qint64 invoice = doc.noteOf();
+    if (invoice < 1)
+        return false;
+    const std::optional<Document> corrected = repository.load(invoice);
+    return corrected && corrected->extras.cashVat;
+}
+
+} // namespace
+
+bool issuedUnderCashVat(const DocumentRepository &repository, const Document &doc)
+{
+    if (markedUnderCashVat(repository, doc))
+        return true;
+    // Nothing reverses a storno: one step back reaches what it takes back.
+    if (!doc.isStorno())
+        return false;
+    const std::optional<Document> reversed = repository.load(doc.stornoOf);
+    return reversed && markedUnderCashVat(repository, *reversed);
+}
+
 CashVatRegime CashVatService::regime() const
 {
     return db.remembered<CashVatRegime>(QStringLiteral("cash VAT regime"), [this] { return readRegime(); });

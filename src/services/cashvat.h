@@ -4,6 +4,7 @@
 // under it and the protocols that make their VAT chargeable or deductible as they are paid.
 
 #include "core/database.h"
+#include "core/documentrepository.h"
 #include "core/money.h"
 
 #include <QHash>
@@ -29,6 +30,10 @@ struct CashVatRegime {
 // The mention an invoice or a note issued under the regime carries: in Bulgarian, or in both languages on a
 // document in English.
 QString cashAccountingMention(bool english);
+
+// Whether the document was issued under the regime, as it was issued: by its own mark, a note as the invoice it
+// corrects was, a storno as the document it reverses (a storno of a note as that note's invoice).
+bool issuedUnderCashVat(const DocumentRepository &repository, const Document &doc);
 
 // One posted invoice under the regime with what was paid and what was protocolled.
 struct CashVatItem {

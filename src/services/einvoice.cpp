@@ -232,8 +232,8 @@ void fillHeader(const Database &db, const Document &doc, bool english, std::opti
             inv.billingReferenceDate = reference->date;
         }
     }
-    // Issued under cash VAT, a credit note as its invoice was, in the language it was issued in.
-    if (doc.extras.cashVat || (reference && reference->extras.cashVat)) {
+    // Issued under cash VAT, in the language it was issued in.
+    if (issuedUnderCashVat(DocumentRepository(db), doc)) {
         const QString mention = cashAccountingMention(english);
         inv.note = inv.note.isEmpty() ? mention : inv.note + QStringLiteral(" · ") + mention;
     }

@@ -98,15 +98,11 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
     const DocExtras &x = doc.extras;
     QStringList items;
     const bool protocol = kindHas(doc.kind, &DocumentKind::selfCharged);
-    // Issued under cash VAT, as the document was issued: a credit note as its invoice was.
-    bool cashVat = x.cashVat;
     // A note names the invoice it corrects, a credit note of the whole invoice as well.
     if (const qint64 corrected = doc.noteOf(); corrected > 0) {
-        if (const std::optional<Document> related = repository.load(corrected)) {
+        if (const std::optional<Document> related = repository.load(corrected))
             items << (protocol ? QStringLiteral("Към протокол") : both(english, "Към фактура", "To invoice"))
                          + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
-            cashVat = cashVat || related->extras.cashVat;
-        }
     }
     // A storno names the document it reverses.
     if (doc.isStorno()) {
@@ -124,7 +120,7 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
         items << both(english, "Основание за известието", "Reason") + QStringLiteral(": ") + x.noteReason;
     items << both(english, "Дата на данъчното събитие", "Date of supply") + QStringLiteral(": ")
                  + dateText(x.taxEventDate.isValid() ? x.taxEventDate : doc.date);
-    if (cashVat)
+    if (issuedUnderCashVat(repository, doc))
         items << cashAccountingMention(english);
     QString payment = x.paymentMethod;
     if (payment.isEmpty())

@@ -676,6 +676,13 @@ void TestDocumentPdf::cashAccounting()
     const OpResult debit =
         s.debitNoteLines(sale, Day, {goodsLine(QStringLiteral("Доставка"), One, 30 * One)}, QStringLiteral("Доставка"));
     QCOMPARE(debit.error, QString());
+    // The stornos of 12.03.2026 of another such invoice and of the credit note, unmarked themselves, say so as
+    // what they reverse was issued.
+    const qint64 reversed = b.PdfBooks::sale();
+    const OpResult saleStorno = s.storno(reversed, Day.addDays(2));
+    QCOMPARE(saleStorno.error, QString());
+    const OpResult creditStorno = s.storno(credit.id, Day.addDays(2));
+    QCOMPARE(creditStorno.error, QString());
     b.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {b.bgWithVat});
     const qint64 english = b.PdfBooks::sale();
     // The regime ends on 10.03.2026: an invoice of 11.03.2026 is under the standard deal 20.
@@ -689,6 +696,10 @@ void TestDocumentPdf::cashAccounting()
     const QString bulgarian = QStringLiteral("Дата на данъчното събитие: 10.03.2026 · касова отчетност · Плащане");
     const QList<std::pair<qint64, QString>> marked{
         {sale, bulgarian}, {credit.id, bulgarian}, {debit.id, bulgarian},
+        {saleStorno.id, QStringLiteral("Сторно на фактура № 0000000004 / 10.03.2026")},
+        {creditStorno.id, QStringLiteral("Сторно на кредитно известие № 0000000002 / 10.03.2026")},
+        {saleStorno.id, QStringLiteral("12.03.2026 · касова отчетност · Плащане")},
+        {creditStorno.id, QStringLiteral("12.03.2026 · касова отчетност · Плащане")},
         {english, QStringLiteral("Дата на данъчното събитие / Date of supply: 10.03.2026 · касова отчетност / cash "
                                  "accounting · Плащане / Payment")}};
     for (const auto &[id, foot] : marked) {
