@@ -116,6 +116,20 @@ QString reverseDeal(bool reverse, bool eu, const QString &category)
     return {};
 }
 
+// A Bulgarian supplier under cash VAT says so in the file's note: its buyer, under the regime or not, deducts the VAT
+// of the taxed lines only once paid (чл. 151г ЗДДС), under the cash deal; empty for another file.
+QString cashDeal(bool cashSupplier, const QString &category)
+{
+    return cashSupplier && category == QLatin1String("S") ? vatdeal::CashCredit : QString();
+}
+
+bool cashSupplierOf(const UblInvoice &inv, const QString &taxCountry)
+{
+    const QString note = inv.note.simplified().toLower();
+    return taxCountry == QLatin1String("BG")
+        && (note.contains(QStringLiteral("касова отчетност")) || note.contains(QStringLiteral("cash accounting")));
+}
+
 DocLine goodsLine(const UblLine &u, Decimal rate, const QString &deal)
 {
     DocLine l;
@@ -221,13 +235,14 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
 }
 
 // The goods lines of the file's lines, document allowances and foreign VAT.
-void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, DocumentInput &in,
-               QStringList &notes)
+void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, bool cashSupplier,
+               DocumentInput &in, QStringList &notes)
 {
     const bool eu = otherEu(country);
     for (const UblLine &u : inv.lines)
         in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent),
-                                  reverseDeal(reverse, eu, u.vatCategory)));
+                                  reverse ? reverseDeal(reverse, eu, u.vatCategory)
+                                          : cashDeal(cashSupplier, u.vatCategory)));
     for (const UblAllowance &a : inv.allowances) {
         DocLine l;
         l.description = a.reason.left(TextCut);
@@ -236,7 +251,7 @@ void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStri
         l.quantity = Decimal{a.charge ? 1'000'000 : -1'000'000};
         l.price = priceOf(a.amount);
         l.vatRate = lineRate(reverse, foreignVat, a.vatCategory, a.vatPercent);
-        l.dealCode = reverseDeal(reverse, eu, a.vatCategory);
+        l.dealCode = reverse ? reverseDeal(reverse, eu, a.vatCategory) : cashDeal(cashSupplier, a.vatCategory);
         in.lines.append(l);
     }
     if (foreignVat) {
@@ -357,7 +372,11 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         out.error = fillInput(db_, user_, inv, partnerId, reverse && acquired && !charged, in, notes);
         if (!out.error.isEmpty())
             return fail(out.error);
-        fillLines(inv, reverse, foreignVat, country, in, notes);
+        const bool cashSupplier = !reverse && !foreignVat && cashSupplierOf(inv, taxCountry);
+        fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
+        if (cashSupplier)
+            notes << QStringLiteral("Доставчикът прилага касова отчетност на ДДС: данъчният кредит се ползва в "
+                                    "периода, в който фактурата е платена (чл. 151г ЗДДС).");
 
         DocumentService documents(db_, user_, PostingAccounts{});
         // A purchase invoice's number is checked by the save; a protocol numbers itself, so its invoice is sought.

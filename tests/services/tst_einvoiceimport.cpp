@@ -8,6 +8,7 @@
 
 #include "core/documentrepository.h"
 #include "core/taxsets.h"
+#include "services/cashvat.h"
 #include "services/currencies.h"
 #include "services/saft.h"
 #include "services/vat.h"
@@ -42,6 +43,8 @@ private slots:
     void importsBesideServicesFromOutsideTheEu();
     void bulgarianVatFromAnAddressAbroad();
     void protocolOncePerInvoice();
+    void cashAccountingSupplier_data();
+    void cashAccountingSupplier();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -342,6 +345,73 @@ void TestEInvoiceImport::protocolOncePerInvoice()
     QVERIFY(d.documents().deleteDraft(retaken.documentId).ok());
     QCOMPARE(d.einvoices().import(file, QStringLiteral("re-0042.xml")).error, QString());
     QCOMPARE(d.einvoices().import(file, QStringLiteral("re-0042.xml")).error, repeat);
+}
+
+void TestEInvoiceImport::cashAccountingSupplier_data()
+{
+    QTest::addColumn<QByteArray>("note");
+    QTest::addColumn<QByteArray>("percent");
+    QTest::addColumn<qint64>("vat");
+    QTest::addColumn<QString>("deal");
+    // 1 000,00 at 20 %: 200,00, at 9 %: 90,00, deducted only once paid, whatever the buyer's own regime.
+    QTest::newRow("20 %") << QByteArray("Продажба · Касова отчетност") << QByteArray("20") << qint64(20000)
+                          << QStringLiteral("ПДКК");
+    QTest::newRow("9 %, in English") << QByteArray("Sale · касова отчетност / cash accounting") << QByteArray("9")
+                                     << qint64(9000) << QStringLiteral("ПДКК");
+    QTest::newRow("no such note") << QByteArray("Продажба") << QByteArray("20") << qint64(20000)
+                                  << QStringLiteral("ПДК");
+}
+
+// A Bulgarian supplier's e-invoice of 12.11.2026 for 1 000,00 under cash VAT, paid on 10.12.2026: its buyer, not under
+// the regime, deducts the VAT in December, not in November.
+void TestEInvoiceImport::cashAccountingSupplier()
+{
+    QFETCH(QByteArray, note);
+    QFETCH(QByteArray, percent);
+    QFETCH(qint64, vat);
+    QFETCH(QString, deal);
+    Demo d;
+    const CashVatService cashVat{*d.db, Chief};
+    QVERIFY(!cashVat.regime().from.isValid());
+    const bool cash = deal == vatdeal::CashCredit;
+    const QByteArray tax = QByteArray::number(vat / 100) + ".00";
+    const QByteArray file =
+        supplierFile(party("Пекарна Зорница", "BG175074752", "BG"),
+                     group("S", percent, "1000.00", tax, QByteArray::number(1000 + vat / 100) + ".00"),
+                     invoiceLine("1", "Хляб", "1", "1000.00", "1000", "S", percent),
+                     "<cbc:Note>" + note + "</cbc:Note>");
+    const VatService vats{*d.db, Chief};
+    const Money novemberBefore = vats.vatReturn(2026, 11).cell(QStringLiteral("41"));
+    const Money decemberBefore = vats.vatReturn(2026, 12).cell(QStringLiteral("41"));
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("zornica.xml"));
+    QCOMPARE(r.error, QString());
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.docLines.size(), 1);
+    QCOMPARE(draft.docLines[0].dealCode, deal);
+    QCOMPARE(r.notes.contains(QStringLiteral("касова отчетност на ДДС")), cash);
+    QCOMPARE(draft.docLines[0].vatRate, Decimal{percent.toLongLong() * 1'000'000});
+    const OpResult posted = d.documents().post(r.documentId);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    const QList<VatEntry> entries = vats.entries(r.documentId);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].dealCode, deal);
+    QCOMPARE(entries[0].vat, Money{vat});
+    QCOMPARE(vats.vatReturn(2026, 11).cell(QStringLiteral("41")) - novemberBefore, Money{cash ? 0 : vat});
+
+    const qint64 payment = d.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES "
+                                                     "('БИ', 'bank', '2026-12-10')"))
+                               .lastInsertId()
+                               .toLongLong();
+    d.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                              "VALUES (?, 1, '401', '503', ?)"),
+               {payment, 100000 + vat});
+    d.db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents) "
+                              "VALUES (?, 1, ?, ?)"),
+               {payment, r.documentId, 100000 + vat});
+    d.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = 'Б-1' WHERE id = ?"), {payment});
+    if (cash)
+        QCOMPARE(cashVat.issueProtocols(2026, 12).error, QString());
+    QCOMPARE(vats.vatReturn(2026, 12).cell(QStringLiteral("41")) - decemberBefore, Money{cash ? vat : 0});
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
