@@ -135,6 +135,15 @@ QVariantMap mailcfgSubmit(const Env &env, const QString &, const QVariantMap &va
 
 // ---- a posted document ----
 
+// The refusal of mailing a document whose partner's personal data are erased; empty while they stand.
+QString erasedPartnerRefusal(const Env &env, const Document &document)
+{
+    if (document.partnerId == 0 || erasedRefusal(env.db, PersonTable::Partners, document.partnerId).isEmpty())
+        return {};
+    return QStringLiteral("Личните данни на контрагента на %1 са заличени: документът не е изпратен.")
+        .arg(document.reference());
+}
+
 QVariantMap mailForm(const Env &env, const QString &arg)
 {
     const std::optional<Document> document = DocumentRepository(env.db).load(views::integer(arg));
@@ -146,6 +155,9 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         return closeOnly(closeTitle, QStringLiteral("изпраща се само осчетоводен документ"));
     if (!access::can(env.db, env.user, rights::forDocument(docKindKey(document->kind), rights::DocumentOp::View)))
         return closeOnly(closeTitle, QStringLiteral("нямате право да виждате този документ"));
+    // Nothing to fill in for a partner already erased; one erased while the form is open is refused at sending.
+    if (const QString erased = erasedPartnerRefusal(env, *document); !erased.isEmpty())
+        return closeOnly(closeTitle, erased);
 
     const QString to = document->partnerId != 0
                            ? PartnerService{env.db, {}}.contact(document->partnerId).email
@@ -216,14 +228,9 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
     // A partner erased while the form was open, or while the message goes, is not mailed to; asked inside each of
     // the sending's records, as the payslips are.
-    const qint64 partnerId = document->partnerId;
-    const QString reference = document->reference();
-    const auto erased = [&] {
-        return erasedRefusal(env.db, PersonTable::Partners, partnerId).isEmpty()
-            ? QString()
-            : QStringLiteral("Личните данни на контрагента на %1 са заличени: документът не е изпратен.").arg(reference);
-    };
-    const OpResult sent = MailService(env.db, env.user).send(message, password, reference, document->id, erased);
+    const auto erased = [&] { return erasedPartnerRefusal(env, *document); };
+    const OpResult sent =
+        MailService(env.db, env.user).send(message, password, document->reference(), document->id, erased);
     notePassword(env, sent, password);
     return done(env, sent,
                 QStringLiteral("%1 е изпратен до %2.").arg(document->reference(), message.to.join(QStringLiteral(", "))));

@@ -494,15 +494,19 @@ private slots:
 
     void documentOfOneErasedMeanwhile_data()
     {
+        QTest::addColumn<bool>("beforeOpening"); // erased before the form opens: it offers nothing to fill in
         QTest::addColumn<bool>("beforeSubmit"); // erased while the form is open, else while the message goes
-        QTest::newRow("while the form is open") << true;
-        QTest::newRow("while the message goes") << false;
+        QTest::newRow("before the form opens") << true << true;
+        QTest::newRow("while the form is open") << false << true;
+        QTest::newRow("while the message goes") << false << false;
     }
 
-    // An invoice to a person mailed while another window erases her: erased while the form is open, nothing goes and
-    // the trail gains nothing; erased while it goes, no trail line names her or her address.
+    // An invoice to a person mailed while another window erases her: erased before the form opens, it opens with
+    // the reason alone; erased while the form is open, nothing goes and the trail gains nothing; erased while it
+    // goes, no trail line names her or her address.
     void documentOfOneErasedMeanwhile()
     {
+        QFETCH(bool, beforeOpening);
         QFETCH(bool, beforeSubmit);
         SmtpServer server;
         QVERIFY(server.port != 0);
@@ -518,13 +522,23 @@ private slots:
         QCOMPARE(s.service().creditNote(id, Day, QStringLiteral("Отказана поръчка")).error, QString());
         const QString key = QStringLiteral("mail:%1").arg(id);
         const QString reference = DocumentRepository(*s.db).load(id)->reference();
-        QVERIFY(s.fieldKeys(key).contains(QStringLiteral("to")));
+        const QString refusal =
+            QStringLiteral("Личните данни на контрагента на %1 са заличени: документът не е изпратен.").arg(reference);
         const GdprService gdpr(*s.db, access::System);
         QVERIFY(gdpr.setKeepYears(1).ok());
         QString erasure;
         const auto erase = [&] { erasure = gdpr.erase(QStringLiteral("partner-%1").arg(person), QDate(2030, 1, 2)).error; };
-        if (beforeSubmit)
+        if (beforeOpening) {
             erase();
+            const QVariantMap form = s.forms.form(key);
+            QVERIFY(form.value(QStringLiteral("closeOnly")).toBool());
+            QCOMPARE(form.value(QStringLiteral("subtitle")).toString(), refusal);
+            QCOMPARE(s.fieldKeys(key), QStringList());
+        } else {
+            QVERIFY(s.fieldKeys(key).contains(QStringLiteral("to")));
+            if (beforeSubmit)
+                erase();
+        }
         MailService::setRunner([&](const std::function<OpResult()> &dialogue) {
             const OpResult r = dialogue();
             if (!beforeSubmit)
@@ -539,9 +553,7 @@ private slots:
         QCOMPARE(erasure, QString());
         if (beforeSubmit) {
             QCOMPARE(answer.value("ok").toBool(), false);
-            QCOMPARE(answer.value("error").toString(),
-                     QStringLiteral("Личните данни на контрагента на %1 са заличени: документът не е изпратен.")
-                         .arg(reference));
+            QCOMPARE(answer.value("error").toString(), refusal);
             QCOMPARE(server.received(), 0);
             QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), audits);
         } else {
