@@ -20,6 +20,8 @@ namespace {
 
 // "Плащания на задължения по лизингови договори".
 const QString LeaseLine = QStringLiteral("61555");
+// "Парични потоци, свързани с получени или предоставени заеми": an overdraft taken or paid back.
+const QString LoanLine = QStringLiteral("61553");
 
 // The cash movements of one range under one mapping.
 struct Flows {
@@ -36,7 +38,17 @@ bool isCash(const QStringList &prefixes, const QString &account)
                        [&](const QString &p) { return !p.isEmpty() && account.startsWith(p); });
 }
 
-Flows flows(const Database &db, const QList<MapRow> &rows, const ReportRange &range)
+// Whether the balance sheet parts the account by side: its debit balance is cash, its credit balance an overdraft.
+bool partedBySide(const QList<MapRow> &balanceRows, const QString &account)
+{
+    const QList<MapRow> found = rowsFor(balanceRows, account, balanceRow);
+    return std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) {
+        return r.measure == stmtmeasure::DebitBalance || r.measure == stmtmeasure::CreditBalance;
+    });
+}
+
+Flows flows(const Database &db, const QList<MapRow> &rows, const QList<MapRow> &balanceRows,
+            const ReportRange &range)
 {
     QStringList cashPrefixes;
     QList<MapRow> flowRows;
@@ -81,11 +93,26 @@ Flows flows(const Database &db, const QList<MapRow> &rows, const ReportRange &ra
         (debitCash ? f.receipts : f.payments)[row.lineCode] += amount;
     }
     const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(range);
+    // Cash is each account as the balance sheet shows it: one parted by side counts in debit only, and the change of
+    // its credit balance is an overdraft taken (a receipt) or paid back (a payment).
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
         if (!isCash(cashPrefixes, it.key()))
             continue;
-        f.openingCash += it.value().opening;
-        f.closingCash += it.value().closing();
+        const Money opening = it.value().opening;
+        const Money closing = it.value().closing();
+        if (!partedBySide(balanceRows, it.key())) {
+            f.openingCash += opening;
+            f.closingCash += closing;
+            continue;
+        }
+        f.openingCash += measured(stmtmeasure::DebitBalance, opening, {});
+        f.closingCash += measured(stmtmeasure::DebitBalance, closing, {});
+        const Money taken = measured(stmtmeasure::CreditBalance, closing, {})
+                            - measured(stmtmeasure::CreditBalance, opening, {});
+        if (taken.cents > 0)
+            f.receipts[LoanLine] += taken;
+        else if (taken.cents < 0)
+            f.payments[LoanLine] += -taken;
     }
     std::sort(f.unmapped.begin(), f.unmapped.end());
     return f;
@@ -117,12 +144,13 @@ CashFlow StatementForms::cashFlow(const ReportRange &range) const
     const QString &form = stmtform::CashFlow;
     const Def def = load(db, form, ifrs());
     const QList<MapRow> rows = mapRows(db, form);
-    const Flows now = flows(db, rows, range);
-    Flows before = flows(db, rows, cf.previousRange);
+    const QList<MapRow> balanceRows = mapRows(db, stmtform::BalanceSheet);
+    const Flows now = flows(db, rows, balanceRows, range);
+    Flows before = flows(db, rows, balanceRows, cf.previousRange);
     // Last year's end in a file whose books begin this year is what this year opened with, as in the balance sheet.
     const QDate first(range.from.year(), 1, 1);
     if (cf.previousRange.to == first.addDays(-1) && !hasBooks(db, first.year() - 1))
-        before.closingCash = flows(db, rows, ReportRange{first, first}).openingCash;
+        before.closingCash = flows(db, rows, balanceRows, ReportRange{first, first}).openingCash;
     const QHash<QString, Money> inflow = finish(def, now.receipts);
     const QHash<QString, Money> outflow = finish(def, now.payments);
     const QHash<QString, Money> inflowPrevious = finish(def, before.receipts);

@@ -171,6 +171,66 @@ private slots:
         QCOMPARE(flowOf(cf, QStringLiteral("61580")).first(), 165000);
     }
 
+    // 2025 opens with 501 1 500,00 and 503 overdrawn −1 000,00; March: 503/501 1 000,00, a service 602/503
+    // 3 000,00, 504/501 200,00, closing at 501 300,00, 503 −3 000,00, 504 200,00. 2026 opens so and March brings
+    // 503/411 4 000,00: 503 ends at 1 000,00. Cash is each account in debit, as in the balance sheet; the overdraft's
+    // change is a loan: 2025 +2 000,00 taken, 2026 3 000,00 paid back.
+    //   2026: start 300,00 + 200,00 = 500,00, end 300,00 + 1 000,00 + 200,00 = 1 500,00, 61531 +4 000,00,
+    //         61553 −3 000,00, change +1 000,00.
+    //   2025: start 1 500,00, end 500,00, 61531 −3 000,00, 61553 +2 000,00, change −1 000,00.
+    void overdraftIsALoanFromTheBank()
+    {
+        test::LedgerBooks b;
+        b.account(QStringLiteral("101"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        b.opening(QStringLiteral("101"), 2025, 0, -50000);
+        b.opening(QStringLiteral("501"), 2025, 0, 150000);
+        b.opening(QStringLiteral("503"), 2025, 0, -100000);
+        b.document(QDate(2025, 3, 10), {b.line(QStringLiteral("503"), QStringLiteral("501"), 100000)});
+        b.document(QDate(2025, 3, 20), {b.line(QStringLiteral("602"), QStringLiteral("503"), 300000)});
+        b.document(QDate(2025, 3, 25), {b.line(QStringLiteral("504"), QStringLiteral("501"), 20000)});
+        b.opening(QStringLiteral("101"), 2026, 0, -50000);
+        b.opening(QStringLiteral("123"), 2026, 0, 300000);
+        b.opening(QStringLiteral("501"), 2026, 0, 30000);
+        b.opening(QStringLiteral("503"), 2026, 0, -300000);
+        b.opening(QStringLiteral("504"), 2026, 0, 20000);
+        b.document(QDate(2026, 3, 12), {b.line(QStringLiteral("503"), QStringLiteral("411"), 400000)});
+        const StatementForms forms{*b.db, QString(), false};
+        const CashFlow cf = forms.cashFlow(March2026);
+        QCOMPARE(flowOf(cf, QStringLiteral("61570")), (QList<qint64>{50000, 0, 150000, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61580")), (QList<qint64>{150000, 0, 50000, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61531")), (QList<qint64>{400000, 0, 0, 300000}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61553")), (QList<qint64>{0, 300000, 200000, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61550")), (QList<qint64>{0, 300000, 200000, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61560")), (QList<qint64>{400000, 300000, 200000, 300000}));
+        // The cash at the end is the balance sheet's, in both columns.
+        const FormStatement bs = forms.balanceSheet(March2026);
+        QCOMPARE(bs.amount(QStringLiteral("03400")).cents, 150000);
+        QCOMPARE(bs.previous(QStringLiteral("03400")).cents, 50000);
+
+        const FormStatement indirect = forms.cashFlowIndirect(March2026);
+        const QStringList codes{"I0T", "I20", "I30", "I40", "I50"};
+        QList<qint64> now;
+        QList<qint64> before;
+        for (const QString &code : codes) {
+            now << indirect.amount(code).cents;
+            before << indirect.previous(code).cents;
+        }
+        QCOMPARE(now, (QList<qint64>{400000, -300000, 100000, 50000, 150000}));
+        QCOMPARE(before, (QList<qint64>{-300000, 200000, -100000, 150000, 50000}));
+
+        // A balance sheet that shows the bank accounts net keeps them net here too, with no overdraft: start
+        // 300,00 − 3 000,00 + 200,00 = −2 500,00, a year earlier 1 500,00 − 1 000,00 = 500,00.
+        b.db->exec(QStringLiteral("DELETE FROM form_map WHERE form = 'BS' AND prefix = '50'"));
+        b.db->exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                  "VALUES ('BS', '50', 'balance', '03413')"));
+        const CashFlow net = forms.cashFlow(March2026);
+        QCOMPARE(flowOf(net, QStringLiteral("61570")), (QList<qint64>{-250000, 0, 50000, 0}));
+        QCOMPARE(flowOf(net, QStringLiteral("61553")), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(flowOf(net, QStringLiteral("61560")), (QList<qint64>{400000, 0, 0, 300000}));
+        QCOMPARE(forms.balanceSheet(March2026).previous(QStringLiteral("03400")).cents, -250000);
+    }
+
     // Result 60000, inventories up 10000, receivables up 120000, liabilities up 45000: 60000 − 10000 − 120000
     // + 45000 = −25000, the operating net flow, so nothing is left for the other corrections.
     void indirectMethodOfTheFixture()
