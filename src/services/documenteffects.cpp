@@ -214,18 +214,6 @@ QString stockReversal(const PostingContext &context, const Document &source)
                               "%2, което го сторнира с него.")
             .arg(source.reference(), reference);
     }
-    // Goods given back to the supplier whose value a credit note standing took back would come back to the stock at
-    // their old value while the note's credit stays with the supplier.
-    QStringList notes;
-    db.each(QStringLiteral("SELECT t.note_id FROM returned_takes t JOIN documents n ON n.id = t.note_id WHERE "
-                           "t.return_id = ? AND n.status = ? AND n.storno_of IS NULL AND ")
-                + reversal::notReversed(QStringLiteral("n.id"))
-                + QStringLiteral(" GROUP BY t.note_id ORDER BY t.note_id"),
-            {source.id, docstatus::Posted}, [&](const SqlRow &q) { notes << repository.reference(q.integer(0)); });
-    if (!notes.isEmpty())
-        return QStringLiteral("%1 %2 стойността на върнатите на доставчика по %3 стоки; сторнирайте първо %1.")
-            .arg(notes.join(QStringLiteral(", ")),
-                 notes.size() > 1 ? QStringLiteral("са намалили") : QStringLiteral("е намалило"), source.reference());
     // Costs spread onto the goods of a purchase stay with them: the goods cannot leave without them. The parts of
     // later changes goods a credit note of lines gave back took as goods of the invoice, booked by stock documents
     // without goods of their own, leave with them (reverseShares).

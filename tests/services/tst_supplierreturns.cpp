@@ -76,8 +76,6 @@ private slots:
     void secondNoteAndStorno();
     void stornoAfterLaterSale_data();
     void stornoAfterLaterSale();
-    void returnStornoAfterNote_data();
-    void returnStornoAfterNote();
 };
 
 void TestSupplierReturns::noteForReturnedGoods_data()
@@ -183,35 +181,6 @@ void TestSupplierReturns::stornoAfterLaterSale()
     // The storno: the 2 left and both sales at 10,00 again (40,00 + 20,00), 401 120 - 20, the return's 20,00 kept.
     QVERIFY2(g.documents.storno(note.id, Noted.addDays(3)).ok(), "storno");
     QCOMPARE(g.books(), QStringLiteral("2000/2000/10000/2000/0/6000"));
-}
-
-void TestSupplierReturns::returnStornoAfterNote_data()
-{
-    secondNoteAndStorno_data();
-}
-
-void TestSupplierReturns::returnStornoAfterNote()
-{
-    QFETCH(QString, method);
-    // The note of 20,00 + 4,00 took the 20,00 of the 2 returned: their return cannot come back while it stands, or
-    // 304 would hold the 10 at 100,00 with 401 at 96,00.
-    GivenBack g(method, QStringLiteral("401"), 0);
-    const OpResult note = g.credit(QStringLiteral("К-1"), 2000);
-    QVERIFY2(note.ok(), qPrintable(note.error));
-    const QString before = g.books();
-    QCOMPARE(before, QStringLiteral("8000/8000/9600/1600/0/0"));
-    const OpResult refused = g.documents.storno(g.back, Noted.addDays(1));
-    QVERIFY(!refused.ok());
-    QVERIFY2(refused.error.contains(QStringLiteral("К-1"))
-                 && refused.error.contains(QStringLiteral("сторнирайте първо")),
-             qPrintable(refused.error));
-    QCOMPARE(g.books(), before);
-    // The note's storno first (401 100,00, 4531 20,00), then the return's: 304 and 401 as bought.
-    QVERIFY2(g.documents.storno(note.id, Noted.addDays(2)).ok(), "storno");
-    QCOMPARE(g.books(), QStringLiteral("8000/8000/10000/2000/0/0"));
-    const OpResult back = g.documents.storno(g.back, Noted.addDays(3));
-    QVERIFY2(back.ok(), qPrintable(back.error));
-    QCOMPARE(g.books(), QStringLiteral("10000/10000/12000/2000/0/0"));
 }
 
 QTEST_GUILESS_MAIN(TestSupplierReturns)
