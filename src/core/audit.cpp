@@ -480,7 +480,6 @@ QStringList uncapturedTables()
         QStringLiteral("withholding"), QStringLiteral("annual_tax"), QStringLiteral("receivable_impairments"),
         // Stock, production and trade lines.
         QStringLiteral("stock_moves"), QStringLiteral("stock_lots"), QStringLiteral("stock_adjustments"),
-        QStringLiteral("returned_takes"),
         QStringLiteral("stock_reservations"), QStringLiteral("production_entries"), QStringLiteral("production_orders"),
         QStringLiteral("trade_lines"), QStringLiteral("trade_invoices"), QStringLiteral("trade_invoice_lines"),
         QStringLiteral("trade_receipts"), QStringLiteral("trade_series"),

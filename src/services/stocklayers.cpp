@@ -851,14 +851,9 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
             k + 1 == returned.size() ? lines : taken - (grossed ? fromSpread.value({r.target, r.share.issueMoveId}) : 0);
         lines -= line;
         const std::optional<StockItem> item = stock.item(r.itemId);
-        const QString from = held.size() == 1 ? held.firstKey() : item ? item->accountCode : QString();
-        if (!item || line == 0 || from == r.share.account)
-            continue;
-        booking.move(from, r.share.account, line, ReturnedLineNote + item->name, *item);
-        // What the line took for the return, which a later note to the invoice and the return's storno read.
-        db.exec(QStringLiteral("INSERT INTO returned_takes (note_id, return_id, move_id, invoice_id, amount_cents) "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                {carrier.id, r.returnId, r.share.issueMoveId, carrier.extras.relatedDocId, -line});
+        if (item)
+            booking.move(held.size() == 1 ? held.firstKey() : item->accountCode, r.share.account, line,
+                         ReturnedLineNote + item->name, *item);
     }
     if (const QString refusal = addSoldParts(db, sold, booking); !refusal.isEmpty())
         return refusal;

@@ -250,8 +250,8 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
 
 // Goods of a delivery's receipt given back to the supplier by a return issue: the share of the receipt's value
 // they took at its price, on the return's move and account, and what of the value they left with a credit note to
-// the delivery may still take: at most that share and what the return still holds out, less what the delivery's
-// credit notes standing took for the return's move (returned_takes), the earliest receipts first.
+// the delivery may still take: at most that share and what the return still holds out, less what the lines of the
+// delivery's credit notes standing took for the returns of the item to that account, the earliest returns first.
 struct ReturnedGoods {
     qint64 receiptMoveId = 0;
     qint64 itemId = 0;

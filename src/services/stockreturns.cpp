@@ -47,19 +47,23 @@ QList<ReturnedGoods> returnedGoods(const Database &db, qint64 invoiceId)
             goods << ReturnedGoods{moveId, item->id, returnId, mulDivRound(received, share.cents, value), left, share};
         }
     }
-    // What the credit notes to the invoice standing took for each return's move, the earliest receipts first.
-    QHash<qint64, qint64> taken;
+    // What the lines of the credit notes standing took for the returns of an item to an account, the earliest
+    // returns first.
+    QHash<QString, qint64> taken;
     for (ReturnedGoods &g : goods) {
-        const qint64 move = g.share.issueMoveId;
-        if (!taken.contains(move)) {
-            taken.insert(move, db.scalar(QStringLiteral("SELECT COALESCE(SUM(t.amount_cents), 0) FROM returned_takes t "
-                                                        "JOIN documents n ON n.id = t.note_id WHERE t.move_id = ? AND "
-                                                        "t.invoice_id = ? AND n.status = ? AND n.storno_of IS NULL AND ")
-                                             + reversal::notReversed(QStringLiteral("n.id")),
-                                         {move, invoiceId, docstatus::Posted})
-                                   .toLongLong());
+        const QString key = QStringLiteral("%1|%2").arg(g.itemId).arg(g.share.account);
+        if (!taken.contains(key)) {
+            taken.insert(key,
+                         db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents "
+                                                  "ELSE -e.amount_cents END), 0) FROM entries e JOIN documents n ON "
+                                                  "n.id = e.document_id WHERE n.related_doc_id = ?2 AND n.status = ?3 "
+                                                  "AND n.storno_of IS NULL AND e.item_id = ?4 AND (e.credit_code = ?1 "
+                                                  "OR e.debit_code = ?1) AND substr(e.note, 1, length(?5)) = ?5 AND ")
+                                       + reversal::notReversed(QStringLiteral("n.id")),
+                                   {g.share.account, invoiceId, docstatus::Posted, g.itemId, ReturnedLineNote})
+                             .toLongLong());
         }
-        qint64 &rest = taken[move];
+        qint64 &rest = taken[key];
         const qint64 part = std::clamp<qint64>(rest, 0, g.open);
         g.open -= part;
         rest -= part;
