@@ -228,30 +228,6 @@ std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, con
                  options);
 }
 
-// The goods given back to the supplier a credit note takes first, as "2 бр „Стока“ (до 20,00 EUR)"; empty for none.
-QString returnedText(const Database &db, const QList<ReturnedGoods> &goods, bool withOpen)
-{
-    const StockService stock{db, QString()};
-    QStringList parts;
-    for (const ReturnedGoods &g : goods) {
-        const std::optional<StockItem> item = stock.item(g.itemId);
-        if (g.open <= 0 || !item)
-            continue;
-        parts << QStringLiteral("%1 %2 „%3“%4")
-                     .arg(StockService::formatQty(g.quantity), item->unit, item->name,
-                          withOpen ? QStringLiteral(" (до %1 EUR)").arg(Money{g.open}.toString()) : QString());
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-qint64 openOf(const QList<ReturnedGoods> &goods)
-{
-    qint64 open = 0;
-    for (const ReturnedGoods &g : goods)
-        open += g.open;
-    return open;
-}
-
 // A supplier's credit or debit note to a posted purchase invoice or protocol, by the change of its base.
 QVariantMap receivedForm(const Env &env, const QString &arg)
 {
@@ -298,7 +274,6 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     // The value of goods changes only for an invoice that brought goods on stock.
     const StockService stock{env.db, QString()};
     const bool goods = stock.receivedAgainst(id) || stock.unassigned(id) != 0 || spreadOntoGoods(env.db, id);
-    const QString returned = credit ? returnedText(env.db, returnedGoods(env.db, id), true) : QString();
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
@@ -313,11 +288,7 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
                             : QStringLiteral(", а стойността на заприходените по фактурата стоки се променя"),
                  asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец, а за отписан "
                                         "известието отива в резултата от отписването")
-                       : QString())
-            + (returned.isEmpty() ? QString()
-                                  : QStringLiteral(" · намалението на стойността е първо за върнатите на доставчика %1, "
-                                                   "после за останалите стоки")
-                                        .arg(returned)),
+                       : QString()),
         QStringLiteral("Въведи"), fields);
 }
 
@@ -346,15 +317,10 @@ QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap
     note.account = text(values, QStringLiteral("account"));
     note.reason = text(values, QStringLiteral("reason"));
     note.asset = wholeNumber(values, QStringLiteral("asset"));
-    const QList<ReturnedGoods> returned =
-        note.credit ? returnedGoods(env.db, invoiceOf(arg)) : QList<ReturnedGoods>{};
     const OpResult r = DocumentService(env.db, env.user, noteAccounts()).receivedNote(invoiceOf(arg), note);
-    QString message = QStringLiteral("%1 № %2 е въведено%3.")
-                          .arg(note.credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),
-                               note.number.trimmed(), datedIn(note.received, env.period));
-    if (const qint64 taken = r.ok() ? openOf(returned) - openOf(returnedGoods(env.db, invoiceOf(arg))) : 0; taken > 0)
-        message += QStringLiteral(" %1 EUR от стойността на стоките е за върнатите на доставчика %2.")
-                       .arg(Money{taken}.toString(), returnedText(env.db, returned, false));
+    const QString message = QStringLiteral("%1 № %2 е въведено%3.")
+                                .arg(note.credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),
+                                     note.number.trimmed(), datedIn(note.received, env.period));
     QVariantMap answer = done(env, r, message);
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;

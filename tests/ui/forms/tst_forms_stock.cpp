@@ -45,7 +45,6 @@ private slots:
     void operationRefusals_data();
     void operationRefusals();
     void writeDownAccount();
-    void creditNoteForReturnedGoods();
 };
 
 void TestFormsStock::itemCard()
@@ -301,56 +300,6 @@ void TestFormsStock::writeDownAccount()
     c.db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES "
                                "('6095', '6', 'Разходи от обезценка на стоки', 'expense')"));
     QCOMPARE(c.field(key, QStringLiteral("account")).value(QStringLiteral("value")).toString(), QStringLiteral("6095"));
-}
-
-
-// 10 @ 10,00 bought, 2 given back to the supplier on 401: the supplier's credit note form says the note goes first to
-// the 2 returned, up to 20,00, and the note of 20,00 + 4,00 says it took 20,00 for them.
-void TestFormsStock::creditNoteForReturnedGoods()
-{
-    FormCompany c;
-    QVERIFY(c.submit(QStringLiteral("item:new"), c.filled(QStringLiteral("item:new"), values({{"code", "К-1"}, {"name", "Кана"}})))
-                .value(QStringLiteral("ok"))
-                .toBool());
-    const qint64 jug = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'К-1'")).toLongLong();
-    const qint64 supplier = c.db()
-                                .exec(QStringLiteral("INSERT INTO partners (name, vat_number) VALUES ('Доставчик ООД', "
-                                                     "'BG131071587')"))
-                                .lastInsertId()
-                                .toLongLong();
-    DocumentInput bought;
-    bought.typeCode = doctype::PurchaseInvoice;
-    bought.number = QStringLiteral("100");
-    bought.date = c.app.periodStart().addDays(1);
-    bought.partnerId = supplier;
-    DocLine line;
-    line.itemId = jug;
-    line.quantity = Decimal{10'000'000};
-    line.price = Decimal{10'000'000};
-    bought.lines = {line};
-    const OpResult delivery = DocumentService(c.db(), c.app.userName(), PostingAccounts{}).save(bought, true);
-    QVERIFY2(delivery.ok(), qPrintable(delivery.error));
-    const OpResult back = Warehousing(c.db(), c.app.userName())
-                              .issue(StockIssue{c.app.periodStart().addDays(2), jug, 2000, 1, 0, QStringLiteral("401"),
-                                                QStringLiteral("Връщане на доставчик"), stockmove::Return});
-    QVERIFY2(back.ok(), qPrintable(back.error));
-
-    const QString key = QStringLiteral("receivednote:credit:%1").arg(delivery.id);
-    QVERIFY(c.forms.form(key).value(QStringLiteral("subtitle")).toString().endsWith(
-        QStringLiteral(" · намалението на стойността е първо за върнатите на доставчика 2 бр „Кана“ (до 20,00 EUR), "
-                       "после за останалите стоки")));
-    const QString on = c.app.periodStart().addDays(4).toString(QStringLiteral("dd.MM.yyyy"));
-    const QVariantMap r = c.submit(key, values({{"number", "К-7"}, {"issued", on}, {"received", on}, {"rate", "20"},
-                                                {"base", "20"}, {"account", "304"}, {"reason", "върнати"}}));
-    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-    QVERIFY(r.value(QStringLiteral("message")).toString().endsWith(
-        QStringLiteral(" 20,00 EUR от стойността на стоките е за върнатите на доставчика 2 бр „Кана“.")));
-    const QDate end = c.app.periodStart().addMonths(1).addDays(-1);
-    QCOMPARE(Ledger(c.db()).balance(QStringLiteral("304"), end).cents, qint64(8000));
-    QCOMPARE(Ledger(c.db()).balance(QStringLiteral("401"), end).cents, qint64(-9600));
-    QCOMPARE(StockService(c.db(), {}).bookValue(jug, end, 0), qint64(8000));
-    // Nothing is left open for them: the form no longer speaks of them.
-    QVERIFY(!c.forms.form(key).value(QStringLiteral("subtitle")).toString().contains(QStringLiteral("върнатите")));
 }
 
 QTEST_MAIN(TestFormsStock)
