@@ -241,7 +241,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         const qint64 onStock = stock.unassigned(doc.id);
         if (onStock != 0) {
             if (stock.receivedAgainst(invoice->id)) {
-                refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false, nullptr, true);
+                refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false);
             } else if (spreadOntoGoods(database, invoice->id)) {
                 // A note to a cost spread onto goods (freight, duty) follows it onto those goods.
                 refusal = spreadAsCost(database, user, onStock, doc, invoice->id);

@@ -724,55 +724,10 @@ struct Target {
 // Adds the amount to the receipts by their weights, as spreadOnDelivery tells; `note` names the change on the goods,
 // `basis` the stock document of the part of goods gone.
 QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, const Document &carrier,
-                        QList<Target> targets, const QString &note, const QString &basis, bool returnsFirst = false)
+                        const QList<Target> &targets, const QString &note, const QString &basis)
 {
     // A carrier still a draft takes the lines of the sold part itself.
     const qint64 draftId = carrier.posted ? 0 : carrier.id;
-    // A credit note takes first what the goods given back to the supplier left with, onto the returns' accounts by
-    // lines of its own: the return and its note net out, and the goods' layers keep their value. Only the rest goes
-    // onto the goods still received: it is added to their receipts grossed up by the returned part, so that each unit
-    // of a receipt stays of one value, and the returns give back their part of that again by those lines.
-    QList<ReturnedGoods> returned;
-    qint64 open = 0;
-    qint64 toReturned = 0;
-    qint64 toReceived = amount;
-    QHash<qsizetype, std::pair<qint64, qint64>> gone; // target: its value at the price, of it returned
-    bool grossed = false;
-    if (returnsFirst && amount < 0) {
-        for (ReturnedGoods r : returnedGoods(db, carrier.extras.relatedDocId)) {
-            r.target = std::find_if(targets.cbegin(), targets.cend(),
-                                    [&](const Target &t) { return t.moveId == r.receiptMoveId; })
-                       - targets.cbegin();
-            if (r.target < targets.size())
-                returned << r;
-        }
-    }
-    if (!returned.isEmpty()) {
-        for (const ReturnedGoods &r : std::as_const(returned)) {
-            open += r.open;
-            gone[r.target].second += r.share.cents;
-        }
-        toReturned = std::max(amount, -open);
-        toReceived = amount - toReturned;
-        QList<Target> still = targets;
-        qint64 stillBase = 0;
-        for (qsizetype i = 0; i < still.size(); ++i) {
-            if (gone.contains(i)) {
-                gone[i].first = db.scalar(QStringLiteral("SELECT value_cents FROM stock_moves WHERE id = ?"),
-                                          {targets[i].moveId})
-                                    .toLongLong();
-                if (gone[i].first > gone[i].second)
-                    still[i].weight = mulDivRound(still[i].weight, gone[i].first - gone[i].second, gone[i].first);
-                else
-                    still[i].weight = 0;
-            }
-            stillBase += std::max<qint64>(still[i].weight, 0);
-        }
-        // With nothing still received, the rest goes on as a change of the receipts alone.
-        grossed = stillBase > 0;
-        if (grossed)
-            targets = still;
-    }
     qint64 base = 0;
     for (const Target &t : targets)
         base += t.weight;
@@ -791,18 +746,11 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
     qsizetype last = targets.size() - 1;
     while (last > 0 && targets[last].weight <= 0)
         --last;
-    qint64 rest = toReceived;
-    qint64 onReceipts = 0;
-    QHash<std::pair<qsizetype, qint64>, qint64> fromSpread; // the spread's part on a return's move, by receipt
+    qint64 rest = amount;
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const Target &t = targets[i];
-        const qint64 spread = i == last ? rest : i > last ? 0 : mulDivRound(toReceived, t.weight, base);
-        rest -= spread;
-        const auto weighed = gone.constFind(i);
-        const qint64 share = grossed && weighed != gone.cend() && weighed->first > weighed->second
-                                 ? mulDivRound(spread, weighed->first, weighed->first - weighed->second)
-                                 : spread;
-        onReceipts += share;
+        const qint64 share = i == last ? rest : i > last ? 0 : mulDivRound(amount, t.weight, base);
+        rest -= share;
         if (share == 0)
             continue;
         shares << db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, "
@@ -832,29 +780,10 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
             item ? withReturns(db, *item, soldShares(db, *item, t.moveId, share, &why), &why) : QList<SoldShare>{};
         if (!why.isEmpty())
             return why;
-        for (const SoldShare &part : parts) {
+        for (const SoldShare &part : parts)
             sold.append({*item, t.lotId, part});
-            if (std::any_of(returned.cbegin(), returned.cend(), [&](const ReturnedGoods &r) {
-                    return r.target == i && r.share.issueMoveId == part.issueMoveId;
-                }))
-                fromSpread[{i, part.issueMoveId}] += part.cents;
-        }
     }
     const bool moved = !booking.lines.isEmpty();
-    // Each return takes by lines its part of what was taken for them, by what it had open, less what the spread gave
-    // it; the last what the amount leaves past the receipts.
-    qint64 lines = amount - onReceipts;
-    for (qsizetype k = 0; k < returned.size(); ++k) {
-        const ReturnedGoods &r = returned[k];
-        const qint64 taken = open > 0 ? mulDivRound(toReturned, r.open, open) : 0;
-        const qint64 line =
-            k + 1 == returned.size() ? lines : taken - (grossed ? fromSpread.value({r.target, r.share.issueMoveId}) : 0);
-        lines -= line;
-        const std::optional<StockItem> item = stock.item(r.itemId);
-        if (item)
-            booking.move(held.size() == 1 ? held.firstKey() : item->accountCode, r.share.account, line,
-                         ReturnedLineNote + item->name, *item);
-    }
     if (const QString refusal = addSoldParts(db, sold, booking); !refusal.isEmpty())
         return refusal;
     qint64 made = 0;
@@ -898,7 +827,7 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
 } // namespace
 
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
-                         const Document &delivery, bool byQuantity, qint64 *receipts, bool returnsFirst)
+                         const Document &delivery, bool byQuantity, qint64 *receipts)
 {
     QList<Target> targets;
     qint64 base = 0;
@@ -914,8 +843,7 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         *receipts = targets.size();
     return spreadOnTargets(db, user, amount, carrier, targets,
                            QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference()),
-                           QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()),
-                           returnsFirst);
+                           QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()));
 }
 
 bool spreadOntoGoods(const Database &db, qint64 costId)

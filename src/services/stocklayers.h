@@ -239,31 +239,8 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
 // one posted stock document, which the carrier's shares name. Refused when what stays leaves goods of the delivery with a value below nothing, or when
 // the carrier holds the amount on several stock accounts and goods of the delivery are on none of them. Inside the
 // caller's transaction; empty, or the refusal. `receipts` gets how many receipts there were.
-// With `returnsFirst`, a lowering (a supplier's credit note, whose `relatedDocId` is the delivery) goes first to the
-// goods of the delivery given back to the supplier by return issues, up to what they may still take (returnedGoods),
-// by lines of the carrier from the stock account to the returns' accounts, so that a return and its note net out.
-// Only the rest is spread onto the goods still received: added to their receipts grossed up by the units returned,
-// so that the units of a receipt stay of one value, the returns' part of it given back by those lines.
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
-                         const Document &delivery, bool byQuantity, qint64 *receipts = nullptr,
-                         bool returnsFirst = false);
-
-// Goods of a delivery's receipt given back to the supplier by a return issue: the share of the receipt's value
-// they took at its price, on the return's move and account, and what of the value they left with a credit note to
-// the delivery may still take: at most that share and what the return still holds out, less what the lines of the
-// delivery's credit notes standing took for the returns of the item to that account, the earliest returns first.
-struct ReturnedGoods {
-    qint64 receiptMoveId = 0;
-    qint64 itemId = 0;
-    qint64 returnId = 0; // the return issue
-    qint64 quantity = 0; // thousandths
-    qint64 open = 0;     // cents
-    SoldShare share;
-    qsizetype target = 0; // for the spread's own use
-};
-QList<ReturnedGoods> returnedGoods(const Database &db, qint64 invoiceId);
-// The note's beginning of the lines by which a credit note takes for returned goods.
-extern const QString ReturnedLineNote;
+                         const Document &delivery, bool byQuantity, qint64 *receipts = nullptr);
 
 // Whether the posted cost was spread onto goods of other documents.
 bool spreadOntoGoods(const Database &db, qint64 costId);
