@@ -97,7 +97,9 @@ OpResult PartnerService::save(const PartnerInput &input) const
             return fail(vatProblem);
         if (!vat.isEmpty()) {
             const QString prefix = ids::vatPrefix(country);
-            if (!vat.startsWith(prefix))
+            // A trader in goods of Northern Ireland, under the United Kingdom, has an XI number.
+            const bool northernIreland = country == QLatin1String("GB") && vat.startsWith(QLatin1String("XI"));
+            if (!vat.startsWith(prefix) && !northernIreland)
                 return fail(QStringLiteral("ИН по ДДС %1 не е от държава %2.").arg(vat, country));
         }
         const QString ibanText = input.iban.trimmed();

@@ -102,6 +102,12 @@ void TestPartners::savesNormalised()
     gr.country = QStringLiteral("GR");
     gr.vatNumber = QStringLiteral("el123456789");
     QCOMPARE(b.service().save(gr).error, QString());
+    // A Northern Ireland trader is in the United Kingdom.
+    PartnerInput ni;
+    ni.name = QStringLiteral("Belfast Tools Ltd");
+    ni.country = QStringLiteral("GB");
+    ni.vatNumber = QStringLiteral("XI 123 4567 89");
+    QCOMPARE(b.service().save(ni).error, QString());
 
     // A change keeps the id and is audited as such.
     in.id = r.id;
@@ -136,6 +142,8 @@ void TestPartners::refuses_data()
                                             << "ИН по ДДС DE123456789 не е от държава BG.";
     QTest::newRow("greek vat as GR") << "А" << "GR" << "" << "GR123456789" << "" << ""
                                      << "ИН по ДДС GR123456789 не е от държава GR.";
+    QTest::newRow("Northern Ireland vat elsewhere") << "А" << "DE" << "" << "XI123456789" << "" << ""
+                                                    << "ИН по ДДС XI123456789 не е от държава DE.";
     QTest::newRow("bad iban") << "А" << "BG" << "" << "" << " BG80BNBG96611020345679 " << ""
                               << "IBAN BG80BNBG96611020345679 е невалиден.";
     QTest::newRow("two e-mails, comma") << "А" << "BG" << "" << "" << "" << "a@b.bg, c@d.bg"
