@@ -144,6 +144,27 @@ bool isEuVatNumber(const QString &text)
     return format != formats.cend() && format->match(QStringView(n).mid(2)).hasMatch();
 }
 
+QString vatStateName(const QString &prefix)
+{
+    // The member states by the prefix of their VAT numbers, named in Bulgarian.
+    static const QHash<QString, QString> names = [] {
+        const std::pair<const char *, const char *> rows[] = {
+            {"AT", "Австрия"},   {"BE", "Белгия"},    {"BG", "България"},  {"CY", "Кипър"},
+            {"CZ", "Чехия"},     {"DE", "Германия"},  {"DK", "Дания"},     {"EE", "Естония"},
+            {"EL", "Гърция"},    {"ES", "Испания"},   {"FI", "Финландия"}, {"FR", "Франция"},
+            {"HR", "Хърватия"},  {"HU", "Унгария"},   {"IE", "Ирландия"},  {"IT", "Италия"},
+            {"LT", "Литва"},     {"LU", "Люксембург"}, {"LV", "Латвия"},   {"MT", "Малта"},
+            {"NL", "Нидерландия"}, {"PL", "Полша"},   {"PT", "Португалия"}, {"RO", "Румъния"},
+            {"SE", "Швеция"},    {"SI", "Словения"},  {"SK", "Словакия"},  {"XI", "Северна Ирландия"},
+        };
+        QHash<QString, QString> byPrefix;
+        for (const auto &[prefix, name] : rows)
+            byPrefix.insert(QLatin1String(prefix), QString::fromUtf8(name));
+        return byPrefix;
+    }();
+    return names.value(prefix);
+}
+
 QString vatError(const QString &text)
 {
     const QString n = normalizeVat(text);

@@ -20,6 +20,9 @@ bool isValidVatNumber(const QString &text);
 // A VAT number of a member state in the form of that state's numbers ("EL" for Greece; a Bulgarian one with a
 // correct check digit), as VIES takes it.
 bool isEuVatNumber(const QString &text);
+// The Bulgarian name of the member state whose VAT numbers start with the prefix ("Германия" for "DE", "Гърция"
+// for "EL", "Северна Ирландия" for "XI"); empty for any other prefix.
+QString vatStateName(const QString &prefix);
 // Empty for an empty or valid VAT number, else the reason.
 QString vatError(const QString &text);
 // The prefix a VAT number of the (upper-case) country starts with: "EL" for Greece ("GR"), else the country code.

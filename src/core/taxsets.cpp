@@ -127,6 +127,7 @@ const QString vatdeal::IntraSupply = QStringLiteral("ВОД");
 const QString vatdeal::Export = QStringLiteral("ИЗН");
 const QString vatdeal::ServiceAbroad = QStringLiteral("У21");
 const QString vatdeal::Triangular = QStringLiteral("ТРИ");
+const QString vatdeal::Outside = QStringLiteral("Д69");
 const QString vatdeal::Exempt = QStringLiteral("ОСВ");
 const QString vatdeal::Oss = QStringLiteral("OSS");
 const QString vatdeal::SelfCharged = QStringLiteral("ВОП");

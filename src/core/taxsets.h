@@ -106,6 +106,8 @@ extern const QString IntraSupply;
 extern const QString Export;
 extern const QString ServiceAbroad;
 extern const QString Triangular;
+// A supply whose place is outside the country and the EU (a service to Northern Ireland among them).
+extern const QString Outside;
 extern const QString Exempt;
 extern const QString Oss;
 extern const QString SelfCharged;

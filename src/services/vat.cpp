@@ -97,6 +97,32 @@ bool VatService::isOtherMemberVat(const QString &vatNumber)
     return ids::isEuVatNumber(vatNumber) && !ids::normalizeVat(vatNumber).startsWith(QLatin1String("BG"));
 }
 
+bool VatService::isNorthernIreland(const QString &vatNumber)
+{
+    return ids::normalizeVat(vatNumber).startsWith(QLatin1String("XI"));
+}
+
+bool VatService::isViesBuyer(const QString &vatNumber, bool services)
+{
+    return isOtherMemberVat(vatNumber) && !(services && isNorthernIreland(vatNumber));
+}
+
+QString VatService::wrongFormText(const QString &vatNumber)
+{
+    const QString n = ids::normalizeVat(vatNumber);
+    const QString state = ids::vatStateName(n.left(2));
+    if (state.isEmpty() || n.startsWith(QLatin1String("BG")) || ids::isEuVatNumber(n))
+        return {};
+    return QStringLiteral("%1 не е във формата на ДДС номерата на %2.").arg(n, state);
+}
+
+QString VatService::servicesToNorthernIrelandText()
+{
+    return QStringLiteral("Услугите за Северна Ирландия са извън VIES: за тях е сделката „%1“ (доставка с място на "
+                          "изпълнение извън страната, клетка 23).")
+        .arg(vatdeal::Outside);
+}
+
 Decimal VatService::saleRate(const VatDeal &deal, const Decimal &given)
 {
     if (deal.rate)
@@ -285,11 +311,14 @@ void VatService::ensureAllEntries() const
 QString VatService::viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &entries) const
 {
     std::optional<VatDeal> declared;
+    bool services = false;
     for (const VatEntry &e : entries) {
-        declared = deal(e.dealCode);
-        if (declared && !declared->vies.isEmpty())
-            break;
-        declared.reset();
+        const std::optional<VatDeal> d = deal(e.dealCode);
+        if (!d || d->vies.isEmpty())
+            continue;
+        if (!declared || (d->vies == vieskind::Services && !services))
+            declared = d;
+        services = services || d->vies == vieskind::Services;
     }
     if (!declared)
         return {};
@@ -305,21 +334,32 @@ QString VatService::viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &e
         return {};
     const QString name = q.value(0).toString();
     const QString vatNumber = ids::normalizeVat(q.value(1).toString());
-    if (isOtherMemberVat(vatNumber))
+    if (isViesBuyer(vatNumber, services))
         return {};
     if (const qint64 invoiceId = q.value(2).toLongLong(); invoiceId > 0) {
         QSqlQuery invoice = db.exec(QStringLiteral("SELECT ") + issuedparty::column("vat_number") + issued
                                         + QStringLiteral(" AND d.status = ?"),
                                     {invoiceId, docstatus::Posted});
-        if (invoice.next() && !isOtherMemberVat(invoice.value(0).toString()))
+        if (invoice.next() && !isViesBuyer(invoice.value(0).toString(), services))
             return {};
     }
+    if (services && isOtherMemberVat(vatNumber))
+        return QStringLiteral("Сделката „%1“ не е за клиента „%2“ с ДДС номер %3 от Северна Ирландия. %4")
+            .arg(declared->code, name, vatNumber, servicesToNorthernIrelandText());
+    const QString lead = QStringLiteral("Сделката „%1“ изисква ДДС номер на клиента от друга държава членка. ")
+                             .arg(declared->code);
+    if (const QString form = wrongFormText(vatNumber); !form.isEmpty())
+        return lead
+            + QStringLiteral("Номерът на контрагента „%1“ %2 Въведете верния в „Номенклатури › Контрагенти“ или "
+                             "изберете друг вид сделка.")
+                  .arg(name, form);
     const QString has = vatNumber.isEmpty()
         ? QStringLiteral("няма ДДС номер")
         : QStringLiteral("е с ДДС номер %1, който не е от друга държава членка").arg(vatNumber);
-    return QStringLiteral("Сделката „%1“ изисква ДДС номер на клиента от друга държава членка. Контрагентът „%2“ %3: "
-                          "въведете номера му в „Номенклатури › Контрагенти“ или изберете друг вид сделка.")
-        .arg(declared->code, name, has);
+    return lead
+        + QStringLiteral("Контрагентът „%1“ %2: въведете номера му в „Номенклатури › Контрагенти“ или изберете друг "
+                         "вид сделка.")
+              .arg(name, has);
 }
 
 OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, const QString &login) const

@@ -89,6 +89,13 @@ struct ViesRow {
     // The first document of a row whose key is not the VAT number of another member state, which VIES cannot
     // declare ("ФА 0000000210 от 12.03.2026"); empty otherwise.
     QString withoutVatNumber = {};
+    // When that document takes back another: the other ("№ 0000000210 от 12.03.2026") and its month ("03.2026").
+    QString reversed = {};
+    QString reversedPeriod = {};
+    // The key is the buyer's ЕИК, none being given as a VAT number.
+    bool byEik = false;
+    // Every document of the row is a storno or a credit note.
+    bool reversalsOnly = false;
 
     friend bool operator==(const ViesRow &, const ViesRow &) = default;
 };
@@ -159,6 +166,15 @@ struct VatService {
     // Whether the text, normalised, is a VAT number of a member state other than Bulgaria ("EL" for Greece), as
     // the VIES declaration names a buyer.
     static bool isOtherMemberVat(const QString &vatNumber);
+    // Whether the text, normalised, is a Northern Ireland (XI) number.
+    static bool isNorthernIreland(const QString &vatNumber);
+    // Whether VIES declares a buyer under the number: one of another member state, Northern Ireland's for goods only.
+    static bool isViesBuyer(const QString &vatNumber, bool services);
+    // "DE12345678 не е във формата на ДДС номерата на Германия." for a number with the prefix of another member
+    // state not in that state's form; empty otherwise.
+    static QString wrongFormText(const QString &vatNumber);
+    // Why a service to a Northern Ireland number is no VIES supply, and the deal it is.
+    static QString servicesToNorthernIrelandText();
     // The deal a document gets when nobody chose one, by how its kind posts; empty for a kind without deals.
     static QString defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country);
     // The rate a sale of the deal charges: the deal's own; for OSS, which has none, the member state's rate the

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace tuvel {
@@ -72,7 +74,7 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         }
         const NapHeader header = napHeader(vat, company, year, month);
         const QList<ViesRow> vies = vat.vies(year, month);
-        if (!vies.isEmpty()) {
+        if (std::any_of(vies.cbegin(), vies.cend(), [](const ViesRow &r) { return !isViesReversalOnly(r); })) {
             if (const QString problem = viesHeaderProblem(header); !problem.isEmpty()) {
                 refusal.problem =
                     problem + QStringLiteral(" Попълнете ги във „Файл › Данни за фирмата › Подаващ декларациите“.");
@@ -103,6 +105,7 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         {QStringLiteral("VIES.TXT"), files.vies},
     };
     NapExport out;
+    out.notes = files.notes;
     // The month's files go together: all whole and named with their record, or none in place of the earlier ones.
     RecordedFiles together(db);
     for (const auto &[name, bytes] : outputs) {

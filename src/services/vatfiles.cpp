@@ -238,26 +238,56 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
         records << ledgerRecord(header, row, 15, bought);
     files.purchases = lines(records);
     refuse(bought, QStringLiteral("POKUPKI.TXT"));
-    if (!vies.isEmpty()) {
-        Overflow declared;
-        files.vies = lines(viesRecords(header, vies, declared));
-        refuse(declared, QStringLiteral("VIES.TXT"));
+    QList<ViesRow> declared;
+    for (const ViesRow &r : vies) {
+        if (!isViesReversalOnly(r)) {
+            declared << r;
+            continue;
+        }
+        // What only takes back an earlier supply VIES could not name the buyer of is corrected in that month.
+        const QString taxId = r.partnerTaxId.trimmed();
+        const QString under =
+            taxId.isEmpty() ? QStringLiteral("без идентификатор") : QStringLiteral("под „%1“").arg(taxId);
+        files.notes << QStringLiteral("Документ %1 на „%2“ (%3 EUR %4) не е включен във VIES.TXT: той връща "
+                                      "доставка%5, а VIES не декларира клиента %4. Коригирайте VIES декларацията за %6.")
+                           .arg(r.withoutVatNumber, r.partnerName, (r.goods + r.triangular + r.services).toString(),
+                                under, r.reversed.isEmpty() ? QString() : QLatin1Char(' ') + r.reversed,
+                                r.reversedPeriod.isEmpty() ? QStringLiteral("месеца на доставката")
+                                                           : r.reversedPeriod);
+    }
+    if (!declared.isEmpty()) {
+        Overflow overflow;
+        files.vies = lines(viesRecords(header, declared, overflow));
+        refuse(overflow, QStringLiteral("VIES.TXT"));
         // A buyer VIES cannot name is not declared under an ЕИК, a Bulgarian number or none.
-        for (const ViesRow &r : vies) {
-            if (!files.problem.isEmpty() || VatService::isOtherMemberVat(r.partnerTaxId))
+        for (const ViesRow &r : std::as_const(declared)) {
+            if (!files.problem.isEmpty() || VatService::isViesBuyer(r.partnerTaxId, r.services.cents != 0))
                 continue;
             const QString taxId = r.partnerTaxId.trimmed();
+            QString reason = r.byEik ? QString() : VatService::wrongFormText(taxId);
+            if (reason.isEmpty() && VatService::isOtherMemberVat(taxId)) {
+                reason = VatService::servicesToNorthernIrelandText();
+                reason[0] = reason[0].toLower();
+            }
+            if (reason.isEmpty())
+                reason = QStringLiteral("VIES декларацията иска ДДС номер на клиента от друга държава членка.");
             files.problem =
-                QStringLiteral("Файловете за НАП не са създадени: в VIES.TXT %1 на „%2“ би бил деклариран %3, а "
-                               "VIES декларацията иска ДДС номер на клиента от друга държава членка. Сторнирайте "
-                               "документа и го издайте с ДДС номера на клиента или с друг вид сделка.")
+                QStringLiteral("Файловете за НАП не са създадени: в VIES.TXT %1 на „%2“ би бил деклариран %3, а %4 "
+                               "Сторнирайте документа и го издайте с ДДС номера на клиента или с друг вид сделка.")
                     .arg(r.withoutVatNumber.isEmpty() ? QStringLiteral("клиентът")
                                                       : QStringLiteral("документ ") + r.withoutVatNumber,
                          r.partnerName,
-                         taxId.isEmpty() ? QStringLiteral("без идентификатор") : QStringLiteral("под „%1“").arg(taxId));
+                         taxId.isEmpty() ? QStringLiteral("без идентификатор") : QStringLiteral("под „%1“").arg(taxId),
+                         reason);
         }
     }
     return files;
+}
+
+bool isViesReversalOnly(const ViesRow &row)
+{
+    return row.reversalsOnly && !VatService::isViesBuyer(row.partnerTaxId, row.services.cents != 0)
+        && row.goods.cents <= 0 && row.triangular.cents <= 0 && row.services.cents <= 0;
 }
 
 QString viesHeaderProblem(const NapHeader &h)

@@ -35,10 +35,15 @@ struct NapFiles {
     // Why the files may not be written: the first amount or count longer than its field, with its file, document
     // and field; empty when every value fits.
     QString problem;
+    // The VIES rows left out of VIES.TXT, each naming its document and the month whose declaration is corrected.
+    QStringList notes = {};
 };
 
 NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, const VatLedger &sales,
                        const VatLedger &purchases, const QList<ViesRow> &vies);
+// A VIES row that only takes back (every column ≤ 0) supplies under a key VIES does not name a buyer by: left out
+// of VIES.TXT, the month of the supply being the one to correct.
+bool isViesReversalOnly(const ViesRow &row);
 // Empty when the header holds everything the VIES declaration needs, else the message naming what is missing.
 QString viesHeaderProblem(const NapHeader &header);
 
@@ -47,6 +52,8 @@ QString viesHeaderProblem(const NapHeader &header);
 struct NapExport {
     QStringList written;
     QStringList removed;
+    // The VIES rows left out of VIES.TXT and why (NapFiles::notes).
+    QStringList notes;
     QString error;
 
     bool ok() const { return error.isEmpty(); }

@@ -34,6 +34,9 @@ struct VatDoc {
     QString vatNumber;
     QString eik;
     bool storno = false;
+    // The document a note or storno takes back, when it is one.
+    QString reversedNumber;
+    QDate reversedDate;
     QList<VatEntry> entries;
 };
 
@@ -110,6 +113,10 @@ QList<VatDoc> load(const Database &db, int year, int month)
                 doc.vatNumber = shared.text(q, 7);
                 doc.eik = shared.text(q, 8);
                 doc.storno = q.integer(9) != 0;
+                if (!q.isNull(17)) {
+                    doc.reversedNumber = q.text(17);
+                    doc.reversedDate = fromIsoDate(q.text(18));
+                }
                 docs.append(std::move(doc));
             }
             VatEntry e;
@@ -410,10 +417,32 @@ QList<ViesRow> VatService::vies(int year, int month) const
             if (it == deals.constEnd() || it->vies.isEmpty())
                 continue;
             const QString key = doc.vatNumber.isEmpty() ? doc.eik : doc.vatNumber;
+            const bool fresh = !byKey.contains(key);
             ViesRow &row = byKey[key];
             row.partnerTaxId = key;
-            if (row.withoutVatNumber.isEmpty() && !isOtherMemberVat(key))
+            row.byEik = doc.vatNumber.isEmpty();
+            // A row not declarable is named by its first supply, or its first reversal when it has none.
+            const bool reversal = doc.storno || doc.typeCode == doctype::CreditNote;
+            if ((row.withoutVatNumber.isEmpty() || (!reversal && row.reversalsOnly))
+                && !isViesBuyer(key, it->vies == vieskind::Services)) {
                 row.withoutVatNumber = QStringLiteral("%1 %2 от %3").arg(doc.typeCode, doc.number, dateText(doc.date));
+                row.reversed.clear();
+                row.reversedPeriod.clear();
+                if (reversal && doc.storno) {
+                    QSqlQuery original = db.exec(QStringLiteral("SELECT o.number, o.doc_date FROM documents s JOIN "
+                                                                "documents o ON o.id = s.storno_of WHERE s.id = ?"),
+                                                 {doc.id});
+                    if (original.next()) {
+                        const QDate day = fromIsoDate(original.value(1).toString());
+                        row.reversed = QStringLiteral("№ %1 от %2").arg(original.value(0).toString(), dateText(day));
+                        row.reversedPeriod = day.toString(QStringLiteral("MM.yyyy"));
+                    }
+                } else if (reversal && !doc.reversedNumber.isEmpty()) {
+                    row.reversed = QStringLiteral("№ %1 от %2").arg(doc.reversedNumber, dateText(doc.reversedDate));
+                    row.reversedPeriod = doc.reversedDate.toString(QStringLiteral("MM.yyyy"));
+                }
+            }
+            row.reversalsOnly = (fresh || row.reversalsOnly) && reversal;
             row.partnerName = doc.partnerName;
             if (it->vies == vieskind::Goods)
                 row.goods += e.base;

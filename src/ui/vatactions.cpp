@@ -31,6 +31,8 @@ bool VatActions::exportNapFiles(const QUrl &folder)
         if (!out.removed.isEmpty())
             told += QStringLiteral("; по-ранният %1 е изтрит: за периода няма данни за VIES")
                         .arg(out.removed.join(QStringLiteral(", ")));
+        for (const QString &note : out.notes)
+            told += QStringLiteral(". ") + note;
         app->notify(told);
         return true;
     } catch (const DbError &e) {

@@ -6,6 +6,7 @@
 #include "services/vatfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace tuvel;
@@ -79,11 +80,11 @@ struct ViesBooks : PostBooks {
         return db->scalar(QStringLiteral("SELECT group_concat(deal_code) FROM vat_entries WHERE document_id = ?"), {id})
             .toString();
     }
-    // The VIES rows of March 2026 as "key goods triangular services".
-    QStringList vies() const
+    // The VIES rows of the month of 2026 as "key goods triangular services".
+    QStringList vies(int month = 3) const
     {
         QStringList rows;
-        for (const ViesRow &r : VatService{d(), User}.vies(2026, 3))
+        for (const ViesRow &r : VatService{d(), User}.vies(2026, month))
             rows << QStringLiteral("%1 %2 %3 %4").arg(r.partnerTaxId, r.goods.toPlainString(),
                                                       r.triangular.toPlainString(), r.services.toPlainString());
         return rows;
@@ -103,6 +104,8 @@ private slots:
     void reclassified();
     void viesFile_data();
     void viesFile();
+    void reversalOfAnEarlierMonth_data();
+    void reversalOfAnEarlierMonth();
 };
 
 // A supply of the VIES declaration is issued only to a buyer with the VAT number of another member state: saved
@@ -145,6 +148,22 @@ void TestViesBuyer::issued_data()
         << "GR" << "EL094259216" << "ТРИ" << QString() << "EL094259216 0.00 5000.00 0.00";
     QTest::newRow("У21 to an Austrian number")
         << "AT" << "ATU12345678" << "У21" << QString() << "ATU12345678 0.00 0.00 5000.00";
+    QTest::newRow("ВОД to a Northern Ireland number")
+        << "GB" << "XI123456789" << "ВОД" << QString() << "XI123456789 5000.00 0.00 0.00";
+    QTest::newRow("ТРИ to a Northern Ireland number")
+        << "GB" << "XI123456789" << "ТРИ" << QString() << "XI123456789 0.00 5000.00 0.00";
+    QTest::newRow("У21 to a Northern Ireland number")
+        << "GB" << "XI123456789" << "У21"
+        << QStringLiteral("Сделката „У21“ не е за клиента „Клиент“ с ДДС номер XI123456789 от Северна Ирландия. "
+                          "Услугите за Северна Ирландия са извън VIES: за тях е сделката „Д69“ (доставка с място на "
+                          "изпълнение извън страната, клетка 23).")
+        << QString();
+    QTest::newRow("ВОД to a German number a digit short")
+        << "DE" << "DE12345678" << QString()
+        << QStringLiteral("Сделката „ВОД“ изисква ДДС номер на клиента от друга държава членка. Номерът на "
+                          "контрагента „Клиент“ DE12345678 не е във формата на ДДС номерата на Германия. Въведете "
+                          "верния в „Номенклатури › Контрагенти“ или изберете друг вид сделка.")
+        << QString();
     QTest::newRow("export to a non-member without a number")
         << "CH" << QString() << "ИЗН" << QString() << QString();
 }
@@ -247,9 +266,14 @@ void TestViesBuyer::viesFile_data()
     QTest::addColumn<QString>("eik");
     QTest::addColumn<QString>("vatNumber");
     QTest::addColumn<QString>("declared");
-    QTest::newRow("register number") << "HRB 12345" << QString() << "под „HRB 12345“";
-    QTest::newRow("nothing") << QString() << QString() << "без идентификатор";
-    QTest::newRow("Bulgarian number") << "175074752" << "BG175074752" << "под „BG175074752“";
+    QTest::addColumn<QString>("reason");
+    const QString member = QStringLiteral("VIES декларацията иска ДДС номер на клиента от друга държава членка.");
+    QTest::newRow("register number") << "HRB 12345" << QString() << "под „HRB 12345“" << member;
+    QTest::newRow("nothing") << QString() << QString() << "без идентификатор" << member;
+    QTest::newRow("Bulgarian number") << "175074752" << "BG175074752" << "под „BG175074752“" << member;
+    QTest::newRow("German number a digit short")
+        << QString() << "DE12345678" << "под „DE12345678“"
+        << "DE12345678 не е във формата на ДДС номерата на Германия.";
 }
 
 void TestViesBuyer::viesFile()
@@ -257,6 +281,7 @@ void TestViesBuyer::viesFile()
     QFETCH(QString, eik);
     QFETCH(QString, vatNumber);
     QFETCH(QString, declared);
+    QFETCH(QString, reason);
     ViesBooks b;
     b.db->exec(QStringLiteral("UPDATE partners SET eik = NULLIF(?, ''), vat_number = NULLIF(?, '') WHERE id = ?"),
                {eik, vatNumber, b.mueller});
@@ -268,10 +293,9 @@ void TestViesBuyer::viesFile()
     QTemporaryDir folder;
     QCOMPARE(writeNapFiles(vat, 2026, 3, folder.path()).error,
              QStringLiteral("Файловете за НАП не са създадени: в VIES.TXT документ ФА 0000000210 от 12.03.2026 на "
-                            "„Müller GmbH“ би бил деклариран %1, а VIES декларацията иска ДДС номер на клиента от "
-                            "друга държава членка. Сторнирайте документа и го издайте с ДДС номера на клиента или с "
-                            "друг вид сделка.")
-                 .arg(declared));
+                            "„Müller GmbH“ би бил деклариран %1, а %2 Сторнирайте документа и го издайте с ДДС "
+                            "номера на клиента или с друг вид сделка.")
+                 .arg(declared, reason));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 
     QCOMPARE(b.service().storno(supply, QDate(2026, 3, 25)).error, QString());
@@ -280,6 +304,74 @@ void TestViesBuyer::viesFile()
     QVERIFY(written.written.contains(QStringLiteral("VIES.TXT")));
     // 1 000,00 to the German number; the supply and its storno cancel.
     QCOMPARE(b.vies(), QStringList{QStringLiteral("DE123456789 1000.00 0.00 0.00")});
+}
+
+// A storno or credit note in April of a March supply posted without the buyer's VAT number takes back what VIES
+// could not declare: April's files are written without it, and the notice says March's declaration is corrected.
+void TestViesBuyer::reversalOfAnEarlierMonth_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("amount");
+    // The whole 5 000,00 taken back, or 1 000,00 of it.
+    QTest::newRow("storno") << false << "HRB 12345 -5000.00 0.00 0.00" << QStringLiteral("\u22125\u00A0000,00");
+    QTest::newRow("credit note") << true << "HRB 12345 -1000.00 0.00 0.00" << QStringLiteral("\u22121\u00A0000,00");
+}
+
+void TestViesBuyer::reversalOfAnEarlierMonth()
+{
+    QFETCH(bool, credit);
+    QFETCH(QString, row);
+    QFETCH(QString, amount);
+    ViesBooks b;
+    const qint64 supply = b.postedEarlier(b.mueller, 500'000, QStringLiteral("ВОД"), QDate(2026, 3, 12),
+                                          QStringLiteral("0000000210"));
+    // Kept as issued by the build that posted it: the register number and no VAT number.
+    b.db->exec(QStringLiteral("INSERT INTO document_parties (document_id, company_name, company_eik, "
+                              "company_vat_number, company_address, company_representative, partner_name, "
+                              "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, "
+                              "partner_email, language) VALUES (?, 'Тест Трейд ООД', '175074752', 'BG175074752', "
+                              "'ул. Шипка 6, София', '', 'Müller GmbH', 'HRB 12345', '', '', '', 'DE', '', 'bg')"),
+               {supply});
+    DocumentService s = b.service();
+    // A supply of April to the German number is declared as usual.
+    QCOMPARE(s.save(ViesBooks::sale(b.german, 100'000, {}, QDate(2026, 4, 2)), true).error, QString());
+    const OpResult back = credit
+        ? s.creditNoteLines(supply, QDate(2026, 4, 5),
+                            {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000'000, 0)},
+                            QStringLiteral("отстъпка"))
+        : s.storno(supply, QDate(2026, 4, 5));
+    QCOMPARE(back.error, QString());
+    QCOMPARE(b.vies(4), (QStringList{QStringLiteral("DE123456789 1000.00 0.00 0.00"), row}));
+
+    QTemporaryDir folder;
+    const NapExport written = writeNapFiles(VatService{b.d(), User}, 2026, 4, folder.path());
+    QCOMPARE(written.error, QString());
+    QCOMPARE(written.written, (QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"),
+                                           QStringLiteral("POKUPKI.TXT"), QStringLiteral("VIES.TXT")}));
+    QFile vies(QDir(folder.path()).filePath(QStringLiteral("VIES.TXT")));
+    QVERIFY(vies.open(QIODevice::ReadOnly));
+    const QByteArray text = vies.readAll();
+    QVERIFY(text.contains("DE123456789"));
+    QVERIFY(!text.contains("HRB"));
+    const QString label = b.db->scalar(QStringLiteral("SELECT type_code || ' ' || number || ' от 05.04.2026' FROM "
+                                                      "documents WHERE id = ?"),
+                                       {back.id})
+                              .toString();
+    QCOMPARE(written.notes,
+             QStringList{QStringLiteral("Документ %1 на „Müller GmbH“ (%2 EUR под „HRB 12345“) не е включен във "
+                                        "VIES.TXT: той връща доставка № 0000000210 от 12.03.2026, а VIES не декларира "
+                                        "клиента под „HRB 12345“. Коригирайте VIES декларацията за 03.2026.")
+                             .arg(label, amount)});
+
+    // A supply of April posted the old way to the same register number is still refused, even where the row stays
+    // below nothing (2 000,00 − 5 000,00 after the storno).
+    b.postedEarlier(b.mueller, 200'000, QStringLiteral("ВОД"), QDate(2026, 4, 20), QStringLiteral("0000000220"));
+    QCOMPARE(writeNapFiles(VatService{b.d(), User}, 2026, 4, folder.path()).error,
+             QStringLiteral("Файловете за НАП не са създадени: в VIES.TXT документ ФА 0000000220 от 20.04.2026 на "
+                            "„Müller GmbH“ би бил деклариран под „HRB 12345“, а VIES декларацията иска ДДС номер на "
+                            "клиента от друга държава членка. Сторнирайте документа и го издайте с ДДС номера на "
+                            "клиента или с друг вид сделка."));
 }
 
 QTEST_GUILESS_MAIN(TestViesBuyer)
