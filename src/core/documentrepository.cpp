@@ -648,7 +648,7 @@ bool DocumentRepository::protocolNames(qint64 partnerId, const QString &named) c
 {
     static const QString sql =
         QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.partner_id IS ? "
-                       "AND d.related_doc_id IS NULL AND substr(d.basis, 1, length(?)) = ? AND ")
+                       "AND d.related_doc_id IS NULL AND substr(d.basis, -length(?)) = ? AND ")
         + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
     return db_.scalar(sql, {doctype::ReverseCharge, idOrNull(partnerId), named, named}).toBool();
 }

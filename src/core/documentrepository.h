@@ -60,7 +60,7 @@ public:
     // Whether another document of the type and partner bears the number and no reversal takes it back: a storno
     // of one keyed wrong gives its number back to be keyed right; the storno of that storno takes it again.
     bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;
-    // Whether a protocol of the partner for a supplier's invoice (not one for a note) has a basis that begins with
+    // Whether a protocol of the partner for a supplier's invoice (not one for a note) has a basis that ends with
     // `named` and no reversal takes it back, draft or posted: the protocol's counterpart of isDuplicate.
     bool protocolNames(qint64 partnerId, const QString &named) const;
     int draftCount(const QDate &first, const QDate &last) const;

@@ -130,6 +130,16 @@ bool cashSupplierOf(const UblInvoice &inv, const QString &taxCountry)
         && (note.contains(QStringLiteral("касова отчетност")) || note.contains(QStringLiteral("cash accounting")));
 }
 
+// A document's lines are all under cash VAT or none are: a file with lines without VAT beside the taxed ones keeps
+// its deals, and the user chooses.
+bool allTaxed(const UblInvoice &inv)
+{
+    const auto taxed = [](const QString &category) { return category == QLatin1String("S"); };
+    return std::all_of(inv.lines.cbegin(), inv.lines.cend(), [&](const UblLine &u) { return taxed(u.vatCategory); })
+        && std::all_of(inv.allowances.cbegin(), inv.allowances.cend(),
+                       [&](const UblAllowance &a) { return taxed(a.vatCategory); });
+}
+
 DocLine goodsLine(const UblLine &u, Decimal rate, const QString &deal)
 {
     DocLine l;
@@ -191,10 +201,10 @@ QDate rateDayOf(const UblInvoice &inv, bool acquisition)
     return inv.issueDate.isValid() && inv.issueDate < chargeable ? inv.issueDate : chargeable;
 }
 
-// How a protocol's basis names the supplier's invoice it is issued for: followed by the invoice's date.
+// How a protocol's basis names the supplier's invoice it is issued for, at the basis' end.
 QString invoiceNamed(const UblInvoice &inv)
 {
-    return QStringLiteral("Фактура № %1 от ").arg(inv.number.trimmed());
+    return QStringLiteral("Фактура № %1 от %2").arg(inv.number.trimmed(), dateText(inv.issueDate));
 }
 
 // The header of the draft; an error text when the currency has no rate.
@@ -206,10 +216,9 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
     in.partnerId = partnerId;
     const QString note = inv.note.simplified().left(TextCut);
     if (in.typeCode == doctype::ReverseCharge) {
-        // The protocol has a number of its own: the invoice it is issued for is named in its basis.
-        in.basis = invoiceNamed(inv) + dateText(inv.issueDate);
-        if (!note.isEmpty())
-            in.basis += QStringLiteral(" · ") + note;
+        // The protocol has a number of its own: the invoice it is issued for is named in its basis, after the note,
+        // which the ledgers' short column of what was supplied shows.
+        in.basis = note.isEmpty() ? invoiceNamed(inv) : note + QStringLiteral(" · ") + invoiceNamed(inv);
     } else {
         in.basis = note.isEmpty() ? QStringLiteral("Електронна фактура %1").arg(inv.number) : note;
     }
@@ -372,11 +381,16 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         out.error = fillInput(db_, user_, inv, partnerId, reverse && acquired && !charged, in, notes);
         if (!out.error.isEmpty())
             return fail(out.error);
-        const bool cashSupplier = !reverse && !foreignVat && cashSupplierOf(inv, taxCountry);
+        const bool cashMarked = !reverse && !foreignVat && cashSupplierOf(inv, taxCountry);
+        const bool cashSupplier = cashMarked && allTaxed(inv);
         fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
         if (cashSupplier)
             notes << QStringLiteral("Доставчикът прилага касова отчетност на ДДС: данъчният кредит се ползва в "
                                     "периода, в който фактурата е платена (чл. 151г ЗДДС).");
+        else if (cashMarked)
+            notes << QStringLiteral("Доставчикът прилага касова отчетност на ДДС, а във файла има и редове без ДДС: "
+                                    "проверете сделките; кредитът за облагаемите редове се ползва при плащането "
+                                    "(чл. 151г ЗДДС).");
 
         DocumentService documents(db_, user_, PostingAccounts{});
         // A purchase invoice's number is checked by the save; a protocol numbers itself, so its invoice is sought.

@@ -45,6 +45,7 @@ private slots:
     void protocolOncePerInvoice();
     void cashAccountingSupplier_data();
     void cashAccountingSupplier();
+    void cashAccountingSupplierWithUntaxedLine();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -318,7 +319,7 @@ void TestEInvoiceImport::protocolOncePerInvoice()
     QCOMPARE(first.error, QString());
     const Document protocol = *DocumentRepository(*d.db).load(first.documentId);
     QCOMPARE(protocol.typeCode, QStringLiteral("ПР"));
-    QCOMPARE(protocol.basis, QStringLiteral("Фактура № RE-0042 от 12.11.2026 · Beratung November"));
+    QCOMPARE(protocol.basis, QStringLiteral("Beratung November · Фактура № RE-0042 от 12.11.2026"));
 
     QString before = snapshot(*d.db);
     QCOMPARE(d.einvoices().import(file, QStringLiteral("re-0042.xml")).error, repeat);
@@ -415,4 +416,33 @@ void TestEInvoiceImport::cashAccountingSupplier()
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
+
+// A supplier under cash VAT re-invoicing a fee without VAT beside a taxed service: a document is all under cash VAT
+// or not at all, so the draft keeps its deals and the user is told, where the import was refused.
+void TestEInvoiceImport::cashAccountingSupplierWithUntaxedLine()
+{
+    Demo d;
+    const QByteArray groups =
+        "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">200.00</cbc:TaxAmount>"
+        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">1000.00</cbc:TaxableAmount><cbc:TaxAmount "
+        "currencyID=\"EUR\">200.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>20</cbc:Percent>"
+        "</cac:TaxCategory></cac:TaxSubtotal>"
+        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">50.00</cbc:TaxableAmount><cbc:TaxAmount "
+        "currencyID=\"EUR\">0.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>E</cbc:ID><cbc:Percent>0</cbc:Percent>"
+        "</cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"
+        "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"EUR\">1250.00</cbc:TaxInclusiveAmount>"
+        "</cac:LegalMonetaryTotal>";
+    const QByteArray file = supplierFile(party("Пекарна Зорница", "BG175074752", "BG"), groups,
+                                         invoiceLine("1", "Услуга", "1", "1000.00", "1000", "S", "20")
+                                             + invoiceLine("2", "Държавна такса", "1", "50.00", "50", "E", "0"),
+                                         "<cbc:Note>Продажба · касова отчетност</cbc:Note>");
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("zornica.xml"));
+    QCOMPARE(r.error, QString());
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.docLines.size(), 2);
+    for (const DocLine &l : draft.docLines)
+        QVERIFY(l.dealCode != vatdeal::CashCredit);
+    QVERIFY(r.notes.contains(QStringLiteral("редове без ДДС")));
+}
+
 #include "tst_einvoiceimport.moc"
