@@ -60,8 +60,8 @@ EXEMPT = [
     # The new key waits aside until confirmAppCode switches the code on and writes the record; the key itself
     # never reaches the trail.
     "signin.cpp:UserService::startAppCode",
-    # A trial of the whole credit note, to read the VAT entries it would get: its Transaction is never committed,
-    # so nothing it writes stays, and the issue it tries writes its own record.
+    # A trial of the whole credit note, to read the VAT entries it would get: its write always answers a refusal, so
+    # nothing it writes stays, and the issue it tries writes its own record.
     "documentnotes.cpp:DocumentService::creditNoteLedger",
     # The schema and the capture themselves, no operation of a user: making and upgrading the schema (under the write
     # lock its class holds), and installing the capture's triggers at opening; the changes found pending then are

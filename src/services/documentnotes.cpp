@@ -335,22 +335,29 @@ QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) 
 
 DocumentService::NoteLedger DocumentService::creditNoteLedger(qint64 invoiceId, const QDate &date)
 {
-    // Never committed: the scope rolls the note back when it ends.
-    const Transaction trial(database, Transaction::Begin::Immediate);
-    const OpResult made = creditNote(invoiceId, date, QStringLiteral("Проба"));
+    // A trial: the write always answers a refusal, its own when the note was made, so the note is rolled back.
+    static const QString Trial = QStringLiteral("Проба");
     NoteLedger ledger;
-    if (!made.ok()) {
-        ledger.refusal = made.error;
-        return ledger;
-    }
-    const QList<VatEntry> entries = VatService{database, user}.entries(made.id);
-    if (entries.isEmpty())
-        return ledger;
-    const QString kind = database.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {made.id}).toString();
-    const auto coded = std::find_if(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return !e.docCode.isEmpty(); });
-    ledger.docCode = VatService::ledgerDocCode(kind, CreditType, false, coded == entries.cend() ? QString() : coded->docCode);
-    ledger.period = entries.first().period;
-    ledger.inReturn = std::all_of(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return e.inReturn; });
+    const OpResult trial = transact(database, [&]() -> OpResult {
+        const OpResult made = creditNote(invoiceId, date, Trial);
+        if (!made.ok())
+            return made;
+        const QList<VatEntry> entries = VatService{database, user}.entries(made.id);
+        if (entries.isEmpty())
+            return fail(Trial);
+        const QString kind =
+            database.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {made.id}).toString();
+        const auto coded =
+            std::find_if(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return !e.docCode.isEmpty(); });
+        ledger.docCode = VatService::ledgerDocCode(kind, CreditType, false,
+                                                   coded == entries.cend() ? QString() : coded->docCode);
+        ledger.period = entries.first().period;
+        ledger.inReturn =
+            std::all_of(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return e.inReturn; });
+        return fail(Trial);
+    });
+    if (trial.error != Trial)
+        ledger.refusal = trial.error;
     return ledger;
 }
 
