@@ -1,3 +1,4 @@
+#include "napsubmitter.h"
 #include "saftfixture.h"
 
 #include "core/access.h"
@@ -155,12 +156,8 @@ QString exported(const Staffed &b, const QString &file, const QString &user, con
     if (file == QLatin1String("saft"))
         return declarations.exportSaft(SaftService(b.d(), user), 2026, 3, folder).error;
     if (file == QLatin1String("vat")) {
-        NapSubmitter submitter; // the month sells a service to another member state: VIES asks the submitter's address
-        submitter.name = QStringLiteral("Иван Петров");
-        submitter.personalId = QStringLiteral("8001011234");
-        submitter.city = QStringLiteral("София");
-        submitter.postCode = QStringLiteral("1000");
-        submitter.address = QStringLiteral("ул. Шипка 6");
+        // The month sells a service to another member state: VIES asks the submitter's address.
+        const NapSubmitter submitter = test::sofiaSubmitter(QStringLiteral("Иван Петров"));
         if (const QString error = CompanyAdmin(b.d(), access::System).setSubmitter(submitter).error; !error.isEmpty())
             return error;
         return writeNapFiles(VatService{b.d(), user}, 2026, 3, folder).error;

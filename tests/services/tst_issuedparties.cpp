@@ -1,6 +1,7 @@
 // A posted document's partner as it was issued, after its card changed: the VAT ledgers and their files for the
 // revenue agency, VIES, the SAF-T file and the lists of documents.
 
+#include "napsubmitter.h"
 #include "saftfixture.h"
 #include "saftxml.h"
 
@@ -148,12 +149,7 @@ void TestIssuedParties::initTestCase()
     const VatService vat{b->d(), User};
     sales = vat.salesLedger(2026, 3);
     purchases = vat.purchaseLedger(2026, 3);
-    NapSubmitter submitter;
-    submitter.name = User;
-    submitter.personalId = QStringLiteral("8001011234");
-    submitter.city = QStringLiteral("София");
-    submitter.postCode = QStringLiteral("1000");
-    submitter.address = QStringLiteral("ул. Шипка 6");
+    const NapSubmitter submitter = test::sofiaSubmitter(User);
     QCOMPARE(CompanyAdmin(b->d(), User).setSubmitter(submitter).error, QString());
     QTemporaryDir folder;
     const NapExport written = writeNapFiles(vat, 2026, 3, folder.path());

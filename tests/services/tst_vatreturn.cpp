@@ -1,3 +1,4 @@
+#include "napsubmitter.h"
 #include "postfixture.h"
 
 #include "services/company.h"
@@ -352,12 +353,7 @@ void TestVatReturn::viesCancelledAcrossColumns()
     company.vatNumber = QStringLiteral("BG175074752");
     company.address = QStringLiteral("ул. Шипка 6, София");
     CompanyService(b.d()).insertCompany(company);
-    NapSubmitter submitter;
-    submitter.name = QStringLiteral("Иван Петров");
-    submitter.personalId = QStringLiteral("8001011234");
-    submitter.city = QStringLiteral("София");
-    submitter.postCode = QStringLiteral("1000");
-    submitter.address = QStringLiteral("ул. Шипка 6");
+    const NapSubmitter submitter = test::sofiaSubmitter(QStringLiteral("Иван Петров"));
     QCOMPARE(CompanyAdmin(b.d(), QStringLiteral("Иван Петров")).setSubmitter(submitter).error, QString());
     QTemporaryDir folder;
     const NapExport written = writeNapFiles(vat, 2026, 4, folder.path());

@@ -1,3 +1,4 @@
+#include "napsubmitter.h"
 #include "postfixture.h"
 
 #include "services/company.h"
@@ -39,12 +40,7 @@ struct ViesBooks : PostBooks {
         company.vatNumber = QStringLiteral("BG175074752");
         company.address = QStringLiteral("ул. Шипка 6, София");
         CompanyService(d()).insertCompany(company);
-        NapSubmitter submitter;
-        submitter.name = User;
-        submitter.personalId = QStringLiteral("8001011234");
-        submitter.city = QStringLiteral("София");
-        submitter.postCode = QStringLiteral("1000");
-        submitter.address = QStringLiteral("ул. Шипка 6");
+        const NapSubmitter submitter = test::sofiaSubmitter(User);
         CompanyAdmin(d(), User).setSubmitter(submitter);
     }
     qint64 partnerOf(const QString &name, const QString &country, const QString &vatNumber, const QString &eik = {})
