@@ -249,7 +249,7 @@ DomainForms projectForms()
 {
     return {"project", {{QStringLiteral("project"), projectForm, projectSubmit, {rights::NomView}, rights::NomManage},
             {QStringLiteral("budgetline"), budgetlineForm, budgetlineSubmit, {rights::NomView}, rights::NomManage},
-            {QStringLiteral("recognise"), recogniseForm, recogniseSubmit, {rights::NomView}},
+            {QStringLiteral("recognise"), recogniseForm, recogniseSubmit, {rights::NomView}, rights::FsClose},
             {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit, {rights::NomView}, rights::NomManage}}};
 }
 

@@ -171,6 +171,18 @@ void TestFormsProjects::recognise()
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT doc_date || ' ' || status FROM documents WHERE type_code = 'МО'"))
                  .toString(),
              last.toString(Qt::ISODate) + QStringLiteral(" draft"));
+
+    // A user who may see the project but not close the books is refused before the form opens.
+    c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('nom_only', 'Номенклатури')"));
+    c.db().exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('nom_only', 'nom.view')"));
+    c.db().exec(QStringLiteral("DELETE FROM users"));
+    c.db().exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'nom_only')"));
+    c.app.startSession();
+    c.app.updateRights();
+    const QVariantMap denied = c.forms.form(form);
+    QVERIFY(!denied.contains(QStringLiteral("fields")));
+    QVERIFY2(denied.value(QStringLiteral("refusal")).toString().startsWith(QStringLiteral("Нямате право")),
+             qPrintable(denied.value(QStringLiteral("refusal")).toString()));
 }
 
 void TestFormsProjects::allocationRule()
