@@ -139,12 +139,13 @@ public:
     QList<ExpenseTaxLine> expenseTax(int year) const;
     OpResult accrueExpenseTax(int year, const QString &expenseAccount, const QString &payableAccount, bool post) const;
 
-    // The incomes of a quarter (1 to 4), or of the whole year for 0 or less.
+    // The incomes of a quarter (1 to 4), or of the whole year for 0 or less, whose memorial orders are posted and
+    // not reversed: their date, partner, gross and tax as those orders stand.
     QList<Withholding> withholdings(int year, int quarter) const;
     OpResult withhold(const Withholding &income, const QString &expenseAccount, const QString &payableAccount,
                       const QString &taxAccount, bool post) const;
-    // The last day of the month after the quarter.
-    static QDate withholdingDue(int year, int quarter);
+    // The last day of the month after the quarter, moved to the next working day.
+    QDate withholdingDue(int year, int quarter) const;
 
     // How a corporate tax document is known: its basis begins with `basisStart`, each of its lines carries the note
     // of an accrual or of a reduction. The income statement puts the tax on its own line by them.

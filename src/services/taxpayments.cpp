@@ -14,6 +14,8 @@
 #include "services/statementforms.h"
 #include "support.h"
 
+#include <tuple>
+
 namespace tuvel {
 
 using namespace profittax;
@@ -57,6 +59,59 @@ QList<AdvancePayment> instalments(const Database &db, int year, bool monthly, Mo
     for (int q = 0; q < 3; ++q)
         list << AdvancePayment{QStringLiteral("Q%1").arg(q + 1), holidays::deadline(dues[q], extra), each};
     return list;
+}
+
+// The gross income and the tax withheld of a memorial order as its lines stand. The income is credited to the
+// recipient's payable and the tax taken from that payable to the budget: the payable is the account both credited
+// and debited there that keeps the most, else (no tax withheld) the account credited the most; the tax is what goes
+// from it to the account of the first line that takes from it, not what is paid out of it.
+std::pair<Money, Money> withheldBy(const Database &db, qint64 documentId)
+{
+    struct Line {
+        QString debit;
+        QString credit;
+        qint64 cents = 0;
+    };
+    QList<Line> lines;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ? ORDER BY line_no"),
+        {documentId});
+    while (q.next())
+        lines << Line{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong()};
+    const auto credited = [&](const QString &code) {
+        qint64 sum = 0;
+        for (const Line &l : lines)
+            sum += l.credit == code ? l.cents : 0;
+        return sum;
+    };
+    const auto debited = [&](const QString &code) {
+        qint64 sum = 0;
+        for (const Line &l : lines)
+            sum += l.debit == code ? l.cents : 0;
+        return sum;
+    };
+    QString payable;
+    bool takenFrom = false;
+    qint64 kept = 0;
+    for (const Line &l : lines) {
+        const qint64 out = debited(l.credit);
+        const qint64 left = credited(l.credit) - out;
+        if (payable.isEmpty() || (out != 0 && !takenFrom) || ((out != 0) == takenFrom && left > kept)) {
+            payable = l.credit;
+            takenFrom = out != 0;
+            kept = left;
+        }
+    }
+    QString budget;
+    qint64 tax = 0;
+    for (const Line &l : lines) {
+        if (l.debit != payable)
+            continue;
+        if (budget.isEmpty())
+            budget = l.credit;
+        tax += l.credit == budget ? l.cents : 0;
+    }
+    return {Money{credited(payable)}, Money{tax}};
 }
 
 } // namespace
@@ -221,9 +276,10 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
     });
 }
 
-QDate ProfitTaxService::withholdingDue(int year, int quarter)
+QDate ProfitTaxService::withholdingDue(int year, int quarter) const
 {
-    return QDate(year, 3 * quarter, 1).addMonths(2).addDays(-1);
+    const QDate last = QDate(year, 3 * quarter, 1).addMonths(2).addDays(-1);
+    return holidays::deadline(last, LegalParamService{db_, QString()}.extraNonWorking(last));
 }
 
 QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
@@ -234,13 +290,16 @@ QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
         from = QDate(year, 3 * quarter - 2, 1);
         to = from.addMonths(3).addDays(-1);
     }
-    // An accrual whose memorial order was reversed withheld nothing.
+    // The memorial order as it stands decides: a draft withholds nothing yet, a draft corrected before posting
+    // withholds what it posted on its own date, and one reversed withheld nothing. The register row keeps what the
+    // memorial order cannot tell: the kind, the description and the rate.
     QList<Withholding> list;
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT w.id, w.pay_date, COALESCE(w.partner_id, 0), COALESCE(p.name, ''), w.kind, w.description, "
-                       "w.gross_cents, w.rate_micros, w.tax_cents, COALESCE(w.document_id, 0) FROM withholding w LEFT "
-                       "JOIN partners p ON p.id = w.partner_id WHERE w.pay_date BETWEEN ? AND ? AND ")
-            + reversal::notReversed(QStringLiteral("w.document_id")) + QStringLiteral(" ORDER BY w.pay_date, w.id"),
+        QStringLiteral("SELECT w.id, d.doc_date, COALESCE(d.partner_id, 0), COALESCE(p.name, ''), w.kind, w.description, "
+                       "w.rate_micros, d.id FROM withholding w JOIN documents d ON d.id = w.document_id LEFT JOIN "
+                       "partners p ON p.id = d.partner_id WHERE d.status = '%1' AND d.doc_date BETWEEN ? AND ? AND ")
+                .arg(docstatus::Posted)
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, w.id"),
         {isoDate(from), isoDate(to)});
     while (q.next()) {
         Withholding w;
@@ -250,10 +309,9 @@ QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
         w.partnerName = q.value(3).toString();
         w.kind = q.value(4).toString();
         w.description = q.value(5).toString();
-        w.gross = Money{q.value(6).toLongLong()};
-        w.rate = Decimal{q.value(7).toLongLong()};
-        w.tax = Money{q.value(8).toLongLong()};
-        w.documentId = q.value(9).toLongLong();
+        w.rate = Decimal{q.value(6).toLongLong()};
+        w.documentId = q.value(7).toLongLong();
+        std::tie(w.gross, w.tax) = withheldBy(db_, w.documentId);
         list << w;
     }
     return list;

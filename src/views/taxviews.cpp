@@ -263,7 +263,7 @@ Table withholdingView(const Context &ctx)
         Row heading;
         heading.kind = QStringLiteral("section");
         heading.cells = {cell({}), cell(QStringLiteral("%1 трим. · срок %2")
-                                            .arg(QString::number(q), date(ProfitTaxService::withholdingDue(year, q))),
+                                            .arg(QString::number(q), date(service.withholdingDue(year, q))),
                                         Bold)};
         t.rows << heading;
         Money gross;

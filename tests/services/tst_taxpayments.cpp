@@ -28,10 +28,14 @@ private slots:
 
     void withholdDividend();
     void withholdingReversed();
+    void withholdingFollowsOrder_data();
+    void withholdingFollowsOrder();
     void withholdOtherRateGiven();
     void withholdRefusals_data();
     void withholdRefusals();
-    void withholdingQuarters();
+    void withholdingDue_data();
+    void withholdingDue();
+    void withholdingRolledBack();
 };
 
 void TestTaxPayments::advanceKind_data()
@@ -377,6 +381,87 @@ void TestTaxPayments::withholdingReversed()
     QCOMPARE(b.ledger(QStringLiteral("4543")), 0);
     QVERIFY(b.tax().withholdings(2026, 1).isEmpty());
     QVERIFY(b.tax().withholdings(2026, 0).isEmpty());
+
+    // Nor does a draft deleted unposted, though its register row stays.
+    const OpResult draft = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    QVERIFY(b.service().deleteDraft(draft.id).ok());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM withholding WHERE document_id IS NULL")), 1);
+    QVERIFY(b.tax().withholdings(2026, 0).isEmpty());
+}
+
+void TestTaxPayments::withholdingFollowsOrder_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("quarter");
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<qint64>("tax");
+    const QDate march(2026, 3, 20);
+    const QStringList written{QStringLiteral("117/4961 100000"), QStringLiteral("4961/4543 5000")};
+    // 2 000,00 at 5 %: 100,00, due with the second quarter.
+    QTest::newRow("corrected and posted") << QDate(2026, 4, 5)
+                                          << QStringList{QStringLiteral("117/4961 200000"), QStringLiteral("4961/4543 10000")}
+                                          << true << 2 << qint64(200000) << qint64(10000);
+    QTest::newRow("never posted") << march << written << false << 0 << qint64(0) << qint64(0);
+    QTest::newRow("tax line dropped") << march << QStringList{QStringLiteral("117/4961 100000")} << true << 1
+                                      << qint64(100000) << qint64(0);
+    QTest::newRow("lines swapped") << march << QStringList{written.last(), written.first()} << true << 1 << qint64(100000)
+                                   << qint64(5000);
+    // The 950,00 paid out in the same order is no tax.
+    QTest::newRow("paid out in the order") << march << (written + QStringList{QStringLiteral("4961/503 95000")}) << true
+                                           << 1 << qint64(100000) << qint64(5000);
+}
+
+// A dividend of 1 000,00 saved as a draft on 20.03.2026 and saved again through the ordinary save before posting:
+// the register tells what the memorial order books as it stands, in the quarter of its date.
+void TestTaxPayments::withholdingFollowsOrder()
+{
+    QFETCH(QDate, date);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, post);
+    QFETCH(int, quarter);
+    QFETCH(qint64, gross);
+    QFETCH(qint64, tax);
+    TaxBooks b;
+    Withholding w;
+    w.payDate = QDate(2026, 3, 20);
+    w.partnerId = b.bgPlain;
+    w.kind = QStringLiteral("dividend");
+    w.gross = Money{100000};
+    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+
+    DocumentInput in;
+    in.id = r.id;
+    in.typeCode = QStringLiteral("МО");
+    in.date = date;
+    in.partnerId = b.bgPlain;
+    in.partnerLabel = QStringLiteral("Вътрешен документ");
+    in.basis = b.field(QStringLiteral("basis"), r.id);
+    QList<EntryLine> entries;
+    for (const QString &line : lines) {
+        const QStringList parts = QString(line).replace(QLatin1Char('/'), QLatin1Char(' ')).split(QLatin1Char(' '));
+        entries << posted(parts.at(0), parts.at(1), parts.at(2).toLongLong(), QStringLiteral("ред"));
+    }
+    const OpResult saved = b.service().saveLines(in, entries, post);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+
+    const QList<Withholding> year = b.tax().withholdings(2026, 0);
+    if (quarter == 0) {
+        QVERIFY(year.isEmpty());
+        return;
+    }
+    QCOMPARE(year.size(), 1);
+    QCOMPARE(b.tax().withholdings(2026, quarter).size(), 1);
+    const Withholding &got = year.first();
+    QCOMPARE(got.payDate, date);
+    QCOMPARE(got.gross, Money{gross});
+    QCOMPARE(got.tax, Money{tax});
+    QCOMPARE(got.rate, Decimal{5000000});
+    QCOMPARE(got.partnerName, QStringLiteral("Бета"));
+    QCOMPARE(got.documentId, r.id);
 }
 
 void TestTaxPayments::withholdOtherRateGiven()
@@ -396,6 +481,8 @@ void TestTaxPayments::withholdOtherRateGiven()
     QVERIFY(b.db->scalar(QStringLiteral("SELECT partner_id IS NULL AND rate_micros = 5000000 AND tax_cents = 0 AND "
                                         "description = 'лиценз за софтуер' FROM withholding"))
                 .toBool());
+    QVERIFY(b.tax().withholdings(2026, 4).isEmpty()); // a draft
+    QVERIFY2(b.service().post(r.id).ok(), "post");
     QCOMPARE(b.tax().withholdings(2026, 4).size(), 1);
     QCOMPARE(b.tax().withholdings(2026, 3).size(), 0);
 
@@ -444,13 +531,33 @@ void TestTaxPayments::withholdRefusals()
     QCOMPARE(snapshot(b.d()), before);
 }
 
-void TestTaxPayments::withholdingQuarters()
+void TestTaxPayments::withholdingDue_data()
 {
-    QCOMPARE(ProfitTaxService::withholdingDue(2026, 1), QDate(2026, 4, 30));
-    QCOMPARE(ProfitTaxService::withholdingDue(2026, 2), QDate(2026, 7, 31));
-    QCOMPARE(ProfitTaxService::withholdingDue(2026, 3), QDate(2026, 10, 31));
-    QCOMPARE(ProfitTaxService::withholdingDue(2026, 4), QDate(2027, 1, 31));
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("quarter");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QDate>("due");
+    QTest::newRow("first quarter") << 2026 << 1 << QStringLiteral("") << QDate(2026, 4, 30);
+    QTest::newRow("second quarter") << 2026 << 2 << QStringLiteral("") << QDate(2026, 7, 31);
+    QTest::newRow("31.10 a Saturday") << 2026 << 3 << QStringLiteral("") << QDate(2026, 11, 2);
+    QTest::newRow("31.01 next year a Sunday") << 2026 << 4 << QStringLiteral("") << QDate(2027, 2, 1);
+    QTest::newRow("31.07 a Saturday") << 2027 << 2 << QStringLiteral("") << QDate(2027, 8, 2);
+    // 30.04 declared non-working, 1 May a holiday, then the weekend.
+    QTest::newRow("extra non-working day") << 2026 << 1 << QStringLiteral("2026-04-30") << QDate(2026, 5, 4);
+}
 
+void TestTaxPayments::withholdingDue()
+{
+    QFETCH(int, year);
+    QFETCH(int, quarter);
+    QFETCH(QString, extra);
+    TaxBooks b;
+    b.db->exec(QStringLiteral("UPDATE legal_params SET value = ? WHERE key = 'calendar.extra_nonworking'"), {extra});
+    QTEST(b.tax().withholdingDue(year, quarter), "due");
+}
+
+void TestTaxPayments::withholdingRolledBack()
+{
     // A refusal of the document service (a closed month) leaves neither the document nor the register row.
     TaxBooks b;
     b.closeMonth(2026, 5);

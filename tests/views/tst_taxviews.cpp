@@ -393,11 +393,14 @@ void TestTaxViews::withholdingView()
     w.payDate = QDate(2026, 10, 1);
     w.kind = QStringLiteral("other");
     w.description = QStringLiteral("Лицензия");
+    QVERIFY(c.tax().withhold(w, QStringLiteral("602"), QStringLiteral("4961"), QStringLiteral("4543"), true).ok());
+    w.payDate = QDate(2026, 5, 5); // a draft withholds nothing yet
     QVERIFY(c.tax().withhold(w, QStringLiteral("602"), QStringLiteral("4961"), QStringLiteral("4543"), false).ok());
     const views::Table t = c.view(QStringLiteral("fs.wh"));
+    // 31.01.2027 is a Sunday.
     QCOMPARE(rowsOf(t, QStringLiteral("section")),
              (QList<QStringList>{{{}, QStringLiteral("1 трим. · срок 30.04.2026")},
-                                 {{}, QStringLiteral("4 трим. · срок 31.01.2027")}}));
+                                 {{}, QStringLiteral("4 трим. · срок 01.02.2027")}}));
     QCOMPARE(rowsOf(t).first(),
              (QStringList{QStringLiteral("31.03.2026"), QStringLiteral("—"),
                           QStringLiteral("Дивидент или ликвидационен дял"), QStringLiteral("1") + Nbsp + QStringLiteral("000,00"),

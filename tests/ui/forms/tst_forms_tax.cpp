@@ -191,10 +191,10 @@ void TestFormsTax::withhold()
              QStringLiteral("Документът е записан като чернова в „Операции“%1.")
                  .arg(forms::datedIn(QDate(2026, 5, 5), c.app.periodStart())));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.wh"));
-    const QList<Withholding> list = ProfitTaxService(c.db(), {}).withholdings(2026, 2);
-    QCOMPARE(list.size(), 1);
-    QCOMPARE(list.first().rate, Decimal{5000000}); // the legal rate of a dividend
-    QCOMPARE(list.first().tax, Money{5000});
+    // The legal rate of a dividend; the draft is in the register once posted.
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT rate_micros || ' ' || tax_cents FROM withholding")).toString(),
+             QStringLiteral("5000000 5000"));
+    QVERIFY(ProfitTaxService(c.db(), {}).withholdings(2026, 2).isEmpty());
 }
 
 void TestFormsTax::suggestedAccounts_data()
