@@ -227,8 +227,15 @@ OpResult AssetService::save(const FixedAsset &input) const
         if (maximum.toLongLong() < a.taxRate.micros)
             return fail(QStringLiteral("Данъчната норма за категория %1 е до %2 %.")
                             .arg(a.taxCategory, Decimal{maximum.toLongLong()}.toString()));
-        if (a.openingAccumulated > a.cost || a.openingTaxAccumulated > a.cost)
+        if (a.openingAccumulated.cents < 0)
+            return fail(QStringLiteral("Натрупаната амортизация не може да е отрицателна."));
+        if (a.openingTaxAccumulated.cents < 0)
+            return fail(QStringLiteral("Натрупаната данъчна амортизация не може да е отрицателна."));
+        if (a.openingAccumulated > a.cost)
             return fail(QStringLiteral("Натрупаната амортизация не може да надхвърля отчетната стойност."));
+        // The tax value of a card is its cost: improvements come later, as events.
+        if (a.openingTaxAccumulated > a.cost)
+            return fail(QStringLiteral("Натрупаната данъчна амортизация не може да надхвърля данъчната стойност."));
         if (!isNew) {
             // A change must name a stored asset; an update of no row is no success.
             const std::optional<FixedAsset> stored = asset(a.id);

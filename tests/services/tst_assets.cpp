@@ -159,8 +159,15 @@ void TestAssets::saveRefuses_data()
     a.taxRate = Decimal{0};
     QTest::newRow("unknown category, no tax rate") << a << rates;
     a = machine();
-    a.openingTaxAccumulated = Money{1200001};
+    a.openingAccumulated = Money{1200001};
     QTest::newRow("opening above cost") << a << "Натрупаната амортизация не може да надхвърля отчетната стойност.";
+    a = machine();
+    a.openingTaxAccumulated = Money{1200001};
+    QTest::newRow("tax opening above cost")
+        << a << "Натрупаната данъчна амортизация не може да надхвърля данъчната стойност.";
+    a = machine();
+    a.openingAccumulated = Money{-1};
+    QTest::newRow("negative opening") << a << "Натрупаната амортизация не може да е отрицателна.";
     a = machine();
     a.id = 4242;
     QTest::newRow("change of no asset") << a << "Няма такъв актив.";

@@ -103,6 +103,10 @@ QVariantMap assetForm(const Env &env, const QString &arg)
                    QStringLiteral("кат. VI: норма = 100 % / години")),
          field(QStringLiteral("acc"), QStringLiteral("Натрупана преди програмата"), amount(a.openingAccumulated), Text,
                {}, true),
+         // Empty is the accounting amount; a tax amount of its own shows even when it is 0.
+         hintField(QStringLiteral("taxAcc"), QStringLiteral("Натрупана данъчна преди програмата"),
+                   a.openingTaxAccumulated == a.openingAccumulated ? QString() : a.openingTaxAccumulated.toString(),
+                   QStringLiteral("празно = като счетоводната")),
          hintField(QStringLiteral("until"), QStringLiteral("\u2026до края на месец"),
                    a.openingUntil.isValid() ? a.openingUntil.toString(QStringLiteral("MM.yyyy")) : QString(),
                    QStringLiteral("мм.гггг")),
@@ -135,7 +139,10 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
     const std::optional<Decimal> rate = percent(values, QStringLiteral("rate"));
     const std::optional<Decimal> taxRate = percent(values, QStringLiteral("taxRate"));
     const std::optional<Money> accumulated = moneyOrZero(values, QStringLiteral("acc"));
-    if (!cost || !rate || !taxRate || !accumulated)
+    // The tax book's own amount before the program (its rates differ); empty is the accounting one.
+    const QString taxText = text(values, QStringLiteral("taxAcc"));
+    const std::optional<Money> taxAccumulated = taxText.isEmpty() ? accumulated : Money::parse(taxText);
+    if (!cost || !rate || !taxRate || !accumulated || !taxAccumulated)
         return error(QStringLiteral("Проверете стойността, нормите и натрупаната амортизация."));
     a.cost = *cost;
     a.rate = *rate;
@@ -169,7 +176,7 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
         }
     }
     a.openingAccumulated = *accumulated;
-    a.openingTaxAccumulated = *accumulated;
+    a.openingTaxAccumulated = *taxAccumulated;
     const QString until = text(values, QStringLiteral("until"));
     a.openingUntil = until.isEmpty() ? QDate()
                                      : QDate::fromString(QStringLiteral("01.") + until, QStringLiteral("dd.M.yyyy"))
@@ -177,7 +184,7 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
                                            .addDays(-1);
     if (!until.isEmpty() && !a.openingUntil.isValid())
         return error(QStringLiteral("Месецът е във вид мм.гггг."));
-    if (a.openingAccumulated.cents != 0 && !a.openingUntil.isValid())
+    if ((a.openingAccumulated.cents != 0 || a.openingTaxAccumulated.cents != 0) && !a.openingUntil.isValid())
         return error(QStringLiteral("Въведете до кой месец е натрупаната амортизация."));
     a.disposedOn = dateValue(values, QStringLiteral("disposed"));
     return done(env, assets.save(a), QStringLiteral("Активът %1 е записан.").arg(a.inventoryNo));

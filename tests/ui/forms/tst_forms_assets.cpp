@@ -38,6 +38,10 @@ class TestFormsAssets : public QObject {
 
 private slots:
     void assetCard();
+    void taxOpeningOfItsOwn_data();
+    void taxOpeningOfItsOwn();
+    void taxOpeningRefused_data();
+    void taxOpeningRefused();
     void emptyRatesTakeTheDefaults_data();
     void emptyRatesTakeTheDefaults();
     void landKeepsRatesOfZero();
@@ -76,6 +80,77 @@ void TestFormsAssets::assetCard()
     QCOMPARE(c.forms.form(QStringLiteral("asset:1")).value(QStringLiteral("title")).toString(), QStringLiteral("M-1 Струг"));
     QCOMPARE(c.field(QStringLiteral("asset:1"), QStringLiteral("until")).value(QStringLiteral("value")).toString(),
              QStringLiteral("03.2025"));
+}
+
+// A machine of 12 000,00 in use since 12.2023, brought in with 24 months done: 200,00 a month in the accounts
+// (20 %), 300,00 in the tax book (30 %). The tax book has 4 800,00 left, 16 months to 04.2027. Left empty, the tax
+// amount is the accounting one.
+void TestFormsAssets::taxOpeningOfItsOwn_data()
+{
+    QTest::addColumn<QString>("taxAcc");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("lastTaxMonth"); // the tax depreciation of 04.2027
+    QTest::addColumn<qint64>("taxAfter");     // of 05.2027
+    QTest::addColumn<qint64>("taxIn2027");
+    QTest::addColumn<qint64>("taxValue");     // at a disposal on 15.01.2027
+    QTest::newRow("its own: 7 200,00") << "7200" << qint64(720000) << qint64(30000) << qint64(0) << qint64(120000)
+                                       << qint64(120000);
+    // 4 800,00 + 300,00 from 01.2026 reaches 12 000,00 in 12.2027.
+    QTest::newRow("empty: the accounting 4 800,00") << "" << qint64(480000) << qint64(30000) << qint64(30000)
+                                                    << qint64(360000) << qint64(360000);
+    // None before the program: 40 months from 01.2026 to 04.2029.
+    QTest::newRow("typed 0") << "0" << qint64(0) << qint64(30000) << qint64(30000) << qint64(360000)
+                             << qint64(840000);
+}
+
+void TestFormsAssets::taxOpeningOfItsOwn()
+{
+    QFETCH(QString, taxAcc);
+    QFETCH(qint64, stored);
+    FormCompany c;
+    c.accepted(QStringLiteral("asset:new"),
+               machine({{QStringLiteral("date"), QStringLiteral("15.12.2023")},
+                        {QStringLiteral("acc"), QStringLiteral("4800")},
+                        {QStringLiteral("taxAcc"), taxAcc},
+                        {QStringLiteral("until"), QStringLiteral("12.2025")}}),
+               QStringLiteral("Активът M-1 е записан."));
+    const AssetService assets{c.db(), {}};
+    QCOMPARE(assets.asset(1)->openingAccumulated.cents, 480000);
+    QCOMPARE(assets.asset(1)->openingTaxAccumulated.cents, stored);
+    // The card sent back as it opens keeps both.
+    c.accepted(QStringLiteral("asset:1"), c.filled(QStringLiteral("asset:1")), QStringLiteral("Активът M-1 е записан."));
+    const FixedAsset a = *assets.asset(1);
+    QCOMPARE(a.openingAccumulated.cents, 480000);
+    QCOMPARE(a.openingTaxAccumulated.cents, stored);
+    QTEST(assets.dueFor(a, 2027, 4, true).cents, "lastTaxMonth");
+    QTEST(assets.dueFor(a, 2027, 5, true).cents, "taxAfter");
+    QTEST(assets.taxDepreciation(2027).cents, "taxIn2027");
+    QTEST(assets.taxValueAt(a, QDate(2027, 1, 15)).cents, "taxValue");
+    // The accounts keep their own amount.
+    QCOMPARE(assets.accumulatedBefore(a, 2026, 1, false).cents, 480000);
+    QCOMPARE(assets.dueFor(a, 2026, 1, false).cents, 20000);
+}
+
+void TestFormsAssets::taxOpeningRefused_data()
+{
+    QTest::addColumn<QString>("taxAcc");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not an amount") << "7 200 лв" << "Проверете стойността, нормите и натрупаната амортизация.";
+    QTest::newRow("negative") << "-1"
+                              << "Натрупаната данъчна амортизация не може да е отрицателна.";
+}
+
+void TestFormsAssets::taxOpeningRefused()
+{
+    QFETCH(QString, taxAcc);
+    QFETCH(QString, error);
+    FormCompany c;
+    c.refused(QStringLiteral("asset:new"),
+              machine({{QStringLiteral("date"), QStringLiteral("15.12.2023")},
+                       {QStringLiteral("acc"), QStringLiteral("4800")},
+                       {QStringLiteral("taxAcc"), taxAcc},
+                       {QStringLiteral("until"), QStringLiteral("12.2025")}}),
+              error);
 }
 
 void TestFormsAssets::emptyRatesTakeTheDefaults_data()
