@@ -142,9 +142,12 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
     if (positions.isEmpty())
         return;
     bool missing = false;
+    QStringList unrevalued;
     Money diff;
     for (const FxPosition &p : positions) {
-        if (!p.rate)
+        if (!p.unrevalued.isEmpty())
+            unrevalued << p.account;
+        else if (!p.rate)
             missing = true;
         else
             diff += p.currentEur >= p.bookEur ? p.currentEur - p.bookEur : p.bookEur - p.currentEur;
@@ -154,6 +157,10 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
     const QString go = QStringLiteral("go:rep.fx");
     if (missing)
         out.add(title, ClosingCheck::Warn, QStringLiteral("Няма курс към края на месеца"), label, go);
+    else if (!unrevalued.isEmpty())
+        out.add(title, ClosingCheck::Warn,
+                QStringLiteral("Без наличност във валутата, не се преоценява: %1").arg(unrevalued.join(QStringLiteral(", "))),
+                label, go);
     else if (diff.cents == 0)
         out.add(title, ClosingCheck::Ok, Done);
     else

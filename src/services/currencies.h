@@ -45,6 +45,10 @@ struct FxPosition {
     Money bookEur;     // euro value in the books
     std::optional<CurrencyRate> rate;
     Money currentEur;  // euro value at the rate; 0 without a rate
+    // Why the position is not revalued, empty when it is: an account whose books do not carry its currency whole
+    // (an opening typed in euro, a line in euro alone) holds an amount in the currency nobody knows. Its current
+    // value is then its book value, so that no difference is worked out.
+    QString unrevalued;
 };
 
 class CurrencyService {
@@ -93,7 +97,8 @@ public:
     // currency, inactive ones too, each with its euro value in the books and at the latest rate on or before the date.
     QList<FxPosition> positions(const QDate &date) const;
     // Books the differences of every position at the date in one internal document and records, per open item,
-    // the change of its euro value; the result carries the document's id.
+    // the change of its euro value; the result carries the document's id. A position that is not revalued is left
+    // out; with nothing else to book the refusal names it.
     OpResult revalue(const QDate &date, bool post) const;
     // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
     bool isRevaluation(const Document &doc) const;

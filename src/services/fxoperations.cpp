@@ -204,7 +204,7 @@ QString staleAccounts(const Database &db, const Document &doc)
     QHash<QString, qint64> due;
     QSet<QString> unrated; // a difference that cannot be worked out now is not the draft's
     for (const FxPosition &pos : CurrencyService{db}.positions(doc.date)) {
-        if (pos.kind != QLatin1String("cash"))
+        if (pos.kind != QLatin1String("cash") || !pos.unrevalued.isEmpty())
             continue;
         if (!pos.rate)
             unrated.insert(pos.account);
@@ -359,8 +359,9 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         }
     }
     const Ledger ledger(db_);
+    const CashAccountService cash{db_, {}};
     // An account set inactive still holds its balance until it is moved out.
-    for (const CashAccount &account : CashAccountService{db_, {}}.accounts(QString(), false)) {
+    for (const CashAccount &account : cash.accounts(QString(), false)) {
         if (account.currency == QLatin1String("EUR") || account.isPos())
             continue;
         FxPosition pos;
@@ -370,12 +371,22 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         pos.currency = account.currency;
         pos.fxAmount = fxBalance(account.accountCode, account.currency, date);
         pos.bookEur = ledger.balance(account.accountCode, date);
-        if (pos.fxAmount.cents != 0 || pos.bookEur.cents != 0)
-            list << pos;
+        if (pos.fxAmount.cents == 0 && pos.bookEur.cents == 0)
+            continue;
+        if (!cash.keptInCurrency(account, date))
+            pos.unrevalued =
+                QStringLiteral("Сметка %1 „%2“ не се преоценява: наличността ѝ в %3 не е известна, защото началното ѝ "
+                               "салдо е въведено на ръка в евро или по нея има движение само в евро. Въведете "
+                               "началното салдо с документ в %3 (сумата във валутата и курса) вместо на ръка, а "
+                               "движенията по сметката — със сумата във валутата, и направете преоценката отново.")
+                    .arg(account.accountCode, account.name, account.currency);
+        list << pos;
     }
     for (FxPosition &pos : list) {
         pos.rate = rate(pos.currency, date);
-        if (pos.rate)
+        if (!pos.unrevalued.isEmpty())
+            pos.currentEur = pos.bookEur;
+        else if (pos.rate)
             pos.currentEur = eurFromCurrency(pos.fxAmount, pos.rate->rate);
     }
     return list;
@@ -428,7 +439,12 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
                             : QStringLiteral("Има отписване във валута в чернова. Осчетоводете го или го изтрийте "
                                              "преди преоценката."));
         const QList<FxPosition> list = positions(date);
+        QStringList unrevalued;
         for (const FxPosition &pos : list) {
+            if (!pos.unrevalued.isEmpty()) {
+                unrevalued << pos.unrevalued;
+                continue;
+            }
             if (!pos.rate)
                 return fail(QStringLiteral("Няма курс на %1 към %2. Изтеглете курсовете или въведете курса в "
                                            "„Номенклатури › Валутни курсове“.")
@@ -449,12 +465,14 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
         QList<Record> records;
         for (const FxPosition &pos : list) {
             const Money difference = pos.currentEur - pos.bookEur;
-            if (difference.cents == 0)
+            if (difference.cents == 0 || !pos.unrevalued.isEmpty())
                 continue;
             lines << revaluationLine(pos, difference, gain, loss);
             if (!pos.key.isEmpty())
                 records << Record{pos.key, pos.rate->rate.micros, difference.cents};
         }
+        if (lines.isEmpty() && !unrevalued.isEmpty())
+            return fail(unrevalued.join(QLatin1Char(' ')));
         if (lines.isEmpty())
             return fail(QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
                             .arg(dateText(date)));

@@ -118,10 +118,12 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
                        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id LIMIT 1"),
                    {isoDate(last), isoDate(last), doctype::Memorial, CurrencyService::revaluationBasis(last)})
             .toLongLong();
-    int withoutRate = 0, differing = 0;
+    int withoutRate = 0, differing = 0, unknown = 0;
     Money difference;
     for (const FxPosition &p : CurrencyService(db_, user_).positions(last)) {
-        if (!p.rate) {
+        if (!p.unrevalued.isEmpty()) {
+            ++unknown;
+        } else if (!p.rate) {
             ++withoutRate;
         } else if (p.currentEur.cents != p.bookEur.cents) {
             ++differing;
@@ -144,6 +146,11 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             QStringLiteral("%1 с курсови разлики общо %2 EUR")
                 .arg(countOf(differing, QStringLiteral("позиция"), QStringLiteral("позиции")))
                 .arg(difference.toString()),
+            QStringLiteral("rep.fx"), revaluation);
+    else if (unknown > 0)
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
+            QStringLiteral("%1 във валута без известна наличност във валутата")
+                .arg(countOf(unknown, QStringLiteral("сметка"), QStringLiteral("сметки"))),
             QStringLiteral("rep.fx"), revaluation);
     else if (revaluation > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("done"),

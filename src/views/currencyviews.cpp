@@ -88,13 +88,18 @@ Row positionRow(const FxPosition &p, Money *favourableSum, Money *unfavourableSu
     const bool favourable = p.rate && (payable ? p.currentEur < p.bookEur : p.currentEur > p.bookEur);
     const Money size = difference.cents < 0 ? -difference : difference;
     *(favourable ? favourableSum : unfavourableSum) += size;
+    // An account whose amount in the currency is not known has no value at the rate and no difference.
+    const bool known = p.unrevalued.isEmpty();
     Row r = row({cell(p.label, QStringLiteral("bold")), cell(p.currency, QStringLiteral("mono")),
-                 cell(p.fxAmount.toString(), QStringLiteral("right")), cell(p.bookEur.toString(), QStringLiteral("right")),
+                 known ? cell(p.fxAmount.toString(), QStringLiteral("right"))
+                       : cell(QStringLiteral("не е известна"), QStringLiteral("right danger")),
+                 cell(p.bookEur.toString(), QStringLiteral("right")),
                  p.rate ? cell(rateText(p.rate->rate), QStringLiteral("right mono"))
                         : cell(QStringLiteral("няма курс"), QStringLiteral("right danger")),
-                 cell(p.rate ? p.currentEur.toString() : QString(), QStringLiteral("right")),
-                 cell(difference.cents == 0 ? QString() : signedAmount(favourable, size),
-                      favourable ? QStringLiteral("right ok") : QStringLiteral("right danger"))});
+                 cell(p.rate && known ? p.currentEur.toString() : QString(), QStringLiteral("right")),
+                 known ? cell(difference.cents == 0 ? QString() : signedAmount(favourable, size),
+                              favourable ? QStringLiteral("right ok") : QStringLiteral("right danger"))
+                       : cell(QStringLiteral("не се преоценява"), QStringLiteral("right danger"))});
     if (!p.key.isEmpty()) {
         setButton(r, payable ? QStringLiteral("Плати") : QStringLiteral("Постъпление"), QStringLiteral("form:fxpay:") + p.key);
     } else {
@@ -140,6 +145,8 @@ Table currencyPositionsView(const Context &ctx)
                 t.rows << section(title);
             first = false;
             t.rows << positionRow(p, &favourable, &unfavourable);
+            if (!p.unrevalued.isEmpty())
+                t.chips << Chip{p.unrevalued, true};
         }
     }
     if (t.rows.isEmpty())

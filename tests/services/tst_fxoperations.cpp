@@ -80,6 +80,8 @@ private slots:
     void revaluationMovesNoCash();
     void revaluationCases();
     void inactiveAccountIsRevalued();
+    void typedOpeningIsNotRevalued_data();
+    void typedOpeningIsNotRevalued();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
     void monthEndReplacesItsDraft_data();
@@ -567,6 +569,52 @@ void TestFxOperations::inactiveAccountIsRevalued()
     const OpResult r = fx.revalue(end, true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(b.lines(r.id), QStringList{QStringLiteral("504/724 26190")});
+}
+
+// USD 10 000 on 504 typed in as an opening of 9 090,91 EUR (at 1,10): the books hold no amount in dollars, so at the
+// same 1,10 nothing changes and 504 is not written off. An invoice of USD 1 000 booked at 952,38 (at 1,05) is worth
+// 909,09 at 1,10 (100 000 × 1 000 000 / 1 100 000 = 90 909,09 cents): a loss of 43,29, revalued as before.
+void TestFxOperations::typedOpeningIsNotRevalued_data()
+{
+    QTest::addColumn<bool>("withInvoice");
+    QTest::newRow("account alone") << false;
+    QTest::newRow("beside an invoice") << true;
+}
+
+void TestFxOperations::typedOpeningIsNotRevalued()
+{
+    QFETCH(bool, withInvoice);
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 1, 31);
+    b.opening(QStringLiteral("504"), 2026, 0, 909091);
+    if (withInvoice)
+        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 95238, 100000, QDate(2026, 1, 10));
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1100000}).ok());
+    const QString notice = QStringLiteral(
+        "Сметка 504 „Банка USD“ не се преоценява: наличността ѝ в USD не е известна, защото началното ѝ салдо е "
+        "въведено на ръка в евро или по нея има движение само в евро. Въведете началното салдо с документ в USD "
+        "(сумата във валутата и курса) вместо на ръка, а движенията по сметката — със сумата във валутата, и "
+        "направете преоценката отново.");
+
+    const QList<FxPosition> positions = fx.positions(end);
+    QCOMPARE(positions.size(), withInvoice ? 2 : 1);
+    const FxPosition &cash = positions.last();
+    QCOMPARE(cash.account, QStringLiteral("504"));
+    QCOMPARE(cash.bookEur, Money{909091});
+    QCOMPARE(cash.currentEur, Money{909091});
+    QCOMPARE(cash.unrevalued, notice);
+
+    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const OpResult r = fx.revalue(end, true);
+    if (withInvoice) {
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(b.lines(r.id), QStringList{QStringLiteral("624/411 4329")});
+    } else {
+        QCOMPARE(r.error, notice);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+    }
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("504"), end), Money{909091});
 }
 
 void TestFxOperations::revaluationRefusals()

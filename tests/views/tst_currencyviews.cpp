@@ -39,6 +39,7 @@ private slots:
     void rates();
     void positionsEmpty();
     void positions();
+    void accountWithoutCurrencyAmount();
 };
 
 void TestCurrencyViews::registered()
@@ -141,6 +142,27 @@ void TestCurrencyViews::positions()
     QCOMPARE(t.rows[5].kind, QStringLiteral("total"));
     QCOMPARE(t.rows[5].cells[6].text, QStringLiteral("+") + Money{}.toString());
     QCOMPARE(t.subtitle, QStringLiteral("към 25.03.2026 · положителни разлики %1 · отрицателни %1").arg(Money{4329}.toString()));
+}
+
+// A USD account whose 9 090,91 EUR were typed in as an opening: no amount in dollars is known, so the view shows none,
+// no value at the rate and no difference, and says why.
+void TestCurrencyViews::accountWithoutCurrencyAmount()
+{
+    FxViewBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, currency) VALUES "
+                              "(2, 'bank', 'Банка USD', '504', 'USD')"));
+    b.opening(QStringLiteral("504"), 2026, 0, 909091);
+    b.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                              "('2026-03-20', 'USD', 1100000)"));
+    const views::Table t = views::currencyPositionsView(b.context());
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(texts(t.rows[1]), (QStringList{"Банка USD", "USD", "не е известна", Money{909091}.toString(), "1,1000", "",
+                                            "не се преоценява", ""}));
+    QCOMPARE(t.rows[2].cells[6].text, QStringLiteral("+") + Money{}.toString());
+    QCOMPARE(t.chips.size(), 1);
+    QVERIFY(t.chips[0].warn);
+    QVERIFY2(t.chips[0].text.startsWith(QStringLiteral("Сметка 504 „Банка USD“ не се преоценява")),
+             qPrintable(t.chips[0].text));
 }
 
 QTEST_GUILESS_MAIN(TestCurrencyViews)

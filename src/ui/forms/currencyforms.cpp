@@ -226,7 +226,12 @@ QVariantMap revalueForm(const Env &env, const QString &)
     Money outcome;
     // The currencies whose latest rate is of an earlier day, with that day.
     QMap<QString, QDate> earlier;
+    QStringList unrevalued;
     for (const FxPosition &p : positions) {
+        if (!p.unrevalued.isEmpty()) {
+            unrevalued << p.unrevalued;
+            continue;
+        }
         if (!p.rate) {
             missing = true;
             continue;
@@ -247,12 +252,15 @@ QVariantMap revalueForm(const Env &env, const QString &)
     else
         subtitle = QStringLiteral("%1 · резултат по курса към %2%3: %4 EUR. Създава се един мемориален ордер; "
                                   "неплатените фактури се водят нататък по новата стойност.")
-                       .arg(countOf(positions.size(), QStringLiteral("позиция"), QStringLiteral("позиции")),
+                       .arg(countOf(positions.size() - unrevalued.size(), QStringLiteral("позиция"),
+                                    QStringLiteral("позиции")),
                             dateText(day),
                             older.isEmpty() ? QString()
                                             : QStringLiteral(" (последният записан курс е по-ранен: %1)")
                                                   .arg(older.join(QStringLiteral(", "))),
                             outcome.toString());
+    if (!unrevalued.isEmpty())
+        subtitle += QLatin1Char(' ') + unrevalued.join(QLatin1Char(' '));
     return describe(QStringLiteral("Преоценка на валутните позиции"), subtitle, QStringLiteral("Създай ордера"),
                     {hintField(QStringLiteral("date"), QStringLiteral("Към дата"), dateText(day), DatePlaceholder),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check,
@@ -262,11 +270,19 @@ QVariantMap revalueForm(const Env &env, const QString &)
 QVariantMap revalueSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     const bool post = flag(values, QStringLiteral("post"));
-    const OpResult r = service(env).revalue(dateValue(values, QStringLiteral("date")), post);
-    QVariantMap answer =
-        done(env, r,
-             post ? QStringLiteral("Преоценката е осчетоводена.")
-                  : QStringLiteral("Ордерът за преоценката е чернова в „Операции“. Тя важи, след като го осчетоводите."));
+    const QDate date = dateValue(values, QStringLiteral("date"));
+    const OpResult r = service(env).revalue(date, post);
+    QString message = post ? QStringLiteral("Преоценката е осчетоводена.")
+                           : QStringLiteral("Ордерът за преоценката е чернова в „Операции“. Тя важи, след като го "
+                                            "осчетоводите.");
+    // What the revaluation left out is told with what it booked.
+    if (r.ok()) {
+        for (const FxPosition &p : service(env).positions(date)) {
+            if (!p.unrevalued.isEmpty())
+                message += QLatin1Char(' ') + p.unrevalued;
+        }
+    }
+    QVariantMap answer = done(env, r, message);
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;
     return answer;
