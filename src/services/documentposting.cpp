@@ -7,6 +7,7 @@
 #include "core/periods.h"
 #include "services/analytics.h"
 #include "services/closing.h"
+#include "services/currencies.h"
 #include "services/documentparts.h"
 #include "services/openings.h"
 #include "services/settlements.h"
@@ -75,6 +76,13 @@ bool reopensItsYear(const Document &closing, const QDate &date)
     return date >= closing.date && date.year() == closing.date.year();
 }
 
+// A revaluation is reversed on its own day: its open items lose its differences whatever the storno's date, so the
+// ledger loses them on that day as well, and a revaluation made again on the day counts them once.
+bool revaluation(const DocumentService &service, const Document &doc)
+{
+    return CurrencyService{service.database}.isRevaluation(doc);
+}
+
 } // namespace
 
 QString DocumentService::stornoRefusal(qint64 documentId) const
@@ -86,7 +94,8 @@ QString DocumentService::stornoRefusal(qint64 documentId) const
 QDate DocumentService::stornoDay(qint64 documentId, const QDate &day) const
 {
     const std::optional<Document> source = repository.load(documentId);
-    if (source && (day < source->date || (source->typeCode == doctype::Closing && !reopensItsYear(*source, day))))
+    if (source && (day < source->date || (source->typeCode == doctype::Closing && !reopensItsYear(*source, day))
+                   || revaluation(*this, *source)))
         return source->date;
     return day;
 }
@@ -241,6 +250,10 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
             return fail(QStringLiteral("Сторното на приключването на %1 г. се датира в годината, която отваря отново: "
                                        "сторнирайте с дата %2.")
                             .arg(source->date.year())
+                            .arg(dateText(source->date)));
+        if (date.isValid() && date != source->date && revaluation(*this, *source))
+            return fail(QStringLiteral("Сторното на преоценката се датира с нейната дата, за да върне разликите към "
+                                       "същия ден: сторнирайте с дата %1.")
                             .arg(dateText(source->date)));
         refusal = checkDate(date, reopened);
         if (!refusal.isEmpty())

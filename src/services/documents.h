@@ -155,12 +155,14 @@ public:
     // the refusal.
     QString postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved = {});
     // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
-    // "storno_reverse", its VAT entries negated and its stock moves countered.
+    // "storno_reverse", its VAT entries negated and its stock moves countered. A revaluation is reversed on its
+    // own day only.
     OpResult storno(qint64 documentId, const QDate &date);
     // The refusal storno would give on any date, read without writing: asked before the date is.
     QString stornoRefusal(qint64 documentId) const;
-    // The day the storno asked for on `day` is proposed with: never before the document, and a year's close is
-    // reversed within the year it opens again, so a day outside that takes the close's own; otherwise `day`.
+    // The day the storno asked for on `day` is proposed with: never before the document, a year's close is
+    // reversed within the year it opens again, so a day outside that takes the close's own, and a revaluation of
+    // currency positions on its own day; otherwise `day`.
     QDate stornoDay(qint64 documentId, const QDate &day) const;
     // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series, for the reason given.
     // Payments of the invoice stay: what was paid becomes the partner's credit on the invoice's item.

@@ -82,6 +82,7 @@ private slots:
     void inactiveAccountIsRevalued();
     void typedOpeningIsNotRevalued_data();
     void typedOpeningIsNotRevalued();
+    void revaluationStornoOnItsDay();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
     void monthEndReplacesItsDraft_data();
@@ -615,6 +616,46 @@ void TestFxOperations::typedOpeningIsNotRevalued()
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
     }
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("504"), end), Money{909091});
+}
+
+// USD 1 000 invoiced on 02.12.2026 at 909,09 EUR is worth 952,38 at 1,05 on 31.12 (+43,29) and 961,54 at 1,04
+// (100 000 × 1 000 000 / 1 040 000 = 96 153,85 cents): +52,45 once the first revaluation is reversed. Its storno asked
+// for on 12.01.2027 is dated 31.12.2026, so that 411 in the ledger is the open item's 961,54 and 724 holds 52,45 for
+// 2026 alone.
+void TestFxOperations::revaluationStornoOnItsDay()
+{
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 12, 31);
+    const QDate working(2027, 1, 12);
+    const QString key = LedgerBooks::docKey(
+        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 90909, 100000, QDate(2026, 12, 2)));
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+    const OpResult first = fx.revalue(end, true);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(b.lines(first.id), QStringList{QStringLiteral("411/724 4329")});
+
+    DocumentService documents(*b.db, QStringLiteral("Тест"), PostingAccounts{});
+    QCOMPARE(documents.stornoDay(first.id, working), end);
+    QCOMPARE(documents.storno(first.id, working).error,
+             QStringLiteral("Сторното на преоценката се датира с нейната дата, за да върне разликите към същия ден: "
+                            "сторнирайте с дата 31.12.2026."));
+    // A closed month of its day refuses it as any write there.
+    b.closeMonth(2026, 12);
+    QCOMPARE(documents.storno(first.id, end).error,
+             QStringLiteral("Период 12.2026 е приключен. Отключете го от Файл › Периоди."));
+    b.db->exec(QStringLiteral("UPDATE periods SET status = 'open' WHERE year = 2026 AND month = 12"));
+    const OpResult storno = documents.storno(first.id, documents.stornoDay(first.id, working));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1040000}).ok());
+    const OpResult again = fx.revalue(end, true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(b.lines(again.id), QStringList{QStringLiteral("411/724 5245")});
+    const Ledger ledger(*b.db);
+    QCOMPARE(b.settlements().item(key)->amount, Money{96154});
+    QCOMPARE(ledger.balance(QStringLiteral("411"), end), Money{96154});
+    QCOMPARE(ledger.balance(QStringLiteral("724"), end), Money{-5245});
 }
 
 void TestFxOperations::revaluationRefusals()

@@ -174,10 +174,10 @@ void TestFxRevaluationChecks::refusals()
         in.fxRate = Decimal{1'120'000};
         ok(b.bank({in}, {}, true, november));
         const qint64 later = ok(b.revalue(end, 1'100'000));
-        step = [&, first, december] { return s.storno(first, december); };
-        wayOut = [&, first, later, end] {
+        step = [&, first, octoberEnd] { return s.storno(first, octoberEnd); };
+        wayOut = [&, first, later, end, octoberEnd] {
             ok(s.storno(later, end));
-            ok(s.storno(first, end));
+            ok(s.storno(first, octoberEnd));
             return b.currencies().revalue(end, true);
         };
     } else if (scenario.startsWith(QLatin1String("draft, account"))) {
@@ -202,7 +202,7 @@ void TestFxRevaluationChecks::refusals()
         const QDate movedOn = scenario.endsWith(QLatin1String("by the day")) ? QDate(2026, 11, 25) : december;
         ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true, movedOn));
         if (storno) {
-            step = [&, revaluation, december] { return s.storno(revaluation, december); };
+            step = [&, revaluation, end] { return s.storno(revaluation, end); };
         } else {
             step = [&, revaluation] { return s.post(revaluation); };
             wayOut = [&, revaluation, end] {

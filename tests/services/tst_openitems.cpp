@@ -474,8 +474,8 @@ void TestOpenItems::reversals()
         const qint64 revaluation = ok(b.revalue(end, 1'120'000));
         const bool credit = scenario.endsWith(QLatin1String("credit"));
         step = [&, sale, credit] { return credit ? s.creditNote(sale, december, QStringLiteral("Грешка във фактурата")) : s.storno(sale, december); };
-        wayOut = [&, revaluation, step] {
-            ok(s.storno(revaluation, december));
+        wayOut = [&, revaluation, step, end] {
+            ok(s.storno(revaluation, end));
             return step();
         };
     } else if (scenario.startsWith(QLatin1String("revaluation ")) || scenario.contains(QLatin1String(" note"))) {
@@ -543,10 +543,11 @@ void TestOpenItems::reversals()
                 return pay(true);
             };
         } else if (scenario.startsWith(QLatin1String("revaluation "))) {
-            step = [&, revaluation, day] { return s.storno(revaluation, day); };
-            wayOut = [&, revaluation, later, day] {
+            // A revaluation is reversed on its own day.
+            step = [&, revaluation, end] { return s.storno(revaluation, end); };
+            wayOut = [&, revaluation, later, day, end] {
                 ok(s.storno(later, day));
-                return s.storno(revaluation, day);
+                return s.storno(revaluation, end);
             };
         } else {
             // The base of all the lines, or after the payment of half, of those of the half left, in cents of USD.
@@ -567,10 +568,10 @@ void TestOpenItems::reversals()
                 line.account = QStringLiteral("702");
                 return s.creditNoteLines(invoice, day, {line}, QStringLiteral("Върната стока"));
             };
-            wayOut = [&, revaluation, later, day, step] {
+            wayOut = [&, revaluation, later, day, end, step] {
                 if (later > 0)
                     ok(s.storno(later, day));
-                ok(s.storno(revaluation, day));
+                ok(s.storno(revaluation, end));
                 return step();
             };
         }
