@@ -72,8 +72,9 @@ bool postable(const Database &db, const QString &code)
     return accountExists(db, code, AccountScope::Postable);
 }
 
-// The legal limit of a cash payment in force on the date; 0 when none is set or it does not parse.
-Money paymentLimit(const Database &db, const QDate &date)
+} // namespace
+
+Money CashAccountService::paymentLimit(const QDate &date) const
 {
     const QString value = db.scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
                                                    "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
@@ -81,6 +82,8 @@ Money paymentLimit(const Database &db, const QDate &date)
                               .toString();
     return Money::parse(value).value_or(Money{});
 }
+
+namespace {
 
 // The lowest point of a register's running balance from the date on: `start` is its balance at the end of that
 // day, and each later day with posted lines on it moves it by their net, in euro or (with a currency) in that
@@ -483,7 +486,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
     const bool limited = doc.typeCode != doctype::Storno && blocksLimit();
     if ((!negative && !limited) || revaluesOnly(db, doc))
         return {};
-    const Money limit = limited ? paymentLimit(db, doc.date) : Money{};
+    const Money limit = limited ? paymentLimit(doc.date) : Money{};
 
     // The limit holds for a payment as a whole: the cash lines of one document to or from one partner, in one
     // direction, are one payment however many lines it is split into; and so is what one invoice asks, however

@@ -70,6 +70,8 @@ struct CashAccountService {
     // Adds (id below 1) or changes an account; the result's id is the account's.
     OpResult save(const CashAccount &account) const;
 
+    // The legal limit of a cash payment in force on the date; 0 when none is set or it does not parse.
+    Money paymentLimit(const QDate &date) const;
     // The controls: on unless switched off.
     bool blocksNegative() const;
     bool blocksLimit() const;

@@ -4,8 +4,8 @@
 #include "core/datetext.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
+#include "services/cashaccounts.h"
 #include "services/currencies.h"
-#include "services/legalparams.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "services/trade.h"
@@ -271,11 +271,11 @@ void DocumentForm::updatePreview()
         }
 
         if (traits_->cashLimit) {
-            const std::optional<Money> limit =
-                Money::parse(legal::latest(*db, QStringLiteral("cash.payment_limit")).value_or(QString()));
-            if (limit && Money::parse(amount_).value_or(Money{}) >= *limit)
+            // The limit in force on the document's date, as its posting reads it.
+            const Money limit = CashAccountService{*db, {}}.paymentLimit(fromDateText(date_));
+            if (limit.cents > 0 && Money::parse(amount_).value_or(Money{}) >= limit)
                 warning_ = QStringLiteral("Плащането в брой е над ограничението от %1 EUR. Проверете дали е допустимо.")
-                               .arg(limit->toString());
+                               .arg(limit.toString());
         }
 
         const DocumentRepository repository(*db);

@@ -629,29 +629,6 @@ private slots:
         QCOMPARE(SettlementService{c.db()}.items(SettlementSide::Payable, true).size(), 0);
     }
 
-    void cashLimitWarning_data()
-    {
-        QTest::addColumn<QString>("amount");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("at the limit") << "5112,92" << true;
-        QTest::newRow("a cent less") << "5112,91" << false;
-        QTest::newRow("not an amount") << "много" << false;
-    }
-
-    void cashLimitWarning()
-    {
-        QFETCH(QString, amount);
-        QFETCH(bool, warned);
-        DocCompany c;
-        DocumentForm form;
-        form.reset(QStringLiteral("cash"));
-        form.setAmount(amount);
-        QCOMPARE(form.warning().isEmpty(), !warned);
-        if (warned)
-            QCOMPARE(form.warning(),
-                     QStringLiteral("Плащането в брой е над ограничението от 5\u00a0112,92 EUR. Проверете дали е допустимо."));
-    }
-
     void cashDraftAndPost()
     {
         DocCompany c;

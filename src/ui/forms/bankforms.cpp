@@ -4,7 +4,6 @@
 #include "core/cashsets.h"
 #include "core/identifiers.h"
 #include "services/cashaccounts.h"
-#include "services/legalparams.h"
 
 namespace tuvel::forms {
 
@@ -101,7 +100,7 @@ QVariantMap cashaccSubmit(const Env &env, const QString &arg, const QVariantMap 
 QVariantMap cashctlForm(const Env &env, const QString &)
 {
     const CashAccountService cash{env.db, {}};
-    const QString limit = legal::latest(env.db, QStringLiteral("cash.payment_limit")).value_or(QString());
+    const QString limit = cash.paymentLimit(env.workingDate()).toString();
     return describe(QStringLiteral("Контрол на касата"),
                     QStringLiteral("ограничението за плащане в брой е законов параметър (сега %1 EUR; „Файл › Настройки › "
                                    "Законови параметри“)")
