@@ -1,0 +1,306 @@
+#include "postfixture.h"
+
+#include "services/partialcredit.h"
+#include "services/settingvalues.h"
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+struct CreditBooks : PostBooks {
+    PartialCreditService credit() const { return PartialCreditService{d(), QStringLiteral("Иван Петров")}; }
+    VatService vat() const { return VatService{d(), {}}; }
+
+    // A posted document of its own with one VAT entry of the period, bypassing the document service.
+    qint64 entryDocument(const QString &deal, qint64 base, qint64 vat, const QString &period,
+                         std::optional<qint64> deductible = std::nullopt)
+    {
+        const qint64 id = oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), period + QStringLiteral("-15"),
+                                          QStringLiteral("411"), QStringLiteral("702"), false);
+        VatEntry e = vatEntry(deal, base, vat, vat == 0 ? 0 : Rate20);
+        e.period = period;
+        if (deductible)
+            e.deductible = Money{*deductible};
+        VatService{d(), {}}.setEntries(id, {e});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+        return id;
+    }
+    qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
+};
+
+} // namespace
+
+class TestPartialCredit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundedUp_data();
+    void roundedUp();
+    void annualAdjustment();
+    void coefficientRules();
+    void adjustRefusals();
+    void adjustOneCentPair();
+    void adjustmentInTheCheck();
+    void reversedPartialCredit_data();
+    void reversedPartialCredit();
+};
+
+void TestPartialCredit::roundedUp_data()
+{
+    QTest::addColumn<qint64>("part");
+    QTest::addColumn<qint64>("whole");
+    QTest::addColumn<qint64>("micros");
+    QTest::newRow("exact") << qint64(9000000) << qint64(10000000) << qint64(900000);
+    QTest::newRow("a cent over goes up") << qint64(9000001) << qint64(10000001) << qint64(910000);
+    QTest::newRow("one of three") << qint64(1) << qint64(3) << qint64(340000);
+    QTest::newRow("no turnover") << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("only exempt") << qint64(0) << qint64(500) << qint64(0);
+    QTest::newRow("no exempt") << qint64(500) << qint64(500) << qint64(1000000);
+    QTest::newRow("negative part") << qint64(-1) << qint64(500) << qint64(0);
+}
+
+void TestPartialCredit::roundedUp()
+{
+    QFETCH(qint64, part);
+    QFETCH(qint64, whole);
+    QFETCH(qint64, micros);
+    QCOMPARE(PartialCreditService::roundedUp(Money{part}, Money{whole}), Decimal{micros});
+}
+
+// A year of taxable, exempt and mixed purchases: the coefficient of the turnovers, the claimed and booked credit,
+// and the protocol reaching column 14 and cell 43 of December.
+void TestPartialCredit::annualAdjustment()
+{
+    CreditBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 650000)"));
+    // Creditable 60 000,00 + 10 000,01 (art. 140); exempt 30 000,00; an acquisition takes no part.
+    b.entryDocument(QStringLiteral("20"), 6000000, 1200000, QStringLiteral("2026-03"));
+    b.entryDocument(QStringLiteral("Д140"), 1000001, 0, QStringLiteral("2026-09"));
+    b.entryDocument(QStringLiteral("ОСВ"), 3000000, 0, QStringLiteral("2026-06"));
+    b.entryDocument(QStringLiteral("ВОП"), 500000, 100000, QStringLiteral("2026-03"));
+    // Mixed purchases: VAT 200,00 booked 130,00; 66,67 booked 43,34; 100,00 booked 60,00 (claimed 65,00).
+    b.entryDocument(QStringLiteral("ЧДК"), 100000, 20000, QStringLiteral("2026-02"), 13000);
+    b.entryDocument(QStringLiteral("ЧДК"), 33333, 6667, QStringLiteral("2026-05"), 4334);
+    b.entryDocument(QStringLiteral("ЧДК"), 50000, 10000, QStringLiteral("2026-11"), 6000);
+    // Another year stays out.
+    b.entryDocument(QStringLiteral("ЧДК"), 50000, 10000, QStringLiteral("2025-12"), 6500);
+
+    const PartialCreditService pc = b.credit();
+    const PartialCreditBasis basis = pc.basis(2026);
+    QCOMPARE(basis.creditable, Money{7000001});
+    QCOMPARE(basis.total, Money{10000001});
+    QCOMPARE(basis.coefficient, Decimal{710000}); // 0,70000007 up to 0,71
+
+    const QList<PartialCreditMonth> months = pc.months(2026);
+    QCOMPARE(months.size(), 12);
+    QCOMPARE(months[1].vat, Money{20000});
+    QCOMPARE(months[4].base, Money{33333});
+    QCOMPARE(months[10].deductible, Money{6000});
+    QCOMPARE(months[0].vat, Money{});
+
+    const AnnualAdjustment before = pc.annual(2026);
+    QCOMPARE(before.vat, Money{36667});
+    QCOMPARE(before.credit, Money{13000 + 4334 + 6500});
+    QCOMPARE(before.deducted, Money{13000 + 4334 + 6000});
+    QCOMPARE(before.documentId, qint64(0));
+    // 366,67 × 0,71 = 260,3357 → 260,34; minus 238,34 claimed.
+    QCOMPARE(before.adjustmentFor(basis.coefficient), Money{2200});
+
+    const OpResult r = pc.adjust(2026, basis.coefficient, QStringLiteral("602"), true);
+    QCOMPARE(r.error, QString());
+    // Booked difference 260,34 − 233,34 = 27,00.
+    QCOMPARE(b.codes(r.id), QStringList{QStringLiteral("4531/602 2700")});
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {r.id}).toString(),
+             QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за 2026 г.: коефициент 0,71 вместо 0,65"));
+    const VatService vat{b.d(), {}};
+    QCOMPARE(vat.purchaseLedger(2026, 12).total(14), Money{2200});
+    QCOMPARE(vat.vatReturn(2026, 12).cell(QStringLiteral("43")), Money{2200});
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{710000}));
+
+    const AnnualAdjustment after = pc.annual(2026);
+    QCOMPARE(after.documentId, r.id);
+    QVERIFY(after.posted);
+    QCOMPARE(pc.adjust(2026, basis.coefficient, QStringLiteral("602"), true).error,
+             QStringLiteral("Годишната корекция за 2026 г. вече е направена. Сторнирайте или изтрийте я, за да я "
+                            "направите наново."));
+    // The reversed protocol frees the year.
+    DocumentService docs(b.d(), QStringLiteral("Иван Петров"), PostingAccounts{});
+    QCOMPARE(docs.storno(r.id, QDate(2026, 12, 31)).error, QString());
+    QCOMPARE(pc.annual(2026).documentId, qint64(0));
+}
+
+void TestPartialCredit::coefficientRules()
+{
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    const QString range = QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65.");
+    QCOMPARE(pc.setCoefficient(2026, Decimal{655000}, {}).error, range);
+    QCOMPARE(pc.setCoefficient(2026, Decimal{1010000}, {}).error, range);
+    QCOMPARE(pc.setCoefficient(1999, Decimal{500000}, {}).error, QStringLiteral("Невалидна година."));
+    QCOMPARE(pc.setCoefficient(2101, Decimal{500000}, {}).error, QStringLiteral("Невалидна година."));
+    QVERIFY(!pc.coefficient(2026));
+    QCOMPARE(pc.setCoefficient(2025, Decimal{0}, {}).error, QString());
+    QCOMPARE(pc.setCoefficient(2026, Decimal{1000000}, {}).error, QString());
+    QCOMPARE(pc.setCoefficient(2026, Decimal{650000}, QStringLiteral("  по  прогноза ")).error, QString());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Коефициент за частичен данъчен кредит за 2026 г.: 0,65"));
+
+    b.entryDocument(QStringLiteral("ЧДК"), 100000, 20000, QStringLiteral("2026-02"), 13000);
+    QCOMPARE(pc.setCoefficient(2026, Decimal{700000}, {}).error,
+             QStringLiteral("С коефициент 0,65 вече са осчетоводени покупки за 2026 г. Грешен коефициент се поправя с "
+                            "корекция на съответните справки-декларации (ППЗДДС, чл. 64, ал. 4), а разликата за "
+                            "годината — с годишната корекция."));
+    QCOMPARE(pc.setCoefficient(2026, Decimal{650000}, QStringLiteral("нова")).error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT coefficient_micros || note FROM vat_coefficients WHERE year = 2026")).toString(),
+             QStringLiteral("650000нова"));
+}
+
+void TestPartialCredit::adjustRefusals()
+{
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.adjust(2026, Decimal{800000}, QStringLiteral("602"), false).error,
+             QStringLiteral("През 2026 г. няма покупки с право на частичен данъчен кредит."));
+    b.entryDocument(QStringLiteral("ЧДК"), 1000000, 1000000, QStringLiteral("2026-04"), 800000);
+    QCOMPARE(pc.adjust(2026, Decimal{800000}, QStringLiteral("602"), false).error,
+             QStringLiteral("За 2026 г. няма въведен коефициент."));
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 800000)"));
+    QCOMPARE(pc.adjust(2026, Decimal{805000}, QStringLiteral("602"), false).error,
+             QStringLiteral("Коефициентът за годината е от 0 до 1 с два знака след запетаята."));
+    QCOMPARE(pc.adjust(2026, Decimal{850000}, QStringLiteral("70"), false).error,
+             QStringLiteral("Изберете сметката, която поема разликата (разходната, по която е отишъл данъкът без право "
+                            "на кредит)."));
+    QCOMPARE(pc.adjust(2026, Decimal{800000}, QStringLiteral("602"), false).error,
+             QStringLiteral("Коефициентът за годината е същият и няма разлика за корекция."));
+    const QString before = snapshot(b.d());
+    b.closeMonth(2026, 12);
+    const QString closed = snapshot(b.d());
+    QVERIFY(!pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true).error.isEmpty());
+    QCOMPARE(snapshot(b.d()), closed);
+    QVERIFY(before != closed);
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 12, "
+                              "'2027-01-10T10:00:00', 'ivan')"));
+    QCOMPARE(pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), false).error,
+             QStringLiteral("ДДС за 12.2026 е подаден в НАП. Корекцията се посочва в последния данъчен период на "
+                            "годината."));
+}
+
+// Booked at the final coefficient already but claimed at the entered one: two lines of 0,01 carry the return
+// difference; a draft counts as the year's protocol.
+void TestPartialCredit::adjustOneCentPair()
+{
+    CreditBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 800000)"));
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2027, 900000)"));
+    b.entryDocument(QStringLiteral("ЧДК"), 5000000, 1000000, QStringLiteral("2026-04"), 850000);
+    const PartialCreditService pc = b.credit();
+    const OpResult r = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), false);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.codes(r.id), (QStringList{QStringLiteral("4531/602 1"), QStringLiteral("602/4531 1")}));
+    const QList<VatEntry> entries = VatService{b.d(), {}}.entries(r.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].dealCode, QStringLiteral("ГКР"));
+    QCOMPARE(entries[0].vat, Money{50000}); // 10 000,00 × (0,85 − 0,80)
+    QCOMPARE(entries[0].docCode, QStringLiteral("09"));
+    const AnnualAdjustment a = pc.annual(2026);
+    QCOMPARE(a.documentId, r.id);
+    QVERIFY(!a.posted);
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{900000}));
+}
+
+// A mixed purchase reversed takes back the credit it took, as its VAT: at 0,65 purchase A of VAT 200,00 took
+// 130,00 and B of VAT 1 000,00 took 650,00. A stornoed leaves 650,00 on 4531 and 1 000,00 × 0,70 = 700,00 due at
+// the final coefficient: +50,00. A received credit note of the whole of A stornoed puts A back: 780,00 on 4531,
+// 1 200,00 × 0,70 = 840,00 due: +60,00.
+// An annual adjustment lowering the credit takes it off 4531 on the credit side: December's check nets it as the
+// ledger does. VAT 1 000,00 claimed at 0,65 (650,00), final 0,50 (500,00): 4531 less 150,00, column 14 at −150,00;
+// with a December purchase of 500,00 + 100,00 both come to −50,00.
+void TestPartialCredit::adjustmentInTheCheck()
+{
+    CreditBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 650000)"));
+    b.entryDocument(QStringLiteral("ЧДК"), 500000, 100000, QStringLiteral("2026-03"), 65000);
+    DocumentInput in =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 50000, QStringLiteral("Д-12"));
+    in.date = QDate(2026, 12, 10);
+    const OpResult purchase = b.service().save(in, true);
+    QCOMPARE(purchase.error, QString());
+    QVERIFY(b.codes(purchase.id).contains(QStringLiteral("4531/401 10000")));
+    const OpResult r = b.credit().adjust(2026, Decimal{500000}, QStringLiteral("602"), true);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.codes(r.id), QStringList{QStringLiteral("602/4531 15000")});
+    QCOMPARE(b.vat().purchaseLedger(2026, 12).total(14), Money{-15000});
+
+    const VatCheck check = b.vat().check(2026, 12);
+    QCOMPARE(check.ledgerCredit, Money{-5000});
+    QCOMPARE(check.accountCredit, Money{-5000});
+    QCOMPARE(check.message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+}
+
+void TestPartialCredit::reversedPartialCredit_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("ofNote");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<qint64>("monthCredit");
+    QTest::addColumn<qint64>("deducted");
+    QTest::addColumn<QString>("booked");
+
+    QTest::newRow("red storno") << false << false << 3 << qint64(-13000) << qint64(65000) << QStringLiteral("4531/602 5000");
+    QTest::newRow("storno by reverse entry") << true << false << 3 << qint64(-13000) << qint64(65000)
+                                             << QStringLiteral("4531/602 5000");
+    QTest::newRow("storno of a received credit note") << false << true << 5 << qint64(13000) << qint64(78000)
+                                                      << QStringLiteral("4531/602 6000");
+}
+
+void TestPartialCredit::reversedPartialCredit()
+{
+    QFETCH(bool, reverse);
+    QFETCH(bool, ofNote);
+    QFETCH(int, month);
+    QFETCH(qint64, monthCredit);
+    QFETCH(qint64, deducted);
+    QFETCH(QString, booked);
+
+    CreditBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 650000)"));
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    const auto purchase = [&](qint64 base, const QDate &date, const QString &number) {
+        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), base, number);
+        in.date = date;
+        in.deal = QStringLiteral("ЧДК");
+        const OpResult r = b.service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    };
+    const qint64 a = purchase(100000, QDate(2026, 2, 10), QStringLiteral("A-1"));
+    purchase(500000, QDate(2026, 4, 10), QStringLiteral("B-1"));
+    qint64 reversed = a;
+    if (ofNote) {
+        ReceivedNote note;
+        note.number = QStringLiteral("КИ-7");
+        note.issued = QDate(2026, 3, 3);
+        note.received = QDate(2026, 3, 5);
+        note.base = Money{100000};
+        note.reason = QStringLiteral("върната стока");
+        const OpResult made = b.service().receivedNote(a, note);
+        QCOMPARE(made.error, QString());
+        reversed = made.id;
+    }
+    const OpResult storno = b.service().storno(reversed, QDate(2026, month, 20));
+    QCOMPARE(storno.error, QString());
+
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.months(2026).at(month - 1).deductible, Money{monthCredit});
+    const AnnualAdjustment year = pc.annual(2026);
+    QCOMPARE(year.deducted, Money{deducted});
+    QCOMPARE(b.ledger(QStringLiteral("4531")), deducted);
+    const OpResult r = pc.adjust(2026, Decimal{700000}, QStringLiteral("602"), true);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.codes(r.id), QStringList{booked});
+}
+
+QTEST_GUILESS_MAIN(TestPartialCredit)
+#include "tst_partialcredit.moc"
