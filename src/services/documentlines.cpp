@@ -94,6 +94,7 @@ struct LineScope {
     const DocumentInput &input;
     const DocumentKind &kind;
     QString country; // the partner's
+    QString period;  // the VAT period the entries fall in, whose year's coefficient a partial credit takes
 };
 
 QString rowError(qsizetype index, const QString &message)
@@ -161,7 +162,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
         line.vatRate = VatService::saleRate(*deal, line.vatRate);
     deals.noCredit.insert(deal->code, deal->noCredit);
     if (deal->purchaseVat == 13 && !deals.coefficient.contains(deal->code)) {
-        const int year = scope.input.date.year();
+        const int year = scope.period.left(4).toInt();
         const std::optional<Decimal> c = postingeffects::creditShare(contextOf(scope.service), year);
         if (!c)
             return QStringLiteral("за %1 г. няма коефициент за частичен данъчен кредит („ДДС › Още › "
@@ -262,7 +263,7 @@ void vatJournalLines(KindPosting posting, const LineTotals &totals, const LineDe
 }
 
 // The totals and the VAT entries of the rate groups.
-void fillTotals(const DocumentKind &kind, const DocumentInput &input, const LineTotals &totals, bool userChosen,
+void fillTotals(const DocumentKind &kind, const QString &period, const LineTotals &totals, bool userChosen,
                 const QHash<QString, Money> &deductible, DocumentService::BuiltLines &r)
 {
     r.vatBase = totals.base;
@@ -272,7 +273,6 @@ void fillTotals(const DocumentKind &kind, const DocumentInput &input, const Line
     r.fxBase = totals.fxBase;
     r.fxVat = totals.fxVat;
 
-    const QString period = isoDate(input.date).left(7);
     for (const LineTotals::Group &group : totals.groups) {
         VatEntry entry;
         entry.dealCode = group.dealCode;
@@ -306,7 +306,7 @@ DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &inp
     const DocumentKind &kind = *row;
     r.docLines = input.lines;
     const QString country = partnerCountry(*this, input.partnerId);
-    const LineScope scope{*this, input, kind, country};
+    const LineScope scope{*this, input, kind, country, vatPeriodOf(*this, input.date, kind.dealSide)};
     const VatService vat{database, user};
     LineDeals deals;
     for (qsizetype i = 0; i < r.docLines.size(); ++i) {
@@ -347,7 +347,7 @@ DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &inp
     }
     QHash<QString, Money> deductible;
     vatJournalLines(kind.posting, totals, deals, r, deductible);
-    fillTotals(kind, input, totals, userChosen, deductible, r);
+    fillTotals(kind, scope.period, totals, userChosen, deductible, r);
     return r;
 }
 

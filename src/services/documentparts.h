@@ -43,6 +43,10 @@ inline QString issuerOf(const DocumentService &service, DocKind kind)
 // The reference of a document with the number it is posted under.
 QString postedReference(const Document &doc, const QString &number);
 
+// The VAT period a document's entries fall in: a purchase's in the first month from its date's that is not filed,
+// where posting puts it (and whose year's coefficient its partial credit takes); any other's in its date's month.
+QString vatPeriodOf(const DocumentService &service, const QDate &date, const QString &dealSide);
+
 // The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
 QString partnerCountry(const DocumentService &service, qint64 partnerId);
 

@@ -79,6 +79,15 @@ QString postedReference(const Document &doc, const QString &number)
     return shown.reference();
 }
 
+QString vatPeriodOf(const DocumentService &service, const QDate &date, const QString &dealSide)
+{
+    const QString own = isoDate(date).left(7);
+    if (dealSide != dealside::Purchase)
+        return own;
+    const QString open = VatService{service.database, service.user}.reportingPeriod(date, true);
+    return open.isEmpty() ? own : open;
+}
+
 QString partnerCountry(const DocumentService &service, qint64 partnerId)
 {
     return service.database.remembered<QString>(QStringLiteral("country\n") + QString::number(partnerId), [&] {

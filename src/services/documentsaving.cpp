@@ -258,7 +258,8 @@ QString bodyFromSingle(const DocumentService &service, const DocumentInput &inpu
         entry.base = *single.built.base;
         entry.vat = single.built.vat.value_or(Money{});
         entry.rate = single.built.vatRate.value_or(Decimal{0});
-        entry.period = isoDate(input.date).left(7);
+        const DocumentKind *row = documentKind(type.kind);
+        entry.period = vatPeriodOf(service, input.date, row ? row->dealSide : QString());
         entry.userChosen = !input.deal.isEmpty();
         if (single.partial)
             entry.deductible = single.built.deductible;
@@ -442,7 +443,7 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
         posting.vatRate = VatService::saleRate(*deal, posting.vatRate);
     posting.noCredit = deal->noCredit;
     if (deal->purchaseVat == 13) {
-        const int year = input.date.year();
+        const int year = vatPeriodOf(*this, input.date, side).left(4).toInt();
         const std::optional<Decimal> c = postingeffects::creditShare(contextOf(*this), year);
         if (!c)
             return QStringLiteral("За %1 г. няма коефициент за частичен данъчен кредит. Въведете го от „ДДС › Още › "

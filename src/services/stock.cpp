@@ -658,10 +658,13 @@ void StockService::applyStock(const Document &doc) const
                 if (dealFound && deal.value(0).toLongLong() != 0) {
                     value += line.vat.cents;
                 } else if (dealFound && deal.value(1).toLongLong() == 13) {
-                    // Partial credit: the part of the VAT that is not deducted belongs to the cost.
-                    const QVariant coefficient =
-                        db.scalar(QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = ?"),
-                                  {doc.date.year()});
+                    // Partial credit: the part of the VAT that is not deducted belongs to the cost, at the
+                    // coefficient of the year of the VAT period the purchase is posted in.
+                    const QVariant coefficient = db.scalar(
+                        QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = COALESCE((SELECT "
+                                       "CAST(substr(MIN(period), 1, 4) AS INTEGER) FROM vat_entries WHERE "
+                                       "document_id = ?), ?)"),
+                        {doc.id, doc.date.year()});
                     if (!coefficient.isNull())
                         value += line.vat.cents - mulDivRound(line.vat.cents, coefficient.toLongLong(), 1'000'000);
                 }

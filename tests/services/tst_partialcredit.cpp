@@ -45,6 +45,9 @@ private slots:
     void adjustmentInTheCheck();
     void reversedPartialCredit_data();
     void reversedPartialCredit();
+    void partialCreditNextYear_data();
+    void partialCreditNextYear();
+    void movedDraftCredit();
 };
 
 void TestPartialCredit::roundedUp_data()
@@ -300,6 +303,120 @@ void TestPartialCredit::reversedPartialCredit()
     const OpResult r = pc.adjust(2026, Decimal{700000}, QStringLiteral("602"), true);
     QCOMPARE(r.error, QString());
     QCOMPARE(b.codes(r.id), QStringList{booked});
+}
+
+// A purchase dated 20.12.2026 posted after December is filed goes to January 2027 and takes 2027's coefficient:
+// 2026 at 0,75, the annual adjustment sets 0,60 for 2027. VAT 200,00 × 0,60 = 120,00 on 4531, the other 80,00 on
+// the goods (1 080,00) or the cost. The return of 01.2027: cell 42 200,00, 33 0,60, 40 120,00, as 4531; the storno in
+// January takes it all back.
+void TestPartialCredit::partialCreditNextYear_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::addColumn<bool>("draft");
+    QTest::addColumn<QStringList>("booked");
+
+    const QStringList goods{QStringLiteral("304/401 108000"), QStringLiteral("4531/401 12000")};
+    QTest::newRow("goods lines") << true << false << goods;
+    QTest::newRow("single amount") << false << false
+                                   << QStringList{QStringLiteral("602/401 100000"), QStringLiteral("4531/401 12000"),
+                                                  QStringLiteral("602/401 8000")};
+    QTest::newRow("draft posted later") << true << true << goods;
+}
+
+void TestPartialCredit::partialCreditNextYear()
+{
+    QFETCH(bool, lines);
+    QFETCH(bool, draft);
+    QFETCH(QStringList, booked);
+
+    CreditBooks b;
+    const QString user = QStringLiteral("Иван Петров");
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.setCoefficient(2026, Decimal{750000}, {}).error, QString());
+    DocumentInput march =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("М-1"));
+    march.date = QDate(2026, 3, 10);
+    march.deal = QStringLiteral("ЧДК");
+    QCOMPARE(b.service().save(march, true).error, QString());
+    QCOMPARE(pc.adjust(2026, Decimal{600000}, QStringLiteral("602"), true).error, QString());
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{600000}));
+    QCOMPARE(b.vat().setFiled(2026, 12, true, user).error, QString());
+
+    DocumentInput in;
+    if (lines) {
+        DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 1'000'000'000, Rate20, QStringLiteral("ЧДК"));
+        line.itemId = b.goods;
+        in = invoice(b.bgWithVat, {line}, QDate(2026, 12, 20));
+        in.typeCode = QStringLiteral("ФП");
+        in.number = QStringLiteral("Д-20");
+    } else {
+        in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("Д-20"));
+        in.date = QDate(2026, 12, 20);
+        in.deal = QStringLiteral("ЧДК");
+    }
+    const OpResult saved = b.service().save(in, !draft);
+    QCOMPARE(saved.error, QString());
+    if (draft)
+        QCOMPARE(b.service().post(saved.id).error, QString());
+
+    QCOMPARE(b.codes(saved.id), booked);
+    const QList<VatEntry> entries = b.vat().entries(saved.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].period, QStringLiteral("2027-01"));
+    QCOMPARE(entries[0].deductible, std::optional<Money>(Money{12000}));
+    const qint64 stockValue = b.count(
+        QStringLiteral("SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = %1").arg(saved.id));
+    QCOMPARE(stockValue, lines ? qint64(108000) : qint64(0));
+
+    VatReturn january = b.vat().vatReturn(2027, 1);
+    QCOMPARE(january.cell(QStringLiteral("42")), Money{20000});
+    QCOMPARE(january.coefficient, Decimal{600000});
+    QCOMPARE(january.cell(QStringLiteral("40")), Money{12000});
+    VatCheck check = b.vat().check(2027, 1);
+    QCOMPARE(check.ledgerCredit, Money{12000});
+    QCOMPARE(check.accountCredit, Money{12000});
+    QCOMPARE(check.message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(pc.months(2027).at(0).deductible, Money{12000});
+
+    QCOMPARE(b.service().storno(saved.id, QDate(2027, 1, 20)).error, QString());
+    january = b.vat().vatReturn(2027, 1);
+    QCOMPARE(january.cell(QStringLiteral("42")), Money{});
+    QCOMPARE(january.cell(QStringLiteral("40")), Money{});
+    check = b.vat().check(2027, 1);
+    QCOMPARE(check.ledgerCredit, Money{});
+    QCOMPARE(check.accountCredit, Money{});
+    QCOMPARE(b.count(QStringLiteral("SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves")), qint64(0));
+}
+
+// A draft saved while December 2026 is filed takes 2027's 0,60; with December open again it would go to December
+// at 0,75: refused until saved again, which books 200,00 × 0,75 = 150,00.
+void TestPartialCredit::movedDraftCredit()
+{
+    CreditBooks b;
+    const QString user = QStringLiteral("Иван Петров");
+    QCOMPARE(b.credit().setCoefficient(2026, Decimal{750000}, {}).error, QString());
+    QCOMPARE(b.credit().setCoefficient(2027, Decimal{600000}, {}).error, QString());
+    QCOMPARE(b.vat().setFiled(2026, 12, true, user).error, QString());
+    DocumentInput in =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("Д-20"));
+    in.date = QDate(2026, 12, 20);
+    in.deal = QStringLiteral("ЧДК");
+    const OpResult saved = b.service().save(in, false);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(b.codes(saved.id).contains(QStringLiteral("4531/401 12000")));
+    QCOMPARE(b.vat().setFiled(2026, 12, false, user).error, QString());
+
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.service().post(saved.id).error,
+             QStringLiteral("Частичният данъчен кредит в черновата е с коефициента за 2027 г., а ДДС влиза в периода "
+                            "12.2026 с коефициента за 2026 г. Отворете черновата и я запишете отново."));
+    QCOMPARE(snapshot(b.d()), before);
+
+    in.id = saved.id;
+    QCOMPARE(b.service().save(in, true).error, QString());
+    QCOMPARE(b.codes(saved.id), (QStringList{QStringLiteral("602/401 100000"), QStringLiteral("4531/401 15000"),
+                                             QStringLiteral("602/401 5000")}));
+    QCOMPARE(b.vat().entries(saved.id).at(0).period, QStringLiteral("2026-12"));
 }
 
 QTEST_GUILESS_MAIN(TestPartialCredit)
