@@ -455,16 +455,16 @@ void TestSchemaLate::seeds_data()
     row("forms: last row", "SELECT code || '|' || label FROM form_lines WHERE sort = 2600", QStringLiteral("61580|Е. Парични средства в края на периода"));
     row("mapping: rows per form",
         "SELECT group_concat(form || ':' || n, ' ') FROM (SELECT form, COUNT(*) AS n FROM form_map GROUP BY form ORDER BY MIN(id))",
-        QStringLiteral("BS:54 PL:35 CF:25 EQ:11"));
-    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("125/125"));
+        QStringLiteral("BS:56 PL:35 CF:25 EQ:11"));
+    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("127/127"));
     row("mapping: equal to the defaults",
         "SELECT (SELECT COUNT(*) FROM form_map_defaults) || '/' || (SELECT COUNT(*) FROM (SELECT form, prefix, measure, line_code FROM form_map "
         "EXCEPT SELECT form, prefix, measure, line_code FROM form_map_defaults))",
-        QStringLiteral("125/0"));
+        QStringLiteral("127/0"));
     row("mapping: in the order of the script",
         "SELECT (SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id LIMIT 1) || ' ' || "
         "(SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id DESC LIMIT 1)",
-        QStringLiteral("BS/10/credit_minus/05120 CF/454/flow/61533"));
+        QStringLiteral("BS/10/credit_minus/05120 BS/490/credit_balance/08002"));
     row("mapping: 702 in the income statement",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'PL' AND prefix = '702' ORDER BY id)",
         QStringLiteral("credit_turnover:15120 debit_turnover:10500 debit_turnover:10510"));

@@ -72,7 +72,7 @@ void TestUpgradeData::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|125");
+        << QStringLiteral("1|127");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -676,6 +676,25 @@ void TestUpgradeData::upgradeKeepsData_data()
         << QStringLiteral("5 2026-3 1 155196, 5 2026-3 2 77598");
     QTest::newRow("no projects, no dimension") << beforeLaterAccounts << laterAccounts << projectFeatures
                                                << QStringLiteral("703:dim:7");
+    // The deferrals' 490 on the lines of later periods, unless a row of the company's own decides it.
+    int beforeDeferrals = 0;
+    while (beforeDeferrals < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeDeferrals).endsWith(QLatin1String("_deferral_rows.sql")))
+        ++beforeDeferrals;
+    const QString deferralRows = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || measure || ' ' || line_code || ' ' || builtin, ', ') "
+        "FROM (SELECT * FROM form_map WHERE form = 'BS' AND prefix LIKE '49%' ORDER BY prefix, measure)), '') || ' | ' "
+        "|| (SELECT group_concat(prefix || ' ' || measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
+        "form_map_defaults WHERE form = 'BS' AND prefix LIKE '49%' ORDER BY prefix, measure))");
+    const QString deferralDefaults = QStringLiteral(" | 490 credit_balance 08002, 490 debit_balance 04000");
+    QTest::newRow("the shipped mapping gains the deferrals' rows")
+        << beforeDeferrals << QStringList{} << deferralRows
+        << QStringLiteral("490 credit_balance 08002 1, 490 debit_balance 04000 1") + deferralDefaults;
+    QTest::newRow("the company's own row of the deferrals stays")
+        << beforeDeferrals
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
+                                      "('BS', '49', 'balance', '03240')")}
+        << deferralRows << QStringLiteral("49 balance 03240 0") + deferralDefaults;
 }
 
 void TestUpgradeData::upgradeKeepsData()

@@ -665,6 +665,45 @@ private slots:
         }
     }
 
+    // The deferrals' account 490 by its side at 31.12.2026. Expense: insurance 1 200,00 paid 01.07.2026 (490/503),
+    // 100,00 a month recognised July to December (602/490): 600,00 ahead, on "Г. Разходи за бъдещи периоди", none of
+    // it among the other receivables. Income: rent 2 400,00 received 01.10.2026 (503/490), 200,00 a month recognised
+    // October to December (490/702): 1 800,00 ahead, on "Приходи за бъдещи периоди"; the other liabilities within a
+    // year hold the wages' 250,00 alone.
+    void deferralAccountBySide_data()
+    {
+        QTest::addColumn<bool>("income");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QList<qint64>>("cents");
+        QTest::newRow("expense ahead") << false << QStringList{"04000", "03240", "08002"}
+                                       << QList<qint64>{60000, 0, 0};
+        QTest::newRow("income ahead") << true << QStringList{"08002", "07801", "04000"}
+                                      << QList<qint64>{180000, 25000, 0};
+    }
+
+    void deferralAccountBySide()
+    {
+        QFETCH(bool, income);
+        QFETCH(QStringList, codes);
+        QFETCH(QList<qint64>, cents);
+        StatementBooks b;
+        b.account(QStringLiteral("490"), QStringLiteral("active"), QStringLiteral("4"));
+        if (income) {
+            b.document(QDate(2026, 10, 1), {b.line(QStringLiteral("503"), QStringLiteral("490"), 240000)});
+            for (int month = 10; month <= 12; ++month)
+                b.document(QDate(2026, month, 1).addMonths(1).addDays(-1),
+                           {b.line(QStringLiteral("490"), QStringLiteral("702"), 20000)});
+        } else {
+            b.document(QDate(2026, 7, 1), {b.line(QStringLiteral("490"), QStringLiteral("503"), 120000)});
+            for (int month = 7; month <= 12; ++month)
+                b.document(QDate(2026, month, 1).addMonths(1).addDays(-1),
+                           {b.line(QStringLiteral("602"), QStringLiteral("490"), 10000)});
+        }
+        const FormStatement bs = b.forms().balanceSheet(ReportRange{QDate(2026, 1, 1), QDate(2026, 12, 31)});
+        QCOMPARE(amounts(bs, codes), expected(codes, cents));
+        QCOMPARE(bs.amount(QStringLiteral("04500")), bs.amount(QStringLiteral("08500")));
+    }
+
     void unmappedAccounts()
     {
         StatementBooks b;

@@ -127,7 +127,7 @@ private slots:
                                         "WHERE form = 'PL' EXCEPT SELECT prefix, measure, line_code "
                                         "FROM form_map_defaults WHERE form = 'PL')")),
                  0);
-        QCOMPARE(rows(b, QStringLiteral("BS")), 55);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 57);
         QCOMPARE(b.lastRecord().action,
                  QStringLiteral("Връзката сметки–редове на „Отчет за приходите и разходите“ е върната към вградената"));
         QCOMPARE(forms.resetMap(QStringLiteral("XX")).error, QStringLiteral("Няма такъв отчет."));
@@ -146,7 +146,7 @@ private slots:
                  refusal);
         QCOMPARE(forms.removeMap(1).error, refusal);
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, refusal);
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 125);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 127);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map'")), 0);
     }
 
@@ -156,12 +156,12 @@ private slots:
         const StatementForms forms{*b.db, QStringLiteral("Тест"), false};
         tuvel::test::failOn(*b.db, QStringLiteral("ABORT"), QStringLiteral("INSERT ON audit_log"));
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, QStringLiteral("Диск пълен"));
-        QCOMPARE(rows(b, QStringLiteral("BS")), 54);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 56);
         QCOMPARE(forms.addMap(QStringLiteral("BS"), QStringLiteral("2041"), QStringLiteral("balance"),
                               QStringLiteral("02110"))
                      .error,
                  QStringLiteral("Диск пълен"));
-        QCOMPARE(rows(b, QStringLiteral("BS")), 54);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 56);
     }
 
     void targetsAndMapListing()
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(eq.at(6), (QPair<QString, QString>{"7", "Други резерви"}));
 
         const QList<FormMapRow> map = forms.map(QStringLiteral("BS"));
-        QCOMPARE(map.size(), 54);
+        QCOMPARE(map.size(), 56);
         QStringList order;
         for (const FormMapRow &r : map)
             order << r.prefix + QLatin1Char('/') + r.measure + QLatin1Char('/') + r.lineCode;

@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(t.subtitle, QStringLiteral("Счетоводен баланс"));
         QCOMPARE(test::buttons(t), (QStringList{"Нова връзка=form:fmap:BS!", "Вградената връзка=form:fmapreset:BS",
                                                 "Друг отчет=go:fs.map:PL"}));
-        QCOMPARE(t.rows.size(), 54);
+        QCOMPARE(t.rows.size(), 56);
         QCOMPARE(texts(t.rows.at(0)), (QStringList{"10", "сметките, които започват с 10", "салдо (кредитно с плюс)",
                                                    "05120", "Други видове записан капитал"}));
         QCOMPARE(t.rows.at(0).actionKey.left(12), QStringLiteral("fmap:remove:"));
