@@ -6,6 +6,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/loansets.h"
 #include "core/plural.h"
 #include "core/schedule.h"
@@ -51,6 +52,40 @@ const QString LiveDrawdown =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument + QStringLiteral(")");
 // Any document made for the loan, reversed ones too, whether its schedule still names it or not.
 const QString HasAnyDocument = QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_documents WHERE loan_id = ?)");
+
+// What is wrong with the contract's accounts for its side: a debt's interest is a cost and its principal no asset,
+// a claim's interest is an income and its principal no liability.
+QString sideRefusal(const Database &db, const Loan &loan)
+{
+    const auto kindOf = [&](const QString &code) {
+        return db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {code}).toString();
+    };
+    const auto resultOf = [](const QString &code, QChar cls) {
+        return accclass::result(code) && code.startsWith(cls);
+    };
+    const QString interest = kindOf(loan.interestAccount);
+    const QString principal = kindOf(loan.principalAccount);
+    if (loankind::isDebt(loan.kind)) {
+        if (interest == acckind::Income || resultOf(loan.interestAccount, QLatin1Char('7')))
+            return QStringLiteral("Лихвите по получен кредит или лизинг са разход: изберете сметка за разходи за "
+                                  "лихви, не сметка %1 за приходи.")
+                .arg(loan.interestAccount);
+        if (principal == acckind::Active)
+            return QStringLiteral("Главницата по получен кредит или лизинг е задължение: изберете пасивна сметка, "
+                                  "не активната %1.")
+                .arg(loan.principalAccount);
+        return {};
+    }
+    if (interest == acckind::Expense || resultOf(loan.interestAccount, QLatin1Char('6')))
+        return QStringLiteral("Лихвите по предоставен заем или депозит са приход: изберете сметка за приходи от "
+                              "лихви, не сметка %1 за разходи.")
+            .arg(loan.interestAccount);
+    if (principal == acckind::Passive)
+        return QStringLiteral("Главницата по предоставен заем или депозит е вземане: изберете активна сметка, не "
+                              "пасивната %1.")
+            .arg(loan.principalAccount);
+    return {};
+}
 
 // The loan's own record of a document made for it; a deleted draft leaves it with the document.
 void keepDocument(const Database &db, qint64 loanId, qint64 documentId)
@@ -222,6 +257,14 @@ OpResult LoanService::save(const Loan &loan) const
         if (!accountExists(db_, loan.principalAccount, AccountScope::Postable) || !accountExists(db_, loan.interestAccount, AccountScope::Postable)
             || loan.principalAccount == loan.interestAccount)
             return fail(QStringLiteral("Изберете сметка за главницата и различна сметка за лихвите."));
+        // A contract stored before the check keeps its accounts until its kind or accounts change.
+        const std::optional<Loan> before = loan.id < 1 ? std::nullopt : load(loan.id);
+        if (!before || before->kind != loan.kind || before->principalAccount != loan.principalAccount
+            || before->interestAccount != loan.interestAccount) {
+            const QString side = sideRefusal(db_, loan);
+            if (!side.isEmpty())
+                return fail(side);
+        }
         if (loan.cashAccountId > 0) {
             const std::optional<CashAccount> account = CashAccountService{db_, QString()}.account(loan.cashAccountId);
             if (!account)

@@ -84,6 +84,9 @@ private slots:
     void schedules();
     void refusals_data();
     void refusals();
+    void accountsOfItsSide_data();
+    void accountsOfItsSide();
+    void storedContractOnTheWrongSide();
     void changeRate();
     void drawdownAndPayments();
     void moneyThroughTill();
@@ -198,6 +201,67 @@ void TestLoans::refusals()
         QCOMPARE(b.loans().schedule(r.id).size(), l.instalments);
         QCOMPARE(b.loans().schedule(r.id).last().balance, Money{});
     }
+}
+
+void TestLoans::accountsOfItsSide_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("principal");
+    QTest::addColumn<QString>("interest");
+    QTest::addColumn<QString>("error");
+    const QString claimInterest = QStringLiteral("Лихвите по предоставен заем или депозит са приход: изберете сметка "
+                                                 "за приходи от лихви, не сметка 622 за разходи.");
+    const QString debtInterest = QStringLiteral("Лихвите по получен кредит или лизинг са разход: изберете сметка за "
+                                                "разходи за лихви, не сметка 722 за приходи.");
+    QTest::newRow("given, interest a cost") << "given" << "262" << "622" << claimInterest;
+    QTest::newRow("given on a liability") << "given" << "152" << "722"
+                                          << "Главницата по предоставен заем или депозит е вземане: изберете активна "
+                                             "сметка, не пасивната 152.";
+    QTest::newRow("deposit, interest a cost") << "deposit" << "262" << "622" << claimInterest;
+    QTest::newRow("taken, interest an income") << "taken" << "152" << "722" << debtInterest;
+    QTest::newRow("lease on an asset") << "lease" << "262" << "622"
+                                       << "Главницата по получен кредит или лизинг е задължение: изберете пасивна "
+                                          "сметка, не активната 262.";
+    QTest::newRow("given on a claim, interest an income") << "given" << "262" << "722" << "";
+    QTest::newRow("lease on a liability, interest a cost") << "lease" << "152" << "622" << "";
+}
+
+// A loan given earns its interest and is owed to the company; a loan taken costs its interest and is owed by it.
+void TestLoans::accountsOfItsSide()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, principal);
+    QFETCH(QString, interest);
+    QFETCH(QString, error);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.kind = kind;
+    l.principalAccount = principal;
+    l.interestAccount = interest;
+    const QString before = tuvel::test::snapshot(*b.db);
+    const OpResult r = b.loans().save(l);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+// A loan given stored on 152 and 622 before the check is still read and may be stopped; a change of its accounts
+// must put them on its side.
+void TestLoans::storedContractOnTheWrongSide()
+{
+    LoanBooks b;
+    const qint64 id = b.saved(LoanBooks::threeMonths());
+    b.db->exec(QStringLiteral("UPDATE loans SET kind = 'given' WHERE id = ?"), {id});
+    Loan stored = *b.loans().load(id);
+    QCOMPARE(stored.interestAccount, QStringLiteral("622"));
+    stored.active = false;
+    QCOMPARE(b.loans().save(stored).error, QString());
+    // 629 is of both sides by its kind, but a cost by its class.
+    stored.interestAccount = QStringLiteral("629");
+    QVERIFY(b.loans().save(stored).error.startsWith(QStringLiteral("Лихвите по предоставен заем")));
+    stored.principalAccount = QStringLiteral("262");
+    stored.interestAccount = QStringLiteral("722");
+    QCOMPARE(b.loans().save(stored).error, QString());
 }
 
 void TestLoans::changeRate()
@@ -434,8 +498,12 @@ void TestLoans::documentsFreezePrincipalAndKind()
         l.rate = Decimal{value.toLongLong()};
     else if (field == QLatin1String("name"))
         l.name = value;
-    else
+    else {
+        // A loan given on a claim with its interest an income.
         l.kind = value;
+        l.principalAccount = QStringLiteral("262");
+        l.interestAccount = QStringLiteral("722");
+    }
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(b.loans().save(l).error, error);
     if (!error.isEmpty())

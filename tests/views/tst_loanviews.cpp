@@ -1,6 +1,7 @@
 #include "services/paymentfixture.h"
 #include "viewfixture.h"
 
+#include "core/loansets.h"
 #include "services/deferrals.h"
 #include "services/documents.h"
 #include "services/loans.h"
@@ -25,6 +26,7 @@ struct LoanViewBooks : PaymentBooks {
         account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
         account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
         account(QStringLiteral("281"), QStringLiteral("active"), QStringLiteral("2"));
+        account(QStringLiteral("722"), QStringLiteral("income"), QStringLiteral("70"));
     }
     views::Context context(const QString &param = {}) const
     {
@@ -40,8 +42,10 @@ struct LoanViewBooks : PaymentBooks {
         l.start = QDate(2026, 1, 15);
         l.firstDue = QDate(2026, 2, 15);
         l.instalments = 3;
-        l.principalAccount = QStringLiteral("152");
-        l.interestAccount = QStringLiteral("622");
+        // A claim on 281 with its interest an income, a debt on 152 with its interest a cost.
+        const bool debt = loankind::isDebt(kind);
+        l.principalAccount = debt ? QStringLiteral("152") : QStringLiteral("281");
+        l.interestAccount = debt ? QStringLiteral("622") : QStringLiteral("722");
         return LoanService(d(), Actor).save(l).id;
     }
     // „Застраховка“ 1 200,00 over 2026, 281 → 602.

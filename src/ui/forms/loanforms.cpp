@@ -39,6 +39,25 @@ QVariantList cashOptions(const Database &db)
     return options;
 }
 
+// The usual accounts of a contract by its kind: a debt on a loan received with its interest a cost, a loan given or
+// a deposit on a claim with its interest an income.
+QList<SuggestedAccount> principalSuggestions(const QString &kind)
+{
+    if (loankind::isDebt(kind))
+        return {{QStringLiteral("152"), QStringLiteral("Получени дългосрочни заеми")},
+                {QStringLiteral("151"), QStringLiteral("Получени краткосрочни заеми")}};
+    if (kind == loankind::Deposit)
+        return {{QStringLiteral("506"), QStringLiteral("Предоставени депозити")}};
+    return {{QStringLiteral("227"), QStringLiteral("Предоставени дългосрочни заеми и вземания")}};
+}
+
+QList<SuggestedAccount> interestSuggestions(const QString &kind)
+{
+    if (loankind::isDebt(kind))
+        return {{QStringLiteral("621"), QStringLiteral("Разходи за лихви")}};
+    return {{QStringLiteral("721"), QStringLiteral("Приходи от лихви")}};
+}
+
 QVariantMap loanForm(const Env &env, const QString &arg)
 {
     Loan loan;
@@ -48,23 +67,31 @@ QVariantMap loanForm(const Env &env, const QString &arg)
         if (const std::optional<Loan> stored = LoanService(env.db, env.user).load(wholeNumber(arg)))
             loan = *stored;
     }
+    const QString intro = QStringLiteral(
+        "погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след първата платена "
+        "вноска се променя само лихвата");
+    // Choosing a kind brings its usual accounts, and the subtitle says which of them the chart lacks.
+    QVariantList kinds = titledOptions(loankind::all(), loankind::title);
+    QVariantMap subtitles;
+    for (QVariant &o : kinds) {
+        QVariantMap choice = o.toMap();
+        const QString kind = choice.value(QStringLiteral("value")).toString();
+        QString missing;
+        const QString principal = suggestedAccount(env.db, {}, principalSuggestions(kind), &missing);
+        const QString interest = suggestedAccount(env.db, {}, interestSuggestions(kind), &missing);
+        choice.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("principalAccount"), principal},
+                                                           {QStringLiteral("interestAccount"), interest}});
+        subtitles.insert(kind, intro + missing);
+        o = choice;
+    }
     QString missing;
-    loan.principalAccount = suggestedAccount(
-        env.db, loan.principalAccount,
-        {{QStringLiteral("152"), QStringLiteral("Получени дългосрочни заеми")},
-         {QStringLiteral("151"), QStringLiteral("Получени краткосрочни заеми")}},
-        &missing);
-    loan.interestAccount = suggestedAccount(env.db, loan.interestAccount,
-                                            {{QStringLiteral("621"), QStringLiteral("Разходи за лихви")}}, &missing);
-    return describe(
-        loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"),
-        QStringLiteral("погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след "
-                       "първата платена вноска се променя само лихвата")
-            + missing,
+    loan.principalAccount = suggestedAccount(env.db, loan.principalAccount, principalSuggestions(loan.kind), &missing);
+    loan.interestAccount = suggestedAccount(env.db, loan.interestAccount, interestSuggestions(loan.kind), &missing);
+    QVariantMap form = describe(
+        loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"), intro + missing,
         QStringLiteral("Запиши"),
         {field(QStringLiteral("name"), QStringLiteral("Наименование (банка, номер на договора)"), loan.name),
-         half(QStringLiteral("kind"), QStringLiteral("Вид"), loan.kind, Combo,
-              titledOptions(loankind::all(), loankind::title)),
+         half(QStringLiteral("kind"), QStringLiteral("Вид"), loan.kind, Combo, kinds),
          half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(loan.partnerId), Combo,
               partnerOptions(env.db)),
          half(QStringLiteral("principal"), QStringLiteral("Главница, EUR"),
@@ -84,6 +111,12 @@ QVariantMap loanForm(const Env &env, const QString &arg)
          half(QStringLiteral("interestAccount"), QStringLiteral("Сметка за лихвите"), loan.interestAccount, Combo,
               accountOptions(env.db, false)),
          field(QStringLiteral("active"), QStringLiteral("Активен"), loan.id == 0 || loan.active, Check)});
+    // A stored contract keeps its subtitle: its accounts are chosen.
+    if (loan.id == 0) {
+        form.insert(QStringLiteral("subtitleBy"), QStringLiteral("kind"));
+        form.insert(QStringLiteral("subtitles"), subtitles);
+    }
+    return form;
 }
 
 QVariantMap loanSubmit(const Env &env, const QString &arg, const QVariantMap &values)

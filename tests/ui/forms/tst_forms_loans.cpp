@@ -50,6 +50,7 @@ private slots:
     void loanRefusals_data();
     void loanRefusals();
     void loanAndRate();
+    void loanAccountsByKind();
     void emptyDates();
     void deferralAndAccrual();
 };
@@ -126,6 +127,40 @@ void TestFormsLoans::loanAndRate()
     c.refused(pay, {{"date", "15.02.2026"}, {"interest", ""}}, QStringLiteral("Невалидна лихва."));
     QCOMPARE(c.forms.form(QStringLiteral("loanpay:999999")).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("няма такава вноска"));
+}
+
+// Choosing a kind brings its usual accounts of the chart: a debt on 152 with the interest a cost (621), a loan given
+// on 227 with the interest an income (721); a deposit's 506 the chart lacks, and its subtitle says to add it. A loan
+// given saved on the taken one's accounts is refused.
+void TestFormsLoans::loanAccountsByKind()
+{
+    FormCompany c;
+    accounts(c.db());
+    for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"227", "active"}, {"621", "expense"}, {"721", "income"}})
+        c.db().exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
+                    {QString::fromLatin1(code), QStringLiteral("Сметка %1").arg(QString::fromLatin1(code)),
+                     QString::fromLatin1(kind)});
+    const QString key = QStringLiteral("loan:new");
+    QStringList fills;
+    for (const QVariant &o : c.field(key, QStringLiteral("kind")).value(QStringLiteral("options")).toList()) {
+        const QVariantMap f = o.toMap().value(QStringLiteral("fills")).toMap();
+        fills << o.toMap().value(QStringLiteral("value")).toString() + QLatin1Char(' ')
+                     + f.value(QStringLiteral("principalAccount")).toString() + QLatin1Char('/')
+                     + f.value(QStringLiteral("interestAccount")).toString();
+    }
+    QCOMPARE(fills, (QStringList{"taken 152/621", "lease 152/621", "given 227/721", "deposit /721"}));
+    const QVariantMap form = c.forms.form(key);
+    QCOMPARE(form.value(QStringLiteral("subtitleBy")).toString(), QStringLiteral("kind"));
+    const QVariantMap subtitles = form.value(QStringLiteral("subtitles")).toMap();
+    QVERIFY(subtitles.value(QStringLiteral("deposit")).toString().contains(QStringLiteral("Добавете сметка 506")));
+    QVERIFY(!subtitles.value(QStringLiteral("given")).toString().contains(QStringLiteral("Добавете")));
+
+    c.refused(key, loanValues({{"kind", "given"}, {"principalAccount", "152"}, {"interestAccount", "621"}}),
+              QStringLiteral("Лихвите по предоставен заем или депозит са приход: изберете сметка за приходи от "
+                             "лихви, не сметка 621 за разходи."));
+    c.accepted(key, loanValues({{"kind", "given"}, {"principalAccount", "227"}, {"interestAccount", "721"}}),
+               QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
 }
 
 void TestFormsLoans::emptyDates()
