@@ -503,19 +503,24 @@ void discardAccrual(const PostingContext &context, const Document &draft)
     dropReverseDraft(context, draft.id, QStringLiteral("изтритото начисление"));
 }
 
-// The reverse entry of an accrual reversed since takes back nothing.
+// The reverse entry takes back a standing accrual only: not one still a draft, nor one reversed since.
 QString reverseEntryPosting(const PostingContext &context, const Document &doc)
 {
-    const QString accrual =
-        context.database
-            .scalar(QStringLiteral("SELECT a.document_id FROM accruals a WHERE a.reversal_doc_id = ? AND ")
-                        + reversal::reversed(QStringLiteral("a.document_id")),
-                    {doc.id})
-            .toString();
-    if (accrual.isEmpty())
+    QSqlQuery q = context.database.exec(
+        QStringLiteral("SELECT a.document_id, d.status = ?, ") + reversal::reversed(QStringLiteral("a.document_id"))
+            + QStringLiteral(", d.doc_date FROM accruals a JOIN documents d ON d.id = a.document_id "
+                             "WHERE a.reversal_doc_id = ?"),
+        {docstatus::Posted, doc.id});
+    if (!q.next())
         return {};
-    return QStringLiteral("Начислението %1 е сторнирано: обратната му статия не се осчетоводява. Изтрийте черновата.")
-        .arg(DocumentRepository(context.database).reference(accrual.toLongLong()));
+    if (q.value(1).toInt() == 0)
+        return QStringLiteral("Начислението от %1 е чернова: първо осчетоводете него, после обратната му статия.")
+            .arg(dateText(fromIsoDate(q.value(3).toString())));
+    if (q.value(2).toInt() != 0)
+        return QStringLiteral("Начислението %1 е сторнирано: обратната му статия не се осчетоводява. Изтрийте "
+                              "черновата.")
+            .arg(DocumentRepository(context.database).reference(q.value(0).toLongLong()));
+    return {};
 }
 
 } // namespace

@@ -306,8 +306,12 @@ Table accrualsView(const Context &ctx)
                     << cell(QString());
         } else {
             r.cells << cell(QStringLiteral("%1 · чернова").arg(date(a.reversalDate)),
-                            ctx.today < a.reversalDate ? QStringLiteral("muted") : QStringLiteral("warn"));
-            setButton(r, QStringLiteral("Осчетоводи"), QStringLiteral("post:%1").arg(a.reversalId));
+                            ctx.today < a.reversalDate || !a.posted ? QStringLiteral("muted") : QStringLiteral("warn"));
+            // The reverse entry takes back a posted accrual only.
+            if (a.posted)
+                setButton(r, QStringLiteral("Осчетоводи"), QStringLiteral("post:%1").arg(a.reversalId));
+            else
+                r.cells << cell(QString());
         }
         t.rows.append(r);
     }

@@ -109,6 +109,7 @@ private slots:
     void filesOfARemadeDraft();
     void accruals();
     void accrualTakenBack();
+    void reverseEntryWaitsForItsAccrual();
 };
 
 void TestDeferrals::plans_data()
@@ -520,9 +521,12 @@ void TestDeferrals::accrualTakenBack()
     QCOMPARE(b.docField(draftReverse, QStringLiteral("id")), QString());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM accruals")), 2);
 
-    // An accrual draft whose reverse entry is posted stays until that entry is reversed.
+    // A file whose reverse entry was posted while its accrual was a draft: the accrual draft stays until that entry
+    // is reversed.
     const auto [kept, keptReverse] = accrue(false);
+    b.db->exec(QStringLiteral("UPDATE accruals SET reversal_doc_id = NULL WHERE document_id = ?"), {kept});
     QVERIFY(docs.post(keptReverse).ok());
+    b.db->exec(QStringLiteral("UPDATE accruals SET reversal_doc_id = ? WHERE document_id = ?"), {keptReverse, kept});
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(docs.deleteDraft(kept).error,
              QStringLiteral("Обратната статия на начислението (%1 от 01.01.2027) е осчетоводена: сторнирайте първо "
@@ -537,6 +541,34 @@ void TestDeferrals::accrualTakenBack()
     b.db->exec(QStringLiteral("UPDATE accruals SET reversal_doc_id = ? WHERE document_id = ?"), {staleReverse, stale});
     QVERIFY(docs.post(staleReverse).error.startsWith(QStringLiteral("Начислението ")));
     QCOMPARE(b.docField(staleReverse, QStringLiteral("status")), QStringLiteral("draft"));
+}
+
+// An accrual of 31.12.2026, 602/401 500,00, left a draft: its reverse entry of 15.01.2027 is not posted alone, and
+// the accrual draft may still be deleted. Once the accrual is posted, the reverse entry is.
+void TestDeferrals::reverseEntryWaitsForItsAccrual()
+{
+    DeferralBooks b;
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    const OpResult draft =
+        b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{50000}, "Ток", 0, QDate(2027, 1, 15), false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    const qint64 reverse = b.service().accruals(2026).constLast().reversalId;
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(docs.post(reverse).error, QStringLiteral("Начислението от 31.12.2026 е чернова: първо осчетоводете "
+                                                      "него, после обратната му статия."));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    QCOMPARE(b.balance("401"), qint64(0));
+    QVERIFY(docs.deleteDraft(draft.id).ok());
+    QCOMPARE(b.docField(reverse, QStringLiteral("id")), QString());
+
+    const OpResult again =
+        b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{50000}, "Ток", 0, QDate(2027, 1, 15), false);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QVERIFY(docs.post(again.id).ok());
+    const OpResult back = docs.post(b.service().accruals(2026).constLast().reversalId);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(b.balance("602"), qint64(0));
+    QCOMPARE(b.balance("401"), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestDeferrals)

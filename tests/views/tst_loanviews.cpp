@@ -220,6 +220,13 @@ void TestLoanViews::accrualsList()
     const views::Table reversed = views::accrualsView(b.context());
     QCOMPARE(texts(reversed.rows.at(0)).mid(5, 2), (QStringList{QStringLiteral("сторнирано"), QStringLiteral("отпада")}));
     QCOMPARE(reversed.rows.at(0).action, QString());
+
+    // An accrual still a draft: its reverse entry waits for it and is not offered for posting.
+    QVERIFY(service.accrue(QDate(2026, 3, 31), "602", "401", Money{7000}, "Вода", 0, QDate(2026, 4, 1), false).ok());
+    const views::Table draft = views::accrualsView(b.context());
+    QCOMPARE(texts(draft.rows.at(1)).mid(4, 3), (QStringList{QStringLiteral("70,00"), QStringLiteral("чернова"),
+                                                             QStringLiteral("01.04.2026 · чернова")}));
+    QCOMPARE(draft.rows.at(1).action, QString());
 }
 
 QTEST_GUILESS_MAIN(TestLoanViews)
