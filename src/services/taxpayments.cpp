@@ -64,7 +64,8 @@ QList<AdvancePayment> instalments(const Database &db, int year, bool monthly, Mo
 // The gross income and the tax withheld of a memorial order as its lines stand. The income is credited to the
 // recipient's payable and the tax taken from that payable to the budget: the payable is the account both credited
 // and debited there that keeps the most, else (no tax withheld) the account credited the most; the tax is what goes
-// from it to the account of the first line that takes from it, not what is paid out of it.
+// from it to the account of the first line that takes it to an account other than cash or a bank (class 5), not what
+// is paid out of it.
 std::pair<Money, Money> withheldBy(const Database &db, qint64 documentId)
 {
     struct Line {
@@ -107,7 +108,7 @@ std::pair<Money, Money> withheldBy(const Database &db, qint64 documentId)
     for (const Line &l : lines) {
         if (l.debit != payable)
             continue;
-        if (budget.isEmpty())
+        if (budget.isEmpty() && !l.credit.startsWith(QLatin1Char('5')))
             budget = l.credit;
         tax += l.credit == budget ? l.cents : 0;
     }

@@ -412,6 +412,9 @@ void TestTaxPayments::withholdingFollowsOrder_data()
     // The 950,00 paid out in the same order is no tax.
     QTest::newRow("paid out in the order") << march << (written + QStringList{QStringLiteral("4961/503 95000")}) << true
                                            << 1 << qint64(100000) << qint64(5000);
+    QTest::newRow("paid out before the tax")
+        << march << QStringList{written.first(), QStringLiteral("4961/503 95000"), written.last()} << true << 1
+        << qint64(100000) << qint64(5000);
 }
 
 // A dividend of 1 000,00 saved as a draft on 20.03.2026 and saved again through the ordinary save before posting:
