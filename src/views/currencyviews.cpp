@@ -145,8 +145,11 @@ Table currencyPositionsView(const Context &ctx)
                 t.rows << section(title);
             first = false;
             t.rows << positionRow(p, &favourable, &unfavourable);
+            // The chip stays short beside the title; the revaluation's form tells what to do.
             if (!p.unrevalued.isEmpty())
-                t.chips << Chip{p.unrevalued, true};
+                t.chips << Chip{QStringLiteral("„%1“ не се преоценява: наличността в %2 не е известна")
+                                    .arg(p.label, p.currency),
+                                true};
         }
     }
     if (t.rows.isEmpty())

@@ -161,8 +161,7 @@ void TestCurrencyViews::accountWithoutCurrencyAmount()
     QCOMPARE(t.rows[2].cells[6].text, QStringLiteral("+") + Money{}.toString());
     QCOMPARE(t.chips.size(), 1);
     QVERIFY(t.chips[0].warn);
-    QVERIFY2(t.chips[0].text.startsWith(QStringLiteral("Сметка 504 „Банка USD“ не се преоценява")),
-             qPrintable(t.chips[0].text));
+    QCOMPARE(t.chips[0].text, QStringLiteral("„Банка USD“ не се преоценява: наличността в USD не е известна"));
 }
 
 QTEST_GUILESS_MAIN(TestCurrencyViews)
