@@ -18,15 +18,6 @@
 
 namespace tuvel {
 
-const QString GoneGoodsExpense = QStringLiteral("609");
-
-QString shareAccount(const QString &account)
-{
-    const bool noCost = account.startsWith(QLatin1Char('1')) || account.startsWith(QLatin1Char('4'))
-                        || account.startsWith(QLatin1Char('5'));
-    return noCost ? GoneGoodsExpense : account;
-}
-
 namespace {
 
 // The condition under which a move or adjustment (table alias) counts; binds one document id, then
@@ -512,14 +503,14 @@ struct Taken {
     qint64 order = 0;
 };
 
-// The account a share of the goods an issue document took goes to: that of the debit of its cost line
-// (shareAccount); empty for a document that is not posted, is a storno or a credit note of a whole invoice, or has
-// been reversed (by the end of `until`, when given).
+// The account an issue document took the item's goods to: the debit of its cost line; empty for a document that is
+// not posted, is a storno or a credit note of a whole invoice, or has been reversed (by the end of `until`, when
+// given).
 QString issueAccount(const Database &db, const StockItem &item, qint64 documentId, const QDate &until = {})
 {
     if (documentId <= 0)
         return {};
-    const QString debit = db
+    return db
         .scalar(QStringLiteral("SELECT e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
                                "WHERE e.document_id = ? AND e.item_id = ? AND e.credit_code = ? AND d.status = ? "
                                "AND d.storno_of IS NULL AND ")
@@ -529,7 +520,6 @@ QString issueAccount(const Database &db, const StockItem &item, qint64 documentI
               until.isValid() ? QVariantList{documentId, item.id, item.accountCode, docstatus::Posted, isoDate(until)}
                               : QVariantList{documentId, item.id, item.accountCode, docstatus::Posted})
         .toString();
-    return shareAccount(debit);
 }
 
 // The parts as shares, each tied to the last move of its issue and to the account its document tells; the parts of

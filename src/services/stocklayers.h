@@ -65,15 +65,8 @@ QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 st
 std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
                                 qint64 documentId, qint64 bookValue);
 
-// The expense account that takes the part of a change of value of goods gone off the company's books at their book
-// value: given back to the supplier, charged to someone.
-extern const QString GoneGoodsExpense;
-// Where the part of goods an issue took to `account` goes: that account, unless no cost goes there (capital,
-// settlements, cash: classes 1, 4 and 5), when it is GoneGoodsExpense. Empty stays empty.
-QString shareAccount(const QString &account);
-
 // A part of an amount added to the value of a receipt that goes with the goods of it already gone, to the
-// account that took them (shareAccount).
+// account that took them.
 struct SoldShare {
     qint64 cents = 0;
     qint64 issueMoveId = 0; // the last move of the issue whose goods took the part

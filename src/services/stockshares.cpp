@@ -7,14 +7,12 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
-#include "core/ledgersets.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "assetlife.h"
 #include "assets.h"
-#include "chart.h"
 #include "documents.h"
 #include "production.h"
 #include "stock.h"
@@ -30,15 +28,14 @@ namespace {
 const QString LiveAdjustment = QStringLiteral("(a.document_id IS NULL OR a.document_id = ? OR EXISTS (SELECT 1 FROM "
                                               "documents d WHERE d.id = a.document_id AND d.status = ?))");
 
-// Where a share of the item's goods the document took goes: by the debit of its cost line (shareAccount), whatever
-// became of the document since.
+// Where the document took the item's goods: the debit of its cost line, whatever became of the document since.
 QString costAccountOf(const Database &db, qint64 documentId, const StockItem &item)
 {
-    return shareAccount(
-        db.scalar(QStringLiteral("SELECT debit_code FROM entries WHERE document_id = ? AND item_id = ? AND credit_code = ? "
-                                 "ORDER BY line_no LIMIT 1"),
-                  {documentId, item.id, item.accountCode})
-            .toString());
+    return db
+        .scalar(QStringLiteral("SELECT debit_code FROM entries WHERE document_id = ? AND item_id = ? AND credit_code = ? "
+                               "ORDER BY line_no LIMIT 1"),
+                {documentId, item.id, item.accountCode})
+        .toString();
 }
 
 // The production order whose materials the issue move took, when it did.
@@ -67,27 +64,6 @@ qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qin
                                "g.related_doc_id = ?3)))"),
                 {itemId, docstatus::Posted, documentId, otherId})
         .toLongLong();
-}
-
-// Opens the expense of goods gone off the books when the booking moves a part there and the chart lacks it; the
-// refusal when the chart holds it as an account no entry may go to.
-QString openGoneGoodsExpense(const Database &db, const QString &user, const ValueBooking &booking)
-{
-    const bool used = std::any_of(booking.lines.cbegin(), booking.lines.cend(), [](const EntryLine &l) {
-        return l.debit == GoneGoodsExpense || l.credit == GoneGoodsExpense;
-    });
-    if (!used || accountExists(db, GoneGoodsExpense, AccountScope::Postable))
-        return {};
-    if (accountExists(db, GoneGoodsExpense, AccountScope::Any))
-        return QStringLiteral("Частта от стойността на стоки, изписани по сметка за разчети (върнати на доставчика, "
-                              "начетени на лице), е разход по сметка %1, а тя е групова или неактивна: направете "
-                              "сметка %1 активна и без подсметки.")
-            .arg(GoneGoodsExpense);
-    AccountInput input;
-    input.code = GoneGoodsExpense;
-    input.name = QStringLiteral("Други разходи");
-    input.kind = acckind::Expense;
-    return ChartService{db, user}.openNeeded(input, {}, QStringLiteral("60909")).error;
 }
 
 } // namespace
@@ -365,8 +341,6 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
 {
     if (input.isEmpty())
         return {};
-    if (const QString refusal = openGoneGoodsExpense(db, user, input); !refusal.isEmpty())
-        return refusal;
     ValueBooking booking = input;
     QList<AssetCostChange> costs;
     QList<qint64> writtenOff;

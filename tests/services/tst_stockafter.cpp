@@ -1,5 +1,5 @@
-// The stock after its goods moved on: given back by a credit note of lines or to the supplier, moved to another
-// warehouse, issued to an account of assets.
+// The stock after its goods moved on: given back by a credit note of lines, moved to another warehouse, issued
+// to an account of assets.
 
 #include "shopfixture.h"
 
@@ -32,8 +32,6 @@ private slots:
     void lotCount();
     void lotGivenBack_data();
     void lotGivenBack();
-    void freightAfterReturnToSupplier_data();
-    void freightAfterReturnToSupplier();
 };
 
 namespace {
@@ -809,89 +807,6 @@ void TestStockAfter::lotGivenBack()
     const OpResult again = s.invoice(wine, 2'000'000, Day.addDays(5));
     QVERIFY2(again.ok(), qPrintable(again.error));
     QCOMPARE(held(), resold);
-}
-
-// 10 A bought for 20,00 (Дт 304 Кт 401), 4 given back to the supplier at 8,00 (Дт 401 Кт 304), then 5,00 of
-// transport on 304 spread over the delivery by value: 4/10 = 2,00 belong to goods no longer held, an expense of the
-// company (Дт 609 Кт 304), not a debt of the supplier's taken off. The supplier is owed 12,00, the carrier 5,00: 401
-// at 17,00; the 6 held are 12,00 + 3,00 = 15,00. The transport's storno takes the 2,00 back from 609 (401 12,00, the
-// goods 12,00); the return's storno brings the 4 back with their 2,00 from 609 (401 25,00, the goods 25,00). A chart
-// without 609 gets it opened as "Други разходи"; one holding 609 as a group refuses the spread and writes nothing.
-void TestStockAfter::freightAfterReturnToSupplier_data()
-{
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QString>("chart");   // of 609: "expense", "none" or "group"
-    QTest::addColumn<QString>("reversal"); // "freight" or "return"
-    QTest::addColumn<QString>("reversed"); // 304/401/609 after the reversal, cents, 401 credit positive
-
-    for (const char *method : {"average", "fifo"}) {
-        const QString m = QString::fromLatin1(method);
-        QTest::newRow(qPrintable(m + QStringLiteral(": the transport reversed")))
-            << m << "expense" << "freight" << "1200/1200/0";
-        QTest::newRow(qPrintable(m + QStringLiteral(": the return reversed")))
-            << m << "expense" << "return" << "2500/2500/0";
-    }
-    QTest::newRow("average: 609 missing") << "average" << "none" << "freight" << "1200/1200/0";
-    QTest::newRow("average: 609 a group") << "average" << "group" << "" << "";
-}
-
-void TestStockAfter::freightAfterReturnToSupplier()
-{
-    QFETCH(QString, method);
-    QFETCH(QString, chart);
-    QFETCH(QString, reversal);
-    QFETCH(QString, reversed);
-    Shop s(method);
-    const QString expense = QStringLiteral("609");
-    if (chart != QLatin1String("expense"))
-        s.db->exec(QStringLiteral("DELETE FROM accounts WHERE code = ?"), {expense});
-    if (chart == QLatin1String("group")) {
-        s.account(expense, QStringLiteral("group"), QStringLiteral("60"));
-        s.account(QStringLiteral("6091"), QStringLiteral("expense"), expense);
-    }
-    const auto figures = [&] {
-        [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), Far), s.ledger(QStringLiteral("304"), Far)); }();
-        return QStringLiteral("%1/%2/%3")
-            .arg(s.ledger(QStringLiteral("304"), Far))
-            .arg(-s.ledger(QStringLiteral("401"), Far))
-            .arg(chart == QLatin1String("group") ? 0 : s.ledger(expense, Far));
-    };
-    const qint64 delivery = s.buy({{s.a, 10'000'000, 2000, 0}}, Day.addDays(1));
-    QCOMPARE(figures(), QStringLiteral("2000/2000/0"));
-    const OpResult back = s.wh().issue(StockIssue{Day.addDays(2), s.a, 4000, 1, 0, QStringLiteral("401"), {},
-                                                  stockmove::Return});
-    QVERIFY2(back.ok(), qPrintable(back.error));
-    QCOMPARE(figures(), QStringLiteral("1200/1200/0"));
-    const qint64 freight = s.freight(500, Day.addDays(3));
-    if (chart == QLatin1String("group")) {
-        const QString before = snapshot(s.d());
-        QCOMPARE(s.wh().spreadCosts(freight, delivery, false).error,
-                 QStringLiteral("Частта от стойността на стоки, изписани по сметка за разчети (върнати на доставчика, "
-                                "начетени на лице), е разход по сметка 609, а тя е групова или неактивна: направете "
-                                "сметка 609 активна и без подсметки."));
-        QCOMPARE(snapshot(s.d()), before);
-        return;
-    }
-    const OpResult spread = s.wh().spreadCosts(freight, delivery, false);
-    QVERIFY2(spread.ok(), qPrintable(spread.error));
-    QCOMPARE(figures(), QStringLiteral("1500/1700/200"));
-    QCOMPARE(s.service().bookValue(s.a, Far, 0), qint64(1500));
-    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM entries e JOIN documents d ON d.id = e.document_id WHERE "
-                                    "d.status = 'posted' AND e.debit_code = '609' AND e.credit_code = '304' AND "
-                                    "e.amount_cents = 200 AND e.note = 'Към изписаното: A'")),
-             qint64(1));
-    if (chart == QLatin1String("none")) {
-        QCOMPARE(s.db->scalar(QStringLiteral("SELECT a.kind || ' ' || a.name || ' ' || s.saft_code FROM accounts a "
-                                             "JOIN saft_accounts s ON s.account_code = a.code WHERE a.code = '609'"))
-                     .toString(),
-                 QStringLiteral("expense Други разходи 60909"));
-    }
-
-    const OpResult undone = DocumentService(s.d(), User, PostingAccounts{})
-                                .storno(reversal == QLatin1String("freight") ? freight : back.id, Day.addDays(4));
-    QVERIFY2(undone.ok(), qPrintable(undone.error));
-    QCOMPARE(figures(), reversed);
-    QCOMPARE(s.service().bookValue(s.a, Far, 0), reversed.section(QLatin1Char('/'), 0, 0).toLongLong());
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
