@@ -19,8 +19,6 @@
 #include "services/documents.h"
 #include "support.h"
 
-#include <algorithm>
-
 namespace tuvel {
 
 namespace {
@@ -434,8 +432,7 @@ QList<LoanRow> LoanService::dueBy(const QDate &date) const
 }
 
 std::optional<Money> LoanService::principalDueAfter(const QString &account, const QDate &date,
-                                                    const QDate &horizon, LoanSide side,
-                                                    std::optional<Money> held) const
+                                                    const QDate &horizon, LoanSide side) const
 {
     // A document posted by the date, or after it, that no storno took back.
     const auto posted = [](const char *id, const char *when) {
@@ -444,57 +441,20 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
             .arg(QLatin1String(id), QLatin1String(when), reversal::notReversed(QStringLiteral("d.id")));
     };
     const bool debts = side == LoanSide::Debts;
-    // By contract: whether the program knows its money moved by the date (a lease from its start, a drawdown
-    // document, an instalment paid), its principal still owed then, the part of it due after the horizon, and
-    // whether a standing drawdown document of a later day says the money came after the date.
-    const QString owedRow =
-        QStringLiteral("CASE WHEN l.active = 1 THEN NOT %1 ELSE %2 END")
-            .arg(posted("s.document_id", "<="), posted("s.document_id", ">"));
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT (l.kind = ?7 AND l.start_date <= ?3) OR %1 OR (l.drawdown_doc_id IS NULL AND EXISTS "
-                       "(SELECT 1 FROM loan_schedule r WHERE r.loan_id = l.id AND %2)), "
-                       "COALESCE(SUM(CASE WHEN %3 THEN s.principal_cents ELSE 0 END), 0), "
-                       "COALESCE(SUM(CASE WHEN s.due_date > ?1 AND %3 THEN s.principal_cents ELSE 0 END), 0), "
-                       "l.start_date <= ?3 AND NOT %4 FROM loans l LEFT JOIN loan_schedule s ON s.loan_id = l.id "
-                       "WHERE l.principal_account = ?4 AND l.kind IN (?5, ?6) "
-                       "AND (l.active = 1 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %5)) "
-                       "GROUP BY l.id ORDER BY l.start_date, l.id")
-            .arg(posted("l.drawdown_doc_id", "<="), posted("r.document_id", "<="), owedRow,
-                 posted("l.drawdown_doc_id", ">"), posted("p.document_id", ">")),
+        QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND CASE WHEN l.active = 1 "
+                       "THEN NOT %1 ELSE %2 END THEN s.principal_cents ELSE 0 END), 0) FROM loans l "
+                       "LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE l.principal_account = ?4 "
+                       "AND l.kind IN (?5, ?6) AND ((l.kind = ?7 AND l.start_date <= ?3) OR %3 OR (l.drawdown_doc_id "
+                       "IS NULL AND EXISTS (SELECT 1 FROM loan_schedule r WHERE r.loan_id = l.id AND %5))) "
+                       "AND (l.active = 1 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
+            .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
+                 posted("p.document_id", ">"), posted("r.document_id", "<=")),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
          debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Given, loankind::Lease});
-    struct Contract {
-        qint64 owed;
-        qint64 after;
-    };
-    QList<Contract> unseen;
-    bool counted = false;
-    qint64 after = 0;
-    qint64 explained = 0;
-    while (q.next()) {
-        if (q.value(0).toInt() != 0) {
-            counted = true;
-            explained += q.value(1).toLongLong();
-            after += q.value(2).toLongLong();
-        } else if (q.value(3).toInt() != 0 && q.value(1).toLongLong() > 0) {
-            unseen.append(Contract{q.value(1).toLongLong(), q.value(2).toLongLong()});
-        }
-    }
-    // A started contract whose money came in or went out by a document of no drawdown (an imported bank statement)
-    // counts for what the account holds beyond the contracts above, earliest first; one covered in part counts its
-    // part due after the horizon in the same proportion.
-    qint64 left = held ? (debts ? -held->cents : held->cents) - explained : 0;
-    for (const Contract &c : unseen) {
-        if (left <= 0)
-            break;
-        const qint64 covered = std::min(left, c.owed);
-        after += covered == c.owed ? c.after : mulDivRound(c.after, covered, c.owed);
-        left -= covered;
-        counted = true;
-    }
-    if (!counted)
+    if (!q.next() || q.value(0).toLongLong() == 0)
         return std::nullopt;
-    return Money{after};
+    return Money{q.value(1).toLongLong()};
 }
 
 QList<LoanMoves> LoanService::leasePrincipalMoves(const QDate &from, const QDate &to) const

@@ -59,12 +59,9 @@ public:
     // after the horizon by their schedules, as they stood at the end of the date: a credit or a loan from its
     // drawdown document, posted by the date (one carried in without it from its first instalment paid), a lease
     // from its start; rows paid by the date left out, and of a stopped contract every row but those paid after the
-    // date. None when no such contract is on the account. Given what the account holds at the date (debit
-    // positive), a contract started by the date without such a document counts too, for the part of its principal
-    // that the account holds beyond the contracts above (money received or paid by an imported bank statement).
+    // date. None when no such contract is on the account.
     std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon,
-                                           LoanSide side = LoanSide::Debts,
-                                           std::optional<Money> held = std::nullopt) const;
+                                           LoanSide side = LoanSide::Debts) const;
     // The ledger lines of the days from..to that move a lease's principal, by their pair of accounts as the lines
     // count (reversal::countedLine, a storno on the sides of what it takes back): the lines on the account of a lease
     // on which no other contract is kept, and on a lease's account those of the documents that pay its instalments.

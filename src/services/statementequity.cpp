@@ -414,9 +414,8 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
         std::optional<Money> claimedBefore;
         std::optional<Money> claimedAfter;
         if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return claimMeasure(r.measure); })) {
-            claimedBefore = loans.principalDueAfter(account, start, start.addYears(1), LoanSide::Claims, a.opening);
-            claimedAfter =
-                loans.principalDueAfter(account, range.to, range.to.addYears(1), LoanSide::Claims, a.closing());
+            claimedBefore = loans.principalDueAfter(account, start, start.addYears(1), LoanSide::Claims);
+            claimedAfter = loans.principalDueAfter(account, range.to, range.to.addYears(1), LoanSide::Claims);
         }
         const auto [up, down] = held.revalued.value(account);
         for (const MapRow &row : found) {

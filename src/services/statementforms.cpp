@@ -643,9 +643,9 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
         AccountParts parts;
         parts.closed = opening ? balance : closed.value(code);
         if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return termMeasure(r.measure); }))
-            parts.later = loans.principalDueAfter(code, date, date.addYears(1), LoanSide::Debts, balance);
+            parts.later = loans.principalDueAfter(code, date, date.addYears(1));
         if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return claimMeasure(r.measure); }))
-            parts.claimed = loans.principalDueAfter(code, date, date.addYears(1), LoanSide::Claims, balance);
+            parts.claimed = loans.principalDueAfter(code, date, date.addYears(1), LoanSide::Claims);
         for (const MapRow &row : found) {
             if (row.measure == stmtmeasure::Depreciation && parts.weights.isEmpty())
                 parts.weights = assetWeights(db, rows, code, row.lineCode, date, balances);

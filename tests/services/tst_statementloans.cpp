@@ -238,54 +238,6 @@ private slots:
         QCOMPARE(bs.amount(QStringLiteral("07201")).cents, 1200000 + 650000 + 630000 + 1200000);
         QCOMPARE(bs.amount(QStringLiteral("07202")).cents, 100000 + 400000 + 600000);
     }
-
-    // A contract recorded with no drawdown document whose money an imported bank statement moved, by the figures
-    // above plus its own. H, taken on 153: 12 000,00 from 01.12.2026, 24 monthly principals of 500,00 from
-    // 15.01.2027: the twelve of 2027 within a year, the twelve of 2028 after it. With only 6 000,00 credited, half of
-    // each. I, given on 226: 9 000,00 paid out 01.07.2026, 18 monthly 500,00 from 01.01.2027 as D.
-    void contractMovedByAStatement_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<qint64>("moved");
-        QTest::addColumn<QString>("withinLine");
-        QTest::addColumn<qint64>("within");
-        QTest::addColumn<QString>("afterLine");
-        QTest::addColumn<qint64>("after");
-        QTest::newRow("taken, whole") << "taken" << qint64(1200000) << "07201"
-                                      << qint64(1200000 + 650000 + 630000 + 600000) << "07202"
-                                      << qint64(100000 + 400000 + 600000);
-        QTest::newRow("taken, half credited") << "taken" << qint64(600000) << "07201"
-                                              << qint64(1200000 + 650000 + 630000 + 300000) << "07202"
-                                              << qint64(100000 + 400000 + 300000);
-        QTest::newRow("given") << "given" << qint64(900000) << "03240" << qint64(600000 + 600000) << "02360"
-                               << qint64(300000 + 300000);
-    }
-
-    void contractMovedByAStatement()
-    {
-        QFETCH(QString, kind);
-        QFETCH(qint64, moved);
-        QFETCH(QString, withinLine);
-        QFETCH(qint64, within);
-        QFETCH(QString, afterLine);
-        QFETCH(qint64, after);
-        LoanYear other;
-        if (kind == QLatin1String("taken")) {
-            other.account(QStringLiteral("153"), QStringLiteral("passive"), QStringLiteral("15"));
-            other.document(QDate(2026, 12, 1), {other.line(QStringLiteral("503"), QStringLiteral("153"), moved)}, 0,
-                           true, QStringLiteral("БИ"));
-            other.contract(kind, "З", 1200000, "2026-12-01", "2027-01-15", 24, "linear", "153");
-        } else {
-            other.account(QStringLiteral("226"), QStringLiteral("active"), QStringLiteral("22"));
-            other.document(QDate(2026, 7, 1), {other.line(QStringLiteral("226"), QStringLiteral("503"), moved)}, 0,
-                           true, QStringLiteral("БИ"));
-            other.contract(kind, "И", 900000, "2026-07-01", "2027-01-01", 18, "linear", "226", "722");
-        }
-        const FormStatement bs = other.forms().balanceSheet(Year2026);
-        QCOMPARE(bs.amount(withinLine).cents, within);
-        QCOMPARE(bs.amount(afterLine).cents, after);
-        QCOMPARE(bs.amount(QStringLiteral("04500")), bs.amount(QStringLiteral("08500")));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestStatementLoans)
