@@ -200,11 +200,11 @@ void singleAmountOf(const DocumentService &service, const Document &source, Docu
 {
     if (source.lines.isEmpty())
         return;
-    // As the form reads the invoice: its account, its currency base and rate, the deal chosen for it and the
-    // features of its first line.
+    // As the form reads the invoice: its account, its base (in its currency where it has one) and rate, the deal
+    // chosen for it and the features of its first line.
     const EntryLine &first = source.lines.constFirst();
     input.posting.account = kindHas(source.kind, &DocumentKind::isSale) ? first.credit : first.debit;
-    input.posting.base = source.extras.fxBase;
+    input.posting.base = source.extras.inCurrency() ? source.extras.fxBase : source.vatBase.value_or(Money{});
     input.posting.vatRate = source.vatRate.value_or(Decimal{20'000'000});
     const QList<VatEntry> entries = VatService{service.database, service.user}.entries(source.id);
     if (entries.size() == 1 && entries.constFirst().userChosen)
@@ -251,7 +251,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
                 extras.fxRate = rate->rate;
         }
 
-        if (source->docLines.isEmpty() && !foreign) {
+        // A partial credit is worked out again through the save, at the coefficient of the copy's own period.
+        const bool partial = takesPartialCredit(*this, VatService{database, user}.entries(source->id));
+        if (source->docLines.isEmpty() && !foreign && !partial) {
             Document doc;
             doc.typeCode = source->typeCode;
             doc.kind = source->kind;

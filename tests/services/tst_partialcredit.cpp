@@ -2,6 +2,7 @@
 
 #include "services/partialcredit.h"
 #include "services/settingvalues.h"
+#include "services/templates.h"
 #include "services/vat.h"
 
 using namespace tuvel;
@@ -48,6 +49,8 @@ private slots:
     void partialCreditNextYear_data();
     void partialCreditNextYear();
     void movedDraftCredit();
+    void copiedPartialCredit_data();
+    void copiedPartialCredit();
 };
 
 void TestPartialCredit::roundedUp_data()
@@ -417,6 +420,80 @@ void TestPartialCredit::movedDraftCredit()
     QCOMPARE(b.codes(saved.id), (QStringList{QStringLiteral("602/401 100000"), QStringLiteral("4531/401 15000"),
                                              QStringLiteral("602/401 5000")}));
     QCOMPARE(b.vat().entries(saved.id).at(0).period, QStringLiteral("2026-12"));
+}
+
+// Rent of 1 000,00 + 200,00 under partial credit dated 05.03.2026 at 2026's 0,75 (4531 150,00, the rent 1 050,00),
+// copied to 05.02.2027, where the coefficient is 0,60: the copy takes 120,00 on 4531 and 1 080,00 on the rent, or
+// the goods; the return of 02.2027 claims 120,00 in cell 40, as 4531 holds.
+void TestPartialCredit::copiedPartialCredit_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::addColumn<bool>("recurring");
+    QTest::addColumn<QStringList>("booked");
+
+    const QStringList rent{QStringLiteral("602/401 100000"), QStringLiteral("4531/401 12000"),
+                           QStringLiteral("602/401 8000")};
+    QTest::newRow("single amount cloned") << false << false << rent;
+    QTest::newRow("single amount from a template") << false << true << rent;
+    QTest::newRow("goods lines from a template")
+        << true << true << QStringList{QStringLiteral("304/401 108000"), QStringLiteral("4531/401 12000")};
+}
+
+void TestPartialCredit::copiedPartialCredit()
+{
+    QFETCH(bool, lines);
+    QFETCH(bool, recurring);
+    QFETCH(QStringList, booked);
+
+    CreditBooks b;
+    const QString user = QStringLiteral("Иван Петров");
+    QCOMPARE(b.credit().setCoefficient(2026, Decimal{750000}, {}).error, QString());
+    QCOMPARE(b.credit().setCoefficient(2027, Decimal{600000}, {}).error, QString());
+    DocumentInput in;
+    if (lines) {
+        DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 1'000'000'000, Rate20, QStringLiteral("ЧДК"));
+        line.itemId = b.goods;
+        in = invoice(b.bgWithVat, {line}, QDate(2026, 3, 5));
+        in.typeCode = QStringLiteral("ФП");
+        in.number = QStringLiteral("Н-3");
+    } else {
+        in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("Н-3"));
+        in.date = QDate(2026, 3, 5);
+        in.deal = QStringLiteral("ЧДК");
+    }
+    const OpResult source = b.service().save(in, true);
+    QCOMPARE(source.error, QString());
+    QVERIFY(b.codes(source.id).contains(QStringLiteral("4531/401 15000")));
+
+    const QDate day(2027, 2, 5);
+    OpResult copy;
+    if (recurring) {
+        DocTemplate t;
+        t.name = QStringLiteral("Наем");
+        t.documentId = source.id;
+        t.monthly = true;
+        t.day = 5;
+        const TemplateService templates{b.d(), user};
+        const OpResult kept = templates.save(t);
+        QCOMPARE(kept.error, QString());
+        copy = templates.use(kept.id, day);
+    } else {
+        copy = b.service().clone(source.id, day);
+    }
+    QCOMPARE(copy.error, QString());
+    QCOMPARE(b.codes(copy.id), booked);
+    const QList<VatEntry> entries = b.vat().entries(copy.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].period, QStringLiteral("2027-02"));
+    QCOMPARE(entries[0].deductible, std::optional<Money>(Money{12000}));
+
+    b.db->exec(QStringLiteral("UPDATE documents SET number = 'Н-4' WHERE id = ?"), {copy.id});
+    QCOMPARE(b.service().post(copy.id).error, QString());
+    QCOMPARE(b.codes(copy.id), booked);
+    QCOMPARE(b.vat().vatReturn(2027, 2).cell(QStringLiteral("40")), Money{12000});
+    const VatCheck check = b.vat().check(2027, 2);
+    QCOMPARE(check.ledgerCredit, Money{12000});
+    QCOMPARE(check.accountCredit, Money{12000});
 }
 
 QTEST_GUILESS_MAIN(TestPartialCredit)
