@@ -47,6 +47,10 @@ QString postedReference(const Document &doc, const QString &number);
 // where posting puts it (and whose year's coefficient its partial credit takes); any other's in its date's month.
 QString vatPeriodOf(const DocumentService &service, const QDate &date, const QString &dealSide);
 
+// Whether one of the entries is of a partial-credit deal, whose credit the coefficient of its period's year gives
+// (at 1,00 too, where the entry stores no deductible part).
+bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &entries);
+
 // The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
 QString partnerCountry(const DocumentService &service, qint64 partnerId);
 

@@ -14,8 +14,6 @@
 #include "services/settingvalues.h"
 #include "services/support.h"
 
-#include <algorithm>
-
 // Posting a saved draft and reversing a posted document.
 
 namespace tuvel {
@@ -167,15 +165,12 @@ namespace {
 
 // A draft's partial credit was worked out with the coefficient of the year of its entries' period: posted into a
 // period of another year whose coefficient differs, it is refused until saved again. Empty when it may be posted.
-QString movedCreditRefusal(const PostingContext &context, const QList<VatEntry> &entries, const QString &period)
+QString movedCreditRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period)
 {
     const QString was = entries.first().period;
-    if (was.left(4) == period.left(4))
+    if (was.left(4) == period.left(4) || !takesPartialCredit(service, entries))
         return {};
-    const bool partial =
-        std::any_of(entries.cbegin(), entries.cend(), [](const VatEntry &e) { return e.deductible.has_value(); });
-    if (!partial)
-        return {};
+    const PostingContext context = contextOf(service);
     const int from = was.left(4).toInt();
     const int to = period.left(4).toInt();
     if (postingeffects::creditShare(context, from) == postingeffects::creditShare(context, to))
@@ -222,7 +217,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
                                          "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")
                               .arg(doc.date.toString(QStringLiteral("MM.yyyy"))));
-        if (const QString moved = movedCreditRefusal(context, entries, period); !moved.isEmpty())
+        if (const QString moved = movedCreditRefusal(*this, entries, period); !moved.isEmpty())
             throw DbError(moved);
         if (period != entries.first().period)
             database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});

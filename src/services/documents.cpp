@@ -13,6 +13,8 @@
 #include "services/settingvalues.h"
 #include "services/support.h"
 
+#include <algorithm>
+
 // The document service's shared checks and the operations on a whole document: clone, delete, paid.
 // Saving, posting and the notes to invoices live in their own source files.
 
@@ -86,6 +88,15 @@ QString vatPeriodOf(const DocumentService &service, const QDate &date, const QSt
         return own;
     const QString open = VatService{service.database, service.user}.reportingPeriod(date, true);
     return open.isEmpty() ? own : open;
+}
+
+bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &entries)
+{
+    const VatService vat{service.database, service.user};
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const VatEntry &e) {
+        const std::optional<VatDeal> deal = vat.deal(e.dealCode);
+        return deal && deal->partialCredit();
+    });
 }
 
 QString partnerCountry(const DocumentService &service, qint64 partnerId)

@@ -48,6 +48,7 @@ private slots:
     void reversedPartialCredit();
     void partialCreditNextYear_data();
     void partialCreditNextYear();
+    void movedDraftCredit_data();
     void movedDraftCredit();
     void copiedPartialCredit_data();
     void copiedPartialCredit();
@@ -391,35 +392,64 @@ void TestPartialCredit::partialCreditNextYear()
     QCOMPARE(b.count(QStringLiteral("SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves")), qint64(0));
 }
 
-// A draft saved while December 2026 is filed takes 2027's 0,60; with December open again it would go to December
-// at 0,75: refused until saved again, which books 200,00 × 0,75 = 150,00.
+// A purchase of 1 000,00 + 200,00 dated 20.12.2026, saved while December is filed, goes to January and takes 2027's
+// coefficient; with December open again it would go to December at 2026's: refused until saved again. 2027 at 0,60
+// books 4531 120,00 and the cost 80,00 more; saved again it books 200,00 × 0,75 = 150,00, or at 1,00 the whole
+// 200,00. 2027 at 1,00 (no deductible part stored) books the whole 200,00; saved again at 2026's 0,60, 120,00. The
+// ledger's credit and 4531 agree in December.
+void TestPartialCredit::movedDraftCredit_data()
+{
+    QTest::addColumn<qint64>("coefficient2026");
+    QTest::addColumn<qint64>("coefficient2027");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("resaved");
+    QTest::addColumn<qint64>("credit");
+
+    const QString cost = QStringLiteral("602/401 100000");
+    const QStringList at60{cost, QStringLiteral("4531/401 12000"), QStringLiteral("602/401 8000")};
+    const QStringList whole{cost, QStringLiteral("4531/401 20000")};
+    QTest::newRow("0,60 to 0,75") << qint64(750000) << qint64(600000) << at60
+                                  << QStringList{cost, QStringLiteral("4531/401 15000"), QStringLiteral("602/401 5000")}
+                                  << qint64(15000);
+    QTest::newRow("0,60 to 1,00") << qint64(1000000) << qint64(600000) << at60 << whole << qint64(20000);
+    QTest::newRow("1,00 to 0,60") << qint64(600000) << qint64(1000000) << whole << at60 << qint64(12000);
+}
+
 void TestPartialCredit::movedDraftCredit()
 {
+    QFETCH(qint64, coefficient2026);
+    QFETCH(qint64, coefficient2027);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, resaved);
+    QFETCH(qint64, credit);
+
     CreditBooks b;
     const QString user = QStringLiteral("Иван Петров");
-    QCOMPARE(b.credit().setCoefficient(2026, Decimal{750000}, {}).error, QString());
-    QCOMPARE(b.credit().setCoefficient(2027, Decimal{600000}, {}).error, QString());
+    QCOMPARE(b.credit().setCoefficient(2026, Decimal{coefficient2026}, {}).error, QString());
+    QCOMPARE(b.credit().setCoefficient(2027, Decimal{coefficient2027}, {}).error, QString());
     QCOMPARE(b.vat().setFiled(2026, 12, true, user).error, QString());
     DocumentInput in =
         PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("Д-20"));
     in.date = QDate(2026, 12, 20);
     in.deal = QStringLiteral("ЧДК");
-    const OpResult saved = b.service().save(in, false);
-    QCOMPARE(saved.error, QString());
-    QVERIFY(b.codes(saved.id).contains(QStringLiteral("4531/401 12000")));
+    const OpResult draft = b.service().save(in, false);
+    QCOMPARE(draft.error, QString());
+    QCOMPARE(b.codes(draft.id), saved);
     QCOMPARE(b.vat().setFiled(2026, 12, false, user).error, QString());
 
     const QString before = snapshot(b.d());
-    QCOMPARE(b.service().post(saved.id).error,
+    QCOMPARE(b.service().post(draft.id).error,
              QStringLiteral("Частичният данъчен кредит в черновата е с коефициента за 2027 г., а ДДС влиза в периода "
                             "12.2026 с коефициента за 2026 г. Отворете черновата и я запишете отново."));
     QCOMPARE(snapshot(b.d()), before);
 
-    in.id = saved.id;
+    in.id = draft.id;
     QCOMPARE(b.service().save(in, true).error, QString());
-    QCOMPARE(b.codes(saved.id), (QStringList{QStringLiteral("602/401 100000"), QStringLiteral("4531/401 15000"),
-                                             QStringLiteral("602/401 5000")}));
-    QCOMPARE(b.vat().entries(saved.id).at(0).period, QStringLiteral("2026-12"));
+    QCOMPARE(b.codes(draft.id), resaved);
+    QCOMPARE(b.vat().entries(draft.id).at(0).period, QStringLiteral("2026-12"));
+    const VatCheck check = b.vat().check(2026, 12);
+    QCOMPARE(check.ledgerCredit, Money{credit});
+    QCOMPARE(check.accountCredit, Money{credit});
 }
 
 // Rent of 1 000,00 + 200,00 under partial credit dated 05.03.2026 at 2026's 0,75 (4531 150,00, the rent 1 050,00),
