@@ -364,14 +364,17 @@ bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &dat
                   {reg.accountCode, isoDate(date), reg.currency, doctype::Memorial,
                    CurrencyService::revaluationBasisPrefix() + QLatin1Char('%')})
             .toBool();
-    if (euroLines)
-        return false;
-    return !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances o WHERE o.account_code = ? "
-                                     "AND o.amount_cents <> 0 AND NOT EXISTS (SELECT 1 FROM ledger_lines l "
-                                     "WHERE (l.debit_code = o.account_code OR l.credit_code = o.account_code) "
-                                     "AND l.doc_date < printf('%04d-01-01', o.fiscal_year)))"),
-                      {reg.accountCode})
-                .toBool();
+    return !euroLines && !openedInEuro(reg);
+}
+
+bool CashAccountService::openedInEuro(const CashAccount &reg) const
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances o WHERE o.account_code = ? "
+                                    "AND o.amount_cents <> 0 AND NOT EXISTS (SELECT 1 FROM ledger_lines l "
+                                    "WHERE (l.debit_code = o.account_code OR l.credit_code = o.account_code) "
+                                    "AND l.doc_date < printf('%04d-01-01', o.fiscal_year)))"),
+                     {reg.accountCode})
+        .toBool();
 }
 
 namespace {

@@ -85,6 +85,9 @@ struct CashAccountService {
     // Whether the register is in a currency its books by the date carry whole: no line in euro alone but a
     // revaluation's, no opening keyed in by hand. Such a register is checked by what it holds in that currency.
     bool keptInCurrency(const CashAccount &reg, const QDate &date) const;
+    // Whether the register's opening balance was keyed in by hand in euro (an opening of a year before which no
+    // line moved it): the amount in its currency that the opening stands for is then not known.
+    bool openedInEuro(const CashAccount &reg) const;
     // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document. The takings must be
     // on the card account at the lowest point of its balance from the date on, the drafts that take from it counted
     // as posted; posting any document that takes from a card account (cashProblem) checks its posted balance again.

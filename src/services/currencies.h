@@ -45,9 +45,9 @@ struct FxPosition {
     Money bookEur;     // euro value in the books
     std::optional<CurrencyRate> rate;
     Money currentEur;  // euro value at the rate; 0 without a rate
-    // Why the position is not revalued, empty when it is: an account whose books do not carry its currency whole
-    // (an opening typed in euro, a line in euro alone) holds an amount in the currency nobody knows. Its current
-    // value is then its book value, so that no difference is worked out.
+    // Why the position is not revalued, empty when it is: an account whose opening was typed in euro holds an
+    // amount in the currency nobody knows. Its current value is then its book value, so that no difference is
+    // worked out.
     QString unrevalued;
 };
 

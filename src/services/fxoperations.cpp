@@ -373,12 +373,13 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         pos.bookEur = ledger.balance(account.accountCode, date);
         if (pos.fxAmount.cents == 0 && pos.bookEur.cents == 0)
             continue;
-        if (!cash.keptInCurrency(account, date))
+        // A line in euro alone (a fee keyed without its currency amount, its storno, a difference on the account)
+        // is in the book value already; only an opening typed in euro leaves the amount in the currency unknown.
+        if (cash.openedInEuro(account))
             pos.unrevalued =
                 QStringLiteral("Сметка %1 „%2“ не се преоценява: наличността ѝ в %3 не е известна, защото началното ѝ "
-                               "салдо е въведено на ръка в евро или по нея има движение само в евро. Въведете "
-                               "началното салдо с документ в %3 (сумата във валутата и курса) вместо на ръка, а "
-                               "движенията по сметката — със сумата във валутата, и направете преоценката отново.")
+                               "салдо е въведено на ръка в евро. Въведете началното салдо с документ в %3 (сумата във "
+                               "валутата и курса) вместо на ръка и направете преоценката отново.")
                     .arg(account.accountCode, account.name, account.currency);
         list << pos;
     }

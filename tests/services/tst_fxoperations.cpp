@@ -82,6 +82,8 @@ private slots:
     void inactiveAccountIsRevalued();
     void typedOpeningIsNotRevalued_data();
     void typedOpeningIsNotRevalued();
+    void euroLinesAreRevalued_data();
+    void euroLinesAreRevalued();
     void revaluationStornoOnItsDay();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
@@ -594,9 +596,8 @@ void TestFxOperations::typedOpeningIsNotRevalued()
     QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1100000}).ok());
     const QString notice = QStringLiteral(
         "Сметка 504 „Банка USD“ не се преоценява: наличността ѝ в USD не е известна, защото началното ѝ салдо е "
-        "въведено на ръка в евро или по нея има движение само в евро. Въведете началното салдо с документ в USD "
-        "(сумата във валутата и курса) вместо на ръка, а движенията по сметката — със сумата във валутата, и "
-        "направете преоценката отново.");
+        "въведено на ръка в евро. Въведете началното салдо с документ в USD (сумата във валутата и курса) вместо на "
+        "ръка и направете преоценката отново.");
 
     const QList<FxPosition> positions = fx.positions(end);
     QCOMPARE(positions.size(), withInvoice ? 2 : 1);
@@ -616,6 +617,55 @@ void TestFxOperations::typedOpeningIsNotRevalued()
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
     }
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("504"), end), Money{909091});
+}
+
+void TestFxOperations::euroLinesAreRevalued_data()
+{
+    QTest::addColumn<bool>("fee");
+    QTest::addColumn<QString>("line");
+    // A fee of 5,00 keyed without its currency and stornoed the same day, then keyed again with USD 5,50: 504 holds
+    // USD 994,50 carried at 904,09 EUR, worth 947,14 at 1,05 (99 450 × 1 000 000 / 1 050 000 = 94 714,29 cents).
+    QTest::newRow("a fee stornoed and keyed again") << true << "504/724 4305";
+    // A difference of 5,00 booked 624/504 with no currency amount: USD 1 000,00 carried at 904,09 EUR, worth 952,38.
+    QTest::newRow("a difference on the account") << false << "504/724 4829";
+}
+
+// USD 1 000 put on 504 for 909,09 EUR on 05.11.2026. Lines in euro alone are in its book value already; its amount
+// in dollars comes from its lines in dollars, so it is revalued as any account.
+void TestFxOperations::euroLinesAreRevalued()
+{
+    QFETCH(bool, fee);
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 11, 30);
+    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{100000};
+    b.document(QDate(2026, 11, 5), {in});
+    if (fee) {
+        const QDate day(2026, 11, 10);
+        const qint64 mistaken = b.document(day, {LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500)});
+        const OpResult storno = DocumentService(*b.db, QStringLiteral("Тест"), PostingAccounts{}).storno(mistaken, day);
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        EntryLine again = LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500);
+        again.currency = QStringLiteral("USD");
+        again.fxAmount = Money{550};
+        b.document(day, {again});
+    } else {
+        QVERIFY(fx.ensureDifferenceAccounts().ok());
+        b.document(QDate(2026, 11, 20), {LedgerBooks::line(QStringLiteral("624"), QStringLiteral("504"), 500)});
+    }
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+    const QList<FxPosition> positions = fx.positions(end);
+    QCOMPARE(positions.size(), 1);
+    QCOMPARE(positions[0].unrevalued, QString());
+    QCOMPARE(positions[0].bookEur, Money{90409});
+    QCOMPARE(positions[0].fxAmount, Money{fee ? 99450 : 100000});
+
+    const OpResult r = fx.revalue(end, true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QFETCH(QString, line);
+    QCOMPARE(b.lines(r.id), QStringList{line});
 }
 
 // USD 1 000 invoiced on 02.12.2026 at 909,09 EUR is worth 952,38 at 1,05 on 31.12 (+43,29) and 961,54 at 1,04
