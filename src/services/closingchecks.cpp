@@ -155,16 +155,21 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
     const QString title = QStringLiteral("Валутните позиции са преоценени");
     const QString label = QStringLiteral("Валутни позиции");
     const QString go = QStringLiteral("go:rep.fx");
+    // The accounts left out are told beside what the other positions need, never in its place.
+    const QString left = unrevalued.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Без наличност във валутата, не се преоценява: %1")
+                                   .arg(unrevalued.join(QStringLiteral(", ")));
+    const auto with = [&](const QString &detail) { return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left; };
     if (missing)
-        out.add(title, ClosingCheck::Warn, QStringLiteral("Няма курс към края на месеца"), label, go);
-    else if (!unrevalued.isEmpty())
-        out.add(title, ClosingCheck::Warn,
-                QStringLiteral("Без наличност във валутата, не се преоценява: %1").arg(unrevalued.join(QStringLiteral(", "))),
-                label, go);
-    else if (diff.cents == 0)
-        out.add(title, ClosingCheck::Ok, Done);
+        out.add(title, ClosingCheck::Warn, with(QStringLiteral("Няма курс към края на месеца")), label, go);
+    else if (diff.cents != 0)
+        out.add(title, ClosingCheck::Warn, with(QStringLiteral("Разлики по курса: %1").arg(diff.toString())), label, go);
+    else if (unrevalued.size() == positions.size())
+        out.add(title, ClosingCheck::Warn, left, label, go);
     else
-        out.add(title, ClosingCheck::Warn, QStringLiteral("Разлики по курса: %1").arg(diff.toString()), label, go);
+        out.add(title, ClosingCheck::Ok, with(Done), left.isEmpty() ? QString() : label,
+                left.isEmpty() ? QString() : go);
 }
 
 // Accounts and partner balances on the side their account's kind does not allow.

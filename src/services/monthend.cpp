@@ -132,29 +132,34 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     }
     const QString lastText = dateText(last);
     const qint64 revaluationDraft = revaluationDraftOf(last);
+    // The accounts left out are told beside the state of the other positions, never in its place.
+    const QString left = unknown == 0 ? QString()
+                                      : QStringLiteral("%1 във валута без известна наличност във валутата")
+                                            .arg(countOf(unknown, QStringLiteral("сметка"), QStringLiteral("сметки")));
+    const auto with = [&](const QString &detail) {
+        return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left;
+    };
     if (revaluationDraft > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
-            QStringLiteral("ордерът е в чернова"), QStringLiteral("rep.fx"), revaluationDraft);
+            with(QStringLiteral("ордерът е в чернова")), QStringLiteral("rep.fx"), revaluationDraft);
     else if (withoutRate > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
-            QStringLiteral("няма курс към %1 за %2")
-                .arg(lastText)
-                .arg(countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции"))),
+            with(QStringLiteral("няма курс към %1 за %2")
+                     .arg(lastText)
+                     .arg(countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции")))),
             QStringLiteral("rep.fx"), revaluation);
     else if (differing > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 с курсови разлики общо %2 EUR")
-                .arg(countOf(differing, QStringLiteral("позиция"), QStringLiteral("позиции")))
-                .arg(difference.toString()),
-            QStringLiteral("rep.fx"), revaluation);
-    else if (unknown > 0)
-        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
-            QStringLiteral("%1 във валута без известна наличност във валутата")
-                .arg(countOf(unknown, QStringLiteral("сметка"), QStringLiteral("сметки"))),
+            with(QStringLiteral("%1 с курсови разлики общо %2 EUR")
+                     .arg(countOf(differing, QStringLiteral("позиция"), QStringLiteral("позиции")))
+                     .arg(difference.toString())),
             QStringLiteral("rep.fx"), revaluation);
     else if (revaluation > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("done"),
-            QStringLiteral("направена към %1").arg(lastText), QStringLiteral("rep.fx"), revaluation);
+            with(QStringLiteral("направена към %1").arg(lastText)), QStringLiteral("rep.fx"), revaluation);
+    else if (unknown > 0)
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"), left, QStringLiteral("rep.fx"),
+            revaluation);
     else
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("none"),
             QStringLiteral("няма позиции във валута"), QStringLiteral("rep.fx"), revaluation);

@@ -577,11 +577,23 @@ void TestFxOperations::inactiveAccountIsRevalued()
 // USD 10 000 on 504 typed in as an opening of 9 090,91 EUR (at 1,10): the books hold no amount in dollars, so at the
 // same 1,10 nothing changes and 504 is not written off. An invoice of USD 1 000 booked at 952,38 (at 1,05) is worth
 // 909,09 at 1,10 (100 000 × 1 000 000 / 1 100 000 = 90 909,09 cents): a loss of 43,29, revalued as before.
+// The closing checklist and the month-end tell the invoice's difference, and then the revaluation done, with 504
+// named beside it.
 void TestFxOperations::typedOpeningIsNotRevalued_data()
 {
     QTest::addColumn<bool>("withInvoice");
-    QTest::newRow("account alone") << false;
-    QTest::newRow("beside an invoice") << true;
+    QTest::addColumn<QString>("check");      // before the revaluation, then after it
+    QTest::addColumn<QString>("checkAfter"); // state:detail
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("stepAfter");
+    const QString left = QStringLiteral("Без наличност във валутата, не се преоценява: 504");
+    const QString unknown = QStringLiteral("1 сметка във валута без известна наличност във валутата");
+    QTest::newRow("account alone") << false << "warn:" + left << "warn:" + left << "blocked:" + unknown
+                                   << "blocked:" + unknown;
+    QTest::newRow("beside an invoice")
+        << true << "warn:Разлики по курса: 43,29 · " + left << "ok:Изпълнено ✓ · " + left
+        << "pending:1 позиция с курсови разлики общо 43,29 EUR · " + unknown
+        << "done:направена към 31.01.2026 · " + unknown;
 }
 
 void TestFxOperations::typedOpeningIsNotRevalued()
@@ -607,6 +619,21 @@ void TestFxOperations::typedOpeningIsNotRevalued()
     QCOMPARE(cash.currentEur, Money{909091});
     QCOMPARE(cash.unrevalued, notice);
 
+    const auto check = [&] {
+        const ClosingChecklist list = ClosingService{*b.db, QStringLiteral("Тест")}.checklist(2026, 1);
+        for (const ClosingCheck &c : list.checks) {
+            if (c.title == QStringLiteral("Валутните позиции са преоценени"))
+                return (c.state == ClosingCheck::Ok ? QStringLiteral("ok:") : QStringLiteral("warn:")) + c.detail;
+        }
+        return QString();
+    };
+    const auto step = [&] {
+        const MonthStep s = MonthEndService(*b.db, QStringLiteral("Тест")).steps(2026, 1).last();
+        return s.state + QLatin1Char(':') + s.detail;
+    };
+    QTEST(check(), "check");
+    QTEST(step(), "step");
+
     const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
     const OpResult r = fx.revalue(end, true);
     if (withInvoice) {
@@ -617,6 +644,8 @@ void TestFxOperations::typedOpeningIsNotRevalued()
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
     }
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("504"), end), Money{909091});
+    QTEST(check(), "checkAfter");
+    QTEST(step(), "stepAfter");
 }
 
 void TestFxOperations::euroLinesAreRevalued_data()
