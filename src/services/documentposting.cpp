@@ -29,6 +29,13 @@ std::optional<Money> negated(const std::optional<Money> &amount)
     return amount ? std::optional<Money>(-*amount) : std::nullopt;
 }
 
+// A revaluation is reversed on its own day: its open items lose its differences whatever the storno's date, so the
+// ledger loses them on that day as well, and a revaluation made again on the day counts them once.
+bool revaluation(const DocumentService &service, const Document &doc)
+{
+    return CurrencyService{service.database}.isRevaluation(doc);
+}
+
 // What refuses the storno of the document on any date; the document is read. A credit note of a whole invoice is
 // reversed as any document is: its storno brings the invoice back.
 QString stornoProblem(const DocumentService &service, qint64 documentId, std::optional<Document> &source)
@@ -67,20 +74,19 @@ QString stornoProblem(const DocumentService &service, qint64 documentId, std::op
                 .arg(year)
                 .arg(year + 1);
     }
-    return postingeffects::reversalCheck(contextOf(service), *source);
+    refusal = postingeffects::reversalCheck(contextOf(service), *source);
+    if (!refusal.isEmpty())
+        return refusal;
+    // A revaluation is reversed on its own day alone: a closed period of that day leaves it no day.
+    if (revaluation(service, *source))
+        return service.checkDate(source->date);
+    return {};
 }
 
 // A year's close is reversed within the year it opens again, on its own day or later.
 bool reopensItsYear(const Document &closing, const QDate &date)
 {
     return date >= closing.date && date.year() == closing.date.year();
-}
-
-// A revaluation is reversed on its own day: its open items lose its differences whatever the storno's date, so the
-// ledger loses them on that day as well, and a revaluation made again on the day counts them once.
-bool revaluation(const DocumentService &service, const Document &doc)
-{
-    return CurrencyService{service.database}.isRevaluation(doc);
 }
 
 } // namespace

@@ -158,7 +158,8 @@ public:
     // "storno_reverse", its VAT entries negated and its stock moves countered. A revaluation is reversed on its
     // own day only.
     OpResult storno(qint64 documentId, const QDate &date);
-    // The refusal storno would give on any date, read without writing: asked before the date is.
+    // The refusal storno would give on any date, read without writing: asked before the date is. A revaluation,
+    // reversed on its own day alone, is refused while that day's period is closed.
     QString stornoRefusal(qint64 documentId) const;
     // The day the storno asked for on `day` is proposed with: never before the document, a year's close is
     // reversed within the year it opens again, so a day outside that takes the close's own, and a revaluation of

@@ -719,11 +719,14 @@ void TestFxOperations::revaluationStornoOnItsDay()
     QCOMPARE(documents.storno(first.id, working).error,
              QStringLiteral("Сторното на преоценката се датира с нейната дата, за да върне разликите към същия ден: "
                             "сторнирайте с дата 31.12.2026."));
-    // A closed month of its day refuses it as any write there.
+    // A closed month of its day refuses it as any write there, and before its form opens, as no other day is left.
+    QCOMPARE(documents.stornoRefusal(first.id), QString());
     b.closeMonth(2026, 12);
-    QCOMPARE(documents.storno(first.id, end).error,
-             QStringLiteral("Период 12.2026 е приключен. Отключете го от Файл › Периоди."));
+    const QString closed = QStringLiteral("Период 12.2026 е приключен. Отключете го от Файл › Периоди.");
+    QCOMPARE(documents.stornoRefusal(first.id), closed);
+    QCOMPARE(documents.storno(first.id, end).error, closed);
     b.db->exec(QStringLiteral("UPDATE periods SET status = 'open' WHERE year = 2026 AND month = 12"));
+    QCOMPARE(documents.stornoRefusal(first.id), QString());
     const OpResult storno = documents.storno(first.id, documents.stornoDay(first.id, working));
     QVERIFY2(storno.ok(), qPrintable(storno.error));
 
