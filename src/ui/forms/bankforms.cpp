@@ -100,7 +100,9 @@ QVariantMap cashaccSubmit(const Env &env, const QString &arg, const QVariantMap 
 QVariantMap cashctlForm(const Env &env, const QString &)
 {
     const CashAccountService cash{env.db, {}};
-    const QString limit = cash.paymentLimit(env.workingDate()).toString();
+    // No amount while no limit is in force on the working date.
+    const Money inForce = cash.paymentLimit(env.workingDate());
+    const QString limit = inForce.cents > 0 ? inForce.toString() : QString();
     return describe(QStringLiteral("Контрол на касата"),
                     QStringLiteral("ограничението за плащане в брой е законов параметър (сега %1 EUR; „Файл › Настройки › "
                                    "Законови параметри“)")

@@ -35,6 +35,8 @@ private slots:
     void accountForms();
     void accountSubmit();
     void cashControls();
+    void cashControlsLimit_data();
+    void cashControlsLimit();
     void cardSettlement();
     void budgetForms();
     void statementAndSepaCommands();
@@ -120,6 +122,33 @@ void TestFormsBank::cashControls()
                QStringLiteral("Контролът на касата е записан."));
     QVERIFY(!c.cash().blocksNegative());
     QVERIFY(c.cash().blocksLimit());
+}
+
+// The limit in force on the working date, the last day of the current period: 5 112,92 EUR from 01.01.2026 and
+// 3 000,00 EUR from 01.07.2026; none before 2026.
+void TestFormsBank::cashControlsLimit_data()
+{
+    QTest::addColumn<QDate>("period");
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("before any limit") << QDate(2025, 11, 1) << "";
+    QTest::newRow("the first limit") << QDate(2026, 3, 1) << "5\u00a0112,92";
+    QTest::newRow("the lower limit") << QDate(2026, 8, 1) << "3\u00a0000,00";
+}
+
+void TestFormsBank::cashControlsLimit()
+{
+    QFETCH(QDate, period);
+    QFETCH(QString, limit);
+    QVERIFY(QDate::currentDate() > period.addMonths(1));
+    BankForms c;
+    c.db().exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES "
+                               "('cash.payment_limit', '2026-07-01', '3000.00')"));
+    c.db().exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (?, ?)"), {period.year(), period.month()});
+    c.app.refresh();
+    QCOMPARE(c.forms.form(QStringLiteral("cashctl")).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("ограничението за плащане в брой е законов параметър (сега %1 EUR; „Файл › Настройки › "
+                            "Законови параметри“)")
+                 .arg(limit));
 }
 
 void TestFormsBank::cardSettlement()
