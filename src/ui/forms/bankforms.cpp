@@ -102,9 +102,10 @@ QVariantMap cashctlForm(const Env &env, const QString &)
     const CashAccountService cash{env.db, {}};
     // No amount while no limit is in force on the working date.
     const Money inForce = cash.paymentLimit(env.workingDate());
-    const QString limit = inForce.cents > 0 ? inForce.toString() : QString();
+    const QString limit = inForce.cents > 0 ? QStringLiteral("сега %1 EUR").arg(inForce.toString())
+                                            : QStringLiteral("сега няма");
     return describe(QStringLiteral("Контрол на касата"),
-                    QStringLiteral("ограничението за плащане в брой е законов параметър (сега %1 EUR; „Файл › Настройки › "
+                    QStringLiteral("ограничението за плащане в брой е законов параметър (%1; „Файл › Настройки › "
                                    "Законови параметри“)")
                         .arg(limit),
                     QStringLiteral("Запиши"),

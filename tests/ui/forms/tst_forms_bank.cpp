@@ -130,9 +130,9 @@ void TestFormsBank::cashControlsLimit_data()
 {
     QTest::addColumn<QDate>("period");
     QTest::addColumn<QString>("limit");
-    QTest::newRow("before any limit") << QDate(2025, 11, 1) << "";
-    QTest::newRow("the first limit") << QDate(2026, 3, 1) << "5\u00a0112,92";
-    QTest::newRow("the lower limit") << QDate(2026, 8, 1) << "3\u00a0000,00";
+    QTest::newRow("before any limit") << QDate(2025, 11, 1) << "сега няма";
+    QTest::newRow("the first limit") << QDate(2026, 3, 1) << "сега 5\u00a0112,92 EUR";
+    QTest::newRow("the lower limit") << QDate(2026, 8, 1) << "сега 3\u00a0000,00 EUR";
 }
 
 void TestFormsBank::cashControlsLimit()
@@ -146,8 +146,8 @@ void TestFormsBank::cashControlsLimit()
     c.db().exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (?, ?)"), {period.year(), period.month()});
     c.app.refresh();
     QCOMPARE(c.forms.form(QStringLiteral("cashctl")).value(QStringLiteral("subtitle")).toString(),
-             QStringLiteral("ограничението за плащане в брой е законов параметър (сега %1 EUR; „Файл › Настройки › "
-                            "Законови параметри“)")
+             QStringLiteral("ограничението за плащане в брой е законов параметър (%1; „Файл › Настройки › Законови "
+                            "параметри“)")
                  .arg(limit));
 }
 
