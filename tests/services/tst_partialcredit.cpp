@@ -29,6 +29,24 @@ struct CreditBooks : PostBooks {
         return id;
     }
     qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
+
+    // A supplier's invoice of 1 000,00 + 200,00 under partial credit: one line of goods, or a single amount on 602.
+    DocumentInput purchase(bool lines, const QDate &date, const QString &number) const
+    {
+        DocumentInput in;
+        if (lines) {
+            DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 1'000'000'000, Rate20, QStringLiteral("ЧДК"));
+            line.itemId = goods;
+            in = invoice(bgWithVat, {line}, date);
+            in.typeCode = QStringLiteral("ФП");
+            in.number = number;
+        } else {
+            in = single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("602"), 100000, number);
+            in.date = date;
+            in.deal = QStringLiteral("ЧДК");
+        }
+        return in;
+    }
 };
 
 } // namespace
@@ -346,18 +364,7 @@ void TestPartialCredit::partialCreditNextYear()
     QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{600000}));
     QCOMPARE(b.vat().setFiled(2026, 12, true, user).error, QString());
 
-    DocumentInput in;
-    if (lines) {
-        DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 1'000'000'000, Rate20, QStringLiteral("ЧДК"));
-        line.itemId = b.goods;
-        in = invoice(b.bgWithVat, {line}, QDate(2026, 12, 20));
-        in.typeCode = QStringLiteral("ФП");
-        in.number = QStringLiteral("Д-20");
-    } else {
-        in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("Д-20"));
-        in.date = QDate(2026, 12, 20);
-        in.deal = QStringLiteral("ЧДК");
-    }
+    DocumentInput in = b.purchase(lines, QDate(2026, 12, 20), QStringLiteral("Д-20"));
     const OpResult saved = b.service().save(in, !draft);
     QCOMPARE(saved.error, QString());
     if (draft)
@@ -479,18 +486,7 @@ void TestPartialCredit::copiedPartialCredit()
     const QString user = QStringLiteral("Иван Петров");
     QCOMPARE(b.credit().setCoefficient(2026, Decimal{750000}, {}).error, QString());
     QCOMPARE(b.credit().setCoefficient(2027, Decimal{600000}, {}).error, QString());
-    DocumentInput in;
-    if (lines) {
-        DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 1'000'000'000, Rate20, QStringLiteral("ЧДК"));
-        line.itemId = b.goods;
-        in = invoice(b.bgWithVat, {line}, QDate(2026, 3, 5));
-        in.typeCode = QStringLiteral("ФП");
-        in.number = QStringLiteral("Н-3");
-    } else {
-        in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000, QStringLiteral("Н-3"));
-        in.date = QDate(2026, 3, 5);
-        in.deal = QStringLiteral("ЧДК");
-    }
+    DocumentInput in = b.purchase(lines, QDate(2026, 3, 5), QStringLiteral("Н-3"));
     const OpResult source = b.service().save(in, true);
     QCOMPARE(source.error, QString());
     QVERIFY(b.codes(source.id).contains(QStringLiteral("4531/401 15000")));
