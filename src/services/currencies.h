@@ -15,6 +15,7 @@
 
 namespace tuvel {
 
+struct CashAccount;
 struct Document;
 
 // One currency of the nomenclature; never the euro.
@@ -108,6 +109,10 @@ public:
     static QString revaluationBasisPrefix();
 
 private:
+    // The first document that moves the cash account in euro alone by the date and stands, other than a revaluation
+    // and an exchange difference, as "type № number от date"; empty when none does.
+    QString euroLineOn(const CashAccount &account, const QDate &date) const;
+
     const Database &db_;
     QString user_;
 };

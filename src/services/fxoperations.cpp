@@ -337,6 +337,26 @@ OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 
     });
 }
 
+QString CurrencyService::euroLineOn(const CashAccount &account, const QDate &date) const
+{
+    QSqlQuery row = db_.exec(
+        QStringLiteral("SELECT d.type_code, d.number, d.doc_date FROM ledger_lines l JOIN documents d "
+                       "ON d.id = l.document_id WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND l.doc_date <= ?2 "
+                       "AND COALESCE(l.currency, '') <> ?3 AND d.storno_of IS NULL AND %1 "
+                       "AND (CASE WHEN l.debit_code = ?1 THEN l.credit_code ELSE l.debit_code END) NOT IN (?4, ?5) "
+                       "AND NOT (d.type_code = ?6 AND (d.basis LIKE ?7 "
+                       "OR EXISTS (SELECT 1 FROM fx_revaluations f WHERE f.document_id = d.id))) "
+                       "ORDER BY l.doc_date, d.id LIMIT 1")
+            .arg(reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?2"))),
+        {account.accountCode, isoDate(date), account.currency, gainAccount(), lossAccount(), doctype::Memorial,
+         revaluationBasisPrefix() + QLatin1Char('%')});
+    if (!row.next())
+        return {};
+    return QStringLiteral("%1 № %2 от %3")
+        .arg(row.value(0).toString(), row.value(1).toString(),
+             dateText(QDate::fromString(row.value(2).toString(), Qt::ISODate)));
+}
+
 QList<FxPosition> CurrencyService::positions(const QDate &date) const
 {
     QList<FxPosition> list;
@@ -373,14 +393,22 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         pos.bookEur = ledger.balance(account.accountCode, date);
         if (pos.fxAmount.cents == 0 && pos.bookEur.cents == 0)
             continue;
-        // A line in euro alone (a fee keyed without its currency amount, its storno, a difference on the account)
-        // is in the book value already; only an opening typed in euro leaves the amount in the currency unknown.
-        if (cash.openedInEuro(account))
+        // An opening typed in euro, or a line in euro alone that stands and is no exchange difference (a fee keyed
+        // without its currency amount), leaves the amount in the currency unknown; a revaluation, a line taken back
+        // by its storno and a difference against the difference accounts are in the book value alone.
+        if (cash.openedInEuro(account)) {
             pos.unrevalued =
                 QStringLiteral("Сметка %1 „%2“ не се преоценява: наличността ѝ в %3 не е известна, защото началното ѝ "
                                "салдо е въведено на ръка в евро. Въведете началното салдо с документ в %3 (сумата във "
                                "валутата и курса) вместо на ръка и направете преоценката отново.")
                     .arg(account.accountCode, account.name, account.currency);
+        } else if (const QString euro = euroLineOn(account, date); !euro.isEmpty()) {
+            pos.unrevalued =
+                QStringLiteral("Сметка %1 „%2“ не се преоценява: наличността ѝ в %3 не е известна, защото %4 я движи "
+                               "само в евро. Сторнирайте документа и го въведете отново със сумата в %3, и направете "
+                               "преоценката отново.")
+                    .arg(account.accountCode, account.name, account.currency, euro);
+        }
         list << pos;
     }
     for (FxPosition &pos : list) {

@@ -84,6 +84,7 @@ private slots:
     void typedOpeningIsNotRevalued();
     void euroLinesAreRevalued_data();
     void euroLinesAreRevalued();
+    void euroFeeStandingIsNotRevalued();
     void revaluationStornoOnItsDay();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
@@ -695,6 +696,30 @@ void TestFxOperations::euroLinesAreRevalued()
     QVERIFY2(r.ok(), qPrintable(r.error));
     QFETCH(QString, line);
     QCOMPARE(b.lines(r.id), QStringList{line});
+}
+
+// A fee of 5,00 keyed in euro alone that stands: the bank took dollars the books do not know of, so the account is
+// not revalued (at 1,05 it would book 48,29 where the USD 994,50 it holds give 43,05) and nothing is written.
+void TestFxOperations::euroFeeStandingIsNotRevalued()
+{
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 11, 30);
+    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{100000};
+    b.document(QDate(2026, 11, 5), {in});
+    b.document(QDate(2026, 11, 10), {LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500)});
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+    const QList<FxPosition> positions = fx.positions(end);
+    QCOMPARE(positions.size(), 1);
+    QVERIFY2(positions[0].unrevalued.startsWith(QStringLiteral("Сметка 504 ")), qPrintable(positions[0].unrevalued));
+    QVERIFY2(positions[0].unrevalued.contains(QStringLiteral(" от 10.11.2026 я движи само в евро.")),
+             qPrintable(positions[0].unrevalued));
+    QCOMPARE(positions[0].currentEur, positions[0].bookEur);
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(fx.revalue(end, true).error, positions[0].unrevalued);
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
 }
 
 // USD 1 000 invoiced on 02.12.2026 at 909,09 EUR is worth 952,38 at 1,05 on 31.12 (+43,29) and 961,54 at 1,04
