@@ -27,15 +27,21 @@ QString AppController::undoQuestion() const
 {
     if (undoKind_ != docstatus::Posted)
         return {};
-    // A storno refused on any date is told at once by undoLast, never after the question.
+    // A storno refused on any date is told at once by undoLast, never after the question; the question names the
+    // day the storno will take (a revaluation's or a close's own).
+    QDate day;
     try {
-        if (!db_ || !DocumentService(*db_, userName_, PostingAccounts{}).stornoRefusal(undoDocumentId_).isEmpty())
+        if (!db_)
             return {};
+        const DocumentService documents(*db_, userName_, PostingAccounts{});
+        if (!documents.stornoRefusal(undoDocumentId_).isEmpty())
+            return {};
+        day = documents.stornoDay(undoDocumentId_, workingDate());
     } catch (const DbError &) {
         return {};
     }
     return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия%2.")
-        .arg(undoLabel_, datedIn(workingDate(), periodStart_));
+        .arg(undoLabel_, datedIn(day, periodStart_));
 }
 
 bool AppController::undoLast()
