@@ -108,11 +108,11 @@ public:
     // The basis's words before the day: a revaluation of bank and cash alone is known by them.
     static QString revaluationBasisPrefix();
 
-private:
     // The first document that moves the cash account in euro alone by the date and stands, other than a revaluation
     // and an exchange difference, as "type № number от date"; empty when none does.
     QString euroLineOn(const CashAccount &account, const QDate &date) const;
 
+private:
     const Database &db_;
     QString user_;
 };

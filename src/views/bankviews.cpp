@@ -97,7 +97,13 @@ void currencyChip(Table &t, const Context &ctx, const CashAccount &a)
 {
     if (a.currency == QLatin1String("EUR"))
         return;
-    const Money balance = CurrencyService(ctx.db).fxBalance(a.accountCode, a.currency, yearEnd(ctx));
+    // An opening typed in euro or a line in euro alone leaves what the account holds in its currency unknown.
+    const CurrencyService currencies(ctx.db);
+    if (CashAccountService{ctx.db, QString()}.openedInEuro(a) || !currencies.euroLineOn(a, yearEnd(ctx)).isEmpty()) {
+        t.chips.append(Chip{QStringLiteral("наличността в %1 не е известна").arg(a.currency), true});
+        return;
+    }
+    const Money balance = currencies.fxBalance(a.accountCode, a.currency, yearEnd(ctx));
     t.chips.append(Chip{QStringLiteral("%1 %2").arg(balance.toString(), a.currency), false});
 }
 

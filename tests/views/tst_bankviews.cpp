@@ -71,6 +71,7 @@ private slots:
     void switchButtons_data();
     void switchButtons();
     void cashBookLimit();
+    void currencyAmountUnknown();
     void reconciliation();
     void accountsView();
     void budgetView();
@@ -204,6 +205,26 @@ void TestBankViews::cashBookLimit()
     QCOMPARE(t.chips.last().text, QStringLiteral("Над лимита с 0,01"));
     QVERIFY(t.chips.last().warn);
     QCOMPARE(buttons(t), QStringList{QStringLiteral("Сметки и каси=go:bank.a")});
+}
+
+// A USD account shows the dollars its lines carry, until a fee keyed in euro alone leaves them unknown.
+void TestBankViews::currencyAmountUnknown()
+{
+    BankViewBooks b;
+    const qint64 usd = b.addAccount(QStringLiteral("bank"), QStringLiteral("Банка USD"), QStringLiteral("504"));
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET currency = 'USD' WHERE id = ?"), {usd});
+    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{100000};
+    b.document(QDate(2026, 3, 3), {in});
+    const QString param = QString::number(usd);
+    views::Table t = b.view(QStringLiteral("b"), param);
+    QCOMPARE(t.chips.last().text, QStringLiteral("1\u00a0000,00 USD"));
+    QVERIFY(!t.chips.last().warn);
+    b.document(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500)});
+    t = b.view(QStringLiteral("b"), param);
+    QCOMPARE(t.chips.last().text, QStringLiteral("наличността в USD не е известна"));
+    QVERIFY(t.chips.last().warn);
 }
 
 // The draft of the imported statement explains the gap; after posting the account is reconciled.
