@@ -108,8 +108,8 @@ public:
     // The basis's words before the day: a revaluation of bank and cash alone is known by them.
     static QString revaluationBasisPrefix();
 
-    // The first document that moves the cash account in euro alone by the date and stands, other than a revaluation
-    // and an exchange difference, as "type № number от date"; empty when none does.
+    // The first document that moves the cash account without an amount in its currency by the date and stands, other
+    // than a revaluation and an exchange difference, as "type № number от date"; empty when none does.
     QString euroLineOn(const CashAccount &account, const QDate &date) const;
 
 private:

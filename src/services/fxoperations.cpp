@@ -342,7 +342,7 @@ QString CurrencyService::euroLineOn(const CashAccount &account, const QDate &dat
     QSqlQuery row = db_.exec(
         QStringLiteral("SELECT d.type_code, d.number, d.doc_date FROM ledger_lines l JOIN documents d "
                        "ON d.id = l.document_id WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND l.doc_date <= ?2 "
-                       "AND COALESCE(l.currency, '') <> ?3 AND d.storno_of IS NULL AND %1 "
+                       "AND (COALESCE(l.currency, '') <> ?3 OR COALESCE(l.fx_amount_cents, 0) = 0) AND d.storno_of IS NULL AND %1 "
                        "AND (CASE WHEN l.debit_code = ?1 THEN l.credit_code ELSE l.debit_code END) NOT IN (?4, ?5) "
                        "AND NOT (d.type_code = ?6 AND (d.basis LIKE ?7 "
                        "OR EXISTS (SELECT 1 FROM fx_revaluations f WHERE f.document_id = d.id))) "
@@ -393,8 +393,8 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         pos.bookEur = ledger.balance(account.accountCode, date);
         if (pos.fxAmount.cents == 0 && pos.bookEur.cents == 0)
             continue;
-        // An opening typed in euro, or a line in euro alone that stands and is no exchange difference (a fee keyed
-        // without its currency amount), leaves the amount in the currency unknown; a revaluation, a line taken back
+        // An opening typed in euro, or a line without an amount in the account's currency that stands and is no
+        // exchange difference (a fee keyed in euro alone), leaves the amount in the currency unknown; a revaluation, a line taken back
         // by its storno and a difference against the difference accounts are in the book value alone.
         if (cash.openedInEuro(account)) {
             pos.unrevalued =
@@ -405,7 +405,7 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         } else if (const QString euro = euroLineOn(account, date); !euro.isEmpty()) {
             pos.unrevalued =
                 QStringLiteral("Сметка %1 „%2“ не се преоценява: наличността ѝ в %3 не е известна, защото %4 я движи "
-                               "само в евро. Сторнирайте документа и го въведете отново със сумата в %3, и направете "
+                               "без сума в %3. Сторнирайте документа и го въведете отново със сумата в %3, и направете "
                                "преоценката отново.")
                     .arg(account.accountCode, account.name, account.currency, euro);
         }

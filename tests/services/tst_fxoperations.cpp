@@ -84,6 +84,7 @@ private slots:
     void typedOpeningIsNotRevalued();
     void euroLinesAreRevalued_data();
     void euroLinesAreRevalued();
+    void euroFeeStandingIsNotRevalued_data();
     void euroFeeStandingIsNotRevalued();
     void revaluationStornoOnItsDay();
     void revaluationRefusals();
@@ -700,8 +701,16 @@ void TestFxOperations::euroLinesAreRevalued()
 
 // A fee of 5,00 keyed in euro alone that stands: the bank took dollars the books do not know of, so the account is
 // not revalued (at 1,05 it would book 48,29 where the USD 994,50 it holds give 43,05) and nothing is written.
+void TestFxOperations::euroFeeStandingIsNotRevalued_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("in euro alone") << false;
+    QTest::newRow("in dollars without an amount") << true;
+}
+
 void TestFxOperations::euroFeeStandingIsNotRevalued()
 {
+    QFETCH(bool, named);
     FxBooks b;
     const CurrencyService fx = b.currencies();
     const QDate end(2026, 11, 30);
@@ -709,12 +718,15 @@ void TestFxOperations::euroFeeStandingIsNotRevalued()
     in.currency = QStringLiteral("USD");
     in.fxAmount = Money{100000};
     b.document(QDate(2026, 11, 5), {in});
-    b.document(QDate(2026, 11, 10), {LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500)});
+    EntryLine fee = LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500);
+    if (named)
+        fee.currency = QStringLiteral("USD");
+    b.document(QDate(2026, 11, 10), {fee});
     QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
     const QList<FxPosition> positions = fx.positions(end);
     QCOMPARE(positions.size(), 1);
     QVERIFY2(positions[0].unrevalued.startsWith(QStringLiteral("Сметка 504 ")), qPrintable(positions[0].unrevalued));
-    QVERIFY2(positions[0].unrevalued.contains(QStringLiteral(" от 10.11.2026 я движи само в евро.")),
+    QVERIFY2(positions[0].unrevalued.contains(QStringLiteral(" от 10.11.2026 я движи без сума в USD.")),
              qPrintable(positions[0].unrevalued));
     QCOMPARE(positions[0].currentEur, positions[0].bookEur);
     const QString before = tuvel::test::snapshot(*b.db);
