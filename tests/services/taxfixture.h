@@ -24,6 +24,18 @@ struct TaxBooks : PostBooks {
 
     ProfitTaxService tax(const QString &user = Chief) const { return ProfitTaxService(d(), user); }
 
+    // A dividend of 1 000,00 to the plain Bulgarian partner accrued on the date, the tax withheld at the rate in force
+    // (117 / 4961, 4961 / 4543).
+    OpResult dividend(const QDate &date, bool post) const
+    {
+        Withholding w;
+        w.payDate = date;
+        w.partnerId = bgPlain;
+        w.kind = QStringLiteral("dividend");
+        w.gross = Money{100000};
+        return tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), post);
+    }
+
     // A posted memorial order of one line.
     qint64 order(const QDate &date, const QString &debit, const QString &credit, qint64 cents,
                  const QString &type = QStringLiteral("МО"))

@@ -23,6 +23,15 @@ struct FxBooks : LedgerBooks {
 
     CurrencyService currencies() const { return CurrencyService(*db, QStringLiteral("Тест")); }
 
+    // USD 1 000,00 put on the dollar account 504 for 909,09 EUR on 05.11.2026.
+    void dollarsOn504()
+    {
+        EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
+        in.currency = QStringLiteral("USD");
+        in.fxAmount = Money{100000};
+        document(QDate(2026, 11, 5), {in});
+    }
+
     // The register of 501 made a cash register in dollars, „Каса USD“.
     void cashInDollars() const
     {
@@ -669,10 +678,7 @@ void TestFxOperations::euroLinesAreRevalued()
     FxBooks b;
     const CurrencyService fx = b.currencies();
     const QDate end(2026, 11, 30);
-    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
-    in.currency = QStringLiteral("USD");
-    in.fxAmount = Money{100000};
-    b.document(QDate(2026, 11, 5), {in});
+    b.dollarsOn504();
     if (fee) {
         const QDate day(2026, 11, 10);
         const qint64 mistaken = b.document(day, {LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500)});
@@ -714,10 +720,7 @@ void TestFxOperations::euroFeeStandingIsNotRevalued()
     FxBooks b;
     const CurrencyService fx = b.currencies();
     const QDate end(2026, 11, 30);
-    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
-    in.currency = QStringLiteral("USD");
-    in.fxAmount = Money{100000};
-    b.document(QDate(2026, 11, 5), {in});
+    b.dollarsOn504();
     EntryLine fee = LedgerBooks::line(QStringLiteral("629"), QStringLiteral("504"), 500);
     if (named)
         fee.currency = QStringLiteral("USD");

@@ -367,12 +367,7 @@ void TestTaxPayments::withholdDividend()
 void TestTaxPayments::withholdingReversed()
 {
     TaxBooks b;
-    Withholding w;
-    w.payDate = QDate(2026, 3, 10);
-    w.partnerId = b.bgPlain;
-    w.kind = QStringLiteral("dividend");
-    w.gross = Money{100000};
-    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), true);
+    const OpResult r = b.dividend(QDate(2026, 3, 10), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(b.ledger(QStringLiteral("4543")), -5000);
     QCOMPARE(b.tax().withholdings(2026, 1).size(), 1);
@@ -383,7 +378,7 @@ void TestTaxPayments::withholdingReversed()
     QVERIFY(b.tax().withholdings(2026, 0).isEmpty());
 
     // Nor does a draft deleted unposted, though its register row stays.
-    const OpResult draft = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), false);
+    const OpResult draft = b.dividend(QDate(2026, 3, 10), false);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
     QVERIFY(b.service().deleteDraft(draft.id).ok());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM withholding WHERE document_id IS NULL")), 1);
@@ -428,12 +423,7 @@ void TestTaxPayments::withholdingFollowsOrder()
     QFETCH(qint64, gross);
     QFETCH(qint64, tax);
     TaxBooks b;
-    Withholding w;
-    w.payDate = QDate(2026, 3, 20);
-    w.partnerId = b.bgPlain;
-    w.kind = QStringLiteral("dividend");
-    w.gross = Money{100000};
-    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), false);
+    const OpResult r = b.dividend(QDate(2026, 3, 20), false);
     QVERIFY2(r.ok(), qPrintable(r.error));
 
     DocumentInput in;
