@@ -145,21 +145,8 @@ QString equalisedPayrollReversal(const PostingContext &context, const Document &
         return {};
     const Database &db = context.database;
     const int year = countedYear(DeclarationService(db, context.user), source.date.year(), source.date.month());
-    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status, d.doc_date FROM annual_tax a JOIN documents d ON "
-                                         "d.id = a.document_id WHERE a.year = ? AND ")
-                              + reversal::notReversed(QStringLiteral("d.id"))
-                              + QStringLiteral(" ORDER BY d.id LIMIT 1"),
-                          {year});
-    if (!q.next())
-        return {};
-    const QString equalisation = DocumentRepository(db).reference(q.value(0).toLongLong());
-    if (q.value(1).toString() != docstatus::Posted)
-        return QStringLiteral("Ведомостта е от доходите за %1 г., чийто годишен данък е изравнен с %2. Изтрийте първо "
-                              "черновата на изравняването, после сторнирайте ведомостта.")
-            .arg(QString::number(year), equalisation);
-    return QStringLiteral("Ведомостта е от доходите за %1 г., чийто годишен данък е изравнен с %2 от %3. Сторнирайте "
-                          "първо изравняването, после ведомостта.")
-        .arg(QString::number(year), equalisation, dateText(fromIsoDate(q.value(2).toString())));
+    return equalisedIncome(db, year, QStringLiteral("Ведомостта е от доходите за %1 г.").arg(year),
+                           QStringLiteral("ведомостта"), QStringLiteral("сторнирайте ведомостта"));
 }
 
 // How the equalisation of a year stands: its rows and the memorial order they were stored with.
@@ -235,6 +222,25 @@ void equalisationDiscarded(const PostingContext &context, const Document &draft)
 }
 
 } // namespace
+
+QString declarations::equalisedIncome(const Database &db, int year, const QString &subject,
+                                      const QString &afterStorno, const QString &afterDeletion)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status, d.doc_date FROM annual_tax a JOIN documents d ON "
+                                         "d.id = a.document_id WHERE a.year = ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.id LIMIT 1"),
+                          {year});
+    if (!q.next())
+        return {};
+    const QString equalisation = DocumentRepository(db).reference(q.value(0).toLongLong());
+    if (q.value(1).toString() != docstatus::Posted)
+        return QStringLiteral("%1, чийто годишен данък е изравнен с %2. Изтрийте първо черновата на изравняването, "
+                              "после %3.")
+            .arg(subject, equalisation, afterDeletion);
+    return QStringLiteral("%1, чийто годишен данък е изравнен с %2 от %3. Сторнирайте първо изравняването, после %4.")
+        .arg(subject, equalisation, dateText(fromIsoDate(q.value(2).toString())), afterStorno);
+}
 
 QString declarations::equalisationStands(const QString &alias)
 {

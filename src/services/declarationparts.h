@@ -22,5 +22,10 @@ Decimal dec(const QVariant &value);
 // memorial order that is missing, a draft or reversed. The rows of a year are stored by one settlement, those without
 // a difference with no document: they stand and fall with the year's order, and alone (no difference at all) stand.
 QString equalisationStands(const QString &alias);
+// The refusal of changing the income of the year while its equalisation's memorial order stands, posted or a draft:
+// `subject` opens it and names the year, `afterStorno` and `afterDeletion` what the user does once the order is
+// reversed or its draft deleted. Empty when no order stands.
+QString equalisedIncome(const Database &db, int year, const QString &subject, const QString &afterStorno,
+                        const QString &afterDeletion);
 
 } // namespace tuvel::declarations

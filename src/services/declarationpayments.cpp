@@ -52,23 +52,70 @@ QDate DeclarationService::paidOn(int year, int month) const
             .toString());
 }
 
-OpResult DeclarationService::setPaidOn(int year, int month, const QDate &date) const
+PaidOnChange DeclarationService::setPaidOn(int year, int month, const QDate &date) const
 {
-    return transact(db_, [&]() -> OpResult {
+    QString note;
+    PaidOnChange out = transact(db_, [&]() -> OpResult {
         if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
             return fail(no);
         if (!PayrollService{db_, login_}.payroll(year, month).posted)
             return fail(notPosted(year, month));
         if (!date.isValid() || date < QDate(year, month, 1))
             return fail(QStringLiteral("Денят на изплащане не може да е преди месеца на ведомостта."));
+        const QDate before = paidOn(year, month);
+        if (before == date)
+            return OpResult{};
+        const QString payroll = monthLabel(year, month);
+        // The income counts in the year it was paid, its own while no day is marked.
+        const int counted = before.isValid() ? before.year() : year;
+        if (counted != date.year()) {
+            const QString then = QStringLiteral("сменете деня на изплащане");
+            for (const auto &[equalised, how] : {std::pair{counted, QStringLiteral("от")},
+                                                 std::pair{date.year(), QStringLiteral("в")}}) {
+                const QString subject = QStringLiteral("Денят на изплащане %1 мести заплатите за %2 %3 доходите за %4 г.")
+                                            .arg(dateText(date), payroll, how, QString::number(equalised));
+                if (const QString refusal = declarations::equalisedIncome(db_, equalised, subject, then, then);
+                    !refusal.isEmpty())
+                    return fail(refusal);
+            }
+        }
+        // The month the tax was declared in, and the one it would be.
+        const PeriodService periods(db_, login_);
+        if (before.isValid()) {
+            if (const QString closed = periods.writeRefusal(before); !closed.isEmpty())
+                return fail(QStringLiteral("Данъкът от заплатите за %1 е в декларация обр. 6 за %2: %3")
+                                .arg(payroll, before.toString(QStringLiteral("MM.yyyy")), closed));
+        }
+        if (const QString closed = periods.writeRefusal(date); !closed.isEmpty())
+            return fail(QStringLiteral("С изплащане на %1 данъкът от заплатите за %2 влиза в декларация обр. 6 за %3: %4")
+                            .arg(dateText(date), payroll, date.toString(QStringLiteral("MM.yyyy")), closed));
         db_.exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (?, ?, ?) "
                                 "ON CONFLICT (year, month) DO UPDATE SET paid_on = excluded.paid_on"),
                  {year, month, isoDate(date)});
-        writeAudit(db_, login_,
-                   QStringLiteral("Заплатите за %1 са изплатени на %2")
-                       .arg(monthLabel(year, month), dateText(date)));
+        writeAudit(db_, login_, QStringLiteral("Заплатите за %1 са изплатени на %2").arg(payroll, dateText(date)));
+        // A tax file made before of a month the tax left or came to declares it no more as the books do.
+        if (before.isValid() && before.year() == date.year() && before.month() == date.month())
+            return OpResult{};
+        QStringList notes;
+        for (const QDate &day : {before, date}) {
+            if (!day.isValid() || !lastFile(QStringLiteral("D6TAX"), day.year(), day.month()))
+                continue;
+            const QString label = day.toString(QStringLiteral("MM.yyyy"));
+            notes << (form6Tax(day.year(), day.month()).isEmpty()
+                          ? QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната, а през "
+                                           "месеца вече няма удържан данък: коригирайте подадената декларация в "
+                                           "портала на НАП.")
+                                .arg(label)
+                          : QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната: създайте "
+                                           "я отново.")
+                                .arg(label));
+        }
+        note = notes.join(QLatin1Char(' '));
         return OpResult{};
     });
+    if (out.ok())
+        out.note = note;
+    return out;
 }
 
 namespace {

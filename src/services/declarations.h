@@ -166,6 +166,14 @@ struct BenefitRow {
     QDate issued_on;
 };
 
+// What marking the day a payroll's salaries were paid has written: the result, and what the user should know though
+// it is no refusal (the tax declarations made before for the months it moved the tax between); empty when nothing.
+struct PaidOnChange : OpResult {
+    PaidOnChange(OpResult result = {}) : OpResult(std::move(result)) {}
+
+    QString note;
+};
+
 // The outcome of writing a declaration file.
 struct DeclarationExport {
     QString error;
@@ -284,7 +292,9 @@ public:
     OpResult setAgreementBasis(qint64 agreementId, const QString &code) const;
     // Contribution payments, paid-on dates and sick-leave benefits.
     QDate paidOn(int year, int month) const;
-    OpResult setPaidOn(int year, int month, const QDate &date) const;
+    // The day moves the tax between declarations 6 and the income between years: refused while either month is closed
+    // or an equalisation of either year stands.
+    PaidOnChange setPaidOn(int year, int month, const QDate &date) const;
     // Whether what the month orders to the budget is ordered: the contributions and tax of its posted payroll and,
     // for a quarter's last month, the civil contracts' tax of the quarter.
     bool paymentsOrdered(int year, int month) const;

@@ -1,5 +1,6 @@
 #include "bookfixture.h"
 
+#include "core/documentrepository.h"
 #include "services/declarations.h"
 #include "services/documents.h"
 
@@ -102,6 +103,8 @@ private slots:
     void setPaidOn_data();
     void setPaidOn();
     void paidOnReplacedAndAudited();
+    void paidOnMovesTheTax_data();
+    void paidOnMovesTheTax();
     void orderPayments();
     void orderPaymentsAmounts_data();
     void orderPaymentsAmounts();
@@ -157,6 +160,156 @@ void TestDeclarationPayments::paidOnReplacedAndAudited()
     const QString auditor = f.auditor();
     QVERIFY(f.service(auditor).setPaidOn(2026, 3, QDate(2026, 4, 1)).error.contains(QStringLiteral("Нямате право")));
     QCOMPARE(f.service().paidOn(2026, 3), QDate(2026, 3, 31));
+}
+
+namespace {
+
+// The tax of the month's declaration 6 of payroll tax, in cents.
+qint64 declaredTax(const Firm &f, int year, int month)
+{
+    qint64 tax = 0;
+    for (const Form6Group &g : f.service().form6Tax(year, month))
+        tax += g.amounts[6].cents;
+    return tax;
+}
+
+qint64 income2026(const Firm &f)
+{
+    const QList<AnnualTaxRow> rows = f.service().annualTax(2026);
+    return rows.isEmpty() ? -1 : rows.first().income_cents.cents;
+}
+
+} // namespace
+
+void TestDeclarationPayments::paidOnMovesTheTax_data()
+{
+    QTest::addColumn<QDate>("first");            // the payment day of December 2026 before; none: not marked
+    QTest::addColumn<QDate>("day");              // the one marked
+    QTest::addColumn<QString>("equalisation");   // of 2026: "posted", "draft", "reversed" or none
+    QTest::addColumn<QDate>("closed");           // a closed month
+    QTest::addColumn<QStringList>("logged");     // months of a tax file made before, "yyyy-M"
+    QTest::addColumn<QString>("error");          // %1: the equalisation's order
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<qint64>("december");        // tax of declaration 6 for 12.2026 after
+    QTest::addColumn<qint64>("january");         // for 01.2027
+    QTest::addColumn<qint64>("income");          // 2026's income of the employee after
+
+    const QDate jan8(2027, 1, 8);
+    const QDate dec30(2026, 12, 30);
+    const QString then = QStringLiteral(" Сторнирайте първо изравняването, после сменете деня на изплащане.");
+    const QString into = QStringLiteral("Денят на изплащане 30.12.2026 мести заплатите за 12.2026 в доходите за 2026 г., "
+                                        "чийто годишен данък е изравнен с %1 от 20.01.2027.")
+        + then;
+    const QString outOf = QStringLiteral("Денят на изплащане 08.01.2027 мести заплатите за 12.2026 от доходите за "
+                                         "2026 г., чийто годишен данък е изравнен с %1 от 20.01.2027.")
+        + then;
+    const QString unlock = QStringLiteral("е приключен. Отключете го от Файл › Периоди.");
+    const QStringList none;
+
+    // March alone counts in 2026 (1,000.00) while December is paid in 2027; with it 1,000.00 + 2,000.00.
+    QTest::newRow("back into an equalised year") << jan8 << dec30 << "posted" << QDate() << QStringList{"2027-1"}
+                                                 << into << "" << 0LL << 17244LL << 100000LL;
+    QTest::newRow("out of an equalised year") << dec30 << jan8 << "posted" << QDate() << none << outOf << ""
+                                              << 17244LL << 0LL << 300000LL;
+    QTest::newRow("first day, out of an equalised year") << QDate() << jan8 << "posted" << QDate() << none << outOf
+                                                         << "" << 0LL << 0LL << 300000LL;
+    QTest::newRow("equalisation a draft")
+        << jan8 << dec30 << "draft" << QDate() << none
+        << "Денят на изплащане 30.12.2026 мести заплатите за 12.2026 в доходите за 2026 г., чийто годишен данък е "
+           "изравнен с МО (чернова). Изтрийте първо черновата на изравняването, после сменете деня на изплащане."
+        << "" << 0LL << 17244LL << 100000LL;
+    QTest::newRow("equalisation reversed") << jan8 << dec30 << "reversed" << QDate() << none << "" << "" << 17244LL
+                                           << 0LL << 300000LL;
+    QTest::newRow("same month, equalised year untouched") << jan8 << QDate(2027, 1, 20) << "posted" << QDate()
+                                                          << QStringList{"2027-1"} << "" << "" << 0LL << 17244LL
+                                                          << 100000LL;
+    QTest::newRow("declared month closed")
+        << jan8 << dec30 << "" << QDate(2027, 1, 1) << none
+        << "Данъкът от заплатите за 12.2026 е в декларация обр. 6 за 01.2027: Период 01.2027 " + unlock << "" << 0LL
+        << 17244LL << 100000LL;
+    QTest::newRow("new month closed")
+        << QDate() << dec30 << "" << QDate(2026, 12, 1) << none
+        << "С изплащане на 30.12.2026 данъкът от заплатите за 12.2026 влиза в декларация обр. 6 за 12.2026: Период "
+           "12.2026 " + unlock
+        << "" << 0LL << 0LL << 300000LL;
+    QTest::newRow("tax files made before")
+        << jan8 << dec30 << "" << QDate() << QStringList{"2026-12", "2027-1"} << ""
+        << "Декларация обр. 6 за данъка за 01.2027 е създадена преди промяната, а през месеца вече няма удържан данък: "
+           "коригирайте подадената декларация в портала на НАП. Декларация обр. 6 за данъка за 12.2026 е създадена "
+           "преди промяната: създайте я отново."
+        << 17244LL << 0LL << 300000LL;
+}
+
+// December 2026: 2,000.00, own contributions 13.78 % = 275.60, tax 10 % of 1,724.40 = 172.44. March 2026: 1,000.00,
+// own 137.80, tax 86.22. With the children's relief of 100.00 the equalisation of 2026 gives back 10.00 whether
+// December counts in it or not (86.22 − 76.22; 258.66 − 248.66), so it has its memorial order.
+void TestDeclarationPayments::paidOnMovesTheTax()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, day);
+    QFETCH(QString, equalisation);
+    QFETCH(QDate, closed);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, error);
+    QFETCH(QString, note);
+    QFETCH(qint64, december);
+    QFETCH(qint64, january);
+    QFETCH(qint64, income);
+
+    Firm f;
+    f.account(QStringLiteral("454"), QStringLiteral("passive"));
+    f.march(true);
+    const qint64 payroll = f.oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"),
+                                             QStringLiteral("2026-12-31"), QStringLiteral("604"),
+                                             QStringLiteral("421"), true);
+    f.line(payroll, f.employee, QStringLiteral("T3"), 200000, 27560, 17244, 38840);
+    if (first.isValid())
+        QCOMPARE(f.service().setPaidOn(2026, 12, first).error, QString());
+    QString reference;
+    if (!equalisation.isEmpty()) {
+        TaxRelief relief;
+        relief.year = 2026;
+        relief.employee_id = f.employee;
+        relief.kind = QStringLiteral("children");
+        relief.amount_cents = Money{10000};
+        QVERIFY(f.service().addRelief(relief).ok());
+        const OpResult settled = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), equalisation != QLatin1String("draft"));
+        QVERIFY2(settled.ok(), qPrintable(settled.error));
+        QVERIFY(settled.id > 0);
+        reference = DocumentRepository(f.d()).reference(settled.id);
+        if (equalisation == QLatin1String("reversed"))
+            QVERIFY(DocumentService(f.d(), Clerk, PostingAccounts{}).storno(settled.id, QDate(2027, 1, 21)).ok());
+    }
+    for (const QString &m : logged)
+        QVERIFY(f.service()
+                    .logFile(QStringLiteral("D6TAX"), m.section('-', 0, 0).toInt(), m.section('-', 1).toInt(),
+                             QStringLiteral("NRA62007.TXT"), 1)
+                    .ok());
+    if (closed.isValid())
+        f.closeMonth(closed.year(), closed.month());
+
+    const auto files = [&f] {
+        return f.service().form6File(f.service().form6Tax(2026, 12), nullptr)
+            + f.service().form6File(f.service().form6Tax(2027, 1), nullptr)
+            + f.service().report73(2026, nullptr, nullptr);
+    };
+    const QByteArray before = files();
+    QVERIFY(!before.isEmpty());
+    const int audits = f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+
+    const PaidOnChange r = f.service().setPaidOn(2026, 12, day);
+    QCOMPARE(r.error, error.arg(reference));
+    QCOMPARE(r.note, note);
+    QCOMPARE(declaredTax(f, 2026, 12), december);
+    QCOMPARE(declaredTax(f, 2027, 1), january);
+    QCOMPARE(income2026(f), income);
+    if (error.isEmpty()) {
+        QCOMPARE(f.service().paidOn(2026, 12), day);
+        return;
+    }
+    QCOMPARE(f.service().paidOn(2026, 12), first);
+    QCOMPARE(files(), before);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), audits);
 }
 
 void TestDeclarationPayments::orderPayments()

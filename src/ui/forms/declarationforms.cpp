@@ -149,9 +149,13 @@ QVariantMap paypaidForm(const Env &env, const QString &arg)
 QVariantMap paypaidSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     const auto [year, month] = yearMonthOf(arg);
-    return done(env,
-                DeclarationService(env.db, env.user).setPaidOn(year, month, dateValue(values, QStringLiteral("date"))),
-                QStringLiteral("Изплащането на заплатите за %1 е отбелязано.").arg(label(year, month)));
+    const PaidOnChange r =
+        DeclarationService(env.db, env.user).setPaidOn(year, month, dateValue(values, QStringLiteral("date")));
+    const QString message = QStringLiteral("Изплащането на заплатите за %1 е отбелязано.").arg(label(year, month));
+    // The tax files made before that the new day leaves behind are named where the dialog closes.
+    if (r.ok() && !r.note.isEmpty())
+        return doneWithRemark(env, message + QLatin1Char(' ') + r.note);
+    return done(env, r, message);
 }
 
 QVariantMap sicknoteForm(const Env &env, const QString &arg)

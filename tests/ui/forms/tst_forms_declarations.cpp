@@ -51,6 +51,7 @@ private slots:
     void settings();
     void paidOn_data();
     void paidOn();
+    void paidOnAfterTaxFile();
     void sickNote();
     void submitter();
 };
@@ -129,6 +130,31 @@ void TestFormsDeclarations::paidOn()
     }
     c.accepted(key, {{QStringLiteral("date"), date}}, QStringLiteral("Изплащането на заплатите за 03.2026 е отбелязано."));
     QCOMPARE(c.value(key, QStringLiteral("date")), date);
+}
+
+// The tax of March paid in April leaves the file of April made before without it: the dialog closes and says so.
+void TestFormsDeclarations::paidOnAfterTaxFile()
+{
+    DeclForms c;
+    c.march(true, c.hire(QStringLiteral("Петър")));
+    const QString key = QStringLiteral("paypaid:2026-3");
+    c.accepted(key, {{QStringLiteral("date"), QStringLiteral("05.04.2026")}},
+               QStringLiteral("Изплащането на заплатите за 03.2026 е отбелязано."));
+    const OpResult logged = DeclarationService(c.db(), QStringLiteral("Иван Петров"))
+                                .logFile(QStringLiteral("D6TAX"), 2026, 4, QStringLiteral("NRA62007.TXT"), 1);
+    QVERIFY2(logged.ok(), qPrintable(logged.error));
+    QSignalSpy notices(&c.app, &AppController::noticeRequested);
+    const QVariantMap r = c.submit(key, {{QStringLiteral("date"), QStringLiteral("31.03.2026")}});
+    const QString remark =
+        QStringLiteral("Изплащането на заплатите за 03.2026 е отбелязано. Декларация обр. 6 за данъка за 04.2026 е "
+                       "създадена преди промяната, а през месеца вече няма удържан данък: коригирайте подадената "
+                       "декларация в портала на НАП.");
+    QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+    QCOMPARE(r.value(QStringLiteral("ok")).toBool(), true);
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), remark);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().at(0).toString(), remark);
+    QCOMPARE(c.value(key, QStringLiteral("date")), QStringLiteral("31.03.2026"));
 }
 
 void TestFormsDeclarations::sickNote()
