@@ -113,7 +113,11 @@ public:
     static QString lastCompanyFile(const QString &companiesFolder);
     void startSession();
     void updateRights();
-    // After any change of data made through a service: rights, status figures, then `documentsChanged`.
+    // The session's name, login and role read again from the signed-in user's row: a save of the user's own row
+    // (a new name, login or role) keeps the session that user's.
+    void followUser();
+    // After any change of data made through a service: the signed-in user, rights, status figures, then
+    // `documentsChanged`.
     void documentsModified();
     // The last document change that can be undone: kind "draft" or "posted"; an id of 0 or less clears it.
     void rememberUndo(const QString &kind, qint64 documentId, const QString &label);
@@ -365,6 +369,7 @@ private:
     bool mailBusy_ = false;
     QString userLogin_;
     QString userRole_;
+    qint64 userId_ = 0; // the signed-in user's row; 0 for none
     QStringList rights_;
     bool signedIn_ = false;
     bool showBgn_ = false;

@@ -19,6 +19,7 @@ void AppController::startSession()
     userName_.clear();
     userLogin_.clear();
     userRole_.clear();
+    userId_ = 0;
     if (db_) {
         try {
             const UserService users(*db_, QString());
@@ -33,6 +34,7 @@ void AppController::startSession()
                     userName_ = chosen->fullName;
                     userLogin_ = chosen->login;
                     userRole_ = chosen->role;
+                    userId_ = chosen->id;
                 } else {
                     userName_ = QStringLiteral("Администратор");
                 }
@@ -43,6 +45,7 @@ void AppController::startSession()
             userName_.clear();
             userLogin_.clear();
             userRole_.clear();
+            userId_ = 0;
             qWarning("Cannot read users: %s", qUtf8Printable(e.message));
         }
     }
@@ -64,6 +67,7 @@ QString AppController::signIn(const QString &login, const QString &password, con
         userName_ = result.user->fullName;
         userLogin_ = result.user->login;
         userRole_ = result.user->role;
+        userId_ = result.user->id;
         signedIn_ = true;
         idleTimer_.start();
         updateRights();
@@ -102,6 +106,7 @@ void AppController::signOut()
     userName_.clear();
     userLogin_.clear();
     userRole_.clear();
+    userId_ = 0;
     updateRights();
     emit sessionChanged();
     // The window keeps nothing of the books: the figures, the journal and the open view are read again, refused.
@@ -123,6 +128,27 @@ void AppController::idleExpired()
     signOut();
     if (!signedIn_)
         notify(QStringLiteral("Изход след %1 минути без действие.").arg(IdleMinutes));
+}
+
+void AppController::followUser()
+{
+    if (!db_ || !signedIn_ || userId_ <= 0)
+        return;
+    try {
+        for (const User &u : UserService(*db_, QString()).users()) {
+            if (u.id != userId_)
+                continue;
+            if (u.fullName == userName_ && u.login == userLogin_ && u.role == userRole_)
+                return;
+            userName_ = u.fullName;
+            userLogin_ = u.login;
+            userRole_ = u.role;
+            emit sessionChanged();
+            return;
+        }
+    } catch (const DbError &e) {
+        qWarning("Cannot read the signed-in user: %s", qUtf8Printable(e.message));
+    }
 }
 
 void AppController::updateRights()

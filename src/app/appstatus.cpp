@@ -27,6 +27,7 @@ constexpr qint64 NoticeAgeSeconds = 19;
 
 void AppController::documentsModified()
 {
+    followUser();
     updateRights();
     refresh();
     emit documentsChanged();

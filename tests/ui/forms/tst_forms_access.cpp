@@ -46,6 +46,7 @@ private slots:
     void editsCompany();
     void createsCompany();
     void usersAndSignIn();
+    void renamedSelfKeepsRights();
     void roles();
     void secondFactor();
     void policies();
@@ -236,6 +237,34 @@ void TestFormsAccess::usersAndSignIn()
     QCOMPARE(ok.value(QStringLiteral("message")).toString(), QString());
     QCOMPARE(c.toasts.size(), shown);
     QCOMPARE(c.app.userName(), QStringLiteral("Петя Стоянова"));
+}
+
+// The acting user who renames himself (or changes his login) stays the same user to the session: his rights, his
+// own second-factor form and the name the window shows follow the saved row.
+void TestFormsAccess::renamedSelfKeepsRights()
+{
+    FormCompany c;
+    const qint64 id = c.db().scalar(QStringLiteral("SELECT id FROM users WHERE full_name = 'Иван Петров'")).toLongLong();
+    QVERIFY(id > 0);
+    QCOMPARE(c.app.userName(), QStringLiteral("Иван Петров"));
+    const QStringList before = c.app.rights();
+    QVERIFY(before.contains(QLatin1String(rights::AdminUsers)));
+    const QString key = QStringLiteral("user:%1").arg(id);
+    QSignalSpy session(&c.app, &AppController::sessionChanged);
+    c.accepted(key, c.filled(key, {{QStringLiteral("fullName"), QStringLiteral("Иван Петров-Иванов")},
+                                   {QStringLiteral("login"), QStringLiteral("ivan.pi")}}),
+               QStringLiteral("Потребителят Иван Петров-Иванов е записан."));
+    QCOMPARE(c.app.userName(), QStringLiteral("Иван Петров-Иванов"));
+    QCOMPARE(c.app.userLogin(), QStringLiteral("ivan.pi"));
+    QVERIFY(!session.isEmpty());
+    QCOMPARE(c.app.rights(), before);
+    QVERIFY(c.app.canAdmin());
+    QCOMPARE(c.forms.form(QStringLiteral("totp:%1").arg(id)).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Код от приложение: Иван Петров-Иванов"));
+    // A service asked in the new name acts, and the audit names him so.
+    c.accepted(key, c.filled(key), QStringLiteral("Потребителят Иван Петров-Иванов е записан."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE entity = 'user' ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Иван Петров-Иванов"));
 }
 
 void TestFormsAccess::roles()
