@@ -15,8 +15,6 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 const QString WrongLogin = QStringLiteral("Грешно потребителско име или парола.");
-const QString NoPassword = QStringLiteral("Нямате парола, а входът във фирмата вече е с парола. Помолете "
-                                          "администратор да ви зададе парола във „Файл › Потребители и права“.");
 // Stands in the sign-in journal for a login that names no user.
 const QString UnknownLogin = QStringLiteral("(непознато име)");
 
@@ -125,9 +123,10 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
     if (hasPassword) {
         typed = hashPassword(password, seen->salt, seen->iterations);
     } else if (passwordsRequired()) {
+        // Answered as an unknown login, so that the answer does not tell the login exists; the journal says why.
         spendHashTime(password);
         logSignIn(db_, key, false, QStringLiteral("няма парола"));
-        result.error = NoPassword;
+        result.error = WrongLogin;
         return result;
     }
 

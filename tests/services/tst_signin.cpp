@@ -245,12 +245,13 @@ private slots:
         // Once another user has a password, a user without one cannot sign in; this is not counted.
         open.db->exec(QStringLiteral("UPDATE users SET password_hash = 'x', password_salt = '00', password_iterations = 1 "
                                      "WHERE login = 'maria'"));
-        // The refusal says why: a wrong password is not what kept the user out.
+        // The answer is an unknown login's, so that it does not tell the login exists; only the journal says why.
         const SignInResult refused = UserService(*open.db, {}).signInWith(QStringLiteral("ivan"), {}, {}, T0);
-        QCOMPARE(refused.error, QStringLiteral("Нямате парола, а входът във фирмата вече е с парола. Помолете "
-                                               "администратор да ви зададе парола във „Файл › Потребители и права“."));
+        QVERIFY(!refused.user);
+        QCOMPARE(refused.error, QStringLiteral("Грешно потребителско име или парола."));
         QCOMPARE(open.db->scalar(QStringLiteral("SELECT reason FROM signin_log ORDER BY id DESC LIMIT 1")).toString(),
                  QStringLiteral("няма парола"));
+        QCOMPARE(UserService(*open.db, {}).signInWith(QStringLiteral("nobody"), {}, {}, T0).error, refused.error);
         QCOMPARE(open.db->scalar(QStringLiteral("SELECT failed_count FROM users WHERE login = 'ivan'")).toInt(), 0);
     }
 
