@@ -8,11 +8,13 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/sqlvalues.h"
+#include "core/statementcache.h"
 #include "support.h"
 #include "tabletext.h"
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QtNumeric>
 
 #include <optional>
@@ -38,6 +40,15 @@ std::optional<OpeningRow> openingRow(const Database &db, qint64 id)
     if (!q.next())
         return std::nullopt;
     return OpeningRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toLongLong()};
+}
+
+// The accounts whose every balance and line names a partner.
+QSet<QString> partnerRequiredAccounts(const Database &db)
+{
+    QSet<QString> accounts;
+    db.each(QStringLiteral("SELECT account_code FROM account_features WHERE feature = 'partner' AND required = 1"), {},
+            [&](const SqlRow &row) { accounts.insert(row.text(0)); });
+    return accounts;
 }
 
 } // namespace
@@ -125,6 +136,9 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
         if (partnerId > 0
             && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
             return fail(QStringLiteral("Няма такъв контрагент."));
+        // A row stored so before may still be deleted.
+        if (partnerId <= 0 && amount.cents != 0 && partnerRequiredAccounts(db).contains(account))
+            return fail(QStringLiteral("Сметка %1 се води по контрагенти; посочете контрагент.").arg(account));
 
         const QString before = openingsState(db, year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ? AND account_code = ? "
@@ -226,7 +240,8 @@ QList<OpeningBalance> OpeningBalanceService::balances(int year) const
 
 OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
                               const std::function<bool(const QString &)> &postable,
-                              const std::function<qint64(const QString &)> &partnerOf)
+                              const std::function<qint64(const QString &)> &partnerOf,
+                              const std::function<bool(const QString &)> &partnerRequired)
 {
     OpeningTable table;
     auto refuse = [&table](const QString &error) {
@@ -255,6 +270,9 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
             if (partnerId == 0)
                 return refuse(QStringLiteral("Ред %1: няма контрагент „%2“ (име или ЕИК).")
                                   .arg(QString::number(row.line), partner));
+        } else if (partnerRequired(account)) {
+            return refuse(QStringLiteral("Ред %1: сметка %2 се води по контрагенти; посочете контрагент.")
+                              .arg(QString::number(row.line), account));
         }
         Money sides[2];
         for (int i = 0; i < 2; ++i) {
@@ -310,7 +328,8 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
 
         const OpeningTable table = readOpeningTable(
             text, amountsInLeva, [this](const QString &account) { return accountExists(db, account, AccountScope::Postable); },
-            [&partners](const QString &partner) { return partners.value(partner.toLower(), partners.value(partner, 0)); });
+            [&partners](const QString &partner) { return partners.value(partner.toLower(), partners.value(partner, 0)); },
+            [required = partnerRequiredAccounts(db)](const QString &account) { return required.contains(account); });
         if (!table.error.isEmpty())
             return fail(table.error);
         const qint64 count = table.count;

@@ -36,10 +36,11 @@ struct OpeningTable {
 
 // Reads a table of opening balances (columns: account; partner; debit; credit) without the database:
 // `postable` tells whether an account takes a balance, `partnerOf` finds a partner's id by name or EIK
-// (0 when there is none).
+// (0 when there is none), `partnerRequired` whether an account's line must name a partner.
 OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
                               const std::function<bool(const QString &)> &postable,
-                              const std::function<qint64(const QString &)> &partnerOf);
+                              const std::function<qint64(const QString &)> &partnerOf,
+                              const std::function<bool(const QString &)> &partnerRequired);
 
 // The earliest year whose openings are to be carried again, once its previous year is closed; 0 for none.
 int provisionalOpeningsYear(const Database &db);
@@ -67,7 +68,8 @@ struct OpeningBalanceService {
     bool locked(int year) const;
     // The refusal of a change to the year's balances, or empty.
     QString checkYear(int year) const;
-    // Replaces one balance (partnerId 0 for none); a zero amount deletes it. The id is always 0.
+    // Replaces one balance (partnerId 0 for none); a zero amount deletes it. A balance without a partner on an
+    // account whose partner is required is refused. The id is always 0.
     OpResult set(int year, const QString &account, qint64 partnerId, Money amount) const;
     // Deletes one row through set, with all its checks.
     OpResult remove(qint64 id) const;

@@ -65,6 +65,8 @@ private slots:
     void importRefusesBadLine();
     void importStorageFailureChangesNothing_data();
     void importStorageFailureChangesNothing();
+    void requiredPartner_data();
+    void requiredPartner();
 };
 
 void TestOpenings::setReplacesAndLists()
@@ -412,6 +414,58 @@ void TestOpenings::importStorageFailureChangesNothing()
     QCOMPARE(r.id, 0);
     QCOMPARE(test::snapshot(*b.db), before);
     QCOMPARE(b.db->depth, 0);
+}
+
+// An account whose partner is required takes no balance without one, typed or imported; a kept but optional partner
+// does not ask for one.
+void TestOpenings::requiredPartner_data()
+{
+    QTest::addColumn<int>("required");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("error"); // of the form; the import's names its line
+    QTest::newRow("required, with partner") << 1 << "Алфа ООД" << "";
+    QTest::newRow("required, without partner") << 1 << "" << "Сметка 411 се води по контрагенти; посочете контрагент.";
+    QTest::newRow("optional, without partner") << 0 << "" << "";
+}
+
+void TestOpenings::requiredPartner()
+{
+    QFETCH(int, required);
+    QFETCH(QString, partner);
+    QFETCH(QString, error);
+    Openings b;
+    b.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES ('411', 'partner', ?)"),
+               {required});
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2026, QStringLiteral("401"), 0, eur(-777)).ok());
+    const qint64 partnerId = partner.isEmpty() ? 0 : b.alfa;
+    const QString before = test::snapshot(*b.db);
+
+    // 12 000,00 EUR on the debit of 411 is 1 200 000 cents, with the partner's id or none.
+    const OpResult imported = s.importCsv(2026, QStringLiteral("401;;;7,77\n411;%1;12000,00;\n").arg(partner), false);
+    if (error.isEmpty()) {
+        QCOMPARE(imported.error, QString());
+        QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM opening_balances WHERE fiscal_year = 2026 "
+                                        "AND account_code = '411' AND COALESCE(partner_id, 0) = ?"),
+                         {partnerId}),
+                 1200000);
+    } else {
+        QCOMPARE(imported.error, QStringLiteral("Ред 2: сметка 411 се води по контрагенти; посочете контрагент."));
+        QCOMPARE(test::snapshot(*b.db), before);
+    }
+
+    QVERIFY(s.set(2026, QStringLiteral("411"), partnerId, Money{}).ok());
+    const QString cleared = test::snapshot(*b.db);
+    QCOMPARE(s.add(2026, QStringLiteral("411"), partnerId, eur(1200000)).error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(s.set(2026, QStringLiteral("411"), partnerId, eur(-500)).error, error);
+        QCOMPARE(test::snapshot(*b.db), cleared);
+        // A balance stored so before stays deletable.
+        b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
+                                  "VALUES ('411', 2026, 500)"));
+        QVERIFY(s.set(2026, QStringLiteral("411"), 0, Money{}).ok());
+        QCOMPARE(b.rows(2026), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOpenings)
