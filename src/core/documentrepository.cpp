@@ -597,9 +597,41 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
     db_.exec(QStringLiteral("UPDATE documents SET paid = ? WHERE id = ?"), {paid ? 1 : 0, documentId});
 }
 
+namespace {
+
+// The first line of the document on an inactive account, as the refusal of its posting; empty when none is. A
+// storno and a credit note of a whole invoice take back what stands on the accounts, and the year's close empties
+// them: they may move an inactive account. So may a line between an old account of the account map and its new
+// account, which moves the old one's balance over.
+QString inactiveAccountRefusal(const Database &db, const Document &doc)
+{
+    if (doc.stornoOf >= 1 || doc.typeCode == doctype::Closing)
+        return {};
+    static const QString sql = QStringLiteral(
+        "SELECT a.code, COALESCE(m.new_code, '') FROM entries e JOIN accounts a "
+        "ON a.code IN (e.debit_code, e.credit_code) AND a.active = 0 LEFT JOIN account_map m ON m.old_code = a.code "
+        "WHERE e.document_id = ? AND m.new_code IS NOT (CASE WHEN a.code = e.debit_code THEN e.credit_code "
+        "ELSE e.debit_code END) ORDER BY e.line_no, a.code = e.credit_code LIMIT 1");
+    QSqlQuery q = db.exec(sql, {doc.id});
+    if (!q.next())
+        return {};
+    const QString code = q.value(0).toString();
+    const QString moved = q.value(1).toString();
+    return moved.isEmpty()
+        ? QStringLiteral("Сметка %1 е неактивна. По неактивна сметка не се осчетоводява.").arg(code)
+        : QStringLiteral("Сметка %1 е неактивна: салдото ѝ е прехвърлено на %2. По неактивна сметка не се "
+                         "осчетоводява.")
+              .arg(code, moved);
+}
+
+} // namespace
+
 void DocumentRepository::markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                                     const QString &user, std::optional<bool> holdsVat) const
 {
+    // Every posting passes here with all its lines written: a line on an inactive account refuses it whole.
+    if (const QString refusal = inactiveAccountRefusal(db_, doc); !refusal.isEmpty())
+        throw DbError(refusal);
     // Run at every posting: bound value by value.
     static const QString sql = QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
                                               "status = ?, posted_by = ?, "

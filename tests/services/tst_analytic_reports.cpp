@@ -1,6 +1,7 @@
 #include "ledgerfixture.h"
 
 #include "services/analytics.h"
+#include "services/documents.h"
 #include "services/reports.h"
 
 using namespace tuvel;
@@ -333,6 +334,90 @@ private slots:
         QCOMPARE(b.lastRecord().entityId, r.id);
 
         QCOMPARE(s.transferBalances(date, true).error, QStringLiteral("Старите сметки нямат салда към 31.03.2026."));
+    }
+
+    // Customer A's sale of 05.03.2026 (1 000,00 + 200,00 VAT: 1 200,00 on 411) moves to 4111 on 31.03; 411 is then
+    // inactive and nothing new posts to it: not the role account of a sale, not a bank receipt, not a draft saved
+    // before the transfer. What takes back the earlier sale (its storno, its whole credit note) still does.
+    void postingRefusesInactiveAccounts_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("error");
+        const QString moved =
+            QStringLiteral("Сметка 411 е неактивна: салдото ѝ е прехвърлено на 4111. По неактивна сметка не се осчетоводява.");
+        QTest::newRow("new sale on the customers' account") << "sale" << moved;
+        QTest::newRow("bank receipt of the customer") << "receipt" << moved;
+        QTest::newRow("draft saved before the transfer") << "draft" << moved;
+        QTest::newRow("account made inactive by hand")
+            << "by hand" << "Сметка 409 е неактивна. По неактивна сметка не се осчетоводява.";
+        QTest::newRow("storno of the earlier sale") << "storno" << "";
+        QTest::newRow("whole credit note of the earlier sale") << "credit note" << "";
+    }
+    void postingRefusesInactiveAccounts()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, error);
+        Books b;
+        const qint64 customer = b.partner(QStringLiteral("Клиент А"), QStringLiteral("175074752"));
+        b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG175074752' WHERE id = ?"), {customer});
+        DocumentService documents(b.d(), QStringLiteral("Иван Петров"),
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        const auto sale = [&](const QDate &date) {
+            DocumentInput in;
+            in.typeCode = QStringLiteral("ФА");
+            in.date = date;
+            in.partnerId = customer;
+            in.posting.account = QStringLiteral("702");
+            in.posting.base = Money{100000};
+            return documents.save(in, true);
+        };
+        const auto memorial = [&](const QDate &date, const EntryLine &line, bool post) {
+            DocumentInput in;
+            in.typeCode = QStringLiteral("МО");
+            in.date = date;
+            in.partnerLabel = QStringLiteral("Вътрешен документ");
+            return documents.saveLines(in, {line}, post);
+        };
+        const OpResult sold = sale(QDate(2026, 3, 5));
+        QVERIFY2(sold.ok(), qPrintable(sold.error));
+        const OpResult draft = memorial(QDate(2026, 3, 20), partnerLine("411", "702", 50000, customer), false);
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+        QCOMPARE(b.service().saveMap(0, QStringLiteral("411"), QStringLiteral("4111"), {}).error, QString());
+        const OpResult transfer = b.service().transferBalances(QDate(2026, 3, 31), true);
+        QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+        QCOMPARE(b.closing(QStringLiteral("4111"), QDate(2026, 3, 31)).cents, 120000);
+
+        const QString documentsSql = QStringLiteral("SELECT COUNT(*) || '/' || SUM(status = 'posted') FROM documents");
+        const QString before = b.db->scalar(documentsSql).toString();
+        const QDate april(2026, 4, 10);
+        OpResult r;
+        if (what == QLatin1String("sale")) {
+            r = sale(QDate(2026, 4, 15));
+        } else if (what == QLatin1String("receipt")) {
+            DocumentInput in;
+            in.typeCode = QStringLiteral("БИ");
+            in.date = april;
+            in.partnerId = customer;
+            r = documents.saveLines(in, {partnerLine("503", "411", 120000, customer)}, true);
+        } else if (what == QLatin1String("draft")) {
+            r = documents.post(draft.id);
+        } else if (what == QLatin1String("by hand")) {
+            b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = '409'"));
+            r = memorial(april, b.line("409", "503", 1000), true);
+        } else if (what == QLatin1String("storno")) {
+            r = documents.storno(sold.id, april);
+        } else {
+            r = documents.creditNote(sold.id, april, QStringLiteral("Грешно издадена фактура"));
+        }
+        QCOMPARE(r.error, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(b.db->scalar(documentsSql).toString(), before);
+            QCOMPARE(b.closing(QStringLiteral("411"), QDate(2026, 12, 31)).cents, 0);
+        } else {
+            // The reversal takes the 1 200,00 back from 411 as the sale put it there.
+            QCOMPARE(b.closing(QStringLiteral("411"), QDate(2026, 12, 31)).cents, -120000);
+        }
     }
 
     void transferAsDraft()

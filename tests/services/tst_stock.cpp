@@ -1,5 +1,6 @@
 #include "stockfixture.h"
 
+#include "services/analytics.h"
 #include "services/documents.h"
 #include "services/warehousing.h"
 
@@ -48,6 +49,7 @@ private slots:
     void receiptsByDeal();
     void saleIssuesAndCostLines();
     void saleBeyondStockRollsBack();
+    void saleAfterTheStockAccountMoved();
     void saleSwitchesAndNotes();
     void stornoTakesMovesBack();
     void partialIssuesKeepEveryUnit_data();
@@ -682,6 +684,36 @@ void TestStock::saleBeyondStockRollsBack()
     b.buy({{coffee, 5'000'000, 100}}, Day.addDays(1));
     QVERIFY(!b.sell({{coffee, 3'000'000, 100}}).ok());
     QVERIFY(b.sell({{coffee, 3'000'000, 100}}, Day.addDays(1)).ok());
+}
+
+// 10 pieces of A at 10,00 on 304 move to 3041 on 31.03.2025 (Дт 3041 Кт 304 100,00), and 304 is inactive: a sale of
+// 4 pieces whose cost of 40,00 would credit the item's 304 is refused whole. With the item on 3041 the sale credits
+// it: 100,00 − 40,00 = 60,00, and 304 stays at 0,00.
+void TestStock::saleAfterTheStockAccountMoved()
+{
+    Stock b;
+    b.account(QStringLiteral("3041"), QStringLiteral("active"), QStringLiteral("30"));
+    const qint64 a = b.goods(QStringLiteral("A"));
+    b.buy({{a, 10'000'000, 10000, 2000}});
+    const AnalyticsService map{b.d(), User};
+    QCOMPARE(map.saveMap(0, QStringLiteral("304"), QStringLiteral("3041"), {}).error, QString());
+    const OpResult transfer = map.transferBalances(QDate(2025, 3, 31), true);
+    QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+    const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const int moves = b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves"));
+
+    const QDate sold(2025, 4, 15);
+    QCOMPARE(b.sell({{a, 4'000'000, 8000, 1600}}, sold).error,
+             QStringLiteral("Сметка 304 е неактивна: салдото ѝ е прехвърлено на 3041. По неактивна сметка не се "
+                            "осчетоводява."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves")), moves);
+
+    b.db->exec(QStringLiteral("UPDATE stock_items SET account_code = '3041' WHERE id = ?"), {a});
+    const OpResult r = b.sell({{a, 4'000'000, 8000, 1600}}, sold);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.ledger(QStringLiteral("3041"), sold), 6000);
+    QCOMPARE(b.ledger(QStringLiteral("304"), sold), 0);
 }
 
 void TestStock::saleSwitchesAndNotes()
