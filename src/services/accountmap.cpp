@@ -6,14 +6,19 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/ledger.h"
 #include "core/ledgersets.h"
+#include "core/statementcache.h"
+#include "currencies.h"
 #include "documents.h"
 #include "reports.h"
 #include "support.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tuvel {
 
@@ -35,6 +40,49 @@ bool postable(const Database &db, const QString &code, bool requireActive)
 ReportRange yearTo(const QDate &date)
 {
     return ReportRange{QDate(date.year(), 1, 1), date};
+}
+
+// What an old account holds in currencies, by its key of account and partner: per currency the euro and the
+// currency amounts of its lines in that currency, and the exchange differences and revaluations booked on it in euro
+// alone, all posted up to the date.
+struct CurrencyParts {
+    QMap<QString, Money> euro;
+    QMap<QString, Money> fx;
+    Money differences;
+};
+
+QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &date)
+{
+    const CurrencyService currencies{db, {}};
+    // One side of each line on an old account: its code, the other side's, the sign on it.
+    const QString side = QStringLiteral(
+        "SELECT e.%1_code AS code, e.%2_code AS other, %3 AS sign, COALESCE(e.partner_id, d.partner_id, -1) AS partner, "
+        "e.amount_cents AS amount, e.currency AS currency, e.fx_amount_cents AS fx, d.type_code AS type, d.basis AS "
+        "basis, d.id AS document FROM entries e JOIN documents d ON d.id = e.document_id WHERE d.status = ?1 "
+        "AND d.doc_date <= ?2 AND e.%1_code IN (SELECT old_code FROM account_map)");
+    const QString sql =
+        QStringLiteral("SELECT code, partner, CASE WHEN %1 THEN currency ELSE '' END, SUM(sign * amount), "
+                       "SUM(CASE WHEN %1 THEN sign * fx ELSE 0 END) FROM (%2 UNION ALL %3) WHERE %1 OR other IN (?3, ?4) "
+                       "OR (type = ?5 AND (basis LIKE ?6 OR EXISTS (SELECT 1 FROM fx_revaluations f "
+                       "WHERE f.document_id = document))) GROUP BY 1, 2, 3")
+            .arg(QStringLiteral("(COALESCE(currency, '') NOT IN ('', 'EUR') AND COALESCE(fx, 0) <> 0)"),
+                 side.arg(QStringLiteral("debit"), QStringLiteral("credit"), QStringLiteral("1")),
+                 side.arg(QStringLiteral("credit"), QStringLiteral("debit"), QStringLiteral("-1")));
+    QHash<QString, CurrencyParts> result;
+    db.each(sql,
+            {docstatus::Posted, isoDate(date), currencies.gainAccount(), currencies.lossAccount(),
+             doctype::Memorial, CurrencyService::revaluationBasisPrefix() + QLatin1Char('%')},
+            [&](const SqlRow &q) {
+                CurrencyParts &parts = result[Ledger::partnerKey(q.text(0), q.integer(1))];
+                const QString currency = q.text(2);
+                if (currency.isEmpty()) {
+                    parts.differences += Money{q.integer(3)};
+                } else {
+                    parts.euro[currency] += Money{q.integer(3)};
+                    parts.fx[currency] += Money{q.integer(4)};
+                }
+            });
+    return result;
 }
 
 } // namespace
@@ -126,6 +174,7 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
             return fail(QStringLiteral("Таблицата за съответствие е празна."));
 
         const QHash<QString, Amounts> amounts = Reports{db, false}.partnerAmounts(yearTo(date));
+        const QHash<QString, CurrencyParts> inCurrency = currencyParts(db, date);
         QStringList keys = amounts.keys();
         std::sort(keys.begin(), keys.end());
         QList<EntryLine> lines;
@@ -134,18 +183,39 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
             const auto target = newOf.constFind(oldCode);
             if (target == newOf.constEnd())
                 continue;
-            const Money balance = amounts.value(key).closing();
-            if (balance.cents == 0)
-                continue;
-            EntryLine line;
-            const bool debitBalance = balance.cents > 0;
-            line.debit = debitBalance ? *target : oldCode;
-            line.credit = debitBalance ? oldCode : *target;
-            line.amount = debitBalance ? balance : -balance;
-            line.note = QStringLiteral("Салдо на %1 към %2").arg(oldCode, *target);
             const qint64 partner = key.section(QLatin1Char('|'), 1).toLongLong();
-            line.partnerId = partner > 0 ? partner : 0;
-            lines.append(std::move(line));
+            const auto lineOf = [&](Money balance) {
+                EntryLine line;
+                const bool debitBalance = balance.cents > 0;
+                line.debit = debitBalance ? *target : oldCode;
+                line.credit = debitBalance ? oldCode : *target;
+                line.amount = debitBalance ? balance : -balance;
+                line.note = QStringLiteral("Салдо на %1 към %2").arg(oldCode, *target);
+                line.partnerId = partner > 0 ? partner : 0;
+                return line;
+            };
+            // The part in each currency goes with its amount in that currency, the rest in euro alone. Differences
+            // booked in euro alone belong to the one currency the key holds; beside several they stay in euro.
+            Money euro = amounts.value(key).closing();
+            QList<EntryLine> held;
+            const CurrencyParts parts = inCurrency.value(key);
+            for (auto it = parts.euro.cbegin(); it != parts.euro.cend(); ++it) {
+                Money part = *it;
+                if (parts.euro.size() == 1)
+                    part += parts.differences;
+                const Money fx = parts.fx.value(it.key());
+                if (part.cents == 0 || fx.cents == 0)
+                    continue;
+                euro -= part;
+                EntryLine line = lineOf(part);
+                line.currency = it.key();
+                line.fxAmount = part.cents > 0 ? fx : -fx;
+                line.fxRate = Decimal{mulDivRound(std::abs(fx.cents), 1'000'000, line.amount.cents)};
+                held << line;
+            }
+            if (euro.cents != 0)
+                lines << lineOf(euro);
+            lines << held;
         }
         if (lines.isEmpty())
             return fail(QStringLiteral("Старите сметки нямат салда към %1.")

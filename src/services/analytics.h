@@ -141,7 +141,8 @@ struct AnalyticsService {
     // The rows by old code with the old accounts' balances at the date (0 for an invalid date).
     QList<AccountMapRow> map(const QDate &date) const;
     // Moves every old account's balance at the date to its new account, partner by partner, in one memorial
-    // order; a posted transfer makes the old accounts inactive. Returns the document's id.
+    // order, each part in a currency with its amount in that currency; a posted transfer makes the old accounts
+    // inactive. Returns the document's id.
     OpResult transferBalances(const QDate &date, bool post) const;
 
     // ---- One value of a dimension

@@ -1,6 +1,7 @@
 #include "ledgerfixture.h"
 
 #include "core/ledger.h"
+#include "services/analytics.h"
 #include "services/currencies.h"
 #include "services/cashaccounts.h"
 #include "services/closing.h"
@@ -97,6 +98,8 @@ private slots:
     void euroFeeStandingIsNotRevalued();
     void revaluationStornoOnItsDay();
     void revaluationRefusals();
+    void revaluationAfterTransfer_data();
+    void revaluationAfterTransfer();
     void revaluationPostingFailureLeavesNothing();
     void monthEndReplacesItsDraft_data();
     void monthEndReplacesItsDraft();
@@ -871,6 +874,63 @@ void TestFxOperations::monthEndReplacesItsDraft()
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), item ? 1 : 0);
     for (const FxPosition &p : b.currencies().positions(end))
         QCOMPARE(p.bookEur, p.currentEur);
+}
+
+// USD 10 000,00 put on the dollar account 5042 on 10.02.2027 at 1,0800: 10 000 / 1,08 = 9 259,26. Revalued first
+// on 28.02 at 1,05 (10 000 / 1,05 = 9 523,81, a gain of 264,55), when asked. The map moves 5042 to 50421 on 31.03
+// with its dollars; revalued on 30.06 at 1,10 the dollars are worth 10 000 / 1,10 = 9 090,91, all on 50421, and
+// 5042 holds nothing.
+void TestFxOperations::revaluationAfterTransfer_data()
+{
+    QTest::addColumn<bool>("revaluedBefore");
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("revalued");
+    QTest::newRow("booked at 1,08") << false << "50421/5042 925926 USD 1000000" << "624/50421 16835";
+    QTest::newRow("revalued at 1,05 before") << true << "50421/5042 952381 USD 1000000" << "624/50421 43290";
+}
+
+void TestFxOperations::revaluationAfterTransfer()
+{
+    QFETCH(bool, revaluedBefore);
+    QFETCH(QString, moved);
+    QFETCH(QString, revalued);
+    FxBooks b;
+    b.account(QStringLiteral("5042"), QStringLiteral("active"), QStringLiteral("5"));
+    b.account(QStringLiteral("50421"), QStringLiteral("active"), QStringLiteral("5"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, currency) VALUES "
+                              "(5, 'bank', 'Долари стара', '5042', 'USD'), (6, 'bank', 'Долари', '50421', 'USD')"));
+    const CurrencyService fx = b.currencies();
+    EntryLine in = LedgerBooks::line(QStringLiteral("5042"), QStringLiteral("503"), 925926);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{1000000};
+    b.document(QDate(2027, 2, 10), {in});
+    if (revaluedBefore) {
+        QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2027, 2, 28), Decimal{1050000}).ok());
+        const OpResult first = fx.revalue(QDate(2027, 2, 28), true);
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QCOMPARE(b.lines(first.id), QStringList{QStringLiteral("5042/724 26455")});
+    }
+
+    const AnalyticsService map{b.d(), QStringLiteral("Тест")};
+    QCOMPARE(map.saveMap(0, QStringLiteral("5042"), QStringLiteral("50421"), {}).error, QString());
+    const OpResult transfer = map.transferBalances(QDate(2027, 3, 31), true);
+    QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+    const std::optional<Document> moving = b.repo().load(transfer.id);
+    QVERIFY(moving);
+    QStringList lines;
+    for (const EntryLine &l : moving->lines)
+        lines << QStringLiteral("%1/%2 %3 %4 %5").arg(l.debit, l.credit).arg(l.amount.cents).arg(l.currency).arg(l.fxAmount.cents);
+    QCOMPARE(lines, QStringList{moved});
+    const QDate june(2027, 6, 30);
+    QCOMPARE(fx.fxBalance(QStringLiteral("5042"), QStringLiteral("USD"), june).cents, 0);
+    QCOMPARE(fx.fxBalance(QStringLiteral("50421"), QStringLiteral("USD"), june).cents, 1000000);
+
+    QVERIFY(fx.setRate(QStringLiteral("USD"), june, Decimal{1100000}).ok());
+    const OpResult r = fx.revalue(june, true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.lines(r.id), QStringList{revalued});
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("50421"), june).cents, 909091);
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("5042"), june).cents, 0);
 }
 
 QTEST_GUILESS_MAIN(TestFxOperations)
