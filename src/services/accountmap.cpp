@@ -234,6 +234,10 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
             return fail(saved.error);
         const qint64 id = saved.id;
         if (post) {
+            // What the transfer makes inactive, its storno makes active again.
+            db.exec(QStringLiteral("INSERT INTO transfer_accounts (document_id, account_code) SELECT ?, code FROM "
+                                   "accounts WHERE active = 1 AND code IN (SELECT old_code FROM account_map)"),
+                    {id});
             for (auto it = newOf.cbegin(); it != newOf.cend(); ++it)
                 db.exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = ?"), {it.key()});
             writeAudit(db, user,
@@ -242,6 +246,23 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         }
         return OpResult{id, QString()};
     });
+}
+
+void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId) const
+{
+    QStringList codes;
+    db.each(QStringLiteral("SELECT t.account_code FROM transfer_accounts t JOIN accounts a ON a.code = t.account_code "
+                           "WHERE t.document_id = ? AND a.active = 0 ORDER BY 1"),
+            {transferId}, [&](const SqlRow &q) { codes << q.text(0); });
+    if (codes.isEmpty())
+        return;
+    db.exec(QStringLiteral("UPDATE accounts SET active = 1 WHERE active = 0 AND code IN (SELECT account_code FROM "
+                           "transfer_accounts WHERE document_id = ?)"),
+            {transferId});
+    writeAudit(db, user,
+               QStringLiteral("Сторно на прехвърлянето на салда: сметките %1 са отново активни")
+                   .arg(codes.join(QStringLiteral(", "))),
+               QStringLiteral("document"), stornoId);
 }
 
 } // namespace tuvel

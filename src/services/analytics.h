@@ -142,8 +142,11 @@ struct AnalyticsService {
     QList<AccountMapRow> map(const QDate &date) const;
     // Moves every old account's balance at the date to its new account, partner by partner, in one memorial
     // order, each part in a currency with its amount in that currency; a posted transfer makes the old accounts
-    // inactive. Returns the document's id.
+    // inactive and keeps which it made so. Returns the document's id.
     OpResult transferBalances(const QDate &date, bool post) const;
+    // Within the storno `stornoId` of a posted transfer: makes active again the old accounts that the transfer made
+    // inactive, with its audit record; nothing for another document. No transaction of its own.
+    void stornoTransfer(qint64 transferId, qint64 stornoId) const;
 
     // ---- One value of a dimension
 

@@ -420,6 +420,44 @@ private slots:
         }
     }
 
+    // Supplier B's 500,00 moves 401 → 4010 on 31.03.2026, and the 10,00 of 409, inactive already, to 4020. The
+    // transfer's storno of 05.04 puts the 500,00 back on 401 and makes 401 active again; 409 stays inactive.
+    void stornoOfTransferActivatesItsAccounts()
+    {
+        Books b;
+        const qint64 supplier = b.partner(QStringLiteral("Доставчик Б"));
+        b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = '409'"));
+        const AnalyticsService s = b.service();
+        QCOMPARE(s.saveMap(0, QStringLiteral("401"), QStringLiteral("4010"), {}).error, QString());
+        QCOMPARE(s.saveMap(0, QStringLiteral("409"), QStringLiteral("4020"), {}).error, QString());
+        b.opening(QStringLiteral("409"), 2026, 0, 1000);
+        b.document(QDate(2026, 3, 10), {partnerLine("602", "401", 50000, supplier)});
+        const OpResult transfer = s.transferBalances(QDate(2026, 3, 31), true);
+        QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+        QCOMPARE(b.closing(QStringLiteral("4010"), QDate(2026, 3, 31)).cents, -50000);
+        QCOMPARE(b.closing(QStringLiteral("4020"), QDate(2026, 3, 31)).cents, 1000);
+        QVERIFY(!b.active(QStringLiteral("401")));
+
+        DocumentService documents(b.d(), QStringLiteral("Иван Петров"), PostingAccounts{});
+        const OpResult storno = documents.storno(transfer.id, QDate(2026, 4, 5));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        QCOMPARE(b.closing(QStringLiteral("401"), QDate(2026, 4, 5)).cents, -50000);
+        QCOMPARE(b.closing(QStringLiteral("4010"), QDate(2026, 4, 5)).cents, 0);
+        QCOMPARE(b.closing(QStringLiteral("409"), QDate(2026, 4, 5)).cents, 1000);
+        QVERIFY(b.active(QStringLiteral("401")));
+        QVERIFY(!b.active(QStringLiteral("409")));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT entity_id FROM audit_log WHERE action = ?"),
+                              {QStringLiteral("Сторно на прехвърлянето на салда: сметките 401 са отново активни")})
+                     .toLongLong(),
+                 storno.id);
+        // 401 takes entries again.
+        DocumentInput in;
+        in.typeCode = QStringLiteral("МО");
+        in.date = QDate(2026, 4, 6);
+        const OpResult bought = documents.saveLines(in, {partnerLine("602", "401", 100, supplier)}, true);
+        QVERIFY2(bought.ok(), qPrintable(bought.error));
+    }
+
     void transferAsDraft()
     {
         Books b;
