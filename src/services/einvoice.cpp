@@ -138,6 +138,8 @@ QStringList fillLines(const Database &db, const Document &doc, const ExportLines
     const VatService vat{db, {}};
     const SaftService units(db, {});
     const bool fx = doc.extras.inCurrency();
+    QList<QStringList> groupDeals; // the deals of each VAT group's lines
+    QStringList zeroDeals;         // the deals of the lines at 0 %
     int no = 0;
     for (const DocLine &d : src.lines) {
         const auto deal = vat.deal(d.dealCode);
@@ -187,20 +189,31 @@ QStringList fillLines(const Database &db, const Document &doc, const ExportLines
             UblVatGroup g;
             g.category = l.vatCategory;
             g.percent = l.vatPercent;
-            if (g.category != QLatin1String("S") && g.category != QLatin1String("Z")) {
-                QString basis = doc.extras.vatBasis;
-                if (basis.isEmpty() && deal)
-                    basis = deal->basis;
-                basis = basis.simplified();
-                g.exemptionReason = reasonLabel(g.category);
-                if (!basis.isEmpty())
-                    g.exemptionReason += QStringLiteral(" · ") + basis;
-            }
             inv.vatGroups.append(g);
+            groupDeals.append(QStringList());
         }
+        if (!groupDeals[at].contains(d.dealCode))
+            groupDeals[at] << d.dealCode;
+        if (d.vatRate.micros == 0 && !zeroDeals.contains(d.dealCode))
+            zeroDeals << d.dealCode;
         inv.vatGroups[at].taxable += base;
         inv.vatGroups[at].tax += tax;
         inv.taxTotal += tax;
+    }
+    // Each group without VAT states the basis of its own deals (the document's where the user gave one for all).
+    for (qsizetype at = 0; at < inv.vatGroups.size(); ++at) {
+        UblVatGroup &g = inv.vatGroups[at];
+        if (g.category == QLatin1String("S") || g.category == QLatin1String("Z"))
+            continue;
+        QStringList bases;
+        for (const QString &code : std::as_const(groupDeals[at])) {
+            const QString basis = vat.groupBasis(doc.extras.vatBasis, code, zeroDeals);
+            if (!basis.isEmpty() && !bases.contains(basis))
+                bases << basis;
+        }
+        g.exemptionReason = reasonLabel(g.category);
+        if (!bases.isEmpty())
+            g.exemptionReason += QStringLiteral(" · ") + bases.join(QStringLiteral("; "));
     }
     return problems;
 }

@@ -195,6 +195,21 @@ QString VatService::zeroRateBasis(const QList<VatEntry> &entries) const
     return {};
 }
 
+QString VatService::groupBasis(const QString &documentBasis, const QString &dealCode,
+                               const QStringList &dealCodes) const
+{
+    const QString given = documentBasis.simplified();
+    const std::optional<VatDeal> own = deal(dealCode);
+    const QString ownBasis = own ? own->basis.simplified() : QString();
+    if (given.isEmpty() || ownBasis.isEmpty())
+        return given.isEmpty() ? ownBasis : given;
+    for (const QString &code : dealCodes) {
+        if (const std::optional<VatDeal> d = deal(code); d && d->basis.simplified() == given)
+            return ownBasis;
+    }
+    return given;
+}
+
 QList<VatDeal> VatService::deals(const QString &kind, bool activeOnly) const
 {
     QList<VatDeal> result;

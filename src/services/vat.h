@@ -190,6 +190,10 @@ struct VatService {
     std::optional<VatDeal> deal(const QString &code) const;
     // The legal basis of the first entry at 0 % whose deal names one, as an invoice without VAT states it; or empty.
     QString zeroRateBasis(const QList<VatEntry> &entries) const;
+    // The legal basis a group of the deal `dealCode` without VAT states on a document whose basis is `documentBasis`
+    // and whose lines at 0 % have the deals `dealCodes`: the deal's own where the document's is one of those deals'
+    // (what a save fills in from the first of them) or empty; else the document's, as the user gave it for all.
+    QString groupBasis(const QString &documentBasis, const QString &dealCode, const QStringList &dealCodes) const;
     // The catalogue by sort order; a kind keeps the deals of its row's side (none for a kind without one or a kind the
     // table does not place), empty keeps all.
     QList<VatDeal> deals(const QString &kind, bool activeOnly) const;

@@ -257,6 +257,31 @@ QString vatLabel(const Document &doc, bool english, const QString &rate)
     return both(english, "ДДС", "VAT") + (rate.isEmpty() ? QString() : QStringLiteral(" %1 %").arg(rate));
 }
 
+QStringList zeroRateDeals(const QList<VatEntry> &entries)
+{
+    QStringList codes;
+    for (const VatEntry &e : entries) {
+        if (e.rate.micros == 0 && !codes.contains(e.dealCode))
+            codes << e.dealCode;
+    }
+    return codes;
+}
+
+// Whether the entries at 0 % state bases of their own, as the e-invoice's groups do: the document's one basis was
+// taken from one of its deals, and their deals' bases differ.
+bool basisPerEntry(const VatService &vat, const Document &doc, const QList<VatEntry> &entries)
+{
+    if (doc.extras.vatBasis.isEmpty())
+        return false;
+    const QStringList codes = zeroRateDeals(entries);
+    QStringList bases;
+    for (const QString &code : codes) {
+        if (const QString basis = vat.groupBasis(doc.extras.vatBasis, code, codes); !bases.contains(basis))
+            bases << basis;
+    }
+    return bases.size() > 1;
+}
+
 // The base and VAT of every VAT entry, in the invoice's currency: summed from the goods lines, or the
 // document's own of an invoice entered as one amount (which has one entry then). A zero rate states its deal
 // and its VAT of 0; a protocol states the ground of each of its deals.
@@ -264,6 +289,8 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
                           const QList<VatEntry> &entries)
 {
     const bool english = layout.english;
+    const bool perEntry = basisPerEntry(vat, doc, entries);
+    const QStringList zeroDeals = zeroRateDeals(entries);
     const bool ownBasis = !doc.extras.vatBasis.isEmpty();
     QVariantList sums;
     for (const VatEntry &e : entries) {
@@ -296,7 +323,11 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
                          base.toString(), false);
             sums << pair(vatLabel(doc, english, rate), tax.toString(), false);
         }
-        if (dealBasis && (e.rate.micros == 0 || kindHas(doc.kind, &DocumentKind::selfCharged)))
+        if (perEntry && e.rate.micros == 0) {
+            if (const QString basis = vat.groupBasis(doc.extras.vatBasis, e.dealCode, zeroDeals); !basis.isEmpty())
+                sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + basis, QString(),
+                             false);
+        } else if (dealBasis && (e.rate.micros == 0 || kindHas(doc.kind, &DocumentKind::selfCharged)))
             sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + deal->basis, QString(),
                          false);
     }
@@ -319,7 +350,7 @@ QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &la
         // One amount in a foreign currency is not split over several entries: it is shown as a whole.
         if (layout.detailed || (!entries.isEmpty() && (!foreign || entries.size() == 1))) {
             sums = vatEntrySums(vat, doc, layout, entries);
-            if (!doc.extras.vatBasis.isEmpty())
+            if (!doc.extras.vatBasis.isEmpty() && !basisPerEntry(vat, doc, entries))
                 sums << basisLine(doc.extras.vatBasis);
         } else {
             const std::optional<Decimal> rate = singleRate(doc, entries);

@@ -79,6 +79,8 @@ private slots:
     void payeeAccountAsIssued();
     void categories_data();
     void categories();
+    void exemptionReasonPerGroup_data();
+    void exemptionReasonPerGroup();
     void creditNotes();
     void refusals();
     void distanceSale();
@@ -261,6 +263,48 @@ void TestEInvoice::categories()
         QVERIFY(b.problems.join(' ').contains(QStringLiteral("PEPPOL-EN16931-R010")));
     else
         QCOMPARE(b.problems, QStringList());
+}
+
+// A sale to Germany of 2 × 210,00 under ВОД beside a second deal without VAT: each group states its own deal's
+// basis, not the one the save took from the first deal; a basis the user typed stands for both.
+void TestEInvoice::exemptionReasonPerGroup_data()
+{
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::newRow("ВОД beside У21") << "У21" << ""
+                                    << QStringList{"Intra-community supply · ЗДДС, чл. 53",
+                                                   "Reverse charge · ЗДДС, чл. 21, ал. 2"};
+    QTest::newRow("ВОД beside ОСВ") << "ОСВ" << ""
+                                    << QStringList{"Intra-community supply · ЗДДС, чл. 53",
+                                                   "Exempt from VAT · ЗДДС, глава четвърта"};
+    QTest::newRow("typed basis") << "У21" << "ЗДДС, чл. 53 и чл. 21, ал. 2"
+                                 << QStringList{"Intra-community supply · ЗДДС, чл. 53 и чл. 21, ал. 2",
+                                                "Reverse charge · ЗДДС, чл. 53 и чл. 21, ал. 2"};
+}
+
+void TestEInvoice::exemptionReasonPerGroup()
+{
+    QFETCH(QString, deal);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, reasons);
+    Demo d;
+    const qint64 doc = d.sale(d.schmidt,
+                              {line(QStringLiteral("Бюро"), 2'000'000, 210'000'000, 0, QStringLiteral("ВОД")),
+                               line(QStringLiteral("Проект"), 1'000'000, 100'000'000, 0, deal)},
+                              true, [&](DocumentInput &in) { in.extras.vatBasis = typed; });
+    QVERIFY(doc > 0);
+    const EInvoiceBuild b = d.einvoices().build(doc);
+    QCOMPARE(b.problems, QStringList());
+    QCOMPARE(b.invoice.vatGroups.size(), 2);
+    QStringList got;
+    for (const UblVatGroup &g : b.invoice.vatGroups)
+        got << g.exemptionReason;
+    QCOMPARE(got, reasons);
+    // 2 × 210,00 = 420,00 and 100,00, no VAT: 520,00.
+    QCOMPARE(b.invoice.vatGroups[0].taxable, Money{42000});
+    QCOMPARE(b.invoice.vatGroups[1].taxable, Money{10000});
+    QCOMPARE(b.invoice.payable, Money{52000});
 }
 
 void TestEInvoice::creditNotes()
@@ -451,6 +495,12 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     docs << mixed;
     docs << d.sale(d.schmidt, {line(QStringLiteral("Бюро"), 2'000'000, 210'000'000, 0, QStringLiteral("ВОД"))});
     docs << d.sale(d.schmidt, {line(QStringLiteral("Проект"), 1'000'000, 800'000'000, 0, QStringLiteral("У21"))});
+    // Goods and a service to Germany on one invoice: a group of each, each with its own basis.
+    const qint64 mixedZero =
+        d.sale(d.schmidt, {line(QStringLiteral("Бюро"), 2'000'000, 210'000'000, 0, QStringLiteral("ВОД")),
+                           line(QStringLiteral("Проект"), 1'000'000, 100'000'000, 0, QStringLiteral("У21"))});
+    QCOMPARE(d.einvoices().build(mixedZero).invoice.vatGroups.size(), 2);
+    docs << mixedZero;
     d.db->exec(QStringLiteral("UPDATE partners SET vat_number = '123456789', country = 'GB' WHERE id = ?"), {d.acme});
     docs << d.sale(d.acme, {line(QStringLiteral("Шкаф"), 1'000'000, 160'000'000, 0, QStringLiteral("ИЗН"))});
     docs << d.documents().creditNote(mixed, QDate(2026, 11, 25), QStringLiteral("Грешка във фактурата")).id;

@@ -168,6 +168,13 @@ void TestDocumentPdf::requisites_data()
                        "Данъчна основа · вътреобщностна доставка на стоки 750,00", "ДДС 0 % 0,00",
                        "Основание: ЗДДС, чл. 53", "Сума за плащане, EUR 750,00", "Leopoldstraße 24"}
         << QStringList{"ДДС 20 %"};
+    // Beside it a service of 100,00 under чл. 21, ал. 2: each deal states its own ground, the one the save took
+    // from the first deal not over both.
+    QTest::newRow("two deals at 0 %")
+        << "two zero"
+        << QStringList{"Данъчна основа · вътреобщностна доставка на стоки 750,00", "Основание: ЗДДС, чл. 53",
+                       "Основание: ЗДДС, чл. 21, ал. 2", "Сума за плащане, EUR 850,00"}
+        << QStringList{"Основание: ЗДДС, чл. 53 Сума за плащане"};
     // Of the sale 0000000001 (120,00 + 24,00): 1 × 50,00 back, −50,00 and −10,00.
     QTest::newRow("credit note")
         << "credit"
@@ -238,6 +245,13 @@ void TestDocumentPdf::requisites()
     } else if (kind == QLatin1String("zero")) {
         DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Бюро „Оптима“"), 3 * One, 250 * One, 0,
                                                         QStringLiteral("ВОД"))});
+        in.typeCode = QStringLiteral("ФА");
+        id = b.saved(in);
+    } else if (kind == QLatin1String("two zero")) {
+        DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Бюро „Оптима“"), 3 * One, 250 * One, 0,
+                                                        QStringLiteral("ВОД")),
+                                              goodsLine(QStringLiteral("Проект"), One, 100 * One, 0,
+                                                        QStringLiteral("У21"))});
         in.typeCode = QStringLiteral("ФА");
         id = b.saved(in);
     } else if (kind == QLatin1String("credit") || kind == QLatin1String("debit")) {
