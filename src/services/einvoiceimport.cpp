@@ -243,16 +243,45 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
     return {};
 }
 
-// The goods lines of the file's lines, document allowances and foreign VAT.
-void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, bool cashSupplier,
-               DocumentInput &in, QStringList &notes)
+// A line the supplier gives as exempt, at 0 % or outside VAT: no taxable supply the buyer charges (чл. 82, ал. 2
+// ЗДДС). Every line of a protocol counts in its self-charged base, so a protocol leaves such a line out.
+bool untaxedCategory(const QString &category)
+{
+    return category == QLatin1String("E") || category == QLatin1String("Z") || category == QLatin1String("O");
+}
+
+QString leftOutNote(const QString &name, Money amount, const QString &currency, const QString &category)
+{
+    return QStringLiteral("Редът „%1“ (%2 %3) е без ДДС по файла (категория %4) и не е в протокола: ДДС за него не се "
+                          "самоначислява. Въведете го отделно като фактура за покупка от доставчика със сделка „%5“.")
+        .arg(name, amount.toString(), currency, category, vatdeal::NoCredit);
+}
+
+// The goods lines of the file's lines, document allowances and foreign VAT; what a protocol leaves out of them.
+Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, bool cashSupplier,
+                DocumentInput &in, QStringList &notes)
 {
     const bool eu = otherEu(country);
-    for (const UblLine &u : inv.lines)
+    Money leftOut;
+    for (const UblLine &u : inv.lines) {
+        if (reverse && untaxedCategory(u.vatCategory)) {
+            leftOut += u.amount;
+            notes << leftOutNote(u.name.simplified().left(TextCut), u.amount, inv.currency, u.vatCategory);
+            continue;
+        }
         in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent),
                                   reverse ? reverseDeal(reverse, eu, u.vatCategory)
                                           : cashDeal(cashSupplier, u.vatCategory)));
+    }
     for (const UblAllowance &a : inv.allowances) {
+        if (reverse && untaxedCategory(a.vatCategory)) {
+            const Money amount = a.charge ? a.amount : -a.amount;
+            leftOut += amount;
+            const QString name = a.reason.left(TextCut);
+            notes << leftOutNote(!name.isEmpty() ? name : a.charge ? QStringLiteral("Надбавка") : QStringLiteral("Отстъпка"),
+                                 amount, inv.currency, a.vatCategory);
+            continue;
+        }
         DocLine l;
         l.description = a.reason.left(TextCut);
         if (l.description.isEmpty())
@@ -272,6 +301,7 @@ void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStri
         notes << QStringLiteral("Във фактурата има %1 %2 ДДС на %3: записан е като част от разхода, без данъчен кредит.")
                      .arg(inv.taxTotal.toString(), inv.currency, country);
     }
+    return leftOut;
 }
 
 // Whether a party of the file is this company: by VAT number (with or without the country prefix), else by EIK.
@@ -383,7 +413,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             return fail(out.error);
         const bool cashMarked = !reverse && !foreignVat && cashSupplierOf(inv, taxCountry);
         const bool cashSupplier = cashMarked && allTaxed(inv);
-        fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
+        const Money leftOut = fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
         if (cashSupplier)
             notes << QStringLiteral("Доставчикът прилага касова отчетност на ДДС: данъчният кредит се ползва в "
                                     "периода, в който фактурата е платена (чл. 151г ЗДДС).");
@@ -408,7 +438,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         const std::optional<Document> draft = DocumentRepository(db_).load(saved.id);
         if (draft) {
             const bool fx = draft->extras.inCurrency();
-            Money total = fx ? draft->extras.fxBase : draft->vatBase.value_or(Money{});
+            Money total = (fx ? draft->extras.fxBase : draft->vatBase.value_or(Money{})) + leftOut;
             if (!reverse)
                 total += fx ? draft->extras.fxVat : draft->vatAmount.value_or(Money{});
             if (total != inv.taxInclusive)

@@ -36,6 +36,8 @@ class TestEInvoiceImport : public QObject {
 private slots:
     void reverseChargeDeal_data();
     void reverseChargeDeal();
+    void untaxedLineOutsideTheProtocol_data();
+    void untaxedLineOutsideTheProtocol();
     void currencyAtTaxEvent_data();
     void currencyAtTaxEvent();
     void acquisitionRateDay_data();
@@ -119,6 +121,58 @@ void TestEInvoiceImport::reverseChargeDeal()
         QCOMPARE(inv.value(QStringLiteral("InvoiceLine/GoodsServicesID")), goodsOrServices);
     }
     QVERIFY(found);
+}
+
+void TestEInvoiceImport::untaxedLineOutsideTheProtocol_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::newRow("exempt") << QByteArray("E");
+    QTest::newRow("zero rate") << QByteArray("Z");
+    QTest::newRow("outside VAT") << QByteArray("O");
+}
+
+// Goods from Germany, 2 × 50,00 = 100,00 under K, beside a fee of 20,00 the supplier gives without VAT: the buyer
+// charges 20 % of the goods alone (чл. 82, ал. 2 ЗДДС), base 100,00 and VAT 20,00; the fee is named to be entered
+// apart, never self-charged.
+void TestEInvoiceImport::untaxedLineOutsideTheProtocol()
+{
+    QFETCH(QByteArray, category);
+    Demo d;
+    const QByteArray groups =
+        "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">0.00</cbc:TaxAmount>"
+        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">100.00</cbc:TaxableAmount><cbc:TaxAmount "
+        "currencyID=\"EUR\">0.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>K</cbc:ID><cbc:Percent>0</cbc:Percent>"
+        "</cac:TaxCategory></cac:TaxSubtotal>"
+        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">20.00</cbc:TaxableAmount><cbc:TaxAmount "
+        "currencyID=\"EUR\">0.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + category + "</cbc:ID>"
+        "<cbc:Percent>0</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"
+        "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"EUR\">120.00</cbc:TaxInclusiveAmount>"
+        "</cac:LegalMonetaryTotal>";
+    const QByteArray file = supplierFile(party("Drei GmbH", "DE812345678", "DE"), groups,
+                                         invoiceLine("1", "Regal", "2", "100.00", "50", "K", "0")
+                                             + invoiceLine("2", "Gebühr", "1", "20.00", "20", category, "0"));
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("drei.xml"));
+    QCOMPARE(r.error, QString());
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.typeCode, QStringLiteral("ПР"));
+    QCOMPARE(draft.vatBase, Money{10000});
+    QCOMPARE(draft.vatAmount, Money{2000});
+    for (const DocLine &l : draft.docLines)
+        QVERIFY(!l.description.startsWith(QStringLiteral("Gebühr")));
+    const QString named = QStringLiteral("Редът „Gebühr“ (20,00 EUR) е без ДДС по файла (категория %1) и не е в "
+                                         "протокола: ДДС за него не се самоначислява. Въведете го отделно като "
+                                         "фактура за покупка от доставчика със сделка „БДК“.")
+                              .arg(QString::fromLatin1(category));
+    QVERIFY2(r.notes.contains(named), qPrintable(r.notes));
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    QVERIFY2(d.documents().post(r.documentId).ok(), qPrintable(d.documents().post(r.documentId).error));
+    const VatService vat{*d.db, Chief};
+    const VatLedgerRow sale = rowOf(vat.salesLedger(2026, 11), r.documentId);
+    QCOMPARE(sale.amounts.value(13), Money{10000});
+    QCOMPARE(sale.amounts.value(15), Money{2000});
+    const VatLedgerRow purchase = rowOf(vat.purchaseLedger(2026, 11), r.documentId);
+    QCOMPARE(purchase.amounts.value(10), Money{10000});
+    QCOMPARE(purchase.amounts.value(11), Money{2000});
 }
 
 void TestEInvoiceImport::currencyAtTaxEvent_data()
