@@ -363,6 +363,13 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                                        "фактура за покупка.");
             return fail(out.error);
         }
+        // A corrected invoice replaces one already taken in: as a purchase invoice of its own it would count twice.
+        if (inv.typeCode.trimmed() == QLatin1String("384")) {
+            out.error = QStringLiteral("Файлът е коригирана фактура: тя заменя фактура, издадена по-рано. "
+                                       "Първоначалната фактура се коригира с получено кредитно или дебитно известие "
+                                       "или в черновата ѝ.");
+            return fail(out.error);
+        }
         if (isThisCompany(db_, inv.seller)) {
             out.error = QStringLiteral("Продавачът във файла е тази фирма (%1): фактурата е издадена от нея и не се "
                                        "внася като покупка.")

@@ -826,6 +826,13 @@ void TestEInvoice::importRefusalsLeaveNothing_data()
                         invoiceLine("1", "Desk", "1", "100.00", "100"))
                .replace("<cbc:InvoiceTypeCode>380<", "<cbc:InvoiceTypeCode>383<")
         << "Файлът е дебитно известие. Получените известия се въвеждат на ръка като фактура за покупка.";
+    // A corrected invoice (type 384) replaces one taken in before: as a purchase of its own it would count twice.
+    QTest::newRow("corrected invoice")
+        << supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00", "120.00"),
+                        invoiceLine("1", "Desk", "1", "100.00", "100"))
+               .replace("<cbc:InvoiceTypeCode>380<", "<cbc:InvoiceTypeCode>384<")
+        << "Файлът е коригирана фактура: тя заменя фактура, издадена по-рано. Първоначалната фактура се коригира с "
+           "получено кредитно или дебитно известие или в черновата ѝ.";
     QTest::newRow("external entity")
         << QByteArray("<!DOCTYPE Invoice [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Invoice><ID>&x;</ID></Invoice>")
         << "Файлът съдържа декларация на типа на документа (DTD) или същности: такъв XML не се приема.";
