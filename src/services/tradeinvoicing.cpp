@@ -10,6 +10,7 @@
 #include "core/datetext.h"
 #include "core/documentrepository.h"
 #include "core/doctypes.h"
+#include "core/invoicelines.h"
 #include "core/ledgersets.h"
 #include "core/plural.h"
 #include "core/reversals.h"
@@ -524,10 +525,38 @@ QString advancePastOrder(const Database &db, qint64 tradeDoc, qint64 cents, qint
                            {advanceId});
 }
 
-// An issued final invoice that leaves out the deduction of an advance of its order that stands, deducted in no
-// posted final invoice that stands, is posted only while the order holds that advance beside what its final
-// invoices bill and its advances leave undeducted: else the customer is charged the advance and the goods again.
-// A supplier's invoice is booked as received.
+// Whether nothing of the order is left to bill once the final invoice is posted: of each of its goods (its item, or
+// its text where it has none), the posted final invoices that stand and their notes of lines bill, with the invoice's
+// lines of it, all the order holds.
+bool orderWhollyBilled(const Database &db, qint64 tradeDoc, qint64 invoiceId)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT COALESCE(l.item_id, 0), CASE WHEN COALESCE(l.item_id, 0) = 0 THEN l.description ELSE "
+                       "'' END, SUM(l.quantity_micros - MAX(0, (SELECT COALESCE(SUM(")
+            + tradebilling::billedBy(QStringLiteral("i"))
+            + QStringLiteral("), 0) FROM trade_invoice_lines i JOIN documents d ON d.id = i.document_id AND d.status = "
+                             "?3 WHERE i.trade_line_id = l.id AND i.document_id <> ?2 AND ")
+            + reversal::notReversed(QStringLiteral("i.document_id"))
+            + QStringLiteral("))) FROM trade_lines l WHERE l.trade_doc_id = ?1 GROUP BY 1, 2"),
+        {tradeDoc, invoiceId, docstatus::Posted});
+    while (q.next()) {
+        const qint64 item = q.value(0).toLongLong();
+        const qint64 billed =
+            db.scalar(QStringLiteral("SELECT COALESCE(SUM(quantity_micros), 0) FROM document_lines WHERE document_id = "
+                                     "? AND deducts_doc_id IS NULL AND price_micros >= 0 AND COALESCE(item_id, 0) = ? "
+                                     "AND (? <> 0 OR description = ?)"),
+                       {invoiceId, item, item, q.value(1)})
+                .toLongLong();
+        if (q.value(2).toLongLong() > billed)
+            return false;
+    }
+    return true;
+}
+
+// An issued final invoice that leaves an advance of its order that stands undeducted, in whole or in part, by the
+// posted final invoices that stand and itself, is posted only while the order holds what is left of the advance beside
+// what its final invoices bill: else the customer is charged the advance and the goods again. A supplier's invoice is
+// booked as received.
 QString finalPostingRefusal(const Database &db, const Document &doc, qint64 tradeDoc)
 {
     if (doc.typeCode != doctype::SalesInvoice)
@@ -537,7 +566,9 @@ QString finalPostingRefusal(const Database &db, const Document &doc, qint64 trad
         return {};
     const DocumentRepository repository(db);
     qint64 billed = goodsOf(db, doc.id);
-    QStringList nowhere;
+    QStringList left;
+    qint64 leftCents = 0;
+    bool inPart = false;
     QSqlQuery q = standingInvoices(db, tradeDoc);
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
@@ -547,24 +578,42 @@ QString finalPostingRefusal(const Database &db, const Document &doc, qint64 trad
             billed += goodsOf(db, id);
             continue;
         }
-        const qint64 left = undeducted(db, id, doc.id);
-        if (left <= 0)
+        const qint64 cents = undeducted(db, id, doc.id);
+        if (cents <= 0)
             continue;
-        billed += left;
-        if (deductingInvoices(db, id, false, doc.id).isEmpty())
-            nowhere << repository.reference(id);
+        billed += cents;
+        leftCents += cents;
+        left << repository.reference(id);
+        inPart = inPart || !deductingInvoices(db, id, false, doc.id).isEmpty();
     }
-    if (nowhere.isEmpty() || billed <= order->base.cents)
+    if (left.isEmpty())
         return {};
-    const bool one = nowhere.size() == 1;
-    return QStringLiteral("Фактурата не може да бъде осчетоводена: тя не приспада %1 %2, %3 в друга фактура, а "
-                          "заедно с %4 %5 би била фактурирана за %6 EUR без ДДС от %7 EUR. Оставете във фактурата "
-                          "реда за приспадане на %8 или първо кредитирайте %2.")
-        .arg(one ? QStringLiteral("авансовата фактура") : QStringLiteral("авансовите фактури"), listedInWords(nowhere),
-             one ? QStringLiteral("която не е приспадната") : QStringLiteral("които не са приспаднати"),
-             one ? QStringLiteral("нея") : QStringLiteral("тях"), order->reference().toLower(),
-             Money{billed}.toString(), order->base.toString(),
-             one ? QStringLiteral("аванса") : QStringLiteral("авансите"));
+    const bool past = billed > order->base.cents;
+    if (!past && !orderWhollyBilled(db, tradeDoc, doc.id))
+        return {};
+    const bool one = left.size() == 1;
+    const QString what =
+        inPart ? QStringLiteral("неприспаднатите %1 EUR без ДДС от %2 %3")
+                     .arg(Money{leftCents}.toString(),
+                          one ? QStringLiteral("авансовата фактура") : QStringLiteral("авансовите фактури"),
+                          listedInWords(left))
+               : QStringLiteral("%1 %2, %3 в друга фактура")
+                     .arg(one ? QStringLiteral("авансовата фактура") : QStringLiteral("авансовите фактури"),
+                          listedInWords(left),
+                          one ? QStringLiteral("която не е приспадната") : QStringLiteral("които не са приспаднати"));
+    const QString then = QStringLiteral(" Оставете във фактурата реда за приспадане на %1 или първо кредитирайте %2.")
+                             .arg(one ? QStringLiteral("аванса") : QStringLiteral("авансите"), listedInWords(left));
+    if (!past) {
+        return QStringLiteral("Фактурата не може да бъде осчетоводена: тя не приспада %1, а с нея %2 е фактурирана "
+                              "изцяло.")
+                   .arg(what, order->reference().toLower())
+            + then;
+    }
+    return QStringLiteral("Фактурата не може да бъде осчетоводена: тя не приспада %1, а заедно с %2 %3 би била "
+                          "фактурирана за %4 EUR без ДДС от %5 EUR.")
+               .arg(what, one ? QStringLiteral("нея") : QStringLiteral("тях"), order->reference().toLower(),
+                    Money{billed}.toString(), order->base.toString())
+        + then;
 }
 
 // An advance invoice is posted while its order holds it beside its final invoices and advances that stand; a final
@@ -581,6 +630,21 @@ QString tradePostingRefusal(const PostingContext &context, const Document &doc)
     return advancePastOrder(context.database, tradeDoc, baseOf(context.database, doc.id), doc.id);
 }
 
+// A final invoice's draft deleted gives back what it deducted: its advances are marked as deducted last in the
+// newest other final invoice that stands and deducts them, or in none.
+void discardedDeductions(const PostingContext &context, const Document &draft)
+{
+    const Database &db = context.database;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT document_id FROM trade_invoices WHERE deducted_in = ? AND advance = 1"),
+                          {draft.id});
+    while (q.next()) {
+        const qint64 advance = q.value(0).toLongLong();
+        QList<qint64> others = deductingInvoices(db, advance);
+        others.removeAll(draft.id);
+        db.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ? WHERE document_id = ?"),
+                {others.isEmpty() ? QVariant() : QVariant(others.last()), advance});
+    }
+}
 
 } // namespace
 
@@ -589,7 +653,8 @@ const PostingEffect tradeEffect{.check = &tradePostingRefusal,
                                 .post = &tradebilling::billPosted,
                                 .reversalCheck = &restoredInvoiceRefusal,
                                 .returnLines = &tradebilling::giveBack,
-                                .note = &deductedAdvanceNote};
+                                .note = &deductedAdvanceNote,
+                                .discard = &discardedDeductions};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const
@@ -790,9 +855,14 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                                   : QStringLiteral("Всичко по %1 вече е фактурирано."))
                             .arg(doc->reference()));
         }
-        // The posted advances that stand and that no final invoice still standing deducts: a reversed final
-        // invoice gives its deductions back, as it gives back its quantities. Each is deducted as its notes of lines
-        // leave it; one credited to nothing is not.
+        // The goods' base of each VAT rate the draft bills: what its deductions of advances of that rate may take off.
+        QHash<qint64, qint64> room;
+        for (const DocLine &line : std::as_const(in.lines))
+            room[line.vatRate.micros] += lineBase(line.quantity, line.price, line.discount).cents;
+        // Each posted advance that stands is deducted for what the final invoices that stand, drafts too, leave
+        // undeducted of it as its notes of lines leave it, up to the goods of its rate left in the draft: a reversed
+        // final invoice gives its deduction back, as it gives back its quantities, and the rest of an advance
+        // deducted in part waits for the next final invoice. One credited to nothing is not deducted.
         QSqlQuery advances = db_.exec(
             QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_rate_micros, 0), "
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
@@ -802,18 +872,21 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             {id, docstatus::Posted});
         QList<qint64> deducted;
         while (advances.next()) {
-            const qint64 base = advanceBase(db_, advances.value(0).toLongLong());
-            if (base <= 0 || !deductingInvoices(db_, advances.value(0).toLongLong()).isEmpty())
+            const qint64 advance = advances.value(0).toLongLong();
+            const qint64 rate = advances.value(3).toLongLong();
+            const qint64 cents = std::min(undeducted(db_, advance), room.value(rate));
+            if (cents <= 0)
                 continue;
-            deducted << advances.value(0).toLongLong();
+            room[rate] -= cents;
+            deducted << advance;
             DocLine line;
             line.description = deductionText(advances.value(1).toString(),
                                              QDate::fromString(advances.value(2).toString(), Qt::ISODate));
             line.quantity = Decimal{-1'000'000};
-            line.price = Decimal{base * 10'000};
-            line.vatRate = Decimal{advances.value(3).toLongLong()};
+            line.price = Decimal{cents * 10'000};
+            line.vatRate = Decimal{rate};
             line.account = advances.value(4).toString();
-            line.deductsDocId = advances.value(0).toLongLong();
+            line.deductsDocId = advance;
             in.lines << line;
         }
         const OpResult saved = documentService(db_, user_).save(in, false);
@@ -826,7 +899,8 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                                     "VALUES (?, ?, ?)"),
                      {pair.first, saved.id, pair.second});
         }
-        // The advances it takes off are marked as deducted in it; what deducts them is read from the lines.
+        // The advances it takes off are marked as deducted last in it; what deducts them, and how much, is read from
+        // the lines.
         for (const qint64 advance : std::as_const(deducted)) {
             db_.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ? WHERE trade_doc_id = ? AND document_id = ?"),
                      {saved.id, id, advance});

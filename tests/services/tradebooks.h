@@ -98,9 +98,10 @@ struct TradeBooks : DocBooks {
     // too, when one is given).
     enum class Deduction { Out, Retold };
     OpResult postWithoutDeductions(qint64 draft) const { return postEdited(draft, Deduction::Out); }
-    // A quantity given bills it on every line of goods; `extra` lines are added after the draft's.
+    // A quantity given bills it on every line of goods, a goods price sells them at it; `extra` lines are added after
+    // the draft's.
     OpResult postEdited(qint64 draft, Deduction deduction, Decimal price = {}, Decimal quantity = {},
-                        const QList<DocLine> &extra = {}) const
+                        const QList<DocLine> &extra = {}, Decimal goodsPrice = {}) const
     {
         DocumentInput in;
         in.id = draft;
@@ -122,8 +123,11 @@ struct TradeBooks : DocBooks {
                 line.description = QStringLiteral("Приспадане на аванс");
                 if (price.micros != 0)
                     line.price = price;
-            } else if (quantity.micros != 0) {
-                line.quantity = quantity;
+            } else {
+                if (quantity.micros != 0)
+                    line.quantity = quantity;
+                if (goodsPrice.micros != 0)
+                    line.price = goodsPrice;
             }
             in.lines << line;
         }

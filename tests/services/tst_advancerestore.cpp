@@ -17,7 +17,7 @@ class TestAdvanceRestore : public QObject {
         // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines, "l200"
         // credits 200,00 + 40,00 of it, "dA" raises it by a debit note of 100,00 + 20,00, and "back lA", "back l200",
         // "back dA" storno those notes, "cdA" copies dA as the journal clones and posts the copy. "H" bills 2 of the 4 units, its deduction taken out, "HT" with them a line of
-        // transport of 100,00 the order does not hold; "P" bills the rest, its deduction lowered to 300,00, "P550" to
+        // transport of 100,00 the order does not hold; "P" bills 2 units, its deduction lowered to 300,00, "P550" to
         // 550,00; "G" bills the rest with its deduction taken out. "Ad" makes the advance as a draft, "pA" posts it;
         // "A1000" is an advance of 1 000,00.
         OpResult run(const QString &step, const QDate &date)
@@ -46,7 +46,7 @@ class TestAdvanceRestore : public QObject {
                     r = postEdited(r.id, Deduction::Out, {}, Decimal{2 * One}, extra);
                 } else if (r.ok()) {
                     const qint64 deducted = step == QLatin1String("P") ? 300 : step.mid(1).toLongLong();
-                    r = postEdited(r.id, Deduction::Retold, Decimal{deducted * One});
+                    r = postEdited(r.id, Deduction::Retold, Decimal{deducted * One}, Decimal{2 * One});
                 }
                 ids.insert(step, r.id);
                 return r;
@@ -164,14 +164,23 @@ private slots:
         QTest::newRow("part billed without the deduction brought back") << "A;H;nH;back nH" << QString()
                                                                        << qint64(180'000);
         QTest::newRow("the rest billed after part came back") << "A;H;nH;back nH;F" << QString() << qint64(240'000);
-        // 300,00 of the advance deducted: 600,00 + 1 700,00 + 340,00 = 2 640,00; a credit note of the 200,00 + 40,00
-        // left brings it to 2 400,00, one of 250,00 would take off 50,00 deducted.
-        QTest::newRow("the undeducted rest of the advance credited") << "A;P;l200" << QString() << qint64(240'000);
+        // 300,00 of the advance deducted with 2 units: 600,00 + 700,00 + 140,00 = 1 440,00; the other 2 take off the
+        // 200,00 left, 800,00 + 160,00, 2 400,00 in all; without that deduction they would bill 1 000,00 + 1 000,00 +
+        // 200,00 of 2 000,00. A credit note of the 200,00 + 40,00 left brings it to 1 200,00, one of 250,00 would take
+        // off 50,00 deducted.
+        QTest::newRow("the rest billed after part of the advance deducted") << "A;P;F" << QString() << qint64(240'000);
+        QTest::newRow("the rest billed without the advance's undeducted rest")
+            << "A;P;G"
+            << "Фактурата не може да бъде осчетоводена: тя не приспада неприспаднатите 200,00 EUR без ДДС от авансовата "
+               "фактура {A}, а заедно с нея поръчка от клиент 1 би била фактурирана за 2\u00A0200,00 EUR без ДДС от "
+               "2\u00A0000,00 EUR. Оставете във фактурата реда за приспадане на аванса или първо кредитирайте {A}."
+            << qint64(240'000);
+        QTest::newRow("the undeducted rest of the advance credited") << "A;P;l200" << QString() << qint64(120'000);
         QTest::newRow("more than the undeducted rest credited")
             << "A;P;l250"
             << "Авансовата фактура {A} е приспадната във {P} с 300,00 EUR без ДДС. Кредитно известие към нея може да "
                "намали само неприспаднатите 200,00 EUR без ДДС."
-            << qint64(264'000);
+            << qint64(144'000);
         // Deducted as its note of lines left it, 300,00 + 60,00, the advance brought back to 500,00 + 100,00 by the
         // note's storno would charge 600,00 + 1 700,00 + 340,00 = 2 640,00 and 440,00 of VAT for 2 400,00 and 400,00;
         // raised by a debit note and deducted so, 600,00 + 120,00 with 1 400,00 + 280,00, brought back to 500,00 it
@@ -185,7 +194,7 @@ private slots:
             << "A;P;l200;back l200"
             << "Кредитното известие {l200} не може да бъде сторнирано: авансовата фактура {A}, която то намалява, е "
                "приспадната във {P}. Първо сторнирайте, кредитирайте или изтрийте {P}."
-            << qint64(240'000);
+            << qint64(120'000);
         QTest::newRow("note of lines stornoed, the final invoice credited") << "A;l200;F;nF;back l200" << QString()
                                                                            << qint64(60'000);
         QTest::newRow("debit note stornoed after the final invoice deducted its advance")
@@ -195,15 +204,16 @@ private slots:
             << qint64(240'000);
         QTest::newRow("debit note stornoed, the final invoice credited") << "A;dA;F;nF;back dA" << QString()
                                                                         << qint64(60'000);
-        // 300,00 of 600,00 deducted: 720,00 + 2 040,00 − 120,00 = 2 640,00. 550,00 deducted leaves 50,00.
+        // 300,00 of 600,00 deducted with 2 units: 720,00 + 840,00 − 120,00 = 1 440,00. 550,00 deducted leaves 50,00:
+        // 720,00 + 540,00.
         QTest::newRow("debit note stornoed within the undeducted rest") << "A;dA;P;back dA" << QString()
-                                                                       << qint64(264'000);
+                                                                       << qint64(144'000);
         QTest::newRow("debit note stornoed beyond the undeducted rest")
             << "A;dA;P550;back dA"
             << "Дебитното известие {dA} не може да бъде сторнирано: авансовата фактура {A}, която то увеличава с "
                "100,00 EUR без ДДС, е приспадната във {P550} и от нея остават неприспаднати само 50,00 EUR без ДДС. "
                "Първо сторнирайте, кредитирайте или изтрийте {P550}."
-            << qint64(246'000);
+            << qint64(126'000);
         // Its deduction taken out, the final invoice of the whole order would charge 600,00 + 2 400,00 for 2 400,00;
         // of the 2 units H leaves, 600,00 + 1 200,00 + 1 200,00. Refused, it stays the draft it was made as, which
         // 411 counts: 600,00 + 1 800,00, and 600,00 + 1 200,00 + 600,00. Credited by lines to nothing, the advance is
@@ -258,6 +268,123 @@ private slots:
                 QCOMPARE(b.balance(QStringLiteral("411")), before);
         }
         QCOMPARE(b.balance(QStringLiteral("411")), owed);
+    }
+
+    void advanceDeductedInPartsOfTheOrder_data()
+    {
+        QTest::addColumn<bool>("purchase");
+        QTest::addColumn<QString>("reversal"); // of the first final invoice at the end
+        QTest::newRow("purchase order, storno") << true << "storno";
+        QTest::newRow("sales order, storno") << false << "storno";
+        QTest::newRow("sales order, whole credit note") << false << "credit";
+    }
+
+    // An order of 10 × 50,00 = 500,00 at 20 % and its advance of 300,00 + 60,00. The first final invoice bills 4
+    // (200,00): the advance is taken off up to its goods, 200,00 − 200,00 = 0,00 + 0,00, a supplier's draft made so
+    // for the 4 received, a customer's keyed so. The second bills the other 6 and takes off the 100,00 left:
+    // 300,00 − 100,00 = 200,00 + 40,00; 600,00 owed in all with 100,00 of VAT, nothing left on the advance account.
+    // Without its deduction, sold at 30,00, the customer's second invoice would leave the 100,00 undeducted with
+    // nothing of the order left to bill.
+    // The first reversed gives back its 200,00 alone: the next invoice of its 4 takes off 200,00 again, 0,00.
+    void advanceDeductedInPartsOfTheOrder()
+    {
+        QFETCH(bool, purchase);
+        QFETCH(QString, reversal);
+        TradeBooks b;
+        const qint64 order = b.saved(purchase ? QStringLiteral("purchase_order") : QStringLiteral("sales_order"),
+                                     {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const QString partner = purchase ? QStringLiteral("401") : QStringLiteral("411");
+        const QString advances = purchase ? QStringLiteral("402") : QStringLiteral("412");
+        const QString vat = purchase ? QStringLiteral("4531") : QStringLiteral("4532");
+        const qint64 sign = purchase ? -1 : 1; // what the partner owes, debit positive
+        const auto number = [&](const char *text) { return purchase ? QString::fromLatin1(text) : QString(); };
+        const auto totals = [&](qint64 id) {
+            QSqlQuery q = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
+                                     {id});
+            return q.next() ? QList<qint64>{q.value(0).toLongLong(), q.value(1).toLongLong()} : QList<qint64>{};
+        };
+        const auto deduction = [&](qint64 id) {
+            return b.db
+                ->scalar(QStringLiteral("SELECT -base_cents FROM document_lines WHERE document_id = ? AND "
+                                        "deducts_doc_id IS NOT NULL"),
+                         {id})
+                .toLongLong();
+        };
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{30'000}, number("А-1"));
+        QVERIFY2(advance.ok() && b.service().post(advance.id).ok(), qPrintable(advance.error));
+
+        if (purchase)
+            QVERIFY(b.trade().receive(order, Day.addDays(1), {{1, Decimal{4 * One}}}, QString()).ok());
+        const OpResult first = b.trade().invoice(order, Day.addDays(2), number("F-1"));
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        if (purchase) {
+            QCOMPARE(totals(first.id), (QList<qint64>{0, 0}));
+            QCOMPARE(deduction(first.id), qint64(20'000));
+            QVERIFY(b.service().post(first.id).ok());
+        } else {
+            // The whole order's draft takes off the whole advance, 500,00 − 300,00; keyed for 4 and 200,00.
+            QCOMPARE(totals(first.id), (QList<qint64>{20'000, 4'000}));
+            const OpResult posted = b.postEdited(first.id, TradeBooks::Deduction::Retold, Decimal{200 * One},
+                                                 Decimal{4 * One});
+            QVERIFY2(posted.ok(), qPrintable(posted.error));
+        }
+        const qint64 firstId = first.id;
+        QCOMPARE(totals(firstId), (QList<qint64>{0, 0}));
+        QCOMPARE(b.balance(advances), sign * -10'000);
+
+        if (purchase)
+            QVERIFY(b.trade().receive(order, Day.addDays(3), {{1, Decimal{6 * One}}}, QString()).ok());
+        const OpResult second = b.trade().invoice(order, Day.addDays(4), number("F-2"));
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QCOMPARE(totals(second.id), (QList<qint64>{20'000, 4'000}));
+        QCOMPARE(deduction(second.id), qint64(10'000));
+        if (!purchase) {
+            // Sold at 30,00 it bills 200,00 + 180,00 + 100,00 = 480,00, but nothing is left to bill of the order.
+            QCOMPARE(b.postEdited(second.id, TradeBooks::Deduction::Out, {}, {}, {}, Decimal{30 * One}).error,
+                     QStringLiteral("Фактурата не може да бъде осчетоводена: тя не приспада неприспаднатите 100,00 EUR "
+                                    "без ДДС от авансовата фактура ФА 1, а с нея поръчка от клиент 1 е фактурирана "
+                                    "изцяло. Оставете във фактурата реда за приспадане на аванса или първо "
+                                    "кредитирайте ФА 1."));
+            QCOMPARE(totals(second.id), (QList<qint64>{20'000, 4'000}));
+        }
+        QVERIFY(b.service().post(second.id).ok());
+        QCOMPARE(b.balance(partner), sign * 60'000);
+        QCOMPARE(b.balance(advances), qint64(0));
+        QCOMPARE(b.balance(vat), purchase ? qint64(10'000) : qint64(-10'000));
+        QCOMPARE(b.state(order), QString());
+
+        const OpResult reversed = reversal == QLatin1String("credit")
+                                      ? b.service().creditNote(firstId, Day.addDays(5), QStringLiteral("Грешка"))
+                                      : b.service().storno(firstId, Day.addDays(5));
+        QVERIFY2(reversed.ok(), qPrintable(reversed.error));
+        QCOMPARE(b.balance(advances), sign * -20'000);
+        // The advance is marked as deducted last in the newest final invoice that deducts it; a draft deleted gives
+        // the mark back to the one before.
+        const auto deductedIn = [&] {
+            return b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"),
+                                {advance.id});
+        };
+        const OpResult dropped = b.trade().invoice(order, Day.addDays(6), number("F-3"));
+        QVERIFY2(dropped.ok(), qPrintable(dropped.error));
+        QCOMPARE(deductedIn().toLongLong(), dropped.id);
+        QVERIFY(b.service().deleteDraft(dropped.id).ok());
+        QCOMPARE(deductedIn().toLongLong(), second.id);
+        const OpResult again = b.trade().invoice(order, Day.addDays(6), number("F-3"));
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(quantity_micros) FROM document_lines WHERE document_id = ? AND "
+                                             "deducts_doc_id IS NULL"),
+                              {again.id})
+                     .toLongLong(),
+                 4 * One);
+        QCOMPARE(totals(again.id), (QList<qint64>{0, 0}));
+        QCOMPARE(deduction(again.id), qint64(20'000));
+        QVERIFY(b.service().post(again.id).ok());
+        QCOMPARE(b.balance(partner), sign * 60'000);
+        QCOMPARE(b.balance(advances), qint64(0));
+        // Deducted in the second and third, the advance goes after them.
+        QVERIFY2(b.service().storno(advance.id, Day.addDays(7)).error.contains(
+                     DocumentRepository(*b.db).reference(second.id)),
+                 "the advance's storno waits for the final invoices");
     }
 
     void billedQuantitiesFollowThePostedInvoice_data()

@@ -814,7 +814,8 @@ private slots:
 
     // A purchase order of 10 × 100,00 at 20 % and an advance А-1 of 500,00 + 100,00. F-2 bills the 5 received, its
     // deduction's text and amount keyed anew to 400,00: 500,00 − 400,00 = 100,00 + 20,00. The line still deducts
-    // А-1, so F-3 bills the other 5 at 500,00 + 100,00 without taking А-1 off again, and А-1's storno waits for F-2's.
+    // 400,00 of А-1, so F-3 bills the other 5 taking off only the 100,00 left, 500,00 − 100,00 = 400,00 + 80,00, and
+    // А-1's storno waits for F-2's.
     void rekeyedDeductionStaysTheAdvances()
     {
         TradeBooks b;
@@ -837,12 +838,12 @@ private slots:
         QVERIFY(b.trade().receive(order, Day.addDays(3), {{1, Decimal{5 * One}}}, QString()).ok());
         const OpResult last = b.trade().invoice(order, Day.addDays(4), QStringLiteral("F-3"));
         QVERIFY2(last.ok(), qPrintable(last.error));
-        QCOMPARE(totals(last.id), (QList<qint64>{50'000, 10'000}));
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ? AND "
+        QCOMPARE(totals(last.id), (QList<qint64>{40'000, 8'000}));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(base_cents) FROM document_lines WHERE document_id = ? AND "
                                              "base_cents < 0"),
                               {last.id})
                      .toLongLong(),
-                 qint64(0));
+                 qint64(-10'000));
         const QString final = DocumentRepository(*b.db).reference(billed.id);
         QCOMPARE(b.service().storno(advance.id, Day.addDays(5)).error,
                  QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте или изтрийте "
