@@ -153,12 +153,53 @@ OpResult ScheduleService::markRun(qint64 id, const QDateTime &when, const QStrin
     });
 }
 
+const QString ScheduleService::ClaimResult = QStringLiteral("изпраща се");
+
+OpResult ScheduleService::claim(const ReportSchedule &schedule, const QDateTime &when) const
+{
+    return transact(db_, [&]() -> OpResult {
+        if (const QString denial = access::denied(db_, user_, rights::RepView); !denial.isEmpty())
+            return fail(denial);
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT COALESCE(last_run, ''), COALESCE(last_result, '') FROM "
+                                              "report_schedules WHERE id = ?"),
+                               {schedule.id});
+        if (!q.next())
+            return OpResult{};
+        const QString storedRun = q.value(0).toString();
+        ReportSchedule stored = schedule;
+        stored.lastRun = QDateTime::fromString(storedRun, Qt::ISODate);
+        stored.lastResult = q.value(1).toString();
+        if (stored.lastRun != schedule.lastRun || stored.lastResult != schedule.lastResult
+            || claimUnderWay(stored, when))
+            return OpResult{};
+        const int changed = db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ? "
+                                                    "WHERE id = ? AND COALESCE(last_run, '') = ?"),
+                                     {when.toString(Qt::ISODate).left(19), ClaimResult, schedule.id, storedRun})
+                                .numRowsAffected();
+        return OpResult{changed > 0 ? 1 : 0, {}};
+    });
+}
+
+bool ScheduleService::claimUnderWay(const ReportSchedule &schedule, const QDateTime &now)
+{
+    return schedule.lastResult == ClaimResult && schedule.lastRun.isValid()
+        && schedule.lastRun.secsTo(now) < ClaimHold;
+}
+
+QDateTime ScheduleService::lastFinishedRun(const ReportSchedule &schedule, const QDateTime &now)
+{
+    if (schedule.lastResult == ClaimResult && !claimUnderWay(schedule, now))
+        return {};
+    return schedule.lastRun;
+}
+
 bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now)
 {
     if (!schedule.active)
         return false;
     const QDate today = now.date();
-    const QDate last = schedule.lastRun.isValid() ? schedule.lastRun.date() : QDate();
+    const QDateTime lastRun = lastFinishedRun(schedule, now);
+    const QDate last = lastRun.isValid() ? lastRun.date() : QDate();
     QDate target = today;
     if (schedule.frequency == schedulefreq::Weekly)
         target = today.addDays(schedule.day - today.dayOfWeek());

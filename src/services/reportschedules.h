@@ -45,6 +45,18 @@ public:
     // Records a run: its time (invalid: none) and what came of it, with an audit record; right "rep.view", which the
     // mailing holds as the program's own record (access::System).
     OpResult markRun(qint64 id, const QDateTime &when, const QString &result) const;
+    // Takes a run for this program in one write before anything is sent: the row, as `schedule` was read, gets the
+    // run's time and `ClaimResult`. Id 1 when this call took it; id 0 when another program on the file took it first
+    // (the row changed since it was read, or another's run is under way). Right "rep.view" as for markRun.
+    OpResult claim(const ReportSchedule &schedule, const QDateTime &when) const;
+
+    // The result a run under way keeps until its outcome is written. One older than `ClaimHold` seconds never
+    // finished (the program was ended while sending): the schedule counts as not run by it.
+    static const QString ClaimResult;
+    static constexpr qint64 ClaimHold = 3600;
+    static bool claimUnderWay(const ReportSchedule &schedule, const QDateTime &now);
+    // The run that due-ness counts from, and that a failed run gives back: none for a claim that never finished.
+    static QDateTime lastFinishedRun(const ReportSchedule &schedule, const QDateTime &now);
 
     static bool isDue(const ReportSchedule &schedule, const QDateTime &now);
     // The period a run on the date covers.

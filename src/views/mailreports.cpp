@@ -136,11 +136,21 @@ OpResult send(const Database &db, const QString &user, const ReportSchedule &sch
                                         : QStringLiteral("%1 Грешката не е записана в графика: %2")
                                               .arg(outcome.error, mark.error)};
     };
+    // Taken in the file before anything goes, so that another program on the same file does not mail it too; a
+    // failed run gives the run before back, so that a later tick tries again.
+    const QDateTime before = ScheduleService::lastFinishedRun(schedule, when);
+    const OpResult claimed = schedules.claim(schedule, when);
+    if (!claimed.ok())
+        return claimed;
+    if (claimed.id == 0)
+        return OpResult{0, QStringLiteral("Справката „%1“ се изпраща или вече е изпратена от друг потребител на "
+                                          "фирмата.")
+                               .arg(schedule.title)};
     try {
         QString error;
         const std::optional<Built> built = build(db, user, schedule, when.date(), &error);
         if (!built)
-            return marked(OpResult{0, error}, schedule.lastRun, QStringLiteral("грешка: ") + error);
+            return marked(OpResult{0, error}, before, QStringLiteral("грешка: ") + error);
         const QString label = ScheduleService::rangeFor(schedule, when.date()).label();
         const QString company = CompanyService(db).info().name;
         MailMessage message;
@@ -153,10 +163,10 @@ OpResult send(const Database &db, const QString &user, const ReportSchedule &sch
         const OpResult sent = MailService(db, user).send(message, password,
                                                          QStringLiteral("справка „%1“").arg(schedule.title), 0);
         if (!sent.ok())
-            return marked(sent, schedule.lastRun, QStringLiteral("грешка: ") + sent.error);
+            return marked(sent, before, QStringLiteral("грешка: ") + sent.error);
         return marked(sent, when, QStringLiteral("изпратено до %1").arg(message.to.join(QStringLiteral(", "))));
     } catch (const DbError &e) {
-        return marked(OpResult{0, e.message}, schedule.lastRun, QStringLiteral("грешка: ") + e.message);
+        return marked(OpResult{0, e.message}, before, QStringLiteral("грешка: ") + e.message);
     }
 }
 

@@ -182,6 +182,41 @@ private slots:
         QVERIFY(!service.load(saved.id));
         QVERIFY(service.remove(saved.id).ok());
     }
+
+    // Two programs on one file find the monthly schedule due on 01.02.2027: one connection alone takes the run. A run
+    // that never finished (the program was ended while sending) holds the schedule for an hour, then it is due again.
+    void claimOnce()
+    {
+        test::TempCompany c;
+        const std::unique_ptr<Database> other = Database::open(c.path());
+        const ScheduleService mine(*c.db, User);
+        const ScheduleService theirs(*other, User);
+        const qint64 id = mine.save(schedule(QStringLiteral("monthly"), 1), QLatin1String(rights::RepView)).id;
+        QVERIFY(id > 0);
+        QVERIFY(mine.markRun(id, at(2027, 1, 1), QStringLiteral("изпратено до a@firma.bg")).ok());
+        const QDateTime feb1 = at(2027, 2, 1);
+        const QList<ReportSchedule> dueHere = mine.due(feb1);
+        const QList<ReportSchedule> dueThere = theirs.due(feb1);
+        QCOMPARE(dueHere.size(), 1);
+        QCOMPARE(dueThere.size(), 1);
+
+        const OpResult taken = mine.claim(dueHere.first(), feb1);
+        QVERIFY2(taken.ok(), qPrintable(taken.error));
+        QCOMPARE(taken.id, 1);
+        QCOMPARE(theirs.claim(dueThere.first(), feb1.addSecs(2)).id, 0);
+        QCOMPARE(theirs.load(id)->lastRun, feb1);
+        QCOMPARE(theirs.load(id)->lastResult, QStringLiteral("изпраща се"));
+        // Read again while the run is under way: not due, and not taken by a run by hand either.
+        QVERIFY(theirs.due(feb1.addSecs(1800)).isEmpty());
+        QCOMPARE(theirs.claim(*theirs.load(id), feb1.addSecs(1800)).id, 0);
+
+        const QDateTime later = feb1.addSecs(3601);
+        const QList<ReportSchedule> again = theirs.due(later);
+        QCOMPARE(again.size(), 1);
+        QVERIFY(!ScheduleService::lastFinishedRun(again.first(), later).isValid());
+        QCOMPARE(theirs.claim(again.first(), later).id, 1);
+        QCOMPARE(mine.claim(again.first(), later).id, 0);
+    }
 };
 
 QTEST_MAIN(TestReportSchedules)

@@ -11,6 +11,7 @@
 #include "ui/documentactions.h"
 #include "ui/forms/forms.h"
 #include "views/documentprinting.h"
+#include "views/mailviews.h"
 #include "views/registry.h"
 
 #include "testsupport.h"
@@ -770,6 +771,58 @@ private slots:
         s.mailVia(server.port, QStringLiteral("none"), QStringLiteral("ivan"));
         QCOMPARE(s.mailDue(QDateTime(QDate(2026, 6, 5), QTime(9, 0))), 0);
         QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, may5.addDays(1));
+    }
+
+    // Two programs on one company file find "Оборотна ведомост" due on 01.02.2027 (monthly on the 1st, last run
+    // 01.01.2027): the first takes the run in the file and mails it, the other sends nothing. A failed run gives the
+    // run before back, so that a later tick tries again.
+    void dueReportOfTwoProgramsGoesOnce()
+    {
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
+        sch.day = 1;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
+        const QDateTime jan1(QDate(2027, 1, 1), QTime(9, 0));
+        QVERIFY(ScheduleService(*s.db, Actor).markRun(id, jan1, QStringLiteral("изпратено до boss@firma.bg")).ok());
+        const std::unique_ptr<Database> other = Database::open(s.db->path());
+        const auto runs = [&] {
+            return s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Изпращане по график%'"))
+                .toInt();
+        };
+
+        const QDateTime feb1(QDate(2027, 2, 1), QTime(9, 0));
+        const QList<ReportSchedule> mine = ScheduleService(*s.db, Actor).due(feb1);
+        const QList<ReportSchedule> theirs = ScheduleService(*other, Actor).due(feb1);
+        QCOMPARE(mine.size(), 1);
+        QCOMPARE(theirs.size(), 1);
+        const int before = runs();
+        const OpResult sent = reports::send(*s.db, Actor, mine.first(), {}, feb1);
+        QVERIFY2(sent.ok(), qPrintable(sent.error));
+        QCOMPARE(reports::send(*other, Actor, theirs.first(), {}, feb1.addSecs(5)).error,
+                 QStringLiteral("Справката „Оборотна ведомост“ се изпраща или вече е изпратена от друг потребител на "
+                                "фирмата."));
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(runs(), before + 1);
+        QCOMPARE(ScheduleService(*other, Actor).load(id)->lastRun, feb1);
+
+        // March: the server is down. The run is given back to 01.02 with its error, and is due again.
+        s.mailVia(1, QStringLiteral("none"));
+        const QDateTime mar1(QDate(2027, 3, 1), QTime(9, 0));
+        const QList<ReportSchedule> march = ScheduleService(*other, Actor).due(mar1);
+        QCOMPARE(march.size(), 1);
+        QVERIFY(!reports::send(*other, Actor, march.first(), {}, mar1).ok());
+        const ReportSchedule stored = *ScheduleService(*s.db, Actor).load(id);
+        QCOMPARE(stored.lastRun, feb1);
+        QVERIFY2(stored.lastResult.startsWith(QStringLiteral("грешка: Няма връзка с localhost:1")),
+                 qPrintable(stored.lastResult));
+        s.mailVia(server.port, QStringLiteral("none"));
+        const QList<ReportSchedule> retry = ScheduleService(*s.db, Actor).due(mar1.addSecs(600));
+        QCOMPARE(retry.size(), 1);
+        QVERIFY(reports::send(*s.db, Actor, retry.first(), {}, mar1.addSecs(600)).ok());
+        QCOMPARE(server.received(), 2);
     }
 
     // The mailing's mark is the program's: with a cashier signed in whose role may not open the schedules, the report
