@@ -8,8 +8,10 @@
 #include "core/periods.h"
 #include "services/analytics.h"
 #include "services/bankstatements.h"
+#include "services/cashvat.h"
 #include "services/currencies.h"
 #include "services/documentparts.h"
+#include "services/gdpr.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
 
@@ -238,6 +240,11 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         refusal = cloneRefusal(cloneBar(source->typeCode, source->stornoOf, source->extras.relatedDocId > 0), false);
         if (!refusal.isEmpty())
             return fail(refusal);
+        // No new document goes to a person whose data are erased: it would be an invoice without its buyer.
+        if (!erasedRefusal(database, PersonTable::Partners, source->partnerId).isEmpty())
+            return fail(QStringLiteral("%1 е на заличено лице (личните данни на контрагента са изтрити): копие не се "
+                                       "прави.")
+                            .arg(source->reference()));
         refusal = checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);

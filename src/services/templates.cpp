@@ -8,6 +8,7 @@
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
 #include "support.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,19 @@ namespace {
 const QString Right = rights::OpsEnter;
 const QString Missing = QStringLiteral("Шаблонът не съществува.");
 constexpr int MaxInterval = 60;
+
+// The refusal of a template whose source is a document to a person whose data are erased; empty otherwise.
+QString erasedPartnerRefusal(const Database &db, const DocTemplate &t)
+{
+    const qint64 partner =
+        db.scalar(QStringLiteral("SELECT COALESCE(partner_id, 0) FROM documents WHERE id = ?"), {t.documentId})
+            .toLongLong();
+    if (erasedRefusal(db, PersonTable::Partners, partner).isEmpty())
+        return {};
+    return QStringLiteral("Шаблонът „%1“ не е използван: контрагентът на %2 е заличено лице (личните му данни са "
+                          "изтрити) и на него не се издават нови документи.")
+        .arg(t.name, t.reference);
+}
 
 // "yyyy-MM" of a month.
 QString monthKey(int year, int month)
@@ -214,6 +228,8 @@ OpResult TemplateService::use(qint64 id, const QDate &date) const
         const std::optional<DocTemplate> t = templ(id);
         if (!t)
             return fail(Missing);
+        if (const QString erased = erasedPartnerRefusal(db_, *t); !erased.isEmpty())
+            return fail(erased);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.guard = rights::entry::Ops;
         const OpResult copy = documents.clone(t->documentId, date);
@@ -252,6 +268,8 @@ QList<qint64> TemplateService::runRecurring(int year, int month, QString *error)
             const std::optional<DocTemplate> t = templ(listed.id);
             if (!t || !t->active || !dueIn(*t, year, month))
                 return OpResult{};
+            if (const QString erased = erasedPartnerRefusal(db_, *t); !erased.isEmpty())
+                return fail(erased);
             const OpResult used = use(t->id, dayIn(*t, year, month));
             if (!used.ok())
                 return fail(QStringLiteral("„%1“: %2").arg(t->name, used.error));

@@ -84,6 +84,7 @@ private slots:
     void currencyNoteCopyTakesItsInvoiceRate();
     void copyKeepsTheProject_data();
     void copyKeepsTheProject();
+    void erasedPartnerNotInvoiced();
 };
 
 void TestTemplates::due_data()
@@ -699,6 +700,48 @@ void TestTemplates::currencyNoteCopyTakesItsInvoiceRate()
     QCOMPARE(doc.vatBase.value_or(Money{}), Money{9709});
     QCOMPARE(doc.vatAmount.value_or(Money{}), Money{1942});
     QCOMPARE(b.lines(copy.id), (QStringList{"411/702 9709", "411/4532 1942"}));
+}
+
+// "Абонамент" from the rent to Алфа (100,00 + 20,00 VAT) after Алфа's data were erased: neither the template nor a
+// clone of its source makes a document, and the recurring run of April leaves it for the month while it makes the
+// other template's copy.
+void TestTemplates::erasedPartnerNotInvoiced()
+{
+    TemplateBooks b;
+    const qint64 erased = b.stored(QStringLiteral("Абонамент"), b.rent, 5, QStringLiteral("2025-03"));
+    DocumentInput in = invoice(b.bgPlain, {goodsLine(QStringLiteral("Поддръжка"), 1'000'000, 30'000'000)},
+                               QDate(2025, 3, 10));
+    in.typeCode = QStringLiteral("ФА");
+    in.basis = QStringLiteral("Поддръжка 03.2025");
+    const OpResult support = b.service(User).save(in, true);
+    QCOMPARE(support.error, QString());
+    const qint64 kept = b.stored(QStringLiteral("Б поддръжка"), support.id, 10, QStringLiteral("2025-03"));
+    b.db->exec(QStringLiteral("UPDATE partners SET name = 'Заличено лице П' || id, eik = NULL, vat_number = NULL, "
+                              "active = 0, anonymised = 1 WHERE id = ?"),
+               {b.bgWithVat});
+    const QString reference = b.templates().templ(erased)->reference;
+    QVERIFY(reference.startsWith(QStringLiteral("ФА ")));
+    const QString refusal = QStringLiteral("Шаблонът „Абонамент“ не е използван: контрагентът на %1 е заличено лице "
+                                           "(личните му данни са изтрити) и на него не се издават нови документи.")
+                                .arg(reference);
+
+    const QString before = snapshotBesideRefusals(b.d());
+    QCOMPARE(b.templates().use(erased, QDate(2025, 4, 5)).error, refusal);
+    QCOMPARE(b.service(User).clone(b.rent, QDate(2025, 4, 5)).error,
+             QStringLiteral("%1 е на заличено лице (личните данни на контрагента са изтрити): копие не се прави.")
+                 .arg(reference));
+    QCOMPARE(snapshotBesideRefusals(b.d()), before);
+
+    QString error;
+    const QList<qint64> made = b.templates().runRecurring(2025, 4, &error);
+    QCOMPARE(error, refusal);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT partner_id FROM documents WHERE id = ?"), {made.first()}).toLongLong(),
+             b.bgPlain);
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {erased}),
+             QStringLiteral("2025-03"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {kept}),
+             QStringLiteral("2025-04"));
 }
 
 QTEST_MAIN(TestTemplates)
