@@ -271,7 +271,14 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
 
         // A partial credit is worked out again through the save, at the coefficient of the copy's own period.
         const bool partial = takesPartialCredit(*this, VatService{database, user}.entries(source->id));
-        if (source->docLines.isEmpty() && !foreign && !partial) {
+        // A sale copied across the start or the end of cash VAT accounting is made through the save too, as the
+        // form makes it on the copy's day: its deal, VAT account and entries of the regime then.
+        bool regimeCrossed = false;
+        if (kindHas(source->kind, &DocumentKind::isSale)) {
+            const CashVatRegime regime = CashVatService{database, user}.regime();
+            regimeCrossed = regime.covers(date) != regime.covers(source->date);
+        }
+        if (source->docLines.isEmpty() && !foreign && !partial && !regimeCrossed) {
             Document doc;
             doc.typeCode = source->typeCode;
             doc.kind = source->kind;
@@ -318,6 +325,13 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             line.deductsDocId = 0;
         if (input.lines.isEmpty())
             singleAmountOf(*this, *source, input);
+        // The standard deal chosen for the source, with or without cash VAT, is the one of the copy's regime.
+        if (regimeCrossed) {
+            static const QStringList standard{QStringLiteral("20"), QStringLiteral("09"), QStringLiteral("20К"),
+                                              QStringLiteral("09К")};
+            if (standard.contains(input.deal))
+                input.deal.clear();
+        }
         // The copy's lines carry the source's dimensions (project, cost centre), whichever its shape.
         input.line.dims = AnalyticsService::sharedDims(source->lines);
         input.extras = extras;

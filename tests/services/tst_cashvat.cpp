@@ -35,6 +35,8 @@ private slots:
     void cashVatWriteOff();
     void cashVatProtocolStorno_data();
     void cashVatProtocolStorno();
+    void copyAcrossTheRegime_data();
+    void copyAcrossTheRegime();
 };
 
 // A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
@@ -845,6 +847,60 @@ void TestCashVat::cashVatProtocolStorno()
     const qsizetype base = 167 + 15 * (baseColumn - 9);
     QCOMPARE(file.mid(base, 15), QByteArray("       -1000.00"));
     QCOMPARE(file.mid(base + 15, 15), QByteArray("        -200.00"));
+}
+
+// A sale ФА of 15.12.2026, rent 1 000,00 + 200,00 on 703, copied on 15.01.2027. Under cash VAT from 01.01.2027 the
+// copy is made as the form makes it in January: deal 20К, its 200,00 on the deferred 4539 and out of January's return
+// until paid. Under the regime until 31.12.2026 the 20К source's copy is an ordinary 20 on 4532, in January's return.
+// A copy inside the same regime keeps the source's treatment.
+void TestCashVat::copyAcrossTheRegime_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<QDate>("source");
+    QTest::addColumn<QString>("sourceDeal");
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<QString>("vatAccount");
+    QTest::addColumn<qint64>("januaryVat"); // cell 21 of January's return
+    QTest::newRow("into the regime") << "2027-01-01" << "" << QDate(2026, 12, 15) << "20" << "20К" << "4539"
+                                     << qint64(0);
+    QTest::newRow("out of the regime") << "2026-01-01" << "2026-12-31" << QDate(2026, 12, 15) << "20К" << "20"
+                                       << "4532" << qint64(20000);
+    QTest::newRow("inside the regime") << "2027-01-01" << "" << QDate(2027, 1, 5) << "20К" << "20К" << "4539"
+                                       << qint64(0);
+    QTest::newRow("no regime either day") << "2027-02-01" << "" << QDate(2026, 12, 15) << "20" << "20" << "4532"
+                                          << qint64(20000);
+}
+
+void TestCashVat::copyAcrossTheRegime()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, until);
+    QFETCH(QDate, source);
+    QFETCH(QString, sourceDeal);
+    QFETCH(QString, deal);
+    QFETCH(QString, vatAccount);
+    QFETCH(qint64, januaryVat);
+    CashBooks b;
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), from);
+    setSetting(b.d(), QStringLiteral("vat.cash_until"), until);
+    DocumentInput in = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("703"), 100000);
+    in.date = source;
+    in.basis = QStringLiteral("Наем");
+    const OpResult rent = b.service().save(in, true);
+    QCOMPARE(rent.error, QString());
+    QCOMPARE(b.vat().entries(rent.id).first().dealCode, sourceDeal);
+
+    const OpResult copy = b.service().clone(rent.id, QDate(2027, 1, 15));
+    QCOMPARE(copy.error, QString());
+    QCOMPARE(b.service().post(copy.id).error, QString());
+    QCOMPARE(b.codes(copy.id), (QStringList{QStringLiteral("411/703 100000"), QStringLiteral("411/%1 20000").arg(vatAccount)}));
+    const QList<VatEntry> entries = b.vat().entries(copy.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().dealCode, deal);
+    QCOMPARE(b.field(QStringLiteral("cash_vat"), copy.id), deal.endsWith(QStringLiteral("К")) ? QStringLiteral("1")
+                                                                                              : QStringLiteral("0"));
+    QCOMPARE(b.vat().vatReturn(2027, 1).cell(QStringLiteral("21")), Money{januaryVat});
 }
 
 QTEST_GUILESS_MAIN(TestCashVat)
