@@ -145,7 +145,7 @@ QVariantMap reminderSubmit(const Env &env, const QString &, const QVariantMap &v
 
 DomainForms assistantForms()
 {
-    return {"assistant", {{QStringLiteral("task"), taskForm, taskSubmit, {rights::AdminView}},
+    return {"assistant", {{QStringLiteral("task"), taskForm, taskSubmit, {rights::AdminView}, rights::AdminSettings},
             {QStringLiteral("stmtfolder"), folderForm, folderSubmit, {rights::AdminView}, rights::AdminSettings},
             {QStringLiteral("docrule"), ruleForm, ruleSubmit, {rights::NomView}, rights::AdminSettings},
             {QStringLiteral("reminder"), reminderForm, reminderSubmit, {rights::AdminView}}}};

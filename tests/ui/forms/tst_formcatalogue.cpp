@@ -219,6 +219,8 @@ private:
             first(QStringLiteral("SELECT MIN(id) FROM attachments"));
         if (kind == QLatin1String("rate") || kind == QLatin1String("currency"))
             args << QStringLiteral("USD");
+        if (kind == QLatin1String("task"))
+            args << QStringLiteral("rates");
         args << QStringLiteral("2026") << QStringLiteral("2026-11") << QStringLiteral("11.2026");
         return args;
     }
