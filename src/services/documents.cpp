@@ -325,12 +325,16 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             line.deductsDocId = 0;
         if (input.lines.isEmpty())
             singleAmountOf(*this, *source, input);
-        // The standard deal chosen for the source, with or without cash VAT, is the one of the copy's regime.
+        // The standard deal of the source, with or without cash VAT, is the one of the copy's regime.
         if (regimeCrossed) {
             static const QStringList standard{QStringLiteral("20"), QStringLiteral("09"), QStringLiteral("20К"),
                                               QStringLiteral("09К")};
             if (standard.contains(input.deal))
                 input.deal.clear();
+            for (DocLine &line : input.lines) {
+                if (standard.contains(line.dealCode))
+                    line.dealCode.clear();
+            }
         }
         // The copy's lines carry the source's dimensions (project, cost centre), whichever its shape.
         input.line.dims = AnalyticsService::sharedDims(source->lines);

@@ -862,14 +862,19 @@ void TestCashVat::copyAcrossTheRegime_data()
     QTest::addColumn<QString>("deal");
     QTest::addColumn<QString>("vatAccount");
     QTest::addColumn<qint64>("januaryVat"); // cell 21 of January's return
+    QTest::addColumn<bool>("goodsLine");
     QTest::newRow("into the regime") << "2027-01-01" << "" << QDate(2026, 12, 15) << "20" << "20К" << "4539"
-                                     << qint64(0);
+                                     << qint64(0) << false;
     QTest::newRow("out of the regime") << "2026-01-01" << "2026-12-31" << QDate(2026, 12, 15) << "20К" << "20"
-                                       << "4532" << qint64(20000);
+                                       << "4532" << qint64(20000) << false;
     QTest::newRow("inside the regime") << "2027-01-01" << "" << QDate(2027, 1, 5) << "20К" << "20К" << "4539"
-                                       << qint64(0);
+                                       << qint64(0) << false;
     QTest::newRow("no regime either day") << "2027-02-01" << "" << QDate(2026, 12, 15) << "20" << "20" << "4532"
-                                          << qint64(20000);
+                                          << qint64(20000) << false;
+    QTest::newRow("into the regime, a goods line") << "2027-01-01" << "" << QDate(2026, 12, 15) << "20" << "20К"
+                                                   << "4539" << qint64(0) << true;
+    QTest::newRow("out of the regime, a goods line") << "2026-01-01" << "2026-12-31" << QDate(2026, 12, 15) << "20К"
+                                                     << "20" << "4532" << qint64(20000) << true;
 }
 
 void TestCashVat::copyAcrossTheRegime()
@@ -881,10 +886,17 @@ void TestCashVat::copyAcrossTheRegime()
     QFETCH(QString, deal);
     QFETCH(QString, vatAccount);
     QFETCH(qint64, januaryVat);
+    QFETCH(bool, goodsLine);
     CashBooks b;
     setSetting(b.d(), QStringLiteral("vat.cash_from"), from);
     setSetting(b.d(), QStringLiteral("vat.cash_until"), until);
     DocumentInput in = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("703"), 100000);
+    if (goodsLine) {
+        DocLine rent = tuvel::test::goodsLine(QStringLiteral("Наем"), 1'000'000, 1'000'000'000);
+        rent.account = QStringLiteral("703");
+        in = invoice(b.bgWithVat, {rent});
+        in.typeCode = QStringLiteral("ФА");
+    }
     in.date = source;
     in.basis = QStringLiteral("Наем");
     const OpResult rent = b.service().save(in, true);
