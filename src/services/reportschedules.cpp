@@ -176,7 +176,11 @@ OpResult ScheduleService::claim(const ReportSchedule &schedule, const QDateTime 
                                                     "WHERE id = ? AND COALESCE(last_run, '') = ?"),
                                      {when.toString(Qt::ISODate).left(19), ClaimResult, schedule.id, storedRun})
                                 .numRowsAffected();
-        return OpResult{changed > 0 ? 1 : 0, {}};
+        if (changed < 1)
+            return OpResult{};
+        writeAudit(db_, user_, QStringLiteral("Започнато изпращане по график „%1“").arg(schedule.title),
+                   QStringLiteral("report_schedule"), schedule.id);
+        return OpResult{1, {}};
     });
 }
 

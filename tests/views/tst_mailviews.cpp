@@ -123,6 +123,7 @@ private slots:
         QVERIFY(stored.lastResult.startsWith(QStringLiteral("грешка: Изходящата поща не е настроена")));
 
         // A view that no longer exists.
+        s = *schedules.load(s.id);
         s.viewKey = QStringLiteral("rep.q:99");
         QVERIFY(!reports::send(*b.db, User, s, QString(), April5).ok());
         QCOMPARE(schedules.load(s.id)->lastResult,
