@@ -306,6 +306,24 @@ QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString
     return named;
 }
 
+std::optional<Attachment> AttachmentService::keptFromErasure(const QString &entity, qint64 entityId,
+                                                            const QDate &day) const
+{
+    // The records `eraseAttached` marks destroyed: linked to the thing and to nothing else.
+    std::optional<Attachment> kept;
+    const QList<Attachment> files =
+        load(QStringLiteral("a.destroyed_at IS NULL AND a.category IS NOT NULL AND a.id IN (SELECT l.attachment_id "
+                            "FROM attachment_links l WHERE l.entity = ? AND l.entity_id = ?) AND NOT EXISTS (SELECT 1 "
+                            "FROM attachment_links o WHERE o.attachment_id = a.id AND (o.entity <> ? OR o.entity_id "
+                            "<> ?))"),
+             {entity, entityId, entity, entityId});
+    for (const Attachment &a : files) {
+        if (a.keepUntil.isValid() && a.keepUntil >= day && (!kept || a.keepUntil > kept->keepUntil))
+            kept = a;
+    }
+    return kept;
+}
+
 OpResult AttachmentService::takeDestructionsFrom(const Database &company) const
 {
     struct Destroyed {

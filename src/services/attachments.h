@@ -116,6 +116,9 @@ public:
     // stays whole. Joins the caller's erasure, which writes the record; the contents leave the store with
     // `removeLeftovers` once it is committed. The destroyed records' ids with the names they had.
     QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId) const;
+    // Of the files that `eraseAttached` would destroy, the one whose keeping period runs on the day and ends last;
+    // none when no such file's period runs. An erasure waits for it: the law keeps the file until then.
+    std::optional<Attachment> keptFromErasure(const QString &entity, qint64 entityId, const QDate &day) const;
     // The destructions that the company file `company` holds and this file (a backup's copy being restored over it)
     // lacks, made here too: a record of the same file (its id, content and time of adding) still live here is marked
     // destroyed on the company's day by its user, keeps the name and note the company's record keeps, and gets a

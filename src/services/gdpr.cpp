@@ -1,5 +1,6 @@
 #include "gdpr.h"
 
+#include "attachments.h"
 #include "company.h"
 #include "reports.h"
 #include "settlements.h"
@@ -263,6 +264,14 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
         const QDate keepUntil = person.lastDate.addYears(years);
         if (today <= keepUntil)
             return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
+    }
+    // A file of the card that the erasure would destroy is kept by law until its own period ends.
+    if (person.kind == Partner) {
+        if (const std::optional<Attachment> kept =
+                AttachmentService(db, user).keptFromErasure(QStringLiteral("partner"), person.id, today))
+            return QStringLiteral("Срокът за съхранение на прикачения файл „%1“ изтича на %2. Дотогава данните на "
+                                  "лицето не се заличават.")
+                .arg(kept->fileName, dateText(kept->keepUntil));
     }
     // Read only once a partner's keeping has run out: the balances of the whole ledger are behind it.
     if (person.kind == Partner && person.lastDate.isValid() && owes(person.id))

@@ -102,7 +102,8 @@ struct GdprService {
     // The person's data written into the folder as "Лични данни - <name>.json" and named with its record; the path
     // goes to *path. A failure of either leaves an earlier file of that name as it was.
     OpResult exportSubject(const QString &reference, const QString &folder, QString *path = nullptr) const;
-    // Empty when the person may be erased today, otherwise the reason.
+    // Empty when the person may be erased today, otherwise the reason: also a file of a partner's card that the
+    // erasure would destroy while its keeping period still runs (`AttachmentService::keptFromErasure`).
     QString eraseObstacle(const PersonRef &person, const QDate &today) const;
     // Overwrites the person's personal data, also where the notes of the journal lines and the bases of the
     // documents tied to the person name it; the id of the result is the person's id. The erasure is kept

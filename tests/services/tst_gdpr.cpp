@@ -173,6 +173,8 @@ private slots:
     void erasedPartnerLeavesNothing();
     void erasureKeepsSharedFiles_data();
     void erasureKeepsSharedFiles();
+    void erasureWaitsForKeptFiles_data();
+    void erasureWaitsForKeptFiles();
     void erasureEmptiesTheLog_data();
     void erasureEmptiesTheLog();
     void erasureBesideAReader_data();
@@ -617,6 +619,71 @@ void TestGdpr::erasureKeepsSharedFiles()
         QCOMPARE(links, QStringLiteral("%1 %2").arg(also).arg(other));
         QVERIFY(inStore);
         QCOMPARE(files.content(attached.id), std::optional<QByteArray>(bytes));
+    }
+}
+
+void TestGdpr::erasureWaitsForKeptFiles_data()
+{
+    QTest::addColumn<int>("years"); // the keeping period of the lease's category; 0: no category
+    QTest::addColumn<QString>("lastDocument");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("obstacle");
+    const QString kept = QStringLiteral("Срокът за съхранение на прикачения файл „договор-наем.pdf“ изтича на %1. "
+                                        "Дотогава данните на лицето не се заличават.");
+    // The lease was attached in 2021, its period running from 31.12.2021; his own data are kept 5 years after his
+    // last document of 30.06.2021, until 30.06.2026.
+    QTest::newRow("lease kept 10 years, until 31.12.2031")
+        << 10 << "2021-06-30" << QDate(2027, 1, 10) << kept.arg(QStringLiteral("31.12.2031"));
+    QTest::newRow("no documents, lease kept") << 10 << "" << QDate(2027, 1, 10) << kept.arg(QStringLiteral("31.12.2031"));
+    QTest::newRow("the lease's last kept day")
+        << 5 << "2021-06-30" << QDate(2026, 12, 31) << kept.arg(QStringLiteral("31.12.2026"));
+    QTest::newRow("the lease's period over") << 5 << "2021-06-30" << QDate(2027, 1, 1) << "";
+    QTest::newRow("no category") << 0 << "2021-06-30" << QDate(2027, 1, 10) << "";
+}
+
+// A file of a partner's card whose keeping period still runs is kept by law: his erasure is refused naming it and
+// the day its period ends, and changes nothing. Once that period is over, or for a file without one, the erasure
+// goes and the file with it.
+void TestGdpr::erasureWaitsForKeptFiles()
+{
+    QFETCH(int, years);
+    QFETCH(QString, lastDocument);
+    QFETCH(QDate, today);
+    QFETCH(QString, obstacle);
+    People b;
+    const qint64 id = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Иван Петров', '7501010010')"))
+                          .lastInsertId()
+                          .toLongLong();
+    if (!lastDocument.isEmpty())
+        b.document(id, lastDocument);
+    QVERIFY(b.service().setKeepYears(5).ok());
+    const AttachmentService files(b.d(), access::System);
+    const QByteArray lease("Договор за наем с Иван Петров");
+    const OpResult attached =
+        files.add(QStringLiteral("договор-наем.pdf"), lease, QStringLiteral("partner"), id, 0, {});
+    QCOMPARE(attached.error, QString());
+    if (years > 0) {
+        QVERIFY(files.saveCategory({QStringLiteral("ДОГ"), QStringLiteral("Договори"), years, {}}, true).ok());
+        QCOMPARE(files.update(attached.id, {}, QStringLiteral("ДОГ"), QDate(2021, 12, 31)).error, QString());
+    }
+    const QString reference = QStringLiteral("partner-%1").arg(id);
+    QCOMPARE(b.service().eraseObstacle(*b.service().person(reference), today), obstacle);
+
+    b.db->damageCheck().waitForFinished();
+    const QString before = test::snapshot(b.d());
+    const OpResult erased = b.service().erase(reference, today);
+    const bool inStore = AttachmentStore(b.d()).has(AttachmentStore::sha256(lease));
+    if (!obstacle.isEmpty()) {
+        QCOMPARE(erased.error, obstacle);
+        QCOMPARE(erased.id, 0);
+        QCOMPARE(test::snapshot(b.d()), before);
+        QVERIFY(inStore);
+        QCOMPARE(files.content(attached.id), std::optional<QByteArray>(lease));
+    } else {
+        QCOMPARE(erased.error, QString());
+        QCOMPARE(erased.id, id);
+        QVERIFY(files.attachment(attached.id)->destroyedAt.isValid());
+        QVERIFY(!inStore);
     }
 }
 
