@@ -148,9 +148,11 @@ bool AppController::scanWatchedFolder()
                         .arg(out->versions);
         if (!out->same.isEmpty())
             told << out->same.join(QStringLiteral("; ")) + QLatin1Char('.');
+        if (!out->unmoved.isEmpty())
+            told << out->unmoved.join(QStringLiteral("; ")) + QLatin1Char('.');
         if (!out->reasons.isEmpty())
             told << QStringLiteral("Не са взети: %1.").arg(out->reasons.join(QStringLiteral("; ")));
-        if (!out->reasons.isEmpty() || !out->same.isEmpty())
+        if (!out->reasons.isEmpty() || !out->same.isEmpty() || !out->unmoved.isEmpty())
             notifyNotice(told.join(QLatin1Char(' ')));
         else if (!told.isEmpty())
             notify(told.join(QLatin1Char(' ')));

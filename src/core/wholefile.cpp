@@ -112,20 +112,26 @@ QString systemReason(int code)
     }
 }
 
-namespace {
-
-// Why the file failed, by the system's text that Qt keeps: Qt tells no error number.
-QString reasonOf(const QFileDevice &file)
+QString systemReasonIn(const QString &systemText)
 {
-    const QString text = file.errorString();
     for (const int code : {ENOSPC,
 #ifdef EDQUOT
                            EDQUOT,
 #endif
                            EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO}) {
-        if (text.contains(QString::fromStdString(std::generic_category().message(code))))
+        if (systemText.contains(QString::fromStdString(std::generic_category().message(code))))
             return systemReason(code);
     }
+    return {};
+}
+
+namespace {
+
+// Why the file failed, by the system's text that Qt keeps: Qt tells no error number.
+QString reasonOf(const QFileDevice &file)
+{
+    if (const QString reason = systemReasonIn(file.errorString()); !reason.isEmpty())
+        return reason;
     switch (file.error()) {
     case QFileDevice::OpenError:
         return QStringLiteral("файлът не може да бъде създаден");

@@ -12,6 +12,7 @@
 #include "core/safetext.h"
 #include "core/statementcache.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "services/attachmentstore.h"
 #include "support.h"
 
@@ -23,7 +24,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <tuple>
 
 #if defined(Q_OS_UNIX)
@@ -45,16 +50,19 @@ constexpr qint64 StillMs = 5'000;
 const QString &WatchedSource = AttachmentService::WatchedSource;
 
 // A file of the watched folder as a scan saw it, and since when it has looked so; what became of it while it looks
-// so: the record taken from it (which it leaves only once it has settled), or the reason it stays, given once.
+// so: the record taken from it with its content's key (which it leaves only once it has settled), or the reason it
+// stays or could not leave, given once.
 struct Sighting {
     qint64 size = 0;
     qint64 modified = 0; // ms since the epoch
     qint64 since = 0;    // ms since the epoch, by the scan's clock
     qint64 record = 0;
+    QString key;
     QString refusal;
 };
 
-// The files of each watched folder as its last scan saw them.
+// The files of each watched folder as the last scan for each company file saw them, by the company file's path and
+// the folder's.
 QHash<QString, QHash<QString, Sighting>> &sightings()
 {
     static QHash<QString, QHash<QString, Sighting>> seen;
@@ -153,11 +161,50 @@ qint64 grownFrom(const Database &db, const QString &name, const QByteArray &byte
     return found;
 }
 
-void moveToProcessed(const QDir &folder, const QFileInfo &file)
+// Moves a taken file into "Обработени": empty when it moved, else why it could not, naming the file as shown.
+QString moveToProcessed(const QDir &folder, const QFileInfo &file, const QString &shown)
 {
-    if (!folder.exists(Processed) && !folder.mkdir(Processed))
-        return;
-    QFile::rename(file.absoluteFilePath(), processedTarget(folder, file));
+    QString reason;
+    std::error_code made;
+    std::filesystem::create_directory(
+        std::filesystem::path(QDir::toNativeSeparators(folder.filePath(Processed)).toStdU16String()), made);
+    if (made) {
+        reason = systemReason(made.value());
+        if (reason.isEmpty())
+            reason = QString::fromStdString(made.message());
+    } else {
+        const QString target = processedTarget(folder, file);
+        int error = 0;
+#if defined(Q_OS_LINUX)
+        // The system's own reason: Qt's rename falls back to a copy, whose failure tells another one.
+        if (::renameat2(AT_FDCWD, QFile::encodeName(file.absoluteFilePath()).constData(), AT_FDCWD,
+                        QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+            == 0)
+            return {};
+        error = errno;
+#endif
+        QFile moved(file.absoluteFilePath());
+        if (moved.rename(target))
+            return {};
+        if (error != 0 && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != EXDEV)
+            reason = systemReason(error);
+        if (reason.isEmpty())
+            reason = systemReasonIn(moved.errorString());
+        if (reason.isEmpty())
+            reason = moved.errorString();
+    }
+    return QStringLiteral("„%1“ е във „Входящи“, но не може да бъде преместен в „Обработени“: %2").arg(shown, reason);
+}
+
+// Whether the company file holds the live record with the content: a record remembered from a scan of another
+// company file on the same folder, or of this one before it was restored from a copy, is none of its own.
+bool holdsRecord(const Database &db, qint64 id, const QString &key)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE id = ? AND sha256 = ? AND destroyed_at "
+                               "IS NULL)"),
+                {id, key})
+        .toBool();
 }
 
 } // namespace
@@ -499,10 +546,11 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
         QDir::Files | QDir::Dirs | QDir::System | QDir::Readable | QDir::NoDotAndDotDot, QDir::Time);
     std::reverse(files.begin(), files.end()); // oldest first
     const qint64 clock = now.toMSecsSinceEpoch();
+    const QString seenKey = db_.path() + QLatin1Char('\n') + folder.absolutePath();
     QHash<QString, Sighting> seen;
     {
         const QMutexLocker locker(&sightingsLock());
-        seen = sightings().take(folder.absolutePath());
+        seen = sightings().take(seenKey);
     }
     QHash<QString, Sighting> seenNow;
     try {
@@ -511,21 +559,30 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 continue;
             const QString shown = safetext::replaceHidden(file.fileName(), QLatin1Char('_'));
             const qint64 modified = file.lastModified().toMSecsSinceEpoch();
-            Sighting sighting{file.size(), modified, clock, 0, {}};
+            Sighting sighting{file.size(), modified, clock, 0, {}, {}};
             const auto before = seen.constFind(file.fileName());
             const bool unchanged =
                 before != seen.cend() && before->size == sighting.size && before->modified == modified;
             if (unchanged) {
                 sighting.since = before->since;
                 sighting.record = before->record;
+                sighting.key = before->key;
                 sighting.refusal = before->refusal;
             }
             // A reason given once stands while the file looks the same.
-            const auto refuse = [&](const QString &reason) {
+            const auto hold = [&](QStringList &told, const QString &reason) {
                 if (sighting.refusal != reason)
-                    scan.reasons.append(reason);
+                    told.append(reason);
                 sighting.refusal = reason;
                 seenNow.insert(file.fileName(), sighting);
+            };
+            const auto refuse = [&](const QString &reason) { hold(scan.reasons, reason); };
+            // A taken file that cannot leave the folder is tried again by every scan, without being read again.
+            const auto settle = [&] {
+                if (const QString failed = moveToProcessed(folder, file, shown); !failed.isEmpty())
+                    hold(scan.unmoved, failed);
+                else
+                    seenNow.remove(file.fileName());
             };
             if (file.isSymLink()) {
                 refuse(QStringLiteral("„%1“ е връзка към друго място и остава в папката").arg(shown));
@@ -541,19 +598,22 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 refuse(QStringLiteral("„%1“ е по-голям от 50 MB").arg(shown));
                 continue;
             }
+            if (sighting.record > 0 && !holdsRecord(db_, sighting.record, sighting.key)) {
+                sighting.record = 0;
+                sighting.key.clear();
+                sighting.refusal.clear();
+            }
             seenNow.insert(file.fileName(), sighting);
-            if (!sighting.refusal.isEmpty())
-                continue;
             // A file still being written waits until it has stood still; a taken one leaves the folder once it
             // has settled, and is not read again while it looks the same.
             const auto stillFor = [&](qint64 ms) { return clock - modified >= ms || clock - sighting.since >= ms; };
             if (sighting.record > 0) {
-                if (stillFor(SettleMs)) {
-                    moveToProcessed(folder, file);
-                    seenNow.remove(file.fileName());
-                }
+                if (stillFor(SettleMs))
+                    settle();
                 continue;
             }
+            if (!sighting.refusal.isEmpty())
+                continue;
             if (!stillFor(StillMs)) {
                 scan.waiting.append(
                     QStringLiteral("„%1“ още се записва и ще бъде взет, когато спре да се променя").arg(shown));
@@ -583,18 +643,17 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             if (!same.isEmpty())
                 scan.same.append(same);
             sighting.record = record;
+            sighting.key = key;
             seenNow.insert(file.fileName(), sighting);
-            if (stillFor(SettleMs)) {
-                moveToProcessed(folder, file);
-                seenNow.remove(file.fileName());
-            }
+            if (stillFor(SettleMs))
+                settle();
         }
     } catch (const DbError &e) {
         scan.error = e.message;
     }
     {
         const QMutexLocker locker(&sightingsLock());
-        sightings().insert(folder.absolutePath(), seenNow);
+        sightings().insert(seenKey, seenNow);
     }
     return scan;
 }

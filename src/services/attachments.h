@@ -146,6 +146,7 @@ public:
         QStringList reasons;  // why a file stays in the folder, each file's reason once (see scanWatchFolder)
         QStringList waiting;  // files still being written, taken by a later scan
         QStringList same;     // files whose content is attached already, each named with the attached file
+        QStringList unmoved;  // taken files that could not move to "Обработени", each with the reason, once
         bool ok() const { return error.isEmpty(); }
     };
     // Takes the folder's files into the inbox. Only regular files of the folder itself are taken, and only once
@@ -156,6 +157,9 @@ public:
     // it grows meanwhile (or comes again under its name beginning with the bytes taken), the whole file becomes
     // the newest version of its record instead of a second record. A file whose content is attached already is
     // not attached again: it is named with the attached one (`same`) and moves to "Обработени" as a taken one.
+    // A taken file that cannot move is named with the reason once (`unmoved`) and tried again by each scan while it
+    // looks the same, without being read. What the scans saw is kept for each company file: a record remembered
+    // counts only while this company file holds it with the content taken, else the file is taken anew.
     FolderScan scanWatchFolder() const;
     FolderScan scanWatchFolder(const QDateTime &now) const;
     static constexpr qint64 SettleMs = 600'000;

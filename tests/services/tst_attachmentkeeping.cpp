@@ -94,6 +94,9 @@ void writeAt(const QString &path, const QByteArray &bytes, const QDateTime &modi
 
 enum class Entry { LinkToFile, LinkToFolder, Pipe };
 
+// Why the watched folder's taken file cannot move: „Обработени“ cannot be made, or the file cannot leave the folder.
+enum class Unmovable { FileInTheWay, ReadOnly, ReadOnlyWithProcessed };
+
 } // namespace
 
 class TestAttachmentKeeping : public QObject {
@@ -121,6 +124,10 @@ private slots:
     void watchWaitsForStillFiles();
     void watchGrowingAfterTaken();
     void watchTakenByAnotherWindow();
+    void watchRemembersPerCompanyFile_data();
+    void watchRemembersPerCompanyFile();
+    void watchFileThatCannotMove_data();
+    void watchFileThatCannotMove();
 };
 
 void TestAttachmentKeeping::linkAndUpdate()
@@ -688,6 +695,129 @@ void TestAttachmentKeeping::watchTakenByAnotherWindow()
     const OpResult again = k.files(access::System)
                                .add(QStringLiteral("фактура.pdf"), pdf, {}, 0, 0, AttachmentService::WatchedSource);
     QCOMPARE(again.error, same);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
+}
+
+void TestAttachmentKeeping::watchRemembersPerCompanyFile_data()
+{
+    QTest::addColumn<bool>("restored"); // else another company file watches the folder
+    QTest::newRow("the company restored from its earlier backup") << true;
+    QTest::newRow("another company file on the same folder") << false;
+}
+
+// A scan takes „ф-ра 123.pdf“ at 10:00:10 and leaves it in the folder until it settles. Then the company file is
+// restored from the backup made before (or another company watches the folder), which holds no record of it: the
+// scan of 10:10:10 takes it into that file's inbox before it moves, instead of moving it unrecorded.
+void TestAttachmentKeeping::watchRemembersPerCompanyFile()
+{
+    QFETCH(bool, restored);
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QString backup = k.dir.filePath(QStringLiteral("backup.orx"));
+    k.db->exec(QStringLiteral("VACUUM INTO ?"), {backup});
+    const QDateTime t(QDate(2026, 11, 20), QTime(10, 0));
+    const QString path = watched.filePath(QStringLiteral("ф-ра 123.pdf"));
+    const QByteArray pdf("%PDF-1.4 фактура 123");
+    writeAt(path, pdf, t);
+    const AttachmentService::FolderScan first = k.files(access::System).scanWatchFolder(t.addSecs(10));
+    QCOMPARE(first.taken, 1);
+    QVERIFY(QFileInfo::exists(path));
+
+    Keeping other;
+    const Database *scanned = other.db.get();
+    if (restored) {
+        const QString company = k.path();
+        k.db.reset();
+        for (const QString &part : {company, company + QStringLiteral("-wal"), company + QStringLiteral("-shm")})
+            QFile::remove(part);
+        QVERIFY(QFile::copy(backup, company));
+        k.db = Database::open(company);
+        scanned = k.db.get();
+    } else {
+        QVERIFY(AttachmentService(*other.db, User).setWatchFolder(watched.path()).ok());
+    }
+    QCOMPARE(scanned->scalar(QStringLiteral("SELECT COUNT(*) FROM attachments")).toLongLong(), 0);
+    const AttachmentService files(*scanned, access::System);
+    const AttachmentService::FolderScan settled = files.scanWatchFolder(t.addSecs(10 + AttachmentService::SettleMs / 1000));
+    QCOMPARE(settled.error, QString());
+    QCOMPARE(settled.taken, 1);
+    QCOMPARE(settled.same, QStringList());
+    const QList<Attachment> inbox = files.list(QStringLiteral("inbox"), 0);
+    QCOMPARE(inbox.size(), 1);
+    QCOMPARE(inbox.first().fileName, QStringLiteral("ф-ра 123.pdf"));
+    QCOMPARE(files.content(inbox.first().id), std::optional<QByteArray>(pdf));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/ф-ра 123.pdf"))), pdf);
+}
+
+void TestAttachmentKeeping::watchFileThatCannotMove_data()
+{
+    QTest::addColumn<int>("unmovable");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file named „Обработени“") << int(Unmovable::FileInTheWay) << "вече има файл с това име";
+    QTest::newRow("a read-only folder") << int(Unmovable::ReadOnly) << "няма права за запис в папката";
+    QTest::newRow("a read-only folder with „Обработени“")
+        << int(Unmovable::ReadOnlyWithProcessed) << "няма права за запис в папката";
+}
+
+// A file taken that cannot move to „Обработени“ is named once with the reason, neither read nor named as a duplicate
+// by the later scans, and moves once it can.
+void TestAttachmentKeeping::watchFileThatCannotMove()
+{
+    QFETCH(int, unmovable);
+    QFETCH(QString, reason);
+    const bool readOnly = Unmovable(unmovable) != Unmovable::FileInTheWay;
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("Root writes into a read-only folder.");
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QString path = watched.filePath(QStringLiteral("scan001.pdf"));
+    const QString blocker = watched.filePath(QStringLiteral("Обработени"));
+    writeAt(path, "%PDF-1.4 scan", QDateTime::currentDateTime().addSecs(-3600));
+    const auto writable = [&](bool yes) {
+        QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        if (yes)
+            mode |= QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(watched.path(), mode));
+    };
+    if (Unmovable(unmovable) == Unmovable::ReadOnlyWithProcessed)
+        QVERIFY(QDir(watched.path()).mkdir(QStringLiteral("Обработени")));
+    if (readOnly)
+        writable(false);
+    else
+        writeFile(blocker, {}); // empty: the scan passes it by
+    int reads = 0;
+    attachmentsteps::stepDone = [&](const char *step) { reads += QByteArray(step) == "read" ? 1 : 0; };
+    const auto scan = [&] { return k.files(access::System).scanWatchFolder(); };
+    const AttachmentService::FolderScan first = scan();
+    QCOMPARE(first.taken, 1);
+    QCOMPARE(first.unmoved,
+             QStringList{QStringLiteral("„scan001.pdf“ е във „Входящи“, но не може да бъде преместен в „Обработени“: ")
+                         + reason});
+    QCOMPARE(first.same, QStringList());
+    for (int i = 0; i < 2; ++i) {
+        const AttachmentService::FolderScan again = scan();
+        QCOMPARE(again.taken, 0);
+        QCOMPARE(again.unmoved, QStringList());
+        QCOMPARE(again.same, QStringList());
+        QCOMPARE(again.reasons, QStringList());
+    }
+    QCOMPARE(reads, 1);
+    QVERIFY(QFileInfo::exists(path));
+
+    if (readOnly)
+        writable(true);
+    else
+        QVERIFY(QFile::remove(blocker));
+    const AttachmentService::FolderScan moved = scan();
+    attachmentsteps::stepDone = nullptr;
+    QCOMPARE(moved.unmoved, QStringList());
+    QCOMPARE(moved.same, QStringList());
+    QCOMPARE(reads, 1);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/scan001.pdf"))), QByteArray("%PDF-1.4 scan"));
     QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
 }
 
