@@ -126,9 +126,10 @@ public:
     // Starts the scheduled backup of the housekeeping run beside the window when one is due; true when started.
     // `backupFinished` tells when it is over.
     bool backupIfDue(const QDateTime &now);
-    // Starts taking the files of the company's watched folder into the inbox, as the system, beside the window;
-    // false when no folder is set or a scan still runs. `folderScanned` tells when it is over, its outcome shown.
-    bool scanWatchedFolder();
+    // Starts taking the files of the company's watched folder into the inbox, as the user given (the system for the
+    // timer's scan), beside the window; false when no folder is set or a scan still runs. `folderScanned` tells when
+    // it is over, its outcome shown.
+    bool scanWatchedFolder(const QString &user);
     // Runs the housekeeping timer's jobs as they run at the moment given.
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.

@@ -36,7 +36,7 @@ struct Job {
 // The jobs in the order they run; work that a domain does on its own schedule is one more line here.
 const Job jobs[] = {
     {"scheduled backup", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.backupIfDue(now); }},
-    {"watched folder", JobTime::Periodic, [](AppController &app, const QDateTime &) { app.scanWatchedFolder(); }},
+    {"watched folder", JobTime::Periodic, [](AppController &app, const QDateTime &) { app.scanWatchedFolder(tuvel::access::System); }},
     {"report mail", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.sendDueReports(now); }},
     {"planned tasks", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.runDueTasks(now); }},
     {"backup on close", JobTime::Closing, [](AppController &app, const QDateTime &) { app.backupOnClose(); }},
@@ -103,7 +103,7 @@ void AppController::closing()
 // The watched folder is read on a thread of its own, over a connection of its own to the company file, with a line
 // in the status bar: a heavy file's text takes long. What the scan took, and every new reason a file stays, is
 // shown when it ends.
-bool AppController::scanWatchedFolder()
+bool AppController::scanWatchedFolder(const QString &user)
 {
     if (!database() || folderWorker_)
         return false;
@@ -116,11 +116,11 @@ bool AppController::scanWatchedFolder()
     const auto out = std::make_shared<tuvel::AttachmentService::FolderScan>();
     const QString companyPath = database()->path();
     setJobText(QStringLiteral("Проверка на наблюдаваната папка…"));
-    runBeside(folderWorker_, [out, companyPath] {
+    runBeside(folderWorker_, [out, companyPath, user] {
         try {
             const std::unique_ptr<tuvel::Database> db =
                 tuvel::Database::open(companyPath, tuvel::Database::DamageCheck::Later);
-            *out = tuvel::AttachmentService(*db, tuvel::access::System).scanWatchFolder();
+            *out = tuvel::AttachmentService(*db, user).scanWatchFolder();
         } catch (const tuvel::DbError &e) {
             out->error = e.message;
         }

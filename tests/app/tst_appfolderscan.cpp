@@ -61,7 +61,7 @@ void TestAppFolderScan::scansBesideTheWindow()
             goOn.wait();
         }
     };
-    QVERIFY(o.app.scanWatchedFolder());
+    QVERIFY(o.app.scanWatchedFolder(access::System));
     std::future<QThread *> reader = reading.get_future();
     // The interface thread turns its events while the file is being read.
     bool turned = false;
@@ -74,7 +74,7 @@ void TestAppFolderScan::scansBesideTheWindow()
     QVERIFY2(scanned.isEmpty(), qPrintable(o.lastToast()));
     QVERIFY(reader.get() != QThread::currentThread());
     QCOMPARE(o.app.jobText(), QStringLiteral("Проверка на наблюдаваната папка…"));
-    QVERIFY(!o.app.scanWatchedFolder());
+    QVERIFY(!o.app.scanWatchedFolder(access::System));
     QVERIFY(scanned.isEmpty());
     release.set_value();
     QVERIFY(scanned.wait(30000));
@@ -89,7 +89,7 @@ void TestAppFolderScan::scansBesideTheWindow()
     QCOMPARE(AttachmentService(*o.app.database(), access::System).list(QStringLiteral("inbox"), 0).size(), 1);
 
     // The next scan names the link no more.
-    QVERIFY(o.app.scanWatchedFolder());
+    QVERIFY(o.app.scanWatchedFolder(access::System));
     QVERIFY(scanned.wait(30000));
     QCOMPARE(scanned.last().first().toInt(), 0);
     QCOMPARE(notices.size(), 1);
@@ -119,7 +119,7 @@ void TestAppFolderScan::restoreBesideTheScan()
             goOn.wait();
         }
     };
-    QVERIFY(o.app.scanWatchedFolder());
+    QVERIFY(o.app.scanWatchedFolder(access::System));
     std::future<void> read = reading.get_future();
     QDeadlineTimer limit(30000);
     while (read.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !limit.hasExpired())

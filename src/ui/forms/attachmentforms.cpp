@@ -154,7 +154,7 @@ QVariantMap watchSubmit(const Env &env, const QString &, const QVariantMap &valu
     if (!saved.error.isEmpty() || folder.isEmpty())
         return done(env, saved, QStringLiteral("Наблюдаваната папка е изключена."));
     // The folder is read beside the window; what it gives is shown when the scan ends.
-    const bool scanning = env.app && env.app->scanWatchedFolder();
+    const bool scanning = env.app && env.app->scanWatchedFolder(env.user);
     return done(env, saved,
                 scanning ? QStringLiteral("Папката е записана. Файловете в нея се проверяват.")
                          : QStringLiteral("Папката е записана."));

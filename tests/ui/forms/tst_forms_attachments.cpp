@@ -174,6 +174,10 @@ void TestFormsAttachments::watch()
     QCOMPARE(r.value(QStringLiteral("message")).toString(), checking);
     QCOMPARE(c.scanned(2), 3);
     QCOMPARE(c.toasts.last().first().toString(), QStringLiteral("Във „Входящи“ влязоха 3 файла от наблюдаваната папка."));
+    // Started from the form, the scan records the signed-in user.
+    QVERIFY(c.app.userName() != access::System);
+    for (const Attachment &taken : c.files().list(QStringLiteral("inbox"), 0))
+        QCOMPARE(taken.addedBy, c.app.userName());
     QCOMPARE(c.field(QStringLiteral("watch"), QStringLiteral("folder")).value(QStringLiteral("value")).toString(),
              QDir::toNativeSeparators(watched.path()));
 }
