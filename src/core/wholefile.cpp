@@ -112,26 +112,20 @@ QString systemReason(int code)
     }
 }
 
-QString systemReasonIn(const QString &systemText)
-{
-    for (const int code : {ENOSPC,
-#ifdef EDQUOT
-                           EDQUOT,
-#endif
-                           EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO}) {
-        if (systemText.contains(QString::fromStdString(std::generic_category().message(code))))
-            return systemReason(code);
-    }
-    return {};
-}
-
 namespace {
 
 // Why the file failed, by the system's text that Qt keeps: Qt tells no error number.
 QString reasonOf(const QFileDevice &file)
 {
-    if (const QString reason = systemReasonIn(file.errorString()); !reason.isEmpty())
-        return reason;
+    const QString text = file.errorString();
+    for (const int code : {ENOSPC,
+#ifdef EDQUOT
+                           EDQUOT,
+#endif
+                           EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO}) {
+        if (text.contains(QString::fromStdString(std::generic_category().message(code))))
+            return systemReason(code);
+    }
     switch (file.error()) {
     case QFileDevice::OpenError:
         return QStringLiteral("файлът не може да бъде създаден");

@@ -41,9 +41,6 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
 // The system's reason of a failed write (ENOSPC, EFBIG, EIO …), in Bulgarian, lower case; empty for one that the
 // user cannot act on.
 QString systemReason(int code);
-// The same reason found by the system's text of the failure that Qt keeps (QFileDevice::errorString); empty when the
-// text names none of those errors.
-QString systemReasonIn(const QString &systemText);
 
 // The part given the name only where no file has it (a link included, never followed): 0, or the system's error
 // number, EEXIST when the name is taken. A file system that cannot rename without replacing takes a hard link,

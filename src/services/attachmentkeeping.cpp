@@ -169,7 +169,9 @@ QString moveToProcessed(const QDir &folder, const QFileInfo &file, const QString
     std::filesystem::create_directory(
         std::filesystem::path(QDir::toNativeSeparators(folder.filePath(Processed)).toStdU16String()), made);
     if (made) {
-        reason = systemReason(made.value());
+        const std::error_condition code = made.default_error_condition();
+        if (code.category() == std::generic_category())
+            reason = systemReason(code.value());
         if (reason.isEmpty())
             reason = QString::fromStdString(made.message());
     } else {
@@ -188,8 +190,6 @@ QString moveToProcessed(const QDir &folder, const QFileInfo &file, const QString
             return {};
         if (error != 0 && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != EXDEV)
             reason = systemReason(error);
-        if (reason.isEmpty())
-            reason = systemReasonIn(moved.errorString());
         if (reason.isEmpty())
             reason = moved.errorString();
     }
