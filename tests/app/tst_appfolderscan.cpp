@@ -32,6 +32,7 @@ private slots:
     void initTestCase() { ownSettings(settings_); }
     void scansBesideTheWindow();
     void restoreBesideTheScan();
+    void fileThatCannotMoveToldOnce();
 
 private:
     QTemporaryDir settings_;
@@ -93,6 +94,29 @@ void TestAppFolderScan::scansBesideTheWindow()
     QVERIFY(scanned.wait(30000));
     QCOMPARE(scanned.last().first().toInt(), 0);
     QCOMPARE(notices.size(), 1);
+}
+
+// A file taken that cannot move to „Обработени“ is told with the reason by the scan that takes it, and by no later
+// one while it stays the same.
+void TestAppFolderScan::fileThatCannotMoveToldOnce()
+{
+    Opened o;
+    QTemporaryDir watched;
+    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
+    writeFile(watched.filePath(QStringLiteral("Обработени")), {});
+    writeFile(watched.filePath(QStringLiteral("scan001.pdf")), "%PDF-1.4 scan");
+    QVERIFY(o.open());
+    QSignalSpy scanned(&o.app, &AppController::folderScanned);
+    QSignalSpy notices(&o.app, &AppController::noticeRequested);
+    for (int n = 1; n <= 2; ++n) {
+        QVERIFY(o.app.scanWatchedFolder(access::System));
+        QVERIFY(scanned.wait(30000));
+    }
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(),
+             QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка. „scan001.pdf“ е във „Входящи“, но не "
+                            "може да бъде преместен в „Обработени“: вече има файл с това име."));
+    QVERIFY(QFileInfo::exists(watched.filePath(QStringLiteral("scan001.pdf"))));
 }
 
 // A restore asked for while the scan holds its connection to the file is refused naming the scan, and changes
