@@ -58,6 +58,29 @@ QString taken(const QString &name)
     return QStringLiteral("Вече има потребител %1.").arg(name);
 }
 
+// Payment orders not yet sent to the bank name who ordered and approved them as that user signed in, by name or
+// login: under a new one the same person could approve an order of his own, or give both approvals. A change of
+// either is refused while such orders wait.
+QString renameRefusal(const Database &db, qint64 id, const QString &login, const QString &fullName)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT login, full_name FROM users WHERE id = ?"), {id});
+    if (!q.next() || (q.value(0).toString() == login && q.value(1).toString() == fullName))
+        return {};
+    const QString was = q.value(1).toString();
+    const qint64 waiting =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM payment_orders WHERE exported_at IS NULL AND (created_by IN "
+                                 "(?1, ?2) OR approved_by IN (?1, ?2) OR approved2_by IN (?1, ?2))"),
+                  {q.value(0).toString(), was})
+            .toLongLong();
+    if (waiting == 0)
+        return {};
+    return QStringLiteral("Потребителят „%1“ е наредил или одобрил %2, %3 към банката: в тях той е записан с "
+                          "досегашните си име и потребителско име. Изпратете първо нарежданията към банката, после "
+                          "сменете имената.")
+        .arg(was, countOf(waiting, QStringLiteral("платежно нареждане"), QStringLiteral("платежни нареждания")),
+             waiting == 1 ? QStringLiteral("което още не е изпратено") : QStringLiteral("които още не са изпратени"));
+}
+
 } // namespace
 
 UserService::UserService(const Database &db, QString user)
@@ -222,6 +245,10 @@ OpResult UserService::save(const UserInput &input) const
             if (!q.next())
                 return fail(QStringLiteral("Няма такъв потребител."));
             presentRole = q.value(0).toString();
+        }
+        if (input.id > 0) {
+            if (const QString renamed = renameRefusal(db_, input.id, login, fullName); !renamed.isEmpty())
+                return fail(renamed);
         }
         // Only a role whose rights the actor holds is given, and only such a user is changed (a new
         // password would open the account to the actor).
