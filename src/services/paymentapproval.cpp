@@ -6,8 +6,11 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
+#include "core/statementcache.h"
 #include "settingvalues.h"
 #include "support.h"
+
+#include <QSet>
 
 namespace tuvel {
 
@@ -34,6 +37,16 @@ std::optional<OrderApproval> readOrder(const Database &db, qint64 orderId)
         return std::nullopt;
     return OrderApproval{Money{q.value(0).toLongLong()}, q.value(1).toString(), q.value(2).toString(),
                          q.value(3).toString(), q.value(4).toLongLong() != 0};
+}
+
+// The names a person is recorded under: the text the program signed the user in with, and the user's login and full
+// name, either of which an order may hold.
+QSet<QString> namesOf(const Database &db, const QString &user)
+{
+    QSet<QString> names{user};
+    db.each(QStringLiteral("SELECT login, full_name FROM users WHERE login = ?1 OR full_name = ?1"), {user},
+            [&](const SqlRow &q) { names << q.text(0) << q.text(1); });
+    return names;
 }
 
 } // namespace
@@ -110,9 +123,10 @@ OpResult ReceivablesService::approve(qint64 orderId) const
             return fail(QStringLiteral("Плащането вече е изпратено към банката."));
         if (isApproved(orderId))
             return fail(QStringLiteral("Плащането вече е одобрено."));
-        if (user == order->createdBy)
+        const QSet<QString> names = namesOf(db, user);
+        if (names.contains(order->createdBy))
             return fail(QStringLiteral("Плащане, наредено от вас, се одобрява от друг потребител."));
-        if (user == order->approvedBy)
+        if (names.contains(order->approvedBy))
             return fail(QStringLiteral("Второто одобрение е от друг потребител."));
 
         const bool first = order->approvedBy.isEmpty();
