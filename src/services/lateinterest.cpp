@@ -217,42 +217,6 @@ QDate reversedPaymentFrom(const Database &db, const QString &key)
                            .toString());
 }
 
-// The late interest a posted memorial order charges is owed by each partner it charges: an item of the partner's on
-// 411, dated as the order and due on its day, opened once. Its number and amount are read from the order and its
-// notes.
-void openInterestItems(const Database &db, qint64 documentId, const QDate &date)
-{
-    db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, due_date, amount_cents, "
-                           "interest_doc_id) SELECT n.partner_id, '411', '', ?2, ?2, SUM(n.amount_cents), ?1 FROM "
-                           "interest_notes n WHERE n.document_id = ?1 AND n.amount_cents > 0 AND NOT EXISTS (SELECT 1 "
-                           "FROM open_items o WHERE o.interest_doc_id = ?1 AND o.partner_id = n.partner_id) GROUP BY "
-                           "n.partner_id ORDER BY n.partner_id"),
-            {documentId, isoDate(date)});
-}
-
-void interestPosted(const PostingContext &context, const Document &doc)
-{
-    if (doc.typeCode == doctype::Memorial)
-        openInterestItems(context.database, doc.id, doc.date);
-}
-
-// The storno of a memorial order of interest whose item the partner paid: the payment would be left on an item that
-// no longer stands, as an invoice's storno is refused while it is paid.
-QString interestPaid(const Database &db, const Document &source)
-{
-    QList<qint64> ids;
-    db.each(QStringLiteral("SELECT id FROM open_items WHERE interest_doc_id = ? ORDER BY id"), {source.id},
-            [&](const SqlRow &q) { ids << q.integer(0); });
-    for (const qint64 id : std::as_const(ids)) {
-        const std::optional<OpenItem> item = SettlementService{db}.item(QStringLiteral("item:%1").arg(id));
-        if (item && !item->reversed && item->paid.cents != 0)
-            return QStringLiteral("По %1 има осчетоводени плащания за %2 EUR. Сторнирайте първо плащанията, после "
-                                  "документа.")
-                .arg(item->reference(), item->paid.toString());
-    }
-    return {};
-}
-
 // The storno of a memorial order of interest while a later one that stands gave back some of what it charged on its
 // days: the give-back would stay, taking back interest that nothing charges any more. Likewise of one that gave back
 // on an item in a currency while a later one charged those days again: such an item gives nothing back, so the days
@@ -262,8 +226,6 @@ QString interestReversal(const PostingContext &context, const Document &source)
     if (source.typeCode != doctype::Memorial)
         return {};
     const Database &db = context.database;
-    if (const QString paid = interestPaid(db, source); !paid.isEmpty())
-        return paid;
     QSqlQuery q = db.exec(QStringLiteral("SELECT g.document_id, c.item_key, d.type_code, COALESCE(d.number, ''), "
                                          "c.amount_cents > 0 FROM interest_notes c JOIN interest_notes g ON g.item_key "
                                          "= c.item_key AND g.document_id > c.document_id AND (g.amount_cents < 0) = "
@@ -518,8 +480,7 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
 } // namespace
 
 extern const PostingEffect interestEffect;
-const PostingEffect interestEffect{
-    .rewrite = &interestRewrite, .post = &interestPosted, .reversalCheck = &interestReversal};
+const PostingEffect interestEffect{.rewrite = &interestRewrite, .reversalCheck = &interestReversal};
 
 QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partnerId, QString *problem) const
 {
@@ -535,15 +496,9 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
     QSet<QString> chargedKeys;
     db.each(QStringLiteral("SELECT DISTINCT item_key FROM interest_notes"), {},
             [&](const SqlRow &q) { chargedKeys.insert(q.text(0)); });
-    // Interest charged earns no interest of its own.
-    QSet<qint64> interestItems;
-    db.each(QStringLiteral("SELECT id FROM open_items WHERE interest_doc_id IS NOT NULL"), {},
-            [&](const SqlRow &q) { interestItems.insert(q.integer(0)); });
     QList<InterestLine> result;
     for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, false)) {
         if (partnerId > 0 && item.partnerId != partnerId)
-            continue;
-        if (item.itemId > 0 && interestItems.contains(item.itemId))
             continue;
         if (!item.dueDate.isValid() || item.dueDate >= asOf)
             continue;
@@ -829,8 +784,6 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                          note.part.amount.cents, saved.id, note.account});
             }
         }
-        if (post)
-            openInterestItems(db, saved.id, asOf);
         return saved;
     }, {Transaction::Begin::Immediate, QStringLiteral("Сумата е твърде голяма.")});
 }

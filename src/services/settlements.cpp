@@ -233,56 +233,18 @@ QVariantList invoiceItemsValues()
     return invoiceColumnsValues() + invoiceRowsValues();
 }
 
-// A posted interest note that stands, of the row `%1` of interest_notes and `%2` of its document.
-QString interestNoteStands(const QString &note, const QString &doc)
-{
-    return QStringLiteral("%1.status = '%2' AND ").arg(doc, docstatus::Posted)
-        + reversal::notReversed(doc + QStringLiteral(".id"))
-        + QStringLiteral(" AND %1.document_id = %2.id").arg(note, doc);
-}
-
-// What the late interest item `o` of its memorial order comes to: the interest the order charged its partner, less
-// what later orders that stand gave back of the days it charged. A give-back goes off the latest earlier order that
-// charged those days; one that none did goes off its own order.
-QString interestAmount()
-{
-    return QStringLiteral(
-               "(SELECT COALESCE(SUM(n.amount_cents), 0) FROM interest_notes n WHERE n.document_id = o.interest_doc_id "
-               "AND n.partner_id = o.partner_id AND n.amount_cents > 0) + (SELECT COALESCE(SUM(g.amount_cents), 0) "
-               "FROM interest_notes g, documents gd WHERE g.partner_id = o.partner_id AND g.amount_cents < 0 AND %1 "
-               "AND COALESCE((SELECT MAX(c.document_id) FROM interest_notes c, documents cd WHERE c.item_key = "
-               "g.item_key AND c.partner_id = g.partner_id AND c.from_date = g.from_date AND c.to_date = g.to_date AND "
-               "c.amount_cents > 0 AND c.document_id < g.document_id AND %2), g.document_id) = o.interest_doc_id)")
-        .arg(interestNoteStands(QStringLiteral("g"), QStringLiteral("gd")),
-             interestNoteStands(QStringLiteral("c"), QStringLiteral("cd")));
-}
-
-// The reference of the memorial order of the late interest item `o`, as Document::reference writes it.
-const QString InterestReference = QStringLiteral(
-    "(SELECT CASE WHEN COALESCE(io.number, '') = '' THEN io.type_code WHEN ltrim(io.number, '0') = '' THEN "
-    "io.type_code || ' 0' ELSE io.type_code || ' ' || ltrim(io.number, '0') END FROM documents io WHERE io.id = "
-    "o.interest_doc_id)");
-
-// An item of open_items: carried over from before the books, a payment kept as the partner's credit (pay), named
-// by its payment and owing nothing, or the late interest a memorial order charged (o.interest_doc_id), taken back
-// by the order's storno. Made at the first read: the interest's amount names the statuses' constants.
-const QString &openingColumns()
-{
-    static const QString text =
-        QStringLiteral(
-            "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
-            "o.partner_id, COALESCE(p.name, ''), COALESCE(p.iban, ''), COALESCE(pay.type_code, ''), "
-            "CASE WHEN pay.id IS NOT NULL THEN COALESCE(pay.number, '') WHEN o.interest_doc_id IS NOT NULL THEN %3 "
-            "ELSE o.number END, o.doc_date, o.due_date, "
-            "CASE WHEN pay.id IS NOT NULL THEN 0 WHEN o.interest_doc_id IS NOT NULL THEN %1 ELSE o.amount_cents END, "
-            "CASE WHEN o.interest_doc_id IS NOT NULL AND %2 THEN 1 ELSE 0 END, COALESCE(o.currency, ''), "
-            "COALESCE(o.fx_amount_cents, 0), COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date")
-            .arg(interestAmount(), reversal::reversed(QStringLiteral("o.interest_doc_id")), InterestReference);
-    return text;
-}
+// An item of open_items: carried over from before the books, or a payment kept as the partner's credit (pay), named
+// by its payment and owing nothing.
+const QString OpeningColumns = QStringLiteral(
+    "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
+    "o.partner_id, COALESCE(p.name, ''), COALESCE(p.iban, ''), COALESCE(pay.type_code, ''), "
+    "CASE WHEN pay.id IS NULL THEN o.number ELSE COALESCE(pay.number, '') END, o.doc_date, o.due_date, "
+    "CASE WHEN pay.id IS NULL THEN o.amount_cents ELSE 0 END, 0, COALESCE(o.currency, ''), "
+    "COALESCE(o.fx_amount_cents, 0), COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date");
 const QString OpeningTables = QStringLiteral("open_items o LEFT JOIN partners p ON p.id = o.partner_id "
                                              "LEFT JOIN documents pay ON pay.id = o.payment_doc_id");
 const QString OpeningRows = QStringLiteral(" FROM ") + OpeningTables + QStringLiteral(" WHERE 1 = 1");
+const QString OpeningItems = OpeningColumns + OpeningRows;
 
 // What the payments that count took of an item, its settlement rows chosen by `%1` (rows of alias s). Binds
 // docstatus::Posted.
@@ -441,10 +403,7 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
         parts << sql;
     }
     if (filter.all || !filter.items.isEmpty()) {
-        QString sql = openingColumns() + OpeningRows;
-        // In a dated read late interest charged after the day is no item yet.
-        if (filter.dated)
-            sql += QStringLiteral(" AND (o.interest_doc_id IS NULL OR o.doc_date <= %1)").arg(AsOfDay);
+        QString sql = OpeningItems;
         if (side)
             sql += *side == SettlementSide::Receivable ? QStringLiteral(" AND substr(o.account_code, 1, 2) = '41'")
                                                        : QStringLiteral(" AND substr(o.account_code, 1, 2) <> '41'");
@@ -650,7 +609,7 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
                        withLiterals(invoiceWhere(&kindsAmong), invoiceRowsValues()), QStringLiteral("d.id"));
     }();
     static const IdParts openingSql = idParts(
-        withLiterals(openingColumns()
+        withLiterals(OpeningColumns
                          + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
                                         QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"),
                                         QStringLiteral("COALESCE(o.account_code, ''), COALESCE(o.account_code, '')")),
@@ -713,7 +672,7 @@ QList<OpenItem> SettlementService::openInEuro() const
     }();
     const QString invoices = invoiceHead + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + invoiceRows()
         + QStringLiteral(" AND COALESCE(d.currency, '') = '' AND ") + reversal::notReversed(QStringLiteral("d.id"));
-    const QString opening = openingColumns() + QStringLiteral(", ")
+    const QString opening = OpeningColumns + QStringLiteral(", ")
         + PaidBy.arg(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL")) + OpeningRows
         + QStringLiteral(" AND COALESCE(o.currency, '') = ''");
     QList<OpenItem> result;

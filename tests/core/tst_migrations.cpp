@@ -137,7 +137,6 @@ private slots:
     void racingOpenings();
     void changesOfTheUpgradeAreFiled();
     void equalisationLinesTakeTheirPerson();
-    void chargedInterestBecomesAnItem();
 };
 
 void TestMigrations::scriptList()
@@ -528,45 +527,6 @@ void TestMigrations::equalisationLinesTakeTheirPerson()
     QCOMPARE(linked, (QStringList{"1/1: 1", "1/2: 2", "2/1: 1", "2/2: 0", "3/1: 0", "4/1: 1", "4/2: 0"}));
     // The posted lines stay frozen.
     QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("UPDATE entries SET employee_id = 2 WHERE id = 1")));
-}
-
-// Late interest that a posted memorial order charged before the items existed becomes an item of each partner it
-// charged; a draft's and a give-back's do not.
-void TestMigrations::chargedInterestBecomesAnItem()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("company.orx"));
-    const auto note = [](int document, int partner, int cents) {
-        return QStringLiteral("INSERT INTO interest_notes (item_key, partner_id, from_date, to_date, base_cents, "
-                              "amount_cents, document_id) VALUES ('doc:9', %1, '2026-02-01', '2026-04-01', 100000, "
-                              "%2, %3)")
-            .arg(partner)
-            .arg(cents)
-            .arg(document);
-    };
-    writeAtVersion(
-        path, 111,
-        {QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('411', 'Клиенти', 'active')"),
-         QStringLiteral("INSERT INTO partners (id, name) VALUES (1, 'Алфа'), (2, 'Бета')"),
-         QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status) VALUES "
-                        "(1, 'МО', 'order', '1', '2026-04-01', 'posted'), (2, 'МО', 'order', NULL, '2026-04-02', "
-                        "'draft'), (3, 'МО', 'order', '3', '2026-04-30', 'posted')"),
-         note(1, 1, 1644), note(1, 2, 500), note(1, 2, 100), note(2, 1, 800), note(3, 2, -200)});
-    if (QTest::currentTestFailed())
-        return;
-
-    auto db = Database::open(path);
-    QSqlQuery q = db->exec(QStringLiteral("SELECT interest_doc_id, partner_id, account_code, number, doc_date, due_date, "
-                                          "amount_cents FROM open_items ORDER BY id"));
-    QStringList items;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < 7; ++i)
-            row << q.value(i).toString();
-        items << row.join(QLatin1Char(' '));
-    }
-    QCOMPARE(items, (QStringList{QStringLiteral("1 1 411  2026-04-01 2026-04-01 1644"),
-                                 QStringLiteral("1 2 411  2026-04-01 2026-04-01 600")}));
 }
 
 QTEST_GUILESS_MAIN(TestMigrations)
