@@ -2,6 +2,7 @@
 
 #include "analytics.h"
 
+#include "closing.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
@@ -44,11 +45,22 @@ ReportRange yearTo(const QDate &date)
 
 // What an old account holds in currencies, by its key of account and partner: per currency the euro and the
 // currency amounts of its lines in that currency, and the exchange differences and revaluations booked on it in euro
-// alone, all posted up to the date.
+// alone, all posted up to the date, and the year of the first of them.
 struct CurrencyParts {
     QMap<QString, Money> euro;
     QMap<QString, Money> fx;
     Money differences;
+    int firstYear = 0;
+
+    // Some line in a currency leaves an amount, in euro or in the currency.
+    bool holdsAny() const
+    {
+        if (euro.isEmpty())
+            return false;
+        const auto nonzero = [](Money m) { return m.cents != 0; };
+        return differences.cents != 0 || std::any_of(euro.cbegin(), euro.cend(), nonzero)
+               || std::any_of(fx.cbegin(), fx.cend(), nonzero);
+    }
 };
 
 QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &date)
@@ -58,11 +70,12 @@ QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &dat
     const QString side = QStringLiteral(
         "SELECT e.%1_code AS code, e.%2_code AS other, %3 AS sign, COALESCE(e.partner_id, d.partner_id, -1) AS partner, "
         "e.amount_cents AS amount, e.currency AS currency, e.fx_amount_cents AS fx, d.type_code AS type, d.basis AS "
-        "basis, d.id AS document FROM entries e JOIN documents d ON d.id = e.document_id WHERE d.status = ?1 "
-        "AND d.doc_date <= ?2 AND e.%1_code IN (SELECT old_code FROM account_map)");
+        "basis, d.id AS document, d.doc_date AS day FROM entries e JOIN documents d ON d.id = e.document_id "
+        "WHERE d.status = ?1 AND d.doc_date <= ?2 AND e.%1_code IN (SELECT old_code FROM account_map)");
     const QString sql =
         QStringLiteral("SELECT code, partner, CASE WHEN %1 THEN currency ELSE '' END, SUM(sign * amount), "
-                       "SUM(CASE WHEN %1 THEN sign * fx ELSE 0 END) FROM (%2 UNION ALL %3) WHERE %1 OR other IN (?3, ?4) "
+                       "SUM(CASE WHEN %1 THEN sign * fx ELSE 0 END), CAST(substr(MIN(day), 1, 4) AS INTEGER) "
+                       "FROM (%2 UNION ALL %3) WHERE %1 OR other IN (?3, ?4) "
                        "OR (type = ?5 AND (basis LIKE ?6 OR EXISTS (SELECT 1 FROM fx_revaluations f "
                        "WHERE f.document_id = document))) GROUP BY 1, 2, 3")
             .arg(QStringLiteral("(COALESCE(currency, '') NOT IN ('', 'EUR') AND COALESCE(fx, 0) <> 0)"),
@@ -74,6 +87,8 @@ QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &dat
              doctype::Memorial, CurrencyService::revaluationBasisPrefix() + QLatin1Char('%')},
             [&](const SqlRow &q) {
                 CurrencyParts &parts = result[Ledger::partnerKey(q.text(0), q.integer(1))];
+                const int year = static_cast<int>(q.integer(5));
+                parts.firstYear = parts.firstYear == 0 ? year : std::min(parts.firstYear, year);
                 const QString currency = q.text(2);
                 if (currency.isEmpty()) {
                     parts.differences += Money{q.integer(3)};
@@ -172,6 +187,30 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
             newOf.insert(m.value(0).toString(), m.value(1).toString());
         if (newOf.isEmpty())
             return fail(QStringLiteral("Таблицата за съответствие е празна."));
+
+        // The year's balance holds the earlier years' through their carry into its openings alone, and the amounts
+        // in a currency come from every year: a part in a currency from before the year waits for that carry.
+        const QHash<QString, CurrencyParts> earlier = currencyParts(db, QDate(date.year(), 1, 1).addDays(-1));
+        QStringList earlierKeys = earlier.keys();
+        std::sort(earlierKeys.begin(), earlierKeys.end());
+        const ClosingService closing{db, user};
+        QHash<int, bool> uncarried;
+        for (const QString &key : std::as_const(earlierKeys)) {
+            const CurrencyParts &parts = *earlier.constFind(key);
+            if (!parts.holdsAny())
+                continue;
+            for (int year = parts.firstYear + 1; year <= date.year(); ++year) {
+                auto known = uncarried.find(year);
+                if (known == uncarried.end())
+                    known = uncarried.insert(year, !closing.uncarriedReason(year).isEmpty());
+                if (*known)
+                    return fail(QStringLiteral("Сметка %1 има салдо във валута от предходни години: първо прехвърлете "
+                                               "салдата на %2 г. в началните салда за %3 г.")
+                                    .arg(key.section(QLatin1Char('|'), 0, 0))
+                                    .arg(year - 1)
+                                    .arg(year));
+            }
+        }
 
         const QHash<QString, Amounts> amounts = Reports{db, false}.partnerAmounts(yearTo(date));
         const QHash<QString, CurrencyParts> inCurrency = currencyParts(db, date);

@@ -100,6 +100,7 @@ private slots:
     void revaluationRefusals();
     void revaluationAfterTransfer_data();
     void revaluationAfterTransfer();
+    void transferWaitsForTheCarryOfCurrency();
     void revaluationPostingFailureLeavesNothing();
     void monthEndReplacesItsDraft_data();
     void monthEndReplacesItsDraft();
@@ -931,6 +932,55 @@ void TestFxOperations::revaluationAfterTransfer()
     QCOMPARE(b.lines(r.id), QStringList{revalued});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("50421"), june).cents, 909091);
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("5042"), june).cents, 0);
+}
+
+// USD 10 000,00 on 5042 on 10.12.2026 at 1,0800 (10 000 / 1,08 = 9 259,26) and USD 1 000,00 on 15.01.2027 at 1,1000
+// (1 000 / 1,10 = 909,09). While 2026 is not carried into the openings of 2027, the year's balance of 5042 is the
+// 909,09 alone against USD 11 000: the transfer of 31.03.2027 to 50421 is refused and writes nothing. Once carried,
+// 5042 holds 9 259,26 + 909,09 = 10 168,35, all of it USD 11 000, and moves to 50421 in one line.
+void TestFxOperations::transferWaitsForTheCarryOfCurrency()
+{
+    FxBooks b;
+    b.account(QStringLiteral("5042"), QStringLiteral("active"), QStringLiteral("5"));
+    b.account(QStringLiteral("50421"), QStringLiteral("active"), QStringLiteral("5"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, currency) VALUES "
+                              "(5, 'bank', 'Долари стара', '5042', 'USD'), (6, 'bank', 'Долари', '50421', 'USD')"));
+    const auto dollars = [&](const QDate &date, qint64 euro, qint64 fx) {
+        EntryLine in = LedgerBooks::line(QStringLiteral("5042"), QStringLiteral("503"), euro);
+        in.currency = QStringLiteral("USD");
+        in.fxAmount = Money{fx};
+        b.document(date, {in});
+    };
+    dollars(QDate(2026, 12, 10), 925926, 1000000);
+    dollars(QDate(2027, 1, 15), 90909, 100000);
+
+    const AnalyticsService map{b.d(), QStringLiteral("Тест")};
+    QCOMPARE(map.saveMap(0, QStringLiteral("5042"), QStringLiteral("50421"), {}).error, QString());
+    const QDate day(2027, 3, 31);
+    const QString documents = QStringLiteral("SELECT COUNT(*) FROM documents");
+    const qint64 before = b.count(documents);
+    for (const bool post : {false, true})
+        QCOMPARE(map.transferBalances(day, post).error,
+                 QStringLiteral("Сметка 5042 има салдо във валута от предходни години: първо прехвърлете салдата на "
+                                "2026 г. в началните салда за 2027 г."));
+    QCOMPARE(b.count(documents), before);
+    QCOMPARE(b.count(QStringLiteral("SELECT active FROM accounts WHERE code = '5042'")), 1);
+
+    const OpResult carried = ClosingService{b.d(), QStringLiteral("Тест")}.carryForward(2026, false);
+    QVERIFY2(carried.ok(), qPrintable(carried.error));
+    const OpResult transfer = map.transferBalances(day, true);
+    QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+    const std::optional<Document> moving = b.repo().load(transfer.id);
+    QVERIFY(moving);
+    QStringList lines;
+    for (const EntryLine &l : moving->lines)
+        lines << QStringLiteral("%1/%2 %3 %4 %5").arg(l.debit, l.credit).arg(l.amount.cents).arg(l.currency).arg(l.fxAmount.cents);
+    QCOMPARE(lines, QStringList{QStringLiteral("50421/5042 1016835 USD 1100000")});
+    const CurrencyService fx = b.currencies();
+    QCOMPARE(fx.fxBalance(QStringLiteral("50421"), QStringLiteral("USD"), day).cents, 1100000);
+    QCOMPARE(fx.fxBalance(QStringLiteral("5042"), QStringLiteral("USD"), day).cents, 0);
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("50421"), day).cents, 1016835);
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("5042"), day).cents, 0);
 }
 
 QTEST_GUILESS_MAIN(TestFxOperations)
