@@ -602,17 +602,22 @@ namespace {
 // The first line of the document on an inactive account, as the refusal of its posting; empty when none is. A
 // storno and a credit note of a whole invoice take back what stands on the accounts, and the year's close empties
 // them: they may move an inactive account. So may a line between an old account of the account map and its new
-// account, which moves the old one's balance over.
+// account, which moves the old one's balance over. The refusal names the new account only when a posted transfer
+// that no reversal takes back made the account inactive.
 QString inactiveAccountRefusal(const Database &db, const Document &doc)
 {
     if (doc.stornoOf >= 1 || doc.typeCode == doctype::Closing)
         return {};
-    static const QString sql = QStringLiteral(
-        "SELECT a.code, COALESCE(m.new_code, '') FROM entries e JOIN accounts a "
-        "ON a.code IN (e.debit_code, e.credit_code) AND a.active = 0 LEFT JOIN account_map m ON m.old_code = a.code "
-        "WHERE e.document_id = ? AND m.new_code IS NOT (CASE WHEN a.code = e.debit_code THEN e.credit_code "
-        "ELSE e.debit_code END) ORDER BY e.line_no, a.code = e.credit_code LIMIT 1");
-    QSqlQuery q = db.exec(sql, {doc.id});
+    static const QString sql =
+        QStringLiteral("SELECT a.code, CASE WHEN EXISTS (SELECT 1 FROM transfer_accounts t JOIN documents td ON "
+                       "td.id = t.document_id WHERE t.account_code = a.code AND td.status = ?2 AND ")
+        + reversal::notReversed(QStringLiteral("td.id"))
+        + QStringLiteral(") THEN COALESCE(m.new_code, '') ELSE '' END FROM entries e JOIN accounts a "
+                         "ON a.code IN (e.debit_code, e.credit_code) AND a.active = 0 LEFT JOIN account_map m ON "
+                         "m.old_code = a.code WHERE e.document_id = ?1 AND m.new_code IS NOT (CASE WHEN a.code = "
+                         "e.debit_code THEN e.credit_code ELSE e.debit_code END) ORDER BY e.line_no, "
+                         "a.code = e.credit_code LIMIT 1");
+    QSqlQuery q = db.exec(sql, {doc.id, docstatus::Posted});
     if (!q.next())
         return {};
     const QString code = q.value(0).toString();

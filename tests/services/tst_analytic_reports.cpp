@@ -348,8 +348,11 @@ private slots:
         QTest::newRow("new sale on the customers' account") << "sale" << moved;
         QTest::newRow("bank receipt of the customer") << "receipt" << moved;
         QTest::newRow("draft saved before the transfer") << "draft" << moved;
-        QTest::newRow("account made inactive by hand")
-            << "by hand" << "Сметка 409 е неактивна. По неактивна сметка не се осчетоводява.";
+        const QString plain = QStringLiteral("Сметка 409 е неактивна. По неактивна сметка не се осчетоводява.");
+        QTest::newRow("account made inactive by hand") << "by hand" << plain;
+        // 409 → 4020 in the map, but no standing transfer made 409 inactive.
+        QTest::newRow("mapped account made inactive by hand") << "mapped by hand" << plain;
+        QTest::newRow("inactive before a transfer that was reversed") << "reversed transfer" << plain;
         QTest::newRow("storno of the earlier sale") << "storno" << "";
         QTest::newRow("whole credit note of the earlier sale") << "credit note" << "";
     }
@@ -388,6 +391,23 @@ private slots:
         QVERIFY2(transfer.ok(), qPrintable(transfer.error));
         QCOMPARE(b.closing(QStringLiteral("4111"), QDate(2026, 3, 31)).cents, 120000);
 
+        const bool on409 = what.endsWith(QLatin1String("by hand")) || what == QLatin1String("reversed transfer");
+        if (on409)
+            b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = '409'"));
+        if (what == QLatin1String("mapped by hand") || what == QLatin1String("reversed transfer"))
+            QCOMPARE(b.service().saveMap(0, QStringLiteral("409"), QStringLiteral("4020"), {}).error, QString());
+        if (what == QLatin1String("reversed transfer")) {
+            // The 10,00 of 409 moves to 4020 on 01.04 and comes back by the storno of 02.04.
+            b.opening(QStringLiteral("409"), 2026, 0, 1000);
+            const OpResult second = b.service().transferBalances(QDate(2026, 4, 1), true);
+            QVERIFY2(second.ok(), qPrintable(second.error));
+            QCOMPARE(b.closing(QStringLiteral("4020"), QDate(2026, 4, 1)).cents, 1000);
+            const OpResult undone = documents.storno(second.id, QDate(2026, 4, 2));
+            QVERIFY2(undone.ok(), qPrintable(undone.error));
+            QCOMPARE(b.closing(QStringLiteral("409"), QDate(2026, 4, 2)).cents, 1000);
+            QVERIFY(!b.active(QStringLiteral("409")));
+        }
+
         const QString documentsSql = QStringLiteral("SELECT COUNT(*) || '/' || SUM(status = 'posted') FROM documents");
         const QString before = b.db->scalar(documentsSql).toString();
         const QDate april(2026, 4, 10);
@@ -402,8 +422,7 @@ private slots:
             r = documents.saveLines(in, {partnerLine("503", "411", 120000, customer)}, true);
         } else if (what == QLatin1String("draft")) {
             r = documents.post(draft.id);
-        } else if (what == QLatin1String("by hand")) {
-            b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = '409'"));
+        } else if (on409) {
             r = memorial(april, b.line("409", "503", 1000), true);
         } else if (what == QLatin1String("storno")) {
             r = documents.storno(sold.id, april);
