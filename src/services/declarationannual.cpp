@@ -242,6 +242,14 @@ QString declarations::equalisedIncome(const Database &db, int year, const QStrin
         .arg(subject, equalisation, dateText(fromIsoDate(q.value(2).toString())), afterStorno);
 }
 
+bool declarations::equalisedWithoutOrder(const Database &db, int year)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ?1) AND NOT EXISTS (SELECT 1 "
+                                    "FROM annual_tax WHERE year = ?1 AND document_id IS NOT NULL)"),
+                     {year})
+        .toBool();
+}
+
 QString declarations::equalisationStands(const QString &alias)
 {
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM annual_tax eq LEFT JOIN documents eqd ON eqd.id = eq.document_id "

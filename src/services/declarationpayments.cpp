@@ -77,24 +77,33 @@ PaidOnChange DeclarationService::setPaidOn(int year, int month, const QDate &dat
                 if (const QString refusal = declarations::equalisedIncome(db_, equalised, subject, then, then);
                     !refusal.isEmpty())
                     return fail(refusal);
+                // Settled without a difference there is no order whose storno would take the settlement back.
+                if (declarations::equalisedWithoutOrder(db_, equalised))
+                    return fail(subject
+                                + QStringLiteral(", чийто годишен данък е изравнен без разлики. Изравняването няма "
+                                                 "мемориален ордер, който да се сторнира: денят на изплащане не може "
+                                                 "да се смени така."));
             }
         }
+        // The tax, its quarter and its year go by the month it was paid in: a day within the same month moves none.
+        const bool sameMonth = before.isValid() && before.year() == date.year() && before.month() == date.month();
         // The month the tax was declared in, and the one it would be.
         const PeriodService periods(db_, login_);
-        if (before.isValid()) {
+        if (before.isValid() && !sameMonth) {
             if (const QString closed = periods.writeRefusal(before); !closed.isEmpty())
                 return fail(QStringLiteral("Данъкът от заплатите за %1 е в декларация обр. 6 за %2: %3")
                                 .arg(payroll, before.toString(QStringLiteral("MM.yyyy")), closed));
         }
-        if (const QString closed = periods.writeRefusal(date); !closed.isEmpty())
+        if (const QString closed = sameMonth ? QString() : periods.writeRefusal(date); !closed.isEmpty())
             return fail(QStringLiteral("С изплащане на %1 данъкът от заплатите за %2 влиза в декларация обр. 6 за %3: %4")
                             .arg(dateText(date), payroll, date.toString(QStringLiteral("MM.yyyy")), closed));
         db_.exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (?, ?, ?) "
                                 "ON CONFLICT (year, month) DO UPDATE SET paid_on = excluded.paid_on"),
                  {year, month, isoDate(date)});
         writeAudit(db_, login_, QStringLiteral("Заплатите за %1 са изплатени на %2").arg(payroll, dateText(date)));
-        // A tax file made before of a month the tax left or came to declares it no more as the books do.
-        if (before.isValid() && before.year() == date.year() && before.month() == date.month())
+        // A tax file made before of a month the tax left or came to declares it no more as the books do, nor the
+        // income report of a year the pay left or came to.
+        if (sameMonth)
             return OpResult{};
         QStringList notes;
         for (const QDate &day : {before, date}) {
@@ -109,6 +118,20 @@ PaidOnChange DeclarationService::setPaidOn(int year, int month, const QDate &dat
                           : QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната: създайте "
                                            "я отново.")
                                 .arg(label));
+        }
+        if (counted != date.year()) {
+            for (const int y : {counted, date.year()}) {
+                if (!lastFile(QStringLiteral("SPR73"), y, 0))
+                    continue;
+                notes << (annualTax(y).isEmpty()
+                              ? QStringLiteral("Справката по чл. 73 за %1 г. е създадена преди промяната, а през "
+                                               "годината вече няма изплатени доходи: коригирайте подадената справка "
+                                               "в портала на НАП.")
+                                    .arg(y)
+                              : QStringLiteral("Справката по чл. 73 за %1 г. е създадена преди промяната: създайте я "
+                                               "отново.")
+                                    .arg(y));
+            }
         }
         note = notes.join(QLatin1Char(' '));
         return OpResult{};

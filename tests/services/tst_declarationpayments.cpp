@@ -185,9 +185,9 @@ void TestDeclarationPayments::paidOnMovesTheTax_data()
 {
     QTest::addColumn<QDate>("first");            // the payment day of December 2026 before; none: not marked
     QTest::addColumn<QDate>("day");              // the one marked
-    QTest::addColumn<QString>("equalisation");   // of 2026: "posted", "draft", "reversed" or none
+    QTest::addColumn<QString>("equalisation");   // of 2026: "posted", "draft", "reversed", "no differences" or none
     QTest::addColumn<QDate>("closed");           // a closed month
-    QTest::addColumn<QStringList>("logged");     // months of a tax file made before, "yyyy-M"
+    QTest::addColumn<QStringList>("logged");     // files made before: "yyyy-M" a month's tax, "yyyy" a year's report
     QTest::addColumn<QString>("error");          // %1: the equalisation's order
     QTest::addColumn<QString>("note");
     QTest::addColumn<qint64>("december");        // tax of declaration 6 for 12.2026 after
@@ -238,6 +238,37 @@ void TestDeclarationPayments::paidOnMovesTheTax_data()
            "коригирайте подадената декларация в портала на НАП. Декларация обр. 6 за данъка за 12.2026 е създадена "
            "преди промяната: създайте я отново."
         << 17244LL << 0LL << 300000LL;
+    QTest::newRow("day corrected inside a closed month")
+        << jan8 << QDate(2027, 1, 20) << "" << QDate(2027, 1, 1) << QStringList{"2027-1"} << "" << "" << 0LL
+        << 17244LL << 100000LL;
+    // The year's report counts the pay in the year it was paid: 2026 keeps March, 2027 is left with nothing.
+    QTest::newRow("income report of the year left")
+        << dec30 << jan8 << "" << QDate() << QStringList{"2026", "2027-1"} << ""
+        << "Декларация обр. 6 за данъка за 01.2027 е създадена преди промяната: създайте я отново. Справката по "
+           "чл. 73 за 2026 г. е създадена преди промяната: създайте я отново."
+        << 0LL << 17244LL
+        << 100000LL;
+    QTest::newRow("income reports of both years")
+        << jan8 << dec30 << "" << QDate() << QStringList{"2026", "2027"} << ""
+        << "Справката по чл. 73 за 2027 г. е създадена преди промяната, а през годината вече няма изплатени доходи: "
+           "коригирайте подадената справка в портала на НАП. Справката по чл. 73 за 2026 г. е създадена преди "
+           "промяната: създайте я отново."
+        << 17244LL << 0LL << 300000LL;
+    QTest::newRow("same year, income report untouched")
+        << jan8 << QDate(2027, 2, 3) << "" << QDate() << QStringList{"2026", "2027"} << "" << "" << 0LL << 0LL
+        << 100000LL;
+    // Without a relief each month withheld the year's tax to the cent: the settlement stores no order.
+    const QString noOrder = QStringLiteral(", чийто годишен данък е изравнен без разлики. Изравняването няма "
+                                           "мемориален ордер, който да се сторнира: денят на изплащане не може да се "
+                                           "смени така.");
+    QTest::newRow("out of a year equalised without differences")
+        << dec30 << jan8 << "no differences" << QDate() << none
+        << "Денят на изплащане 08.01.2027 мести заплатите за 12.2026 от доходите за 2026 г." + noOrder << ""
+        << 17244LL << 0LL << 300000LL;
+    QTest::newRow("into a year equalised without differences")
+        << jan8 << dec30 << "no differences" << QDate() << none
+        << "Денят на изплащане 30.12.2026 мести заплатите за 12.2026 в доходите за 2026 г." + noOrder << "" << 0LL
+        << 17244LL << 100000LL;
 }
 
 // December 2026: 2,000.00, own contributions 13.78 % = 275.60, tax 10 % of 1,724.40 = 172.44. March 2026: 1,000.00,
@@ -266,7 +297,11 @@ void TestDeclarationPayments::paidOnMovesTheTax()
     if (first.isValid())
         QCOMPARE(f.service().setPaidOn(2026, 12, first).error, QString());
     QString reference;
-    if (!equalisation.isEmpty()) {
+    if (equalisation == QLatin1String("no differences")) {
+        const OpResult settled = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), true);
+        QVERIFY2(settled.ok(), qPrintable(settled.error));
+        QCOMPARE(settled.id, 0);
+    } else if (!equalisation.isEmpty()) {
         TaxRelief relief;
         relief.year = 2026;
         relief.employee_id = f.employee;
@@ -280,11 +315,14 @@ void TestDeclarationPayments::paidOnMovesTheTax()
         if (equalisation == QLatin1String("reversed"))
             QVERIFY(DocumentService(f.d(), Clerk, PostingAccounts{}).storno(settled.id, QDate(2027, 1, 21)).ok());
     }
-    for (const QString &m : logged)
+    for (const QString &m : logged) {
+        const bool month = m.contains('-');
         QVERIFY(f.service()
-                    .logFile(QStringLiteral("D6TAX"), m.section('-', 0, 0).toInt(), m.section('-', 1).toInt(),
-                             QStringLiteral("NRA62007.TXT"), 1)
+                    .logFile(month ? QStringLiteral("D6TAX") : QStringLiteral("SPR73"), m.section('-', 0, 0).toInt(),
+                             m.section('-', 1).toInt(),
+                             month ? QStringLiteral("NRA62007.TXT") : QStringLiteral("SPR73_6.xml"), 1)
                     .ok());
+    }
     if (closed.isValid())
         f.closeMonth(closed.year(), closed.month());
 
@@ -298,7 +336,7 @@ void TestDeclarationPayments::paidOnMovesTheTax()
     const int audits = f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
 
     const PaidOnChange r = f.service().setPaidOn(2026, 12, day);
-    QCOMPARE(r.error, error.arg(reference));
+    QCOMPARE(r.error, error.contains(QLatin1String("%1")) ? error.arg(reference) : error);
     QCOMPARE(r.note, note);
     QCOMPARE(declaredTax(f, 2026, 12), december);
     QCOMPARE(declaredTax(f, 2027, 1), january);
