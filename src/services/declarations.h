@@ -167,7 +167,8 @@ struct BenefitRow {
 };
 
 // What marking the day a payroll's salaries were paid has written: the result, and what the user should know though
-// it is no refusal (the tax declarations made before for the months it moved the tax between); empty when nothing.
+// it is no refusal (the tax declarations made before for the months it moved the tax between, the income reports for
+// the years it moved the pay between); empty when nothing.
 struct PaidOnChange : OpResult {
     PaidOnChange(OpResult result = {}) : OpResult(std::move(result)) {}
 
@@ -292,8 +293,8 @@ public:
     OpResult setAgreementBasis(qint64 agreementId, const QString &code) const;
     // Contribution payments, paid-on dates and sick-leave benefits.
     QDate paidOn(int year, int month) const;
-    // The day moves the tax between declarations 6 and the income between years: refused while either month is closed
-    // or an equalisation of either year stands.
+    // The day moves the tax between declarations 6 and the income between years: refused while either month, where
+    // they differ, is closed or an equalisation of either year stands.
     PaidOnChange setPaidOn(int year, int month, const QDate &date) const;
     // Whether what the month orders to the budget is ordered: the contributions and tax of its posted payroll and,
     // for a quarter's last month, the civil contracts' tax of the quarter.
