@@ -73,7 +73,7 @@ public:
     // A draft invoice for an advance without VAT; result id the new draft's.
     OpResult invoiceAdvance(qint64 id, const QDate &date, Money amount, const QString &number) const;
     // A draft invoice for what is not yet invoiced, the posted advances taken off for what the final invoices leave
-    // undeducted of them, up to the goods of their VAT rate it bills; result id the new draft's.
+    // undeducted of them, each at its own rate, up to the goods it bills of all rates; result id the new draft's.
     OpResult invoice(qint64 id, const QDate &date, const QString &number) const;
     // The line-by-line state, in line order; empty for a missing document or one without lines.
     QList<TradeLineState> state(qint64 id) const;

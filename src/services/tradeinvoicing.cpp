@@ -855,14 +855,15 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                                   : QStringLiteral("Всичко по %1 вече е фактурирано."))
                             .arg(doc->reference()));
         }
-        // The goods' base of each VAT rate the draft bills: what its deductions of advances of that rate may take off.
-        QHash<qint64, qint64> room;
+        // The goods' base the draft bills, of all its VAT rates together: what its deductions of advances may take
+        // off. An advance is paid for the order, not for the goods of its own rate.
+        qint64 room = 0;
         for (const DocLine &line : std::as_const(in.lines))
-            room[line.vatRate.micros] += lineBase(line.quantity, line.price, line.discount).cents;
-        // Each posted advance that stands is deducted for what the final invoices that stand, drafts too, leave
-        // undeducted of it as its notes of lines leave it, up to the goods of its rate left in the draft: a reversed
-        // final invoice gives its deduction back, as it gives back its quantities, and the rest of an advance
-        // deducted in part waits for the next final invoice. One credited to nothing is not deducted.
+            room += lineBase(line.quantity, line.price, line.discount).cents;
+        // Each posted advance that stands is deducted at its own rate for what the final invoices that stand, drafts
+        // too, leave undeducted of it as its notes of lines leave it, up to the goods the advances before it leave in
+        // the draft: a reversed final invoice gives its deduction back, as it gives back its quantities, and the rest
+        // of an advance deducted in part waits for the next final invoice. One credited to nothing is not deducted.
         QSqlQuery advances = db_.exec(
             QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_rate_micros, 0), "
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
@@ -874,10 +875,10 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
         while (advances.next()) {
             const qint64 advance = advances.value(0).toLongLong();
             const qint64 rate = advances.value(3).toLongLong();
-            const qint64 cents = std::min(undeducted(db_, advance), room.value(rate));
+            const qint64 cents = std::min(undeducted(db_, advance), room);
             if (cents <= 0)
                 continue;
-            room[rate] -= cents;
+            room -= cents;
             deducted << advance;
             DocLine line;
             line.description = deductionText(advances.value(1).toString(),

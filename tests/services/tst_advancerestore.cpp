@@ -387,6 +387,66 @@ private slots:
                  "the advance's storno waits for the final invoices");
     }
 
+    void advanceDeductedFromTheGoodsOfAllRates_data()
+    {
+        QTest::addColumn<bool>("purchase");
+        QTest::addColumn<qint64>("chairs"); // received of the 20 % line; 0: the sales order billed whole
+        QTest::addColumn<qint64>("books");  // received of the 9 % line
+        QTest::addColumn<qint64>("deducted");
+        QTest::addColumn<qint64>("vat");   // of the final invoice
+        QTest::addColumn<qint64>("owed");  // to or by the partner after both invoices
+        // 500,00 − 700,00 = −200,00 − 40,00 at 20 % and 200,00 + 18,00 at 9 %: −22,00; 840,00 − 22,00 = 818,00 =
+        // 600,00 + 218,00.
+        QTest::newRow("sales order billed whole") << false << qint64(0) << qint64(0) << qint64(70'000)
+                                                  << qint64(-2'200) << qint64(81'800);
+        // 4 chairs and 5 books received, 200,00 + 100,00: 300,00 of the advance off, 200,00 − 300,00 = −100,00 −
+        // 20,00 at 20 % and 100,00 + 9,00 at 9 %: −11,00; 840,00 − 11,00 = 829,00, 400,00 left on 402.
+        QTest::newRow("purchase order received in part") << true << qint64(4) << qint64(5) << qint64(30'000)
+                                                         << qint64(-1'100) << qint64(82'900);
+    }
+
+    // An order of 10 chairs × 50,00 at 20 % and 10 books × 20,00 at 9 %, 700,00, and its advance of 700,00 + 140,00
+    // at the first line's 20 %: the final invoice takes the advance off at its 20 % up to the goods it bills of both
+    // rates, and is posted as made.
+    void advanceDeductedFromTheGoodsOfAllRates()
+    {
+        QFETCH(bool, purchase);
+        QFETCH(qint64, chairs);
+        QFETCH(qint64, books);
+        QFETCH(qint64, deducted);
+        QFETCH(qint64, vat);
+        QFETCH(qint64, owed);
+        TradeBooks b;
+        DocLine book = tradeLine(QStringLiteral("Книга"), 10 * One, 20 * One);
+        book.vatRate = Decimal{Rate9};
+        const qint64 order = b.saved(purchase ? QStringLiteral("purchase_order") : QStringLiteral("sales_order"),
+                                     {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One), book});
+        const auto number = [&](const char *text) { return purchase ? QString::fromLatin1(text) : QString(); };
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{70'000}, number("А-1"));
+        QVERIFY2(advance.ok() && b.service().post(advance.id).ok(), qPrintable(advance.error));
+        if (purchase) {
+            QVERIFY(b.trade()
+                        .receive(order, Day.addDays(1), {{1, Decimal{chairs * One}}, {2, Decimal{books * One}}}, QString())
+                        .ok());
+        }
+        const OpResult final = b.trade().invoice(order, Day.addDays(2), number("F-1"));
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        QSqlQuery line = b.db->exec(QStringLiteral("SELECT -base_cents, vat_rate_micros FROM document_lines WHERE "
+                                                   "document_id = ? AND deducts_doc_id IS NOT NULL"),
+                                    {final.id});
+        QVERIFY(line.next());
+        QCOMPARE(line.value(0).toLongLong(), deducted);
+        QCOMPARE(line.value(1).toLongLong(), Rate20);
+        const OpResult posted = b.service().post(final.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_amount_cents FROM documents WHERE id = ?"), {final.id})
+                     .toLongLong(),
+                 vat);
+        QCOMPARE(purchase ? -b.balance(QStringLiteral("401")) : b.balance(QStringLiteral("411")), owed);
+        QCOMPARE(b.balance(purchase ? QStringLiteral("402") : QStringLiteral("412")),
+                 purchase ? 70'000 - deducted : deducted - 70'000);
+    }
+
     void billedQuantitiesFollowThePostedInvoice_data()
     {
         QTest::addColumn<qint64>("units");     // the final invoice's draft of the 4 units posted for these
