@@ -308,8 +308,8 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
 }
 
 // The final invoice brought back by the storno of its whole credit note stands with the advances it deducts: refused
-// when one of them is reversed, or when with the order's other final invoices and advances that stand, deducted
-// nowhere, it bills more than the order.
+// when one of them is reversed, when it deducts more of one than the final invoices that stand leave of it, or when
+// with the order's other final invoices and advances that stand, deducted nowhere, it bills more than the order.
 QString restoredDeductionsRefusal(const Database &db, const Document &note, qint64 invoiceId)
 {
     const DocumentRepository repository(db);
@@ -330,6 +330,37 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
             return start + QStringLiteral("кредитирана изцяло с %1. Първо сторнирайте %1.").arg(reversalName);
         return start + QStringLiteral("сторнирана със %1. Издайте нова фактура по %2.")
                            .arg(reversalName, orderOf(db, invoiceId));
+    }
+    // What it takes off each advance, with what the final invoices that stand take off it, stays within what stands
+    // of the advance as its notes leave it: else the customer is let off goods the advance never paid for.
+    for (qint64 advance : deducted) {
+        const qint64 brought = deductedBy(db, advance, invoiceId);
+        const qint64 stands = advanceBase(db, advance);
+        qint64 others = 0;
+        QStringList names;
+        for (qint64 in : deductingInvoices(db, advance)) {
+            if (in == invoiceId)
+                continue;
+            others += deductedBy(db, advance, in);
+            names << repository.reference(in);
+        }
+        if (brought + others <= stands)
+            continue;
+        QString refusal =
+            head + QStringLiteral("приспада %1 EUR без ДДС от авансовата фактура %2, а тя е за %3 EUR без ДДС")
+                       .arg(Money{brought}.toString(), repository.reference(advance), Money{stands}.toString());
+        if (!names.isEmpty()) {
+            refusal += QStringLiteral(", от които %1 %2 %3 EUR без ДДС")
+                           .arg(listedInWords(names),
+                                names.size() == 1 ? QStringLiteral("приспада") : QStringLiteral("приспадат"),
+                                Money{others}.toString());
+        }
+        if (brought > stands && stands < baseOf(db, advance))
+            return refusal + QStringLiteral(". Първо сторнирайте известията, които намаляват %1.")
+                                 .arg(repository.reference(advance));
+        if (!names.isEmpty())
+            return refusal + QStringLiteral(". Първо сторнирайте, кредитирайте или изтрийте %1.").arg(listedInWords(names));
+        return refusal + QStringLiteral(". Издайте нова фактура по %1.").arg(orderOf(db, invoiceId));
     }
     // An advance deducted nowhere is left for a later final invoice while the order holds it beside what it bills.
     const qint64 tradeDoc =
@@ -389,8 +420,8 @@ QString advanceNoteStornoRefusal(const Database &db, const Document &note)
 }
 
 // The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
-// deducted: refused when an invoice billed after the note bills those quantities past what the order holds, or
-// deducts those advances, again, and when the advances it deducts are reversed or one it leaves stands undeducted.
+// deducted: refused when an invoice billed after the note bills those quantities past what the order holds again,
+// and as `restoredDeductionsRefusal` says of the advances it deducts or leaves undeducted.
 // Brought back, an advance invoice is refused beside a final invoice of its order that stands without deducting it.
 QString restoredInvoiceRefusal(const PostingContext &context, const Document &source)
 {
@@ -453,36 +484,15 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         {invoiceId, source.id, PurchaseOrder, docstatus::Draft});
     while (q.next())
         billing << q.value(0).toLongLong();
-    // What deducts its advances again is billed after the note, as what bills its quantities again.
-    const QString after = QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ?1 AND ")
-                          + tradebilling::billedAfter(QStringLiteral("d"), QStringLiteral("?2"), QStringLiteral("?3"))
-                          + QStringLiteral(")");
-    QList<qint64> deducting;
-    for (qint64 advance : deductionsOf(db, invoiceId)) {
-        for (qint64 in : deductingInvoices(db, advance)) {
-            if (!deducting.contains(in) && db.scalar(after, {in, source.id, docstatus::Draft}).toBool())
-                deducting << in;
-        }
-    }
-    if (billing.isEmpty() && deducting.isEmpty())
+    if (billing.isEmpty())
         return restoredDeductionsRefusal(db, source, invoiceId);
-    QList<qint64> since = billing;
-    for (qint64 id : std::as_const(deducting)) {
-        if (!since.contains(id))
-            since << id;
-    }
-    std::sort(since.begin(), since.end());
     const DocumentRepository repository(db);
     QStringList names;
-    for (qint64 id : std::as_const(since))
+    for (qint64 id : std::as_const(billing))
         names << repository.reference(id);
-    const QString taken = billing.isEmpty()     ? QStringLiteral("същият аванс е приспаднат отново")
-                          : deducting.isEmpty() ? QStringLiteral("същите количества са фактурирани отново")
-                                                : QStringLiteral("същите количества са фактурирани и същият аванс е "
-                                                                 "приспаднат отново");
-    return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след кредитирането ѝ %3 "
-                          "с %4. Първо сторнирайте или изтрийте %4.")
-        .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
+    return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след кредитирането ѝ "
+                          "същите количества са фактурирани отново с %3. Първо сторнирайте или изтрийте %3.")
+        .arg(source.reference(), repository.reference(invoiceId), names.join(QStringLiteral(", ")));
 }
 
 // A note of lines changes an advance invoice that a final invoice that stands deducts: refused as the advance's

@@ -736,16 +736,106 @@ private slots:
         const QString before = snapshotBesideRefusals(*b.db);
         const OpResult back = b.service().storno(note.id, Day.addDays(5));
         if (refused) {
-            QCOMPARE(back.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след "
-                                                "кредитирането ѝ същият аванс е приспаднат отново с %3. Първо "
-                                                "сторнирайте или изтрийте %3.")
+            QCOMPARE(back.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, която "
+                                                "приспада 300,00 EUR без ДДС от авансовата фактура %3, а тя е за 300,00 "
+                                                "EUR без ДДС, от които %4 приспада 300,00 EUR без ДДС. Първо "
+                                                "сторнирайте, кредитирайте или изтрийте %4.")
                                      .arg(repository.reference(note.id), repository.reference(second.id),
-                                          repository.reference(third.id)));
+                                          repository.reference(advance.id), repository.reference(third.id)));
             QCOMPARE(snapshotBesideRefusals(*b.db), before);
         } else {
             QVERIFY2(back.ok(), qPrintable(back.error));
         }
         QCOMPARE(b.balance(QStringLiteral("411")), owed);
+    }
+
+    void restoreBesideTheAdvanceDeductedInPart_data()
+    {
+        QTest::addColumn<bool>("before");    // F2 made and posted before the note, as its draft was made
+        QTest::addColumn<qint64>("keyed");   // F2's deduction keyed after the note, for as many units of 100,00
+        QTest::addColumn<qint64>("credited"); // a note of lines to the advance after the note, cents without VAT
+        QTest::addColumn<QString>("refusal"); // of the note's storno; empty: allowed
+        QTest::addColumn<qint64>("owed");     // 411 at the end
+        QTest::addColumn<qint64>("advances"); // 412 at the end, debit positive
+        // 720,00 for the advance, F1 400,00 − 400,00 and F2 200,00 − 200,00 bill nothing more;
+        // brought back, F1's 400,00 and F2's 200,00 take off the advance's 600,00: 412 at 0,00.
+        QTest::newRow("the rest deducted by a later invoice") << false << qint64(200) << qint64(0) << QString()
+                                                              << qint64(72'000) << qint64(0);
+        // F2 of 3 units, 300,00 − 300,00: 720,00 owed, 300,00 left on 412; F1 brought back would take 400,00 of it.
+        QTest::newRow("more than the rest deducted by a later invoice")
+            << false << qint64(300) << qint64(0)
+            << "Кредитното известие {CN1} не може да бъде сторнирано: то връща {F1}, която приспада 400,00 EUR без ДДС "
+               "от авансовата фактура {A}, а тя е за 600,00 EUR без ДДС, от които {F2} приспада 300,00 EUR без ДДС. "
+               "Първо сторнирайте, кредитирайте или изтрийте {F2}."
+            << qint64(72'000) << qint64(-30'000);
+        // F2 made by the program on 06.03, 600,00 − 200,00 = 400,00 + 80,00, then CN1 on 07.03 and a credit note of
+        // 400,00 + 80,00 to the advance on 08.03: 720,00 + 480,00 − 480,00. Brought back, F1 would take 400,00 off
+        // the 200,00 left of the advance beside F2's 200,00: 600,00 for goods of 1 000,00, 412 at 400,00 debit.
+        QTest::newRow("the advance credited after the note")
+            << true << qint64(0) << qint64(400)
+            << "Кредитното известие {CN1} не може да бъде сторнирано: то връща {F1}, която приспада 400,00 EUR без ДДС "
+               "от авансовата фактура {A}, а тя е за 200,00 EUR без ДДС, от които {F2} приспада 200,00 EUR без ДДС. "
+               "Първо сторнирайте известията, които намаляват {A}."
+            << qint64(72'000) << qint64(0);
+    }
+
+    // An order of 10 × 100,00 at 20 %, its advance A of 600,00 + 120,00 and F1 of 4 units, its deduction keyed to
+    // 400,00, credited whole by CN1: CN1's storno brings F1's 400,00 back beside what stands deducted of A, so it is
+    // refused exactly when the two pass what stands of A.
+    void restoreBesideTheAdvanceDeductedInPart()
+    {
+        QFETCH(bool, before);
+        QFETCH(qint64, keyed);
+        QFETCH(qint64, credited);
+        QFETCH(QString, refusal);
+        QFETCH(qint64, owed);
+        QFETCH(qint64, advances);
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 100 * One)});
+        QHash<QString, qint64> ids;
+        const OpResult advance = b.trade().invoiceAdvance(order, QDate(2026, 3, 1), Money{60'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        ids.insert(QStringLiteral("A"), advance.id);
+        const OpResult first = b.trade().invoice(order, QDate(2026, 3, 5), QString());
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QVERIFY2(b.postEdited(first.id, TradeBooks::Deduction::Retold, Decimal{400 * One}, Decimal{4 * One}).ok(), "F1");
+        ids.insert(QStringLiteral("F1"), first.id);
+        const auto second = [&](const QDate &date) {
+            const OpResult made = b.trade().invoice(order, date, QString());
+            ids.insert(QStringLiteral("F2"), made.id);
+            if (!made.ok() || keyed == 0)
+                return made.ok() ? b.service().post(made.id) : made;
+            return b.postEdited(made.id, TradeBooks::Deduction::Retold, Decimal{keyed * One}, Decimal{keyed / 100 * One});
+        };
+        OpResult f2;
+        if (before)
+            f2 = second(QDate(2026, 3, 6));
+        const OpResult note = b.service().creditNote(first.id, QDate(2026, 3, 7), QStringLiteral("Грешка"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        ids.insert(QStringLiteral("CN1"), note.id);
+        if (!before)
+            f2 = second(QDate(2026, 3, 7));
+        QVERIFY2(f2.ok(), qPrintable(f2.error));
+        if (credited != 0) {
+            DocLine line = tradeLine(QStringLiteral("Аванс"), One, credited * One);
+            line.account = QStringLiteral("412");
+            const OpResult r = b.service().creditNoteLines(advance.id, QDate(2026, 3, 8), {line}, QStringLiteral("отказ"));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
+        const QString state = snapshotBesideRefusals(*b.db);
+        const OpResult back = b.service().storno(note.id, QDate(2026, 3, 9));
+        if (refusal.isEmpty()) {
+            QVERIFY2(back.ok(), qPrintable(back.error));
+        } else {
+            const DocumentRepository repository(*b.db);
+            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+                refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+            QCOMPARE(back.error, refusal);
+            QCOMPARE(snapshotBesideRefusals(*b.db), state);
+        }
+        QCOMPARE(b.balance(QStringLiteral("411")), owed);
+        QCOMPARE(b.balance(QStringLiteral("412")), advances);
     }
 };
 
