@@ -378,10 +378,30 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
     return past;
 }
 
-// The storno of a note of lines to an advance invoice that a final invoice that stands deducts, as the note left the
-// advance or before it: refused as the note itself is (`deductedAdvanceNote`), the credit note's storno as a debit
-// note, the debit note's but for no more than the final invoices leave undeducted. A supplier's note is booked as the
-// supplier issued it, and so is its storno. Empty for any other document.
+// The refusal of raising the advance invoice of an order by `cents`, by a note or a note's storno: the order must
+// hold the raise beside what its final invoices that stand bill and its advances leave undeducted, or no later final
+// invoice can take it off and the customer is charged it beside the goods. After `lead`, which names the note; empty
+// while the order holds it, or for a document that is no advance invoice of an order.
+QString raisedAdvanceRefusal(const Database &db, qint64 advance, qint64 cents, const QString &lead)
+{
+    const qint64 tradeDoc =
+        db.scalar(QStringLiteral("SELECT COALESCE(MAX(trade_doc_id), 0) FROM trade_invoices WHERE document_id = ? AND "
+                                 "advance = 1"),
+                  {advance})
+            .toLongLong();
+    if (tradeDoc == 0 || cents <= 0)
+        return {};
+    const QString head = lead
+                         + QStringLiteral("%1 на авансовата фактура %2 с %3 EUR без ДДС ")
+                               .arg(lead.isEmpty() ? QStringLiteral("Увеличението") : QStringLiteral("увеличението"),
+                                    DocumentRepository(db).reference(advance), Money{cents}.toString());
+    return billedPastOrder(db, head, tradeDoc, cents, {});
+}
+
+// The storno of a note of lines to an advance invoice, as the note left the advance or before it: the credit note's
+// storno raises the advance as a debit note does (`deductedAdvanceNote`), the debit note's lowers it by no more than
+// the final invoices that stand leave undeducted. A supplier's note is booked as the supplier issued it, and so is its
+// storno. Empty for any other document.
 QString advanceNoteStornoRefusal(const Database &db, const Document &note)
 {
     const bool credit = note.typeCode == doctype::CreditNote && !note.isWholeCreditNote();
@@ -390,13 +410,23 @@ QString advanceNoteStornoRefusal(const Database &db, const Document &note)
     const qint64 advance =
         db.scalar(QStringLiteral("SELECT COALESCE(related_doc_id, 0) FROM documents WHERE id = ?"), {note.id})
             .toLongLong();
+    QString past;
+    if (credit) {
+        past = raisedAdvanceRefusal(
+            db, advance, -baseOf(db, note.id),
+            QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: ").arg(note.reference()));
+        if (past.isEmpty())
+            return {};
+    }
     const QList<qint64> deductedIn = deductingInvoices(db, advance);
     if (deductedIn.isEmpty())
-        return {};
+        return past;
     const qint64 raised = baseOf(db, note.id);
     const qint64 left = undeducted(db, advance);
     if (!credit && raised <= left)
         return {};
+    if (credit && left > 0)
+        return past;
     const DocumentRepository repository(db);
     QStringList names;
     for (qint64 in : deductedIn)
@@ -495,8 +525,9 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), names.join(QStringLiteral(", ")));
 }
 
-// A note of lines changes an advance invoice that a final invoice that stands deducts: refused as the advance's
-// reversal is (what a debit note adds would be deducted nowhere), but for a credit note of no more than the final
+// A note of lines changes an advance invoice of an order. A debit note is refused while the order cannot hold what
+// it adds (`raisedAdvanceRefusal`): told as the advance's reversal is where the final invoices that stand deduct the
+// advance whole. A credit note of an advance a final invoice that stands deducts lowers it by no more than the final
 // invoices leave undeducted. A supplier's note is a document received: it is booked as the supplier issued it.
 void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
 {
@@ -509,13 +540,22 @@ void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 in
     const bool credit = type == doctype::CreditNote;
     if (!credit && type != doctype::DebitNote)
         return;
+    if (!credit) {
+        const QString past = raisedAdvanceRefusal(db, invoiceId, note.value(1).toLongLong(), QString());
+        if (past.isEmpty())
+            return;
+        const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
+        if (!deductedIn.isEmpty() && undeducted(db, invoiceId) <= 0)
+            throw DbError(deductedRefusal(db, invoiceId, deductedIn.first()));
+        throw DbError(past);
+    }
     const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
     if (deductedIn.isEmpty())
         return;
     const qint64 left = undeducted(db, invoiceId);
-    if (credit && -note.value(1).toLongLong() <= left)
+    if (-note.value(1).toLongLong() <= left)
         return;
-    if (!credit || left <= 0)
+    if (left <= 0)
         throw DbError(deductedRefusal(db, invoiceId, deductedIn.first()));
     const DocumentRepository repository(db);
     QStringList names;

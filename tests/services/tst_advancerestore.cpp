@@ -190,11 +190,18 @@ private slots:
             << "Кредитното известие {l200} не може да бъде сторнирано: авансовата фактура {A}, която то намалява, е "
                "приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
             << qint64(240'000);
-        QTest::newRow("the undeducted rest's note stornoed")
-            << "A;P;l200;back l200"
-            << "Кредитното известие {l200} не може да бъде сторнирано: авансовата фактура {A}, която то намалява, е "
-               "приспадната във {P}. Първо сторнирайте, кредитирайте или изтрийте {P}."
-            << qint64(120'000);
+        // Brought back to 500,00 + 100,00 with 300,00 deducted, the advance leaves 200,00 for the 2 units still to
+        // bill, 1 000,00: 600,00 + 840,00 = 1 440,00, as "A;P" owed. So a debit note of 100,00 + 20,00 beside them:
+        // 1 560,00. Credited by lines to nothing before the final invoice billed the whole order, the advance brought
+        // back would be deducted nowhere: 500,00 + 2 000,00 of 2 000,00.
+        QTest::newRow("the undeducted rest's note stornoed") << "A;P;l200;back l200" << QString() << qint64(144'000);
+        QTest::newRow("debit note of the advance deducted in part") << "A;P;dA" << QString() << qint64(156'000);
+        QTest::newRow("note of lines stornoed after the whole order billed without the advance")
+            << "A;lA;F;back lA"
+            << "Кредитното известие {lA} не може да бъде сторнирано: увеличението на авансовата фактура {A} с 500,00 "
+               "EUR без ДДС заедно с {F} фактурира 2\u00A0500,00 EUR без ДДС по поръчка от клиент 1 от 2\u00A0000,00 "
+               "EUR. Първо сторнирайте или кредитирайте {F}."
+            << qint64(240'000);
         QTest::newRow("note of lines stornoed, the final invoice credited") << "A;l200;F;nF;back l200" << QString()
                                                                            << qint64(60'000);
         QTest::newRow("debit note stornoed after the final invoice deducted its advance")
