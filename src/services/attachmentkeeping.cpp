@@ -196,14 +196,12 @@ QString moveToProcessed(const QDir &folder, const QFileInfo &file, const QString
     return QStringLiteral("„%1“ е във „Входящи“, но не може да бъде преместен в „Обработени“: %2").arg(shown, reason);
 }
 
-// Whether the company file holds the live record with the content: a record remembered from a scan of another
-// company file on the same folder, or of this one before it was restored from a copy, is none of its own.
+// Whether the company file holds the record with the content: a record remembered from a scan of another company
+// file on the same folder, or of this one before it was restored from a copy, is none of its own. One the user has
+// destroyed since still counts, so that the file only moves and does not come back into the inbox.
 bool holdsRecord(const Database &db, qint64 id, const QString &key)
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE id = ? AND sha256 = ? AND destroyed_at "
-                               "IS NULL)"),
-                {id, key})
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE id = ? AND sha256 = ?)"), {id, key})
         .toBool();
 }
 

@@ -159,7 +159,8 @@ public:
     // not attached again: it is named with the attached one (`same`) and moves to "Обработени" as a taken one.
     // A taken file that cannot move is named with the reason once (`unmoved`) and tried again by each scan while it
     // looks the same, without being read. What the scans saw is kept for each company file: a record remembered
-    // counts only while this company file holds it with the content taken, else the file is taken anew.
+    // counts only while this company file holds it with the content taken (destroyed since or not), else the file
+    // is taken anew.
     FolderScan scanWatchFolder() const;
     FolderScan scanWatchFolder(const QDateTime &now) const;
     static constexpr qint64 SettleMs = 600'000;

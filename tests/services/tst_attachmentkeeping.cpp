@@ -755,18 +755,22 @@ void TestAttachmentKeeping::watchFileThatCannotMove_data()
 {
     QTest::addColumn<int>("unmovable");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a file named „Обработени“") << int(Unmovable::FileInTheWay) << "вече има файл с това име";
-    QTest::newRow("a read-only folder") << int(Unmovable::ReadOnly) << "няма права за запис в папката";
+    QTest::addColumn<bool>("destroyed"); // the user destroys the record taken while the file waits
+    QTest::newRow("a file named „Обработени“") << int(Unmovable::FileInTheWay) << "вече има файл с това име" << false;
+    QTest::newRow("a read-only folder") << int(Unmovable::ReadOnly) << "няма права за запис в папката" << false;
     QTest::newRow("a read-only folder with „Обработени“")
-        << int(Unmovable::ReadOnlyWithProcessed) << "няма права за запис в папката";
+        << int(Unmovable::ReadOnlyWithProcessed) << "няма права за запис в папката" << false;
+    QTest::newRow("its record destroyed meanwhile")
+        << int(Unmovable::FileInTheWay) << "вече има файл с това име" << true;
 }
 
 // A file taken that cannot move to „Обработени“ is named once with the reason, neither read nor named as a duplicate
-// by the later scans, and moves once it can.
+// by the later scans, and moves once it can; a record of it the user destroyed meanwhile does not bring it back.
 void TestAttachmentKeeping::watchFileThatCannotMove()
 {
     QFETCH(int, unmovable);
     QFETCH(QString, reason);
+    QFETCH(bool, destroyed);
     const bool readOnly = Unmovable(unmovable) != Unmovable::FileInTheWay;
     if (readOnly && ::geteuid() == 0)
         QSKIP("Root writes into a read-only folder.");
@@ -797,6 +801,11 @@ void TestAttachmentKeeping::watchFileThatCannotMove()
              QStringList{QStringLiteral("„scan001.pdf“ е във „Входящи“, но не може да бъде преместен в „Обработени“: ")
                          + reason});
     QCOMPARE(first.same, QStringList());
+    if (destroyed) {
+        const qint64 taken = k.count("SELECT MAX(id) FROM attachments");
+        const OpResult gone = k.files().destroy(taken, QDate(2026, 11, 20));
+        QVERIFY2(gone.ok(), qPrintable(gone.error));
+    }
     for (int i = 0; i < 2; ++i) {
         const AttachmentService::FolderScan again = scan();
         QCOMPARE(again.taken, 0);
@@ -819,6 +828,7 @@ void TestAttachmentKeeping::watchFileThatCannotMove()
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/scan001.pdf"))), QByteArray("%PDF-1.4 scan"));
     QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments WHERE destroyed_at IS NOT NULL"), destroyed ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentKeeping)
