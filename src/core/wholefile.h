@@ -41,6 +41,12 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
 // The system's reason of a failed write (ENOSPC, EFBIG, EIO …), in Bulgarian, lower case; empty for one that the
 // user cannot act on.
 QString systemReason(int code);
+// The same for any failure the system tells by its number: „системна грешка N“ for one systemReason names not.
+inline QString systemFailure(int code)
+{
+    const QString reason = systemReason(code);
+    return reason.isEmpty() ? QStringLiteral("системна грешка %1").arg(code) : reason;
+}
 
 // The part given the name only where no file has it (a link included, never followed): 0, or the system's error
 // number, EEXIST when the name is taken. A file system that cannot rename without replacing takes a hard link,

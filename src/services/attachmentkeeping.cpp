@@ -170,10 +170,7 @@ QString moveToProcessed(const QDir &folder, const QFileInfo &file, const QString
         std::filesystem::path(QDir::toNativeSeparators(folder.filePath(Processed)).toStdU16String()), made);
     if (made) {
         const std::error_condition code = made.default_error_condition();
-        if (code.category() == std::generic_category())
-            reason = systemReason(code.value());
-        if (reason.isEmpty())
-            reason = QString::fromStdString(made.message());
+        reason = systemFailure(code.category() == std::generic_category() ? code.value() : made.value());
     } else {
         const QString target = processedTarget(folder, file);
         int error = 0;
@@ -185,13 +182,13 @@ QString moveToProcessed(const QDir &folder, const QFileInfo &file, const QString
             return {};
         error = errno;
 #endif
+        // Where the system cannot move without replacing, or across disks, Qt's rename does it another way; its
+        // failure tells no number of its own (and its text is the system's English), so the system's first one is
+        // told.
         QFile moved(file.absoluteFilePath());
         if (moved.rename(target))
             return {};
-        if (error != 0 && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != EXDEV)
-            reason = systemReason(error);
-        if (reason.isEmpty())
-            reason = moved.errorString();
+        reason = error != 0 ? systemFailure(error) : QStringLiteral("преместването не успя");
     }
     return QStringLiteral("„%1“ е във „Входящи“, но не може да бъде преместен в „Обработени“: %2").arg(shown, reason);
 }
