@@ -272,9 +272,10 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         // A partial credit is worked out again through the save, at the coefficient of the copy's own period.
         const bool partial = takesPartialCredit(*this, VatService{database, user}.entries(source->id));
         // A sale copied across the start or the end of cash VAT accounting is made through the save too, as the
-        // form makes it on the copy's day: its deal, VAT account and entries of the regime then.
+        // form makes it on the copy's day: its deal, VAT account and entries of the regime then. A note is as the
+        // invoice it corrects is, whatever its day: its copy keeps the invoice's treatment.
         bool regimeCrossed = false;
-        if (kindHas(source->kind, &DocumentKind::isSale)) {
+        if (kindHas(source->kind, &DocumentKind::isSale) && notedInvoice(*source) == 0) {
             const CashVatRegime regime = CashVatService{database, user}.regime();
             regimeCrossed = regime.covers(date) != regime.covers(source->date);
         }

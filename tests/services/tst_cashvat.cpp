@@ -852,7 +852,9 @@ void TestCashVat::cashVatProtocolStorno()
 // A sale ФА of 15.12.2026, rent 1 000,00 + 200,00 on 703, copied on 15.01.2027. Under cash VAT from 01.01.2027 the
 // copy is made as the form makes it in January: deal 20К, its 200,00 on the deferred 4539 and out of January's return
 // until paid. Under the regime until 31.12.2026 the 20К source's copy is an ordinary 20 on 4532, in January's return.
-// A copy inside the same regime keeps the source's treatment.
+// A copy inside the same regime keeps the source's treatment. A debit note is as its invoice is, whatever its day:
+// the invoice of 10.12.2026 outside the regime from 01.01.2027, its note of 500,00 + 100,00 copied on 15.01.2027 is
+// an ordinary 20 on 4532, its 100,00 in January's return.
 void TestCashVat::copyAcrossTheRegime_data()
 {
     QTest::addColumn<QString>("from");
@@ -863,18 +865,21 @@ void TestCashVat::copyAcrossTheRegime_data()
     QTest::addColumn<QString>("vatAccount");
     QTest::addColumn<qint64>("januaryVat"); // cell 21 of January's return
     QTest::addColumn<bool>("goodsLine");
+    QTest::addColumn<bool>("debitNote"); // the copy is of a debit note of 20.12.2026 to the invoice
     QTest::newRow("into the regime") << "2027-01-01" << "" << QDate(2026, 12, 15) << "20" << "20К" << "4539"
-                                     << qint64(0) << false;
+                                     << qint64(0) << false << false;
     QTest::newRow("out of the regime") << "2026-01-01" << "2026-12-31" << QDate(2026, 12, 15) << "20К" << "20"
-                                       << "4532" << qint64(20000) << false;
+                                       << "4532" << qint64(20000) << false << false;
     QTest::newRow("inside the regime") << "2027-01-01" << "" << QDate(2027, 1, 5) << "20К" << "20К" << "4539"
-                                       << qint64(0) << false;
+                                       << qint64(0) << false << false;
     QTest::newRow("no regime either day") << "2027-02-01" << "" << QDate(2026, 12, 15) << "20" << "20" << "4532"
-                                          << qint64(20000) << false;
+                                          << qint64(20000) << false << false;
     QTest::newRow("into the regime, a goods line") << "2027-01-01" << "" << QDate(2026, 12, 15) << "20" << "20К"
-                                                   << "4539" << qint64(0) << true;
+                                                   << "4539" << qint64(0) << true << false;
     QTest::newRow("out of the regime, a goods line") << "2026-01-01" << "2026-12-31" << QDate(2026, 12, 15) << "20К"
-                                                     << "20" << "4532" << qint64(20000) << true;
+                                                     << "20" << "4532" << qint64(20000) << true << false;
+    QTest::newRow("a debit note to an invoice before the regime")
+        << "2027-01-01" << "" << QDate(2026, 12, 10) << "20" << "20" << "4532" << qint64(10000) << false << true;
 }
 
 void TestCashVat::copyAcrossTheRegime()
@@ -887,6 +892,7 @@ void TestCashVat::copyAcrossTheRegime()
     QFETCH(QString, vatAccount);
     QFETCH(qint64, januaryVat);
     QFETCH(bool, goodsLine);
+    QFETCH(bool, debitNote);
     CashBooks b;
     setSetting(b.d(), QStringLiteral("vat.cash_from"), from);
     setSetting(b.d(), QStringLiteral("vat.cash_until"), until);
@@ -902,11 +908,23 @@ void TestCashVat::copyAcrossTheRegime()
     const OpResult rent = b.service().save(in, true);
     QCOMPARE(rent.error, QString());
     QCOMPARE(b.vat().entries(rent.id).first().dealCode, sourceDeal);
+    qint64 copied = rent.id;
+    qint64 base = 100000;
+    if (debitNote) {
+        DocLine more = tuvel::test::goodsLine(QStringLiteral("Доплащане"), 1'000'000, 500'000'000);
+        more.account = QStringLiteral("703");
+        const OpResult note =
+            b.service().debitNoteLines(rent.id, QDate(2026, 12, 20), {more}, QStringLiteral("доплащане"));
+        QCOMPARE(note.error, QString());
+        copied = note.id;
+        base = 50000;
+    }
 
-    const OpResult copy = b.service().clone(rent.id, QDate(2027, 1, 15));
+    const OpResult copy = b.service().clone(copied, QDate(2027, 1, 15));
     QCOMPARE(copy.error, QString());
     QCOMPARE(b.service().post(copy.id).error, QString());
-    QCOMPARE(b.codes(copy.id), (QStringList{QStringLiteral("411/703 100000"), QStringLiteral("411/%1 20000").arg(vatAccount)}));
+    QCOMPARE(b.codes(copy.id), (QStringList{QStringLiteral("411/703 %1").arg(base),
+                                            QStringLiteral("411/%1 %2").arg(vatAccount).arg(base / 5)}));
     const QList<VatEntry> entries = b.vat().entries(copy.id);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().dealCode, deal);
