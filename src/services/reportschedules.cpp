@@ -16,7 +16,7 @@ const QString NoReportRight =
 
 const QString Columns = QStringLiteral(
     "id, view_key, title, recipients, frequency, day, period, format, active, COALESCE(last_run, ''), last_result, "
-    "scheduled_by");
+    "scheduled_by, COALESCE(claimed_at, '')");
 
 ReportSchedule scheduleFrom(const QSqlQuery &q)
 {
@@ -33,6 +33,7 @@ ReportSchedule scheduleFrom(const QSqlQuery &q)
     s.lastRun = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
     s.lastResult = q.value(10).toString();
     s.scheduledBy = q.value(11).toString();
+    s.claimedAt = QDateTime::fromString(q.value(12).toString(), Qt::ISODate);
     return s;
 }
 
@@ -145,7 +146,8 @@ OpResult ScheduleService::markRun(qint64 id, const QDateTime &when, const QStrin
             return fail(denial);
         const QString title =
             db_.scalar(QStringLiteral("SELECT COALESCE(title, '') FROM report_schedules WHERE id = ?"), {id}).toString();
-        db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ? WHERE id = ?"),
+        db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ?, claimed_at = NULL WHERE "
+                                "id = ?"),
                  {when.isValid() ? when.toString(Qt::ISODate).left(19) : QStringLiteral(""), result, id});
         writeAudit(db_, user_, QStringLiteral("Изпращане по график „%1“: %2").arg(title, result),
                    QStringLiteral("report_schedule"), id);
@@ -153,29 +155,30 @@ OpResult ScheduleService::markRun(qint64 id, const QDateTime &when, const QStrin
     });
 }
 
-const QString ScheduleService::ClaimResult = QStringLiteral("изпраща се");
-
 OpResult ScheduleService::claim(const ReportSchedule &schedule, const QDateTime &when) const
 {
     return transact(db_, [&]() -> OpResult {
         if (const QString denial = access::denied(db_, user_, rights::RepView); !denial.isEmpty())
             return fail(denial);
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT COALESCE(last_run, ''), COALESCE(last_result, '') FROM "
-                                              "report_schedules WHERE id = ?"),
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT COALESCE(last_run, ''), COALESCE(last_result, ''), "
+                                              "COALESCE(claimed_at, '') FROM report_schedules WHERE id = ?"),
                                {schedule.id});
         if (!q.next())
             return OpResult{};
         const QString storedRun = q.value(0).toString();
+        const QString storedClaim = q.value(2).toString();
         ReportSchedule stored = schedule;
         stored.lastRun = QDateTime::fromString(storedRun, Qt::ISODate);
         stored.lastResult = q.value(1).toString();
+        stored.claimedAt = QDateTime::fromString(storedClaim, Qt::ISODate);
         if (stored.lastRun != schedule.lastRun || stored.lastResult != schedule.lastResult
             || claimUnderWay(stored, when))
             return OpResult{};
-        const int changed = db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ? "
-                                                    "WHERE id = ? AND COALESCE(last_run, '') = ?"),
-                                     {when.toString(Qt::ISODate).left(19), ClaimResult, schedule.id, storedRun})
-                                .numRowsAffected();
+        const int changed =
+            db_.exec(QStringLiteral("UPDATE report_schedules SET claimed_at = ? WHERE id = ? AND COALESCE(last_run, "
+                                    "'') = ? AND COALESCE(claimed_at, '') = ?"),
+                     {when.toString(Qt::ISODate).left(19), schedule.id, storedRun, storedClaim})
+                .numRowsAffected();
         if (changed < 1)
             return OpResult{};
         writeAudit(db_, user_, QStringLiteral("Започнато изпращане по график „%1“").arg(schedule.title),
@@ -186,24 +189,17 @@ OpResult ScheduleService::claim(const ReportSchedule &schedule, const QDateTime 
 
 bool ScheduleService::claimUnderWay(const ReportSchedule &schedule, const QDateTime &now)
 {
-    return schedule.lastResult == ClaimResult && schedule.lastRun.isValid()
-        && schedule.lastRun.secsTo(now) < ClaimHold;
-}
-
-QDateTime ScheduleService::lastFinishedRun(const ReportSchedule &schedule, const QDateTime &now)
-{
-    if (schedule.lastResult == ClaimResult && !claimUnderWay(schedule, now))
-        return {};
-    return schedule.lastRun;
+    return schedule.claimedAt.isValid() && schedule.claimedAt.secsTo(now) < ClaimHold;
 }
 
 bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now)
 {
     if (!schedule.active)
         return false;
+    if (claimUnderWay(schedule, now))
+        return false;
     const QDate today = now.date();
-    const QDateTime lastRun = lastFinishedRun(schedule, now);
-    const QDate last = lastRun.isValid() ? lastRun.date() : QDate();
+    const QDate last = schedule.lastRun.isValid() ? schedule.lastRun.date() : QDate();
     QDate target = today;
     if (schedule.frequency == schedulefreq::Weekly)
         target = today.addDays(schedule.day - today.dayOfWeek());

@@ -25,8 +25,9 @@ struct ReportSchedule {
     QString period = reportperiod::PreviousMonth; // one of reportperiod::all()
     QString format = reportformat::Xlsx;          // one of reportformat::all(), the file's suffix
     bool active = true;
-    QDateTime lastRun; // invalid: never ran
+    QDateTime lastRun; // the last finished run; invalid: none
     QString lastResult;
+    QDateTime claimedAt; // when a program took the run that has not finished since; invalid: none
     QString scheduledBy; // the user who stored it; empty for one stored before it was kept
 };
 
@@ -42,21 +43,19 @@ public:
     OpResult remove(qint64 id) const;
     // The schedules of `list` that are due at the moment.
     QList<ReportSchedule> due(const QDateTime &now) const;
-    // Records a run: its time (invalid: none) and what came of it, with an audit record; right "rep.view", which the
-    // mailing holds as the program's own record (access::System).
+    // Records a run's outcome: its time (invalid: none) and what came of it, with an audit record, and ends the
+    // claim; right "rep.view", which the mailing holds as the program's own record (access::System).
     OpResult markRun(qint64 id, const QDateTime &when, const QString &result) const;
     // Takes a run for this program in one write before anything is sent: the row, as `schedule` was read, gets the
-    // run's time and `ClaimResult`. Id 1 when this call took it; id 0 when another program on the file took it first
-    // (the row changed since it was read, or another's run is under way). Right "rep.view" as for markRun.
+    // claim's time; its last run and result stay those of the last finished run. Id 1 when this call took it; id 0
+    // when another program on the file took it first (the row changed since it was read, or another's run is under
+    // way). Right "rep.view" as for markRun.
     OpResult claim(const ReportSchedule &schedule, const QDateTime &when) const;
 
-    // The result a run under way keeps until its outcome is written. One older than `ClaimHold` seconds never
-    // finished (the program was ended while sending): the schedule counts as not run by it.
-    static const QString ClaimResult;
+    // A claim holds the schedule until its outcome is written. One older than `ClaimHold` seconds never finished
+    // (the program was ended while sending): the schedule counts from its last finished run again.
     static constexpr qint64 ClaimHold = 3600;
     static bool claimUnderWay(const ReportSchedule &schedule, const QDateTime &now);
-    // The run that due-ness counts from, and that a failed run gives back: none for a claim that never finished.
-    static QDateTime lastFinishedRun(const ReportSchedule &schedule, const QDateTime &now);
 
     static bool isDue(const ReportSchedule &schedule, const QDateTime &now);
     // The period a run on the date covers.

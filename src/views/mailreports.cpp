@@ -137,15 +137,25 @@ OpResult send(const Database &db, const QString &user, const ReportSchedule &sch
                                               .arg(outcome.error, mark.error)};
     };
     // Taken in the file before anything goes, so that another program on the same file does not mail it too; a
-    // failed run gives the run before back, so that a later tick tries again.
-    const QDateTime before = ScheduleService::lastFinishedRun(schedule, when);
+    // failed run keeps the run before, so that a later tick tries again.
+    const QDateTime before = schedule.lastRun;
     const OpResult claimed = schedules.claim(schedule, when);
     if (!claimed.ok())
         return claimed;
-    if (claimed.id == 0)
+    if (claimed.id == 0) {
+        // A run under way may be this program's own, ended while sending: who started it is not known.
+        const std::optional<ReportSchedule> now = schedules.load(schedule.id);
+        if (now && ScheduleService::claimUnderWay(*now, when))
+            return OpResult{0, QStringLiteral("Справката „%1“ се изпраща: изпращането започна в %2 и още не е "
+                                              "завършило. Ако програмата е била затворена междувременно, справката "
+                                              "може да се изпрати отново след %3.")
+                                   .arg(schedule.title, now->claimedAt.toString(QStringLiteral("HH:mm")),
+                                        now->claimedAt.addSecs(ScheduleService::ClaimHold)
+                                            .toString(QStringLiteral("HH:mm")))};
         return OpResult{0, QStringLiteral("Справката „%1“ се изпраща или вече е изпратена от друг потребител на "
                                           "фирмата.")
                                .arg(schedule.title)};
+    }
     try {
         QString error;
         const std::optional<Built> built = build(db, user, schedule, when.date(), &error);

@@ -18,13 +18,15 @@ QString periodPhrase(const QString &period)
     return title.left(1).toLower() + title.mid(1);
 }
 
+// The last finished run, and a run taken since that has not finished: under way, or ended while sending.
 QString lastText(const ReportSchedule &s)
 {
-    if (s.lastResult.isEmpty())
-        return QStringLiteral("още не е изпращана");
-    if (!s.lastRun.isValid())
-        return s.lastResult;
-    return dateTimeText(s.lastRun) + QStringLiteral(" · ") + s.lastResult;
+    QString text = s.lastResult.isEmpty()      ? QStringLiteral("още не е изпращана")
+                   : !s.lastRun.isValid() ? s.lastResult
+                                          : dateTimeText(s.lastRun) + QStringLiteral(" · ") + s.lastResult;
+    if (s.claimedAt.isValid())
+        text += QStringLiteral(" · изпращането от %1 не е завършило").arg(dateTimeText(s.claimedAt));
+    return text;
 }
 
 Builder scheduleView(const keys::ViewKey &key)
@@ -60,8 +62,9 @@ Table reportSchedulesView(const Context &ctx)
                      cell(s.recipients, QStringLiteral("muted")),
                      s.active ? cell(ScheduleService::frequencyTitle(s)) : cell(QStringLiteral("спрян"), QStringLiteral("warn")),
                      cell(s.format.toUpper(), QStringLiteral("mono muted")),
-                     cell(lastText(s), s.lastResult.startsWith(QStringLiteral("грешка")) ? QStringLiteral("warn")
-                                                                                       : QStringLiteral("muted"))},
+                     cell(lastText(s), s.claimedAt.isValid() || s.lastResult.startsWith(QStringLiteral("грешка"))
+                                             ? QStringLiteral("warn")
+                                             : QStringLiteral("muted"))},
                     QStringLiteral("repsched:%1").arg(s.id));
         setButton(r, QStringLiteral("Изпрати сега"), QStringLiteral("form:repsend:%1").arg(s.id));
         t.rows << r;

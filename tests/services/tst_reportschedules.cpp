@@ -184,7 +184,8 @@ private slots:
     }
 
     // Two programs on one file find the monthly schedule due on 01.02.2027: one connection alone takes the run. A run
-    // that never finished (the program was ended while sending) holds the schedule for an hour, then it is due again.
+    // that never finished (the program was ended while sending) holds the schedule for an hour, then it is due again;
+    // the run of 01.01.2027 stays the last finished one throughout, also after a failed retry.
     void claimOnce()
     {
         test::TempCompany c;
@@ -204,18 +205,33 @@ private slots:
         QVERIFY2(taken.ok(), qPrintable(taken.error));
         QCOMPARE(taken.id, 1);
         QCOMPARE(theirs.claim(dueThere.first(), feb1.addSecs(2)).id, 0);
-        QCOMPARE(theirs.load(id)->lastRun, feb1);
-        QCOMPARE(theirs.load(id)->lastResult, QStringLiteral("изпраща се"));
+        const auto lastFinished = [&](const ReportSchedule &stored) {
+            QCOMPARE(stored.lastRun, at(2027, 1, 1));
+            QCOMPARE(stored.lastResult, QStringLiteral("изпратено до a@firma.bg"));
+        };
+        ReportSchedule held = *theirs.load(id);
+        lastFinished(held);
+        QCOMPARE(held.claimedAt, feb1);
         // Read again while the run is under way: not due, and not taken by a run by hand either.
         QVERIFY(theirs.due(feb1.addSecs(1800)).isEmpty());
-        QCOMPARE(theirs.claim(*theirs.load(id), feb1.addSecs(1800)).id, 0);
+        QCOMPARE(theirs.claim(held, feb1.addSecs(1800)).id, 0);
 
+        // The program was ended while sending: an hour on, the schedule is due from its last finished run.
         const QDateTime later = feb1.addSecs(3601);
         const QList<ReportSchedule> again = theirs.due(later);
         QCOMPARE(again.size(), 1);
-        QVERIFY(!ScheduleService::lastFinishedRun(again.first(), later).isValid());
+        lastFinished(again.first());
+        QVERIFY(!ScheduleService::claimUnderWay(again.first(), later));
         QCOMPARE(theirs.claim(again.first(), later).id, 1);
         QCOMPARE(mine.claim(again.first(), later).id, 0);
+        QCOMPARE(theirs.load(id)->claimedAt, later);
+        // The retry fails: its error with the run before, the claim over, due again.
+        QVERIFY(theirs.markRun(id, again.first().lastRun, QStringLiteral("грешка: x")).ok());
+        held = *mine.load(id);
+        QCOMPARE(held.lastRun, at(2027, 1, 1));
+        QCOMPARE(held.lastResult, QStringLiteral("грешка: x"));
+        QVERIFY(!held.claimedAt.isValid());
+        QCOMPARE(mine.due(later.addSecs(60)).size(), 1);
     }
 };
 

@@ -131,6 +131,45 @@ private slots:
         QVERIFY(ScheduleService::isDue(*schedules.load(s.id), April5));
     }
 
+    // Sent on 01.12.2026 08:00; the run taken on 01.01.2027 08:00 never finished (the program was ended while
+    // sending). The list shows the last real run and the run that did not finish; a send by hand within the hour
+    // says so; after it the report is due, and a failed retry keeps 01.12.2026 08:00 as the last run.
+    void killedRunKeepsTheLastRun()
+    {
+        Books b;
+        const ReportSchedule made = b.schedule(QStringLiteral("xlsx"));
+        const ScheduleService schedules(*b.db, access::System);
+        const QDateTime dec1(QDate(2026, 12, 1), QTime(8, 0));
+        const QDateTime jan1(QDate(2027, 1, 1), QTime(8, 0));
+        QVERIFY(schedules.markRun(made.id, dec1, QStringLiteral("изпратено до boss@firma.bg")).ok());
+        QCOMPARE(schedules.claim(*schedules.load(made.id), jan1).id, 1);
+        const auto last = [&] {
+            const Table t =
+                reportSchedulesView(Context{*b.db, User, {}, QDate(2027, 1, 1), QDate(2027, 1, 1), {}, {}, {}, false});
+            return std::pair{test::texts(t.rows.at(0)).at(4), test::styles(t.rows.at(0)).at(4)};
+        };
+        QCOMPARE(last(), (std::pair{QStringLiteral("01.12.2026 08:00 · изпратено до boss@firma.bg · изпращането от "
+                                                   "01.01.2027 08:00 не е завършило"),
+                                    QStringLiteral("warn")}));
+
+        QCOMPARE(reports::send(*b.db, User, *schedules.load(made.id), QString(), jan1.addSecs(1800)).error,
+                 QStringLiteral("Справката „Оборотна ведомост“ се изпраща: изпращането започна в 08:00 и още не е "
+                                "завършило. Ако програмата е била затворена междувременно, справката може да се "
+                                "изпрати отново след 09:00."));
+        QCOMPARE(schedules.load(made.id)->lastRun, dec1);
+        QCOMPARE(schedules.load(made.id)->claimedAt, jan1);
+
+        const QDateTime retry = jan1.addSecs(3660);
+        const ReportSchedule due = *schedules.load(made.id);
+        QVERIFY(ScheduleService::isDue(due, retry));
+        QVERIFY(!reports::send(*b.db, User, due, QString(), retry).ok());
+        const ReportSchedule stored = *schedules.load(made.id);
+        QCOMPARE(stored.lastRun, dec1);
+        QVERIFY(!stored.claimedAt.isValid());
+        QCOMPARE(last().first, QStringLiteral("01.12.2026 08:00 · грешка: Изходящата поща не е настроена: „Файл › "
+                                              "Настройки › Изходяща поща“."));
+    }
+
     void mailsTheReport()
     {
         Books b;
