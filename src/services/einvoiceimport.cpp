@@ -263,10 +263,17 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
 {
     const bool eu = otherEu(country);
     Money leftOut;
+    // The lines left out are named, the first few each and the rest counted, so the answer stays readable.
+    constexpr qsizetype NamedLeftOut = 5;
+    qsizetype leftOutLines = 0;
+    const auto leaveOut = [&](const QString &name, Money amount, const QString &category) {
+        leftOut += amount;
+        if (++leftOutLines <= NamedLeftOut)
+            notes << leftOutNote(name, amount, inv.currency, category);
+    };
     for (const UblLine &u : inv.lines) {
         if (reverse && untaxedCategory(u.vatCategory)) {
-            leftOut += u.amount;
-            notes << leftOutNote(u.name.simplified().left(TextCut), u.amount, inv.currency, u.vatCategory);
+            leaveOut(u.name.simplified().left(TextCut), u.amount, u.vatCategory);
             continue;
         }
         in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent),
@@ -275,11 +282,9 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
     }
     for (const UblAllowance &a : inv.allowances) {
         if (reverse && untaxedCategory(a.vatCategory)) {
-            const Money amount = a.charge ? a.amount : -a.amount;
-            leftOut += amount;
             const QString name = a.reason.left(TextCut);
-            notes << leftOutNote(!name.isEmpty() ? name : a.charge ? QStringLiteral("Надбавка") : QStringLiteral("Отстъпка"),
-                                 amount, inv.currency, a.vatCategory);
+            leaveOut(!name.isEmpty() ? name : a.charge ? QStringLiteral("Надбавка") : QStringLiteral("Отстъпка"),
+                     a.charge ? a.amount : -a.amount, a.vatCategory);
             continue;
         }
         DocLine l;
@@ -292,6 +297,11 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
         l.dealCode = reverse ? reverseDeal(reverse, eu, a.vatCategory) : cashDeal(cashSupplier, a.vatCategory);
         in.lines.append(l);
     }
+    if (leftOutLines > NamedLeftOut)
+        notes << QStringLiteral("Още %1 реда без ДДС по файла (общо %2 %3 с изброените) не са в протокола: въведете ги "
+                                "отделно по същия начин.")
+                     .arg(leftOutLines - NamedLeftOut)
+                     .arg(leftOut.toString(), inv.currency);
     if (foreignVat) {
         DocLine l;
         l.description = QStringLiteral("ДДС на държавата на доставчика (%1)").arg(country);

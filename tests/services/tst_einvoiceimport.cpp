@@ -126,9 +126,12 @@ void TestEInvoiceImport::reverseChargeDeal()
 void TestEInvoiceImport::untaxedLineOutsideTheProtocol_data()
 {
     QTest::addColumn<QByteArray>("category");
-    QTest::newRow("exempt") << QByteArray("E");
-    QTest::newRow("zero rate") << QByteArray("Z");
-    QTest::newRow("outside VAT") << QByteArray("O");
+    QTest::addColumn<int>("fees"); // lines of 20,00 without VAT
+    QTest::newRow("exempt") << QByteArray("E") << 1;
+    QTest::newRow("zero rate") << QByteArray("Z") << 1;
+    QTest::newRow("outside VAT") << QByteArray("O") << 1;
+    // Seven fees of 20,00: the first five named, the other two counted, 140,00 left out in all.
+    QTest::newRow("seven exempt lines") << QByteArray("E") << 7;
 }
 
 // Goods from Germany, 2 × 50,00 = 100,00 under K, beside a fee of 20,00 the supplier gives without VAT: the buyer
@@ -137,20 +140,27 @@ void TestEInvoiceImport::untaxedLineOutsideTheProtocol_data()
 void TestEInvoiceImport::untaxedLineOutsideTheProtocol()
 {
     QFETCH(QByteArray, category);
+    QFETCH(int, fees);
     Demo d;
+    const QByteArray fee = QByteArray::number(20 * fees) + ".00";
+    QByteArray feeLines;
+    for (int i = 1; i <= fees; ++i) {
+        const QByteArray name = fees == 1 ? QByteArray("Gebühr") : "Gebühr " + QByteArray::number(i);
+        feeLines += invoiceLine(QByteArray::number(i + 1), name, "1", "20.00", "20", category, "0");
+    }
     const QByteArray groups =
         "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">0.00</cbc:TaxAmount>"
         "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">100.00</cbc:TaxableAmount><cbc:TaxAmount "
         "currencyID=\"EUR\">0.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>K</cbc:ID><cbc:Percent>0</cbc:Percent>"
         "</cac:TaxCategory></cac:TaxSubtotal>"
-        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">20.00</cbc:TaxableAmount><cbc:TaxAmount "
+        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">" + fee + "</cbc:TaxableAmount><cbc:TaxAmount "
         "currencyID=\"EUR\">0.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + category + "</cbc:ID>"
         "<cbc:Percent>0</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"
-        "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"EUR\">120.00</cbc:TaxInclusiveAmount>"
+        "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"EUR\">" + QByteArray::number(100 + 20 * fees)
+        + ".00</cbc:TaxInclusiveAmount>"
         "</cac:LegalMonetaryTotal>";
     const QByteArray file = supplierFile(party("Drei GmbH", "DE812345678", "DE"), groups,
-                                         invoiceLine("1", "Regal", "2", "100.00", "50", "K", "0")
-                                             + invoiceLine("2", "Gebühr", "1", "20.00", "20", category, "0"));
+                                         invoiceLine("1", "Regal", "2", "100.00", "50", "K", "0") + feeLines);
     const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("drei.xml"));
     QCOMPARE(r.error, QString());
     const Document draft = *DocumentRepository(*d.db).load(r.documentId);
@@ -159,11 +169,18 @@ void TestEInvoiceImport::untaxedLineOutsideTheProtocol()
     QCOMPARE(draft.vatAmount, Money{2000});
     for (const DocLine &l : draft.docLines)
         QVERIFY(!l.description.startsWith(QStringLiteral("Gebühr")));
-    const QString named = QStringLiteral("Редът „Gebühr“ (20,00 EUR) е без ДДС по файла (категория %1) и не е в "
+    const QString named = QStringLiteral("Редът „%2“ (20,00 EUR) е без ДДС по файла (категория %1) и не е в "
                                          "протокола: ДДС за него не се самоначислява. Въведете го отделно като "
                                          "фактура за покупка от доставчика със сделка „БДК“.")
-                              .arg(QString::fromLatin1(category));
+                              .arg(QString::fromLatin1(category),
+                                   fees == 1 ? QStringLiteral("Gebühr") : QStringLiteral("Gebühr 1"));
     QVERIFY2(r.notes.contains(named), qPrintable(r.notes));
+    if (fees > 1) {
+        QCOMPARE(r.notes.count(QStringLiteral("Редът „")), 5);
+        QVERIFY2(r.notes.contains(QStringLiteral("Още 2 реда без ДДС по файла (общо 140,00 EUR с изброените) не са в "
+                                                 "протокола")),
+                 qPrintable(r.notes));
+    }
     QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
     QVERIFY2(d.documents().post(r.documentId).ok(), qPrintable(d.documents().post(r.documentId).error));
     const VatService vat{*d.db, Chief};
