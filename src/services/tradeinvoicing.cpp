@@ -263,9 +263,10 @@ QSqlQuery standingInvoices(const Database &db, qint64 tradeDoc)
 // A document brought back or made bills `billed` of the trade document beside what stands of it: its other posted
 // final invoices that stand, with what each bills, then what its posted advances that stand leave undeducted, as
 // their notes leave them. Refused, after `head` ("…, която "), with the documents counted up to the one that passes
-// what the order holds, which `passing` is given; empty while it holds them all. `leftOut` are not counted.
+// what the order holds, which `passing` is given; empty while it holds them all. `leftOut` are not counted; `carried`
+// are advances whose rest `billed` holds, named among the advances.
 QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc, qint64 billed,
-                        const QList<qint64> &leftOut, qint64 *passing = nullptr)
+                        const QList<qint64> &leftOut, qint64 *passing = nullptr, const QList<qint64> &carried = {})
 {
     const auto order = TradeService(db, QString()).load(tradeDoc);
     if (!order)
@@ -273,6 +274,8 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
     const DocumentRepository repository(db);
     QStringList finals;
     QStringList advances;
+    for (qint64 id : carried)
+        advances << repository.reference(id);
     const auto refusal = [&](qint64 passing) {
         QString beside = listedInWords(finals);
         if (!advances.isEmpty()) {
@@ -287,6 +290,8 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
                   .arg(beside, Money{billed}.toString(), order->reference().toLower(), order->base.toString(),
                        repository.reference(passing));
     };
+    if (billed > order->base.cents && !carried.isEmpty())
+        return refusal(carried.first());
     QSqlQuery q = standingInvoices(db, tradeDoc);
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
@@ -332,7 +337,10 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
                            .arg(reversalName, orderOf(db, invoiceId));
     }
     // What it takes off each advance, with what the final invoices that stand take off it, stays within what stands
-    // of the advance as its notes leave it: else the customer is let off goods the advance never paid for.
+    // of the advance as its notes leave it: else the customer is let off goods the advance never paid for. What is
+    // left of it stays billed beside the goods, for a later final invoice to take off.
+    qint64 rests = 0;
+    QList<qint64> resting;
     for (qint64 advance : deducted) {
         const qint64 brought = deductedBy(db, advance, invoiceId);
         const qint64 stands = advanceBase(db, advance);
@@ -344,8 +352,13 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
             others += deductedBy(db, advance, in);
             names << repository.reference(in);
         }
-        if (brought + others <= stands)
+        if (brought + others <= stands) {
+            if (stands > brought + others) {
+                rests += stands - brought - others;
+                resting << advance;
+            }
             continue;
+        }
         QString refusal =
             head + QStringLiteral("приспада %1 EUR без ДДС от авансовата фактура %2, а тя е за %3 EUR без ДДС")
                        .arg(Money{brought}.toString(), repository.reference(advance), Money{stands}.toString());
@@ -367,8 +380,8 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
         db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
             .toLongLong();
     qint64 passing = 0;
-    const QString past = billedPastOrder(db, head, tradeDoc, goodsOf(db, invoiceId), deducted + QList<qint64>{invoiceId},
-                                         &passing);
+    const QString past = billedPastOrder(db, head, tradeDoc, goodsOf(db, invoiceId) + rests,
+                                         deducted + QList<qint64>{invoiceId}, &passing, resting);
     if (!past.isEmpty() && passing < invoiceId
         && db.scalar(QStringLiteral("SELECT advance FROM trade_invoices WHERE document_id = ?"), {passing}).toBool()) {
         return head + QStringLiteral("не приспада авансовата фактура %1, а тя не е приспадната в друга фактура. "

@@ -844,6 +844,70 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("411")), owed);
         QCOMPARE(b.balance(QStringLiteral("412")), advances);
     }
+
+    void restoreBesideTheRestOfTheAdvance_data()
+    {
+        QTest::addColumn<qint64>("keyed");   // F1's deduction of A, cents without VAT
+        QTest::addColumn<qint64>("later");   // A2 made after the note, cents without VAT
+        QTest::addColumn<QString>("refusal"); // of the note's storno; empty: allowed
+        QTest::addColumn<qint64>("owed");     // 411 at the end
+        // F1 600,00 − 300,00, A2 400,00: brought back, F1's 600,00, the 300,00 left of A and A2 bill 1 300,00.
+        QTest::newRow("the rest of the advance beside a later one")
+            << qint64(300) << qint64(400)
+            << "Кредитното известие {CN1} не може да бъде сторнирано: то връща {F1}, която заедно с авансовите фактури "
+               "{A} и {A2}, неприспаднати в друга фактура, фактурира 1\u00A0300,00 EUR без ДДС по поръчка от клиент 1 "
+               "от 1\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {A2}."
+            << qint64(120'000);
+        // 600,00 + 300,00 + 100,00 = 1 000,00: 720,00 + 360,00 + 120,00.
+        QTest::newRow("the rest and a later advance within the order") << qint64(300) << qint64(100) << QString()
+                                                                       << qint64(120'000);
+        // F1 600,00 − 600,00 leaves nothing of A: 600,00 + 400,00; 720,00 + 0,00 + 480,00.
+        QTest::newRow("the advance deducted whole") << qint64(600) << qint64(400) << QString() << qint64(120'000);
+    }
+
+    // An order of 10 × 100,00 at 20 %, its advance A of 600,00 + 120,00, F1 of 6 units deducting part of A,
+    // credited whole by CN1, and a second advance A2 after the note: CN1's storno brings F1 back with what it
+    // leaves of A still to be deducted, so F1, that rest and A2 must stay within the order.
+    void restoreBesideTheRestOfTheAdvance()
+    {
+        QFETCH(qint64, keyed);
+        QFETCH(qint64, later);
+        QFETCH(QString, refusal);
+        QFETCH(qint64, owed);
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 100 * One)});
+        QHash<QString, qint64> ids;
+        const OpResult advance = b.trade().invoiceAdvance(order, QDate(2026, 3, 1), Money{60'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        ids.insert(QStringLiteral("A"), advance.id);
+        const OpResult first = b.trade().invoice(order, QDate(2026, 3, 5), QString());
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QVERIFY2(b.postEdited(first.id, TradeBooks::Deduction::Retold, Decimal{keyed * One}, Decimal{6 * One}).ok(),
+                 "F1");
+        ids.insert(QStringLiteral("F1"), first.id);
+        QCOMPARE(b.balance(QStringLiteral("411")), 72'000 + (60'000 - keyed * 100) * 12 / 10);
+        const OpResult note = b.service().creditNote(first.id, QDate(2026, 3, 7), QStringLiteral("Грешка"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        ids.insert(QStringLiteral("CN1"), note.id);
+        OpResult second = b.trade().invoiceAdvance(order, QDate(2026, 3, 8), Money{later * 100}, QString());
+        if (second.ok())
+            second = OpResult{second.id, b.service().post(second.id).error};
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        ids.insert(QStringLiteral("A2"), second.id);
+        const QString state = snapshotBesideRefusals(*b.db);
+        const OpResult back = b.service().storno(note.id, QDate(2026, 3, 9));
+        if (refusal.isEmpty()) {
+            QVERIFY2(back.ok(), qPrintable(back.error));
+        } else {
+            const DocumentRepository repository(*b.db);
+            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+                refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+            QCOMPARE(back.error, refusal);
+            QCOMPARE(snapshotBesideRefusals(*b.db), state);
+        }
+        QCOMPARE(b.balance(QStringLiteral("411")), owed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdvanceRestore)
