@@ -5,6 +5,7 @@
 #include "core/costsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/textbound.h"
 #include "support.h"
 
@@ -217,9 +218,11 @@ QHash<qint64, Money> AllocationService::allocated(qint64 dimensionId, const Repo
         QStringList debit;
         QStringList credit;
         QVariantList values;
+        // A cost of a later period (group 65) is shared as it becomes the period's expense, not when it is paid.
         for (const QString &p : prefixes(rule.accounts)) {
-            debit << QStringLiteral("l.debit_code LIKE ?");
-            credit << QStringLiteral("l.credit_code LIKE ?");
+            debit << QStringLiteral("(l.debit_code LIKE ? AND %1)").arg(accclass::resultIn(QStringLiteral("l.debit_code")));
+            credit << QStringLiteral("(l.credit_code LIKE ? AND %1)")
+                          .arg(accclass::resultIn(QStringLiteral("l.credit_code")));
             values << p + QLatin1Char('%');
         }
         if (values.isEmpty())

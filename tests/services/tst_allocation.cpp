@@ -84,6 +84,7 @@ private slots:
     void sharesAddUpToTheSource();
     void everyKeyKindAndTheCompanyResult();
     void whatDoesNotCount();
+    void costsOfLaterPeriodsSharedAsTheyFall();
     void saveRefusals_data();
     void saveRefusals();
     void savedRulesReadBack();
@@ -196,6 +197,22 @@ void TestAllocation::whatDoesNotCount()
     QCOMPARE(b.moved(m, QStringLiteral("ТЪРГ")), qint64(10'000));
     QCOMPARE(b.moved(m, QStringLiteral("АДМ")), qint64(-20'000));
     QCOMPARE(m.size(), 3);
+}
+
+// A year's insurance of 1 200,00 paid ahead on 651 without a centre and March's share of 100,00 taken to 602: a rule
+// on the class 6 shares the 100,00 of March's cost, 50,00 to А and 50,00 to Б, not the 1 200,00 paid.
+void TestAllocation::costsOfLaterPeriodsSharedAsTheyFall()
+{
+    CentreBooks b;
+    b.account(QStringLiteral("651"), QStringLiteral("active_passive"), QStringLiteral("6"));
+    b.post(QStringLiteral("651"), QStringLiteral("503"), 120'000);
+    b.post(QStringLiteral("602"), QStringLiteral("651"), 10'000);
+    b.rule(QStringLiteral("Застраховка"), QString(), QStringLiteral("6"), QStringLiteral("fixed"),
+           QStringLiteral("А=1; Б=1"));
+    const QHash<qint64, Money> m = b.march();
+    QCOMPARE(b.moved(m, QStringLiteral("А")), qint64(5'000));
+    QCOMPARE(b.moved(m, QStringLiteral("Б")), qint64(5'000));
+    QCOMPARE(b.moved(m, QString()), qint64(-10'000));
 }
 
 void TestAllocation::saveRefusals_data()
