@@ -366,9 +366,55 @@ Money carriedInto(const VatService &vat, const QDate &month)
     return last + before - takenOfBefore;
 }
 
-// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them, else the
-// usual one: of the tax to pay, what the refunds carried from the months before cover set off (70) and the rest
-// paid (71); the tax to refund carried forward under art. 92(1) (80).
+// Whether the books of the file know the month's refund: it lies at or after their first month (January of the
+// first year with openings, the month of the first posted document or VAT entry, the first VAT month kept), or
+// before the month the company was registered for VAT, when it had none.
+class BooksMonths {
+public:
+    explicit BooksMonths(const Database &db)
+    {
+        first_ = db.scalar(QStringLiteral("SELECT MIN(m) FROM (SELECT MIN(fiscal_year) || '-01' AS m FROM "
+                                          "opening_balances UNION ALL SELECT substr(MIN(doc_date), 1, 7) FROM "
+                                          "documents WHERE status = ?1 UNION ALL SELECT MIN(v.period) FROM vat_entries "
+                                          "v JOIN documents d ON d.id = v.document_id WHERE d.status = ?1 UNION ALL "
+                                          "SELECT MIN(printf('%04d-%02d', year, month)) FROM vat_periods)"),
+                           {docstatus::Posted})
+                     .toString();
+        const QDate registered = fromIsoDate(
+            db.scalar(QStringLiteral("SELECT vat_registered_on FROM company WHERE id = 1")).toString());
+        if (registered.isValid())
+            registered_ = ym(registered.year(), registered.month());
+    }
+    bool hold(const QDate &month) const
+    {
+        const QString m = ym(month.year(), month.month());
+        return (!first_.isEmpty() && m >= first_) || (!registered_.isEmpty() && m < registered_);
+    }
+
+private:
+    QString first_;
+    QString registered_;
+};
+
+// The most cell 70 of the month may set off, where the books know the two months before it: the refunds carried
+// into it. A month three back the books do not know may have had a refund, which the month between, split by
+// hand, set off first: the refund two months back then stays whole. Nothing when a month before is not known.
+std::optional<Money> setOffLimit(const VatService &vat, const QDate &month)
+{
+    const BooksMonths books(vat.db);
+    if (!books.hold(month.addMonths(-1)) || !books.hold(month.addMonths(-2)))
+        return std::nullopt;
+    if (!books.hold(month.addMonths(-3))) {
+        const MonthResult previous = resultOf(vat, month.addMonths(-1));
+        if (previous.byHand && previous.byHand->value(QStringLiteral("70")).cents > 0)
+            return previous.carried() + resultOf(vat, month.addMonths(-2)).carried();
+    }
+    return carriedInto(vat, month);
+}
+
+// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them and the
+// refunds it sets off are still there, else the usual one: of the tax to pay, what the refunds carried from the
+// months before cover set off (70) and the rest paid (71); the tax to refund carried forward under art. 92(1) (80).
 void splitOf(const VatService &vat, VatReturn &r)
 {
     QMap<QString, Money> &c = r.cells;
@@ -377,17 +423,25 @@ void splitOf(const VatService &vat, VatReturn &r)
     for (const char *code : SplitCells)
         c[QLatin1String(code)] = Money{};
     if (const std::optional<QMap<QString, Money>> byHand = storedSplit(vat.db, r.year, r.month)) {
-        if (fits(*byHand, pay, refund)) {
-            for (auto it = byHand->cbegin(); it != byHand->cend(); ++it)
-                c[it.key()] = it.value();
-            r.splitByHand = true;
-            return;
-        }
         const auto v = [&](const char *code) { return byHand->value(QLatin1String(code)); };
-        r.staleSplit = QStringLiteral("Резултатът е разпределен в клетки 70–82 за внасяне %1 EUR и за възстановяване "
-                                      "%2 EUR, а сега е %3 EUR и %4 EUR: разпределете го отново.")
-                           .arg((v("70") + v("71")).toString(), (v("80") + v("81") + v("82")).toString(),
-                                pay.toString(), refund.toString());
+        if (fits(*byHand, pay, refund)) {
+            const std::optional<Money> limit =
+                v("70").cents > 0 ? setOffLimit(vat, QDate(r.year, r.month, 1)) : std::nullopt;
+            if (!limit || v("70") <= *limit) {
+                for (auto it = byHand->cbegin(); it != byHand->cend(); ++it)
+                    c[it.key()] = it.value();
+                r.splitByHand = true;
+                return;
+            }
+            r.staleSplit = QStringLiteral("В клетка 70 са приспаднати %1 EUR, а от предходните два месеца могат да се "
+                                          "приспаднат най-много %2 EUR: разпределете резултата отново.")
+                               .arg(v("70").toString(), limit->toString());
+        } else {
+            r.staleSplit = QStringLiteral("Резултатът е разпределен в клетки 70–82 за внасяне %1 EUR и за "
+                                          "възстановяване %2 EUR, а сега е %3 EUR и %4 EUR: разпределете го отново.")
+                               .arg((v("70") + v("71")).toString(), (v("80") + v("81") + v("82")).toString(),
+                                    pay.toString(), refund.toString());
+        }
     }
     const Money setOff = pay.cents > 0 ? std::min(pay, carriedInto(vat, QDate(r.year, r.month, 1))) : Money{};
     c[QStringLiteral("70")] = setOff;
@@ -521,6 +575,12 @@ OpResult VatService::splitResult(int year, int month, const QMap<QString, Money>
         if (value("80") + value("81") + value("82") != refund)
             return fail(QStringLiteral("Клетки 80, 81 и 82 трябва да дават заедно клетка 60: %1 EUR.")
                             .arg(refund.toString()));
+        if (value("70").cents > 0) {
+            if (const std::optional<Money> limit = setOffLimit(*this, QDate(year, month, 1)); limit && value("70") > *limit)
+                return fail(QStringLiteral("В клетка 70 може да се приспадне най-много %1 EUR — възстановимият данък "
+                                           "от предходните два месеца.")
+                                .arg(limit->toString()));
+        }
         db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, cell70_cents, cell71_cents, cell80_cents, "
                                "cell81_cents, cell82_cents) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (year, month) DO "
                                "UPDATE SET cell70_cents = excluded.cell70_cents, cell71_cents = excluded.cell71_cents, "

@@ -101,6 +101,9 @@ private slots:
     void remainderAfterReversedNotes_data();
     void remainderAfterReversedNotes();
     void splitByHand();
+    void setOffByHandLimit_data();
+    void setOffByHandLimit();
+    void setOffByHandOfARefundGone();
     void monthTextIsTheStoredForm();
 };
 
@@ -501,6 +504,106 @@ void TestVatMonths::splitByHand()
     }
     QCOMPARE(refused, QStringLiteral("Данъчният период е подаден в НАП."));
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("70")), Money{15700});
+}
+
+// Cell 70 typed by hand sets off no more than the refunds of the two months before, where the books know them.
+// A sale of 2 500,00 + 500,00 in the month: 50 = 500,00. A sale in January or February of 1 000,00 + 200,00 leaves
+// tax to pay; a purchase in February of 1 500,00 + 300,00 leaves 60 = 80 = 300,00 carried forward.
+void TestVatMonths::setOffByHandLimit_data()
+{
+    QTest::addColumn<QString>("books");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<qint64>("c70");
+    QTest::addColumn<qint64>("usual70"); // cell 70 of the usual split
+    QTest::addColumn<QString>("error");
+    const auto limit = [](const char *amount) {
+        return QStringLiteral("В клетка 70 може да се приспадне най-много %1 EUR — възстановимият данък от "
+                              "предходните два месеца.")
+            .arg(QLatin1String(amount));
+    };
+    // January and February to pay: nothing to set off in March.
+    QTest::newRow("nothing to set off") << "paid" << 3 << qint64(50000) << qint64(0) << limit("0,00");
+    // February's 300,00: set off in full in March, 71 = 200,00; one cent more is refused.
+    QTest::newRow("February's refund") << "refund" << 3 << qint64(30000) << qint64(30000) << QString();
+    QTest::newRow("a cent past February's refund") << "refund" << 3 << qint64(30001) << qint64(30000) << limit("300,00");
+    // The books begin in March or February: a refund from before them may be set off in March.
+    QTest::newRow("both months before the books") << "march" << 3 << qint64(50000) << qint64(0) << QString();
+    QTest::newRow("January before the books") << "february" << 3 << qint64(50000) << qint64(0) << QString();
+    // Openings for 2027 put January and February in the books; so does a registration for VAT in March, before
+    // which the company had no refund.
+    QTest::newRow("openings of the year") << "openings" << 3 << qint64(50000) << qint64(0) << limit("0,00");
+    QTest::newRow("registered in March") << "registered" << 3 << qint64(50000) << qint64(0) << limit("0,00");
+    // Books from February, March's 500,00 all set off by hand: January's refund from before the books comes first,
+    // so February's 300,00 remain for April, its third month. The usual split counts them taken in March.
+    QTest::newRow("February's refund after a set-off from before the books")
+        << "before" << 4 << qint64(30000) << qint64(0) << QString();
+    QTest::newRow("past February's refund after a set-off from before the books")
+        << "before" << 4 << qint64(30001) << qint64(0) << limit("300,00");
+}
+
+void TestVatMonths::setOffByHandLimit()
+{
+    QFETCH(QString, books);
+    QFETCH(int, month);
+    QFETCH(qint64, c70);
+    QFETCH(qint64, usual70);
+    QFETCH(QString, error);
+    Months b;
+    const QString sale = QStringLiteral("ФА");
+    const QString income = QStringLiteral("702");
+    if (books == QLatin1String("paid"))
+        b.single(sale, income, 100000, QDate(2027, 1, 12));
+    if (books == QLatin1String("paid") || books == QLatin1String("february"))
+        b.single(sale, income, 100000, QDate(2027, 2, 12));
+    if (books == QLatin1String("refund"))
+        b.single(sale, income, 100000, QDate(2027, 1, 12));
+    if (books == QLatin1String("refund") || books == QLatin1String("before"))
+        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 150000, QDate(2027, 2, 12), QStringLiteral("Д-1"));
+    if (books == QLatin1String("openings"))
+        b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
+                                  "VALUES ('501', 2027, 100000)"));
+    if (books == QLatin1String("registered"))
+        b.db->exec(QStringLiteral("INSERT INTO company (id, name, vat_registered_on) VALUES (1, 'Тест ООД', '2027-03-01')"));
+    b.single(sale, income, 250000, QDate(2027, 3, 10));
+    if (books == QLatin1String("before")) {
+        QVERIFY(b.vat().splitResult(2027, 3, b.split(50000, 0, 0, 0, 0), User).ok());
+        b.single(sale, income, 250000, QDate(2027, 4, 10));
+    }
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2027, month).cell(QStringLiteral("50")), Money{50000});
+    QCOMPARE(vat.vatReturn(2027, month).cell(QStringLiteral("70")), Money{usual70});
+    const QString before = b.content();
+    QCOMPARE(vat.splitResult(2027, month, b.split(c70, 50000 - c70, 0, 0, 0), User).error, error);
+    const VatReturn r = vat.vatReturn(2027, month);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        QVERIFY(!r.splitByHand);
+    }
+    const qint64 filed70 = error.isEmpty() ? c70 : usual70;
+    QCOMPARE(r.cell(QStringLiteral("70")), Money{filed70});
+    QCOMPARE(r.cell(QStringLiteral("71")), Money{50000 - filed70});
+    // DEKLAR.TXT: cell 70 at 516–530, 71 at 531–545.
+    QCOMPARE(buildNapFiles(NapHeader{}, r, {}, {}, {}).deklar.mid(515, 30), filed(filed70) + filed(50000 - filed70));
+}
+
+// March sets off by hand February's refund of 300,00; a sale of 1 500,00 + 300,00 entered in February afterwards
+// takes the refund away (20 = 40 = 300,00): the split stays out of the return, whose 500,00 are paid, until made anew.
+void TestVatMonths::setOffByHandOfARefundGone()
+{
+    Months b;
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, QDate(2027, 1, 12));
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 150000, QDate(2027, 2, 12), QStringLiteral("Д-1"));
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 250000, QDate(2027, 3, 10));
+    const VatService vat = b.vat();
+    QVERIFY(vat.splitResult(2027, 3, b.split(30000, 20000, 0, 0, 0), User).ok());
+    QVERIFY(vat.vatReturn(2027, 3).splitByHand);
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 150000, QDate(2027, 2, 20));
+    const VatReturn r = vat.vatReturn(2027, 3);
+    QVERIFY(!r.splitByHand);
+    QCOMPARE(r.cell(QStringLiteral("70")), Money{});
+    QCOMPARE(r.cell(QStringLiteral("71")), Money{50000});
+    QCOMPARE(r.staleSplit, QStringLiteral("В клетка 70 са приспаднати 300,00 EUR, а от предходните два месеца могат да "
+                                          "се приспаднат най-много 0,00 EUR: разпределете резултата отново."));
 }
 
 // A month is written as the file keeps it, "yyyy-MM", as a date's own text gives it.
