@@ -364,7 +364,8 @@ namespace {
 // The day of a dated read, which its statements bind first as the table as_of.
 const QString AsOfDay = QStringLiteral("(SELECT day FROM as_of)");
 
-QList<OpenItem> loadOf(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter)
+// The items as their rows read them: a note of lines still lowers its invoice's item alone.
+QList<OpenItem> loadRows(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter)
 {
     const Database &db = service.db;
     const QString with = filter.dated ? QStringLiteral("WITH as_of(day) AS (SELECT ?) ") : QString();
@@ -493,6 +494,129 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                 }
                 result.append(std::move(item));
             });
+    return result;
+}
+
+// Notes of chosen lines lower their invoice's item by what it leaves to pay; what they take past that falls on the
+// invoice's debit notes' items, the earliest first, each as far as it is left to pay, and only what is left after
+// them stays on the invoice's item as the partner's credit: no note makes one item of an invoice a credit while
+// another stays owed. Changes the `items` of such an invoice; its other items are read as `filter` reads them (its
+// day), to tell what each is left to pay. `every`: the items are of a read of every item, so every invoice counts.
+void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, const KeyFilter &filter, bool every)
+{
+    QList<qint64> ids;
+    for (const OpenItem &item : std::as_const(items)) {
+        if (item.docId > 0)
+            ids << item.docId;
+    }
+    if (ids.isEmpty())
+        return;
+    const Database &db = service.db;
+    // The debit notes that are items, by their invoice, the earliest first: of every invoice, or of the invoices
+    // the items are, as themselves or as their debit notes.
+    QMap<qint64, QList<qint64>> debitNotes;
+    QVariantList values;
+    if (!every)
+        values << KeyFilter::json(ids);
+    values << QVariantList{doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge}
+           << invoiceRowsValues();
+    db.each(QStringLiteral("SELECT d.related_doc_id, d.id FROM documents d WHERE ")
+                + (every ? QStringLiteral("d.related_doc_id IS NOT NULL")
+                         : QStringLiteral("d.related_doc_id IN (SELECT COALESCE(x.related_doc_id, x.id) FROM "
+                                          "documents x WHERE x.id IN (SELECT value FROM json_each(?)))"))
+                + QStringLiteral(" AND (d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents > 0)) AND ")
+                + invoiceWhere(&kindsIn) + QStringLiteral(" ORDER BY d.related_doc_id, d.doc_date, d.id"),
+            values, [&](const SqlRow &q) { debitNotes[q.integer(0)] << q.integer(1); });
+    if (debitNotes.isEmpty())
+        return;
+
+    // What the notes of chosen lines that stand took of each such invoice, in euro and in its currency.
+    struct Credit {
+        qint64 euro = 0;
+        qint64 fx = 0;
+    };
+    QHash<qint64, Credit> credits;
+    const QString by = filter.dated ? AsOfDay : QString();
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
+    const auto noteSum = [&](const QString &base, const QString &vat) {
+        return lineNotes(by).arg(NoteAmount.arg(QStringLiteral("c.") + base, QStringLiteral("c.") + vat,
+                                                kindsIn(QStringLiteral("c.kind"), selfCharged)));
+    };
+    db.each((filter.dated ? QStringLiteral("WITH as_of(day) AS (SELECT ?) ") : QString())
+                + QStringLiteral("SELECT d.id, ")
+                + noteSum(QStringLiteral("vat_base_cents"), QStringLiteral("vat_amount_cents"))
+                + QStringLiteral(", ") + noteSum(QStringLiteral("fx_base_cents"), QStringLiteral("fx_vat_cents"))
+                + QStringLiteral(" FROM documents d WHERE d.id IN (SELECT value FROM json_each(?))"),
+            (filter.dated ? QVariantList{isoDate(filter.asOf)} : QVariantList{}) + lineNotesValues()
+                + lineNotesValues() + QVariantList{KeyFilter::json(debitNotes.keys())},
+            [&](const SqlRow &q) {
+                if (q.integer(1) < 0 || q.integer(2) < 0)
+                    credits.insert(q.integer(0), Credit{-q.integer(1), -q.integer(2)});
+            });
+    if (credits.isEmpty())
+        return;
+
+    // The invoices' items and their debit notes', those the read left out read as it would.
+    QHash<qint64, OpenItem *> byId;
+    for (OpenItem &item : items) {
+        if (item.docId > 0)
+            byId.insert(item.docId, &item);
+    }
+    KeyFilter others;
+    others.all = false;
+    others.asOf = filter.asOf;
+    others.dated = filter.dated;
+    for (auto c = credits.cbegin(); c != credits.cend(); ++c) {
+        for (const qint64 id : QList<qint64>{c.key()} + debitNotes.value(c.key())) {
+            if (!byId.contains(id) && !others.invoices.contains(id)) {
+                others.invoices << id;
+                others.keys << keyOf(id, 0);
+            }
+        }
+    }
+    QList<OpenItem> read = others.invoices.isEmpty() ? QList<OpenItem>{} : loadRows(service, std::nullopt, others);
+    for (OpenItem &item : read)
+        byId.insert(item.docId, &item);
+
+    for (auto c = credits.cbegin(); c != credits.cend(); ++c) {
+        OpenItem *invoice = byId.value(c.key());
+        if (!invoice || invoice->reversed || invoice->creditedWhole)
+            continue;
+        const bool inCurrency = !invoice->currency.isEmpty();
+        const qint64 credit = inCurrency ? c->fx : c->euro;
+        if (credit <= 0)
+            continue;
+        const auto left = [&](const OpenItem &item) {
+            return inCurrency ? (item.fxAmount - item.fxPaid).cents : (item.amount - item.paid).cents;
+        };
+        // What the invoice's own item, before the notes, leaves to pay takes them first.
+        qint64 rest = credit - std::clamp<qint64>(left(*invoice) + credit, 0, credit);
+        for (const qint64 id : debitNotes.value(c.key())) {
+            if (rest <= 0)
+                break;
+            OpenItem *note = byId.value(id);
+            if (!note || note->reversed || note->currency != invoice->currency)
+                continue;
+            const qint64 moved = std::min(rest, left(*note));
+            if (moved <= 0)
+                continue;
+            rest -= moved;
+            Money euro{moved};
+            if (inCurrency) {
+                euro = Money{mulDivRound(c->euro, moved, credit)};
+                note->fxAmount -= Money{moved};
+                invoice->fxAmount += Money{moved};
+            }
+            note->amount -= euro;
+            invoice->amount += euro;
+        }
+    }
+}
+
+QList<OpenItem> loadOf(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter)
+{
+    QList<OpenItem> result = loadRows(service, side, filter);
+    spreadLineNotes(service, result, filter, filter.all && !side);
     return result;
 }
 
@@ -625,6 +749,7 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         return parts[ids.size() > ListedIds ? 0 : ids.size()];
     };
     SharedTexts shared;
+    QList<OpenItem> found;
     QString sql = invoices.isEmpty() ? QString() : part(invoiceSql, invoices);
     if (!items.isEmpty())
         sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + part(openingSql, items);
@@ -641,11 +766,14 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         item.credited = item.creditedWhole && item.paid.cents == 0 && item.fxPaid.cents == 0;
         item.reversed = item.credited || (reversal != 0 && reversal != WholeCredit);
         item.account = shared.text(q, item.side == SettlementSide::Receivable ? 20 : 21);
-        if (wanted.remove(item.key)) {
-            const QString key = item.key;
-            readItems->insert(key, std::move(item));
-        }
+        if (wanted.remove(item.key))
+            found.append(std::move(item));
     });
+    spreadLineNotes(*this, found, KeyFilter{}, false);
+    for (OpenItem &item : found) {
+        const QString key = item.key;
+        readItems->insert(key, std::move(item));
+    }
     for (const QString &key : std::as_const(wanted))
         readItems->insert(key, std::nullopt);
 }
@@ -689,6 +817,10 @@ QList<OpenItem> SettlementService::openInEuro() const
                 item.paid = paid;
                 result.append(std::move(item));
             });
+    // A debit note's item that its invoice's notes of lines took becomes settled: it leaves the list. Its invoice's
+    // item owes no more for it than it is paid, so none joins it.
+    spreadLineNotes(*this, result, KeyFilter{}, false);
+    result.removeIf([](const OpenItem &item) { return item.paid >= item.amount; });
     return result;
 }
 

@@ -1,0 +1,147 @@
+#include "ledgerfixture.h"
+
+// Notes of chosen lines beside debit notes: how they fall on the items of the invoice.
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+SettlementInput settle(const QString &key, qint64 cents)
+{
+    SettlementInput in;
+    in.lineNo = 1;
+    in.key = key;
+    in.amount = Money{cents};
+    return in;
+}
+
+} // namespace
+
+class TestNoteSettlements : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineNotesPastTheInvoice_data();
+    void lineNotesPastTheInvoice();
+    void lineNotesPastTheInvoiceInCurrency();
+};
+
+// ФА of 05.03.2026 of 100,00 + 20,00 = 120,00 and its ДИ of 10.03 of 50,00 + 10,00 = 60,00, a payment of the ФА on
+// 12.03 and a КИ of chosen lines on 20.03, stornoed on 28.03 or not: what the КИ takes past what the ФА leaves to
+// pay falls on the ДИ, so neither item is a credit while the other stays owed.
+void TestNoteSettlements::lineNotesPastTheInvoice_data()
+{
+    QTest::addColumn<qint64>("noteBase");
+    QTest::addColumn<qint64>("noteVat");
+    QTest::addColumn<qint64>("paid");
+    QTest::addColumn<bool>("stornoed");
+    // What the ФА and the ДИ leave to pay now, and on 25.03; on 15.03 the КИ is not yet written.
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QString>("on25");
+
+    // 120,00 − 180,00: 120,00 off the ФА, the other 60,00 off the ДИ.
+    QTest::newRow("past the invoice") << qint64{-15000} << qint64{-3000} << qint64{0} << false
+                                      << QStringLiteral("0,00 0,00") << QStringLiteral("0,00 0,00");
+    // The storno of the КИ gives both back; on 25.03 it still stood.
+    QTest::newRow("note stornoed") << qint64{-15000} << qint64{-3000} << qint64{0} << true
+                                   << QStringLiteral("120,00 60,00") << QStringLiteral("0,00 0,00");
+    // 83,33 + 16,67 = 100,00 fits in the ФА's 120,00: 20,00 left, the ДИ untouched.
+    QTest::newRow("within the invoice") << qint64{-8333} << qint64{-1667} << qint64{0} << false
+                                        << QStringLiteral("20,00 60,00") << QStringLiteral("20,00 60,00");
+    // The ФА paid whole on 12.03 leaves nothing to take: the КИ of 60,00 takes the ДИ's 60,00.
+    QTest::newRow("invoice paid before") << qint64{-5000} << qint64{-1000} << qint64{12000} << false
+                                         << QStringLiteral("0,00 0,00") << QStringLiteral("0,00 0,00");
+    // Paid 50,00: of the КИ's 180,00 the ФА takes the 70,00 left, the ДИ its 60,00, and the 50,00 paid over stay the
+    // customer's credit on the ФА.
+    QTest::newRow("invoice paid in part") << qint64{-15000} << qint64{-3000} << qint64{5000} << false
+                                          << QStringLiteral("\u221250,00 0,00") << QStringLiteral("\u221250,00 0,00");
+}
+
+void TestNoteSettlements::lineNotesPastTheInvoice()
+{
+    QFETCH(qint64, noteBase);
+    QFETCH(qint64, noteVat);
+    QFETCH(qint64, paid);
+    QFETCH(bool, stornoed);
+    QFETCH(QString, now);
+    QFETCH(QString, on25);
+
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 invoice = b.sale(alfa, QDate(2026, 3, 5), 10000, 2000, QDate(2026, 3, 15));
+    const qint64 debit =
+        b.invoice(QStringLiteral("ДИ"), DocKind::Sell, alfa, QDate(2026, 3, 10), 5000, 1000, QDate(2026, 3, 15), invoice);
+    if (paid > 0)
+        b.payment(QDate(2026, 3, 12), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), paid, alfa)},
+                  {settle(LedgerBooks::docKey(invoice), paid)});
+    const qint64 note =
+        b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 20), noteBase, noteVat, {}, invoice);
+    if (stornoed) {
+        Document d;
+        d.typeCode = QStringLiteral("СТ");
+        d.kind = DocKind::Order;
+        d.date = QDate(2026, 3, 28);
+        d.stornoOf = note;
+        d.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), -1)};
+        b.post(b.repo().insertDraft(d));
+    }
+
+    // What the ФА and the ДИ leave to pay in a list; one the list leaves out is settled.
+    const auto rests = [&](const QList<OpenItem> &items) {
+        QStringList texts;
+        for (const qint64 id : {invoice, debit}) {
+            Money rest;
+            for (const OpenItem &item : items) {
+                if (item.docId == id)
+                    rest = item.amount - item.paid;
+            }
+            texts << rest.toString();
+        }
+        return texts.join(QLatin1Char(' '));
+    };
+    const SettlementService settlements = b.settlements();
+    QCOMPARE(rests(settlements.load(std::nullopt, QString())), now);
+    QCOMPARE(rests(settlements.items(SettlementSide::Receivable, true)), now);
+    QCOMPARE(rests(settlements.openInEuro()), now.startsWith(QChar(0x2212)) ? QStringLiteral("0,00 0,00") : now);
+    // Each item read alone, by its key and ahead of a payment.
+    QCOMPARE(rests({*settlements.item(LedgerBooks::docKey(invoice)), *settlements.item(LedgerBooks::docKey(debit))}),
+             now);
+    SettlementService::ReadItems read;
+    SettlementService{*b.db, &read}.readAhead({settle(LedgerBooks::docKey(debit), 1)});
+    QCOMPARE(rests({*settlements.item(LedgerBooks::docKey(invoice)), *read.value(LedgerBooks::docKey(debit))}), now);
+    // As the books stood on a day.
+    QCOMPARE(rests(settlements.itemsOn(SettlementSide::Receivable, QDate(2026, 3, 15))),
+             paid > 0 ? QStringLiteral("%1 60,00").arg(Money{12000 - paid}.toString()) : QStringLiteral("120,00 60,00"));
+    QCOMPARE(rests(settlements.itemsOn(SettlementSide::Receivable, QDate(2026, 3, 25))), on25);
+}
+
+// In a currency the notes fall on the items by what each leaves to pay in it, the euro in the same share. ФА of
+// 216,00 USD (120,00 EUR), its ДИ of 108,00 USD (60,00 EUR), a КИ of 324,00 USD at another rate (168,00 EUR): the
+// ДИ takes 108 / 324 of the КИ's euro, 56,00, and keeps 4,00; the ФА keeps 120,00 − 168,00 + 56,00 = 8,00.
+void TestNoteSettlements::lineNotesPastTheInvoiceInCurrency()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const auto written = [&](const QString &type, const QDate &day, qint64 base, qint64 vat, qint64 fxBase,
+                             qint64 fxVat, qint64 of) {
+        const qint64 id = b.invoice(type, DocKind::Sell, alfa, day, base, vat, {}, of, false);
+        b.inCurrency(id, QStringLiteral("USD"), fxBase, fxVat);
+        b.post(id);
+        return id;
+    };
+    const qint64 invoice = written(QStringLiteral("ФА"), QDate(2026, 3, 5), 10000, 2000, 18000, 3600, 0);
+    const qint64 debit = written(QStringLiteral("ДИ"), QDate(2026, 3, 10), 5000, 1000, 9000, 1800, invoice);
+    written(QStringLiteral("КИ"), QDate(2026, 3, 20), -14000, -2800, -27000, -5400, invoice);
+
+    for (const std::optional<OpenItem> &item :
+         {b.settlements().item(LedgerBooks::docKey(invoice)), b.settlements().item(LedgerBooks::docKey(debit))}) {
+        QVERIFY(item);
+        QCOMPARE(item->fxAmount, Money{0});
+        QCOMPARE(item->amount, Money{item->docId == invoice ? 800 : 400});
+    }
+    QVERIFY(SettlementService::unsettled(b.settlements().load(std::nullopt, QString())).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestNoteSettlements)
+#include "tst_notesettlements.moc"
