@@ -62,6 +62,9 @@ QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollR
                             : QStringLiteral("Данък по чл. 42 ЗДДФЛ (%1 %)"))
                          .arg(p.income_tax.toString()),
                      row.tax_cents, false);
+    // The pay elements kept back from the net (a garnishment, an advance); the row keeps only their total.
+    if (row.deductions_cents.cents != 0)
+        page += moneyRow(QStringLiteral("Удръжки"), row.deductions_cents, false);
     page += moneyRow(QStringLiteral("За получаване"), row.net_cents, true);
     page += QStringLiteral("</table><br/><p style=\"color:#5d6b64\">Осигуровки за сметка на работодателя: %1 EUR%2</p>")
                 .arg(row.employer_cents.toString(),

@@ -274,6 +274,12 @@ void TestPayrollViews::payslipsPdf()
                                   "VALUES (?, ?, ?, 200000)"),
                    {first, parts.at(0), parts.at(1)});
     }
+    // A garnishment of 200,00 kept back from June's pay.
+    c.db->exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc) VALUES ('ЗАПОР', 'Запор', "
+                              "'deduction', 'fixed')"));
+    c.db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, amount_cents) "
+                              "VALUES (?, 2026, 6, 'ЗАПОР', 20000)"),
+               {first});
     const qint64 second = c.hire(QStringLiteral("Петър Петров"), QStringLiteral("2021-01-01"), 100000);
     c.hire(QStringLiteral("Гражданин Колев"), QStringLiteral("2026-06-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
     QTemporaryDir dir;
@@ -315,9 +321,17 @@ void TestPayrollViews::payslipsPdf()
                                  "превод по сметка", "BG80BNBG96611020345678", "Петър Петров"})
         QVERIFY2(pages.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(!pages.contains(QStringLiteral("Главен")));
+    // 2 000,00 less 13,78 % = 275,60, the tax 10 % of 1 724,40 = 172,44 and the garnishment 200,00: 1 351,96.
+    const QString maria = pages.section(QLatin1Char('\f'), 0, 0).simplified();
+    for (const char *expected : {"Брутно възнаграждение 2 000,00", "Лични осигурителни вноски (13,78 %) 275,60",
+                                 "Облагаем доход 1 724,40", "Данък по чл. 42 ЗДДФЛ (10 %) 172,44",
+                                 "Удръжки 200,00 За получаване 1 351,96"})
+        QVERIFY2(maria.contains(QString::fromUtf8(expected)), expected);
     // 1 000,00: net 775,98, and no transfer note without an IBAN.
     QVERIFY(pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("775,98")));
     QVERIFY(!pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("превод по сметка")));
+    // Nothing kept back, no row of deductions.
+    QVERIFY(!pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("Удръжки")));
     // The civil contract of 1 000,00: costs 25 % = 250,00, insured on 750,00 at 6,58 + 2,2 + 3,2 % = 49,35 + 16,50 +
     // 24,00 = 89,85; taxable 1 000,00 − 250,00 − 89,85 = 660,15; the advance tax 10 % = 66,015 → 66,02; net 844,13.
     const QString civil = pages.section(QLatin1Char('\f'), 2).simplified();
