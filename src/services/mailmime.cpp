@@ -27,15 +27,15 @@ QByteArray base64Lines(const QByteArray &data)
     return out;
 }
 
-// A header text as itself when it is printable ASCII, else as UTF-8 encoded words of at most 42 bytes each,
-// never splitting a character, joined by folds.
-QByteArray encodedWords(const QString &text)
+// Whether every character is ASCII from the space on.
+bool printableAscii(const QString &text)
 {
-    const bool plain =
-        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7F; });
-    // A plain text so long that its header line would pass the 998 characters SMTP allows is folded as words too.
-    if (plain && text.size() <= MaxPlainHeader)
-        return text.toLatin1();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7F; });
+}
+
+// The text as UTF-8 encoded words of at most 42 bytes each, never splitting a character, joined by folds.
+QByteArray asWords(const QString &text)
+{
     QList<QByteArray> words;
     QByteArray chunk;
     const auto close = [&] {
@@ -55,6 +55,31 @@ QByteArray encodedWords(const QString &text)
     if (!chunk.isEmpty())
         close();
     return words.join(Crlf + ' ');
+}
+
+// A header text as itself when it is printable ASCII, else as encoded words.
+QByteArray encodedWords(const QString &text)
+{
+    // A plain text so long that its header line would pass the 998 characters SMTP allows is folded as words too.
+    if (printableAscii(text) && text.size() <= MaxPlainHeader)
+        return text.toLatin1();
+    return asWords(text);
+}
+
+// A name before an address: a plain name holding a special of the address syntax (RFC 5322, 3.2.3) as a quoted
+// string, or its comma would part two addresses; other names as encodedWords, an encoded word never quoted.
+QByteArray displayName(const QString &name)
+{
+    static const QByteArray specials("()<>[]:;@\\,.\"");
+    if (!printableAscii(name) || std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+            return specials.contains(char(c.unicode()));
+        }))
+        return encodedWords(name);
+    QByteArray quoted = name.toLatin1();
+    quoted.replace('\\', "\\\\");
+    quoted.replace('"', "\\\"");
+    quoted = '"' + quoted + '"';
+    return quoted.size() <= MaxPlainHeader ? quoted : asWords(name);
 }
 
 QByteArray percentEncoded(const QString &text)
@@ -127,7 +152,7 @@ QByteArray mailMime(const MailSettings &settings, const MailMessage &message, co
     out += "Date: " + dateText(sent) + Crlf;
     out += "From: ";
     if (!settings.fromName.isEmpty())
-        out += encodedWords(settings.fromName) + Crlf + ' ';
+        out += displayName(settings.fromName) + Crlf + ' ';
     out += '<' + settings.from.toLatin1() + '>' + Crlf;
     out += "To: " + recipients(message.to) + Crlf;
     out += "Subject: " + encodedWords(message.subject) + Crlf;

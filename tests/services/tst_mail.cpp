@@ -224,6 +224,31 @@ private slots:
         QVERIFY(mailMime(s, m, sent, QStringLiteral("<x@y>")).contains("boundary=\"tuvel-x-y\""));
     }
 
+    // A plain sender name with a special of the address syntax goes as a quoted string, else it would read as more
+    // than one address; a name of plain words goes as it is, one with other letters as encoded words.
+    void senderNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("comma") << "Vuruzur Trade, Ltd" << QByteArray("\"Vuruzur Trade, Ltd\"");
+        QTest::newRow("quotes") << "Ivan \"Vanko\" Petrov" << QByteArray("\"Ivan \\\"Vanko\\\" Petrov\"");
+        QTest::newRow("backslash and period") << "Dr. A\\B" << QByteArray("\"Dr. A\\\\B\"");
+        QTest::newRow("an address") << "office@vuruzur.bg" << QByteArray("\"office@vuruzur.bg\"");
+        QTest::newRow("plain words") << "Vuruzur Trade" << QByteArray("Vuruzur Trade");
+        QTest::newRow("Cyrillic with a comma") << "Върузур, ООД" << encodedPart(QStringLiteral("Върузур, ООД"));
+    }
+    void senderNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, written);
+        MailSettings s = plain(25);
+        s.fromName = name;
+        const QList<QByteArray> h =
+            headerLines(mailMime(s, message(), QDateTime::currentDateTime(), QStringLiteral("<x@y>")));
+        QCOMPARE(h.at(1), "From: " + written + "\r");
+        QCOMPARE(h.at(2), QByteArray(" <office@vuruzur.bg>\r"));
+    }
+
     void attachmentParts()
     {
         MailMessage m = message();
