@@ -231,6 +231,12 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
                                        "настройките на пощата."));
         if (smtp.command("STARTTLS") != 220)
             return fail(smtp.refusal(QStringLiteral("Сървърът отказа STARTTLS: %1").arg(smtp.said())));
+        // Bytes already past the 220 came before the encryption, from anyone on the line: they would be read as the
+        // encrypted server's words, so nothing more goes over this connection.
+        if (smtp.socket.bytesAvailable() > 0) {
+            smtp.socket.abort();
+            return fail(QStringLiteral("Сървърът изпрати данни преди началото на шифроването. Връзката е прекъсната."));
+        }
         smtp.socket.startClientEncryption();
         if (!smtp.socket.waitForEncrypted(timeoutMs))
             return fail(QStringLiteral("Защитената връзка не се установи: %1").arg(smtp.failure()));

@@ -273,28 +273,38 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QByteArray>("greeting");
         QTest::addColumn<QByteArray>("ehlo");
+        QTest::addColumn<QByteArray>("starttls");
         QTest::addColumn<QByteArray>("rcpt");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QByteArray>("lastCommand");
         const QByteArray ehlo = "250-scripted\r\n250-SIZE 1000\r\n250 HELP\r\n";
         QTest::newRow("554 greeting") << "none" << "" << QByteArray("554 5.3.2 busy, go away\r\n") << ehlo
-                                      << QByteArray("250 ok\r\n")
+                                      << QByteArray("500 unknown\r\n") << QByteArray("250 ok\r\n")
                                       << "Сървърът не отговори като пощенски сървър: 554 5.3.2 busy, go away"
                                       << QByteArray();
         QTest::newRow("no STARTTLS offered") << "starttls" << "" << QByteArray("220 hi\r\n") << ehlo
-                                             << QByteArray("250 ok\r\n")
+                                             << QByteArray("500 unknown\r\n") << QByteArray("250 ok\r\n")
                                              << "Сървърът не предлага STARTTLS. Изберете „SSL/TLS“ (обикновено порт 465) "
                                                 "в настройките на пощата."
                                              << QByteArray("EHLO");
         QTest::newRow("lower-case starttls is offered")
             << "starttls" << "" << QByteArray("220 hi\r\n") << QByteArray("250-scripted\r\n250 starttls\r\n")
-            << QByteArray("250 ok\r\n") << "Сървърът отказа STARTTLS: 500 unknown" << QByteArray("STARTTLS");
+            << QByteArray("500 unknown\r\n") << QByteArray("250 ok\r\n") << "Сървърът отказа STARTTLS: 500 unknown"
+            << QByteArray("STARTTLS");
+        // Words after the 220 to STARTTLS came before the encryption, from whoever sits on the line: the connection
+        // ends there and the password is never sent.
+        QTest::newRow("a reply slipped in before the encryption")
+            << "starttls" << "ivan" << QByteArray("220 hi\r\n")
+            << QByteArray("250-scripted\r\n250-STARTTLS\r\n250 AUTH PLAIN\r\n")
+            << QByteArray("220 go ahead\r\n250 fake\r\n") << QByteArray("250 ok\r\n")
+            << "Сървърът изпрати данни преди началото на шифроването. Връзката е прекъсната." << QByteArray("STARTTLS");
         QTest::newRow("CRAM-MD5 only") << "none" << "ivan" << QByteArray("220 hi\r\n")
-                                       << QByteArray("250-scripted\r\n250 auth cram-md5\r\n") << QByteArray("250 ok\r\n")
+                                       << QByteArray("250-scripted\r\n250 auth cram-md5\r\n")
+                                       << QByteArray("500 unknown\r\n") << QByteArray("250 ok\r\n")
                                        << "Сървърът иска начин на вход, който програмата не поддържа: AUTH CRAM-MD5"
                                        << QByteArray("EHLO");
         QTest::newRow("recipient refused") << "none" << "" << QByteArray("220 hi\r\n") << ehlo
-                                           << QByteArray("550 5.1.1 unknown user\r\n")
+                                           << QByteArray("500 unknown\r\n") << QByteArray("550 5.1.1 unknown user\r\n")
                                            << "Сървърът не приема получателя client@example.com: 550 5.1.1 unknown user"
                                            << QByteArray("RCPT TO:<client@example.com>");
     }
@@ -304,13 +314,14 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QByteArray, greeting);
         QFETCH(QByteArray, ehlo);
+        QFETCH(QByteArray, starttls);
         QFETCH(QByteArray, rcpt);
         QFETCH(QString, error);
         QFETCH(QByteArray, lastCommand);
         test::ScriptedServer server;
         server.greeting = greeting;
-        server.replies = {{"EHLO", ehlo}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", rcpt}, {"DATA", "354 go\r\n"},
-                          {".", "250 queued\r\n"}, {"QUIT", "221 bye\r\n"}};
+        server.replies = {{"EHLO", ehlo}, {"STARTTLS", starttls}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", rcpt},
+                          {"DATA", "354 go\r\n"}, {".", "250 queued\r\n"}, {"QUIT", "221 bye\r\n"}};
         server.start();
         MailSettings s = plain(server.port, security);
         s.user = user;
@@ -319,6 +330,7 @@ private slots:
         const QList<QByteArray> lines = server.received();
         QCOMPARE(lines.isEmpty() ? QByteArray() : lines.last().left(lastCommand.size()), lastCommand);
         QVERIFY(!lines.contains("DATA"));
+        QVERIFY(std::none_of(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return l.startsWith("AUTH"); }));
     }
 
     // A reply that never ends, in the first EHLO before any encryption: refused at the bound with the line past it,
