@@ -361,8 +361,15 @@ OpResult HrService::addEntry(const PayEntry &entry) const
         const QString calc = element.value(0).toString();
         const QString elementName = element.value(1).toString();
         element.finish();
-        if (entry.month < 1 || entry.month > 12)
+        const QDate first(entry.year, entry.month, 1);
+        if (entry.month < 1 || entry.month > 12 || !first.isValid())
             return fail(QStringLiteral("Въведете месеца."));
+        // The month's payroll has a row only for one employed in it.
+        if (e->hired_on > first.addMonths(1).addDays(-1) || (e->left_on.isValid() && e->left_on < first))
+            return fail(QStringLiteral("%1 не е на работа през %2 (на работа от %3%4).")
+                            .arg(e->name, monthText(entry.year, entry.month), dateText(e->hired_on),
+                                 e->left_on.isValid() ? QStringLiteral(" до %1").arg(dateText(e->left_on))
+                                                      : QString()));
         const bool fixed = calc == paycalc::Fixed;
         if (fixed && entry.amount_cents.cents <= 0)
             return fail(QStringLiteral("Въведете сумата."));

@@ -2,11 +2,13 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/doctypes.h"
 #include "core/holidays.h"
 #include "core/identifiers.h"
 #include "core/payrollsets.h"
+#include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
@@ -18,6 +20,7 @@
 #include "support.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include <QHash>
@@ -69,6 +72,7 @@ struct ProfileRates {
 };
 
 struct PayEntry {
+    QString code;
     bool deduction = false;
     QString calc;
     qint64 rate = 0;
@@ -132,13 +136,14 @@ MonthData::MonthData(const Database &db, int year, int month) : db(db), first(ye
         agreements[employee].append({fromIsoDate(q.value(1).toString()), salary});
     }
 
-    q = db.exec(QStringLiteral("SELECT en.employee_id, el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
-                               "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
+    q = db.exec(QStringLiteral("SELECT en.employee_id, el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents, "
+                               "el.code FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
                                "WHERE en.year = ? AND en.month = ?"),
                 {year, month});
     while (q.next())
-        entries[q.value(0).toLongLong()].append({q.value(1).toString() == paykind::Deduction, q.value(2).toString(),
-                                                 q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+        entries[q.value(0).toLongLong()].append({q.value(6).toString(), q.value(1).toString() == paykind::Deduction,
+                                                 q.value(2).toString(), q.value(3).toLongLong(), q.value(4).toLongLong(),
+                                                 q.value(5).toLongLong()});
 
     const QHash<qint64, QDate> sickSince = sicknessStarts(db, first.addMonths(1).addDays(-1));
     q = db.exec(QStringLiteral("SELECT employee_id, kind, from_date, to_date, id FROM absences WHERE from_date <= ? "
@@ -352,6 +357,34 @@ QList<Employee> PayrollService::employees() const
     return list;
 }
 
+namespace {
+
+// What to tell when the employee has a pay entry for a month the dates leave outside the employment: the month's
+// payroll would have no row to take it. Empty when there is none.
+QString entryOutside(const Database &db, qint64 employee, const QString &name, const QDate &hired, const QDate &left)
+{
+    const qint64 hiredMonth = qint64(hired.year()) * 12 + hired.month();
+    const qint64 leftMonth = left.isValid() ? qint64(left.year()) * 12 + left.month()
+                                            : std::numeric_limits<qint64>::max();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT en.year, en.month, el.name FROM pay_entries en JOIN pay_elements el "
+                                         "ON el.code = en.element_code WHERE en.employee_id = ? AND "
+                                         "(en.year * 12 + en.month < ? OR en.year * 12 + en.month > ?) "
+                                         "ORDER BY en.year, en.month, en.id LIMIT 1"),
+                          {employee, hiredMonth, leftMonth});
+    if (!q.next())
+        return {};
+    const int year = q.value(0).toInt();
+    const int month = q.value(1).toInt();
+    const bool beforeHire = qint64(year) * 12 + month < hiredMonth;
+    return QStringLiteral("%1 има „%2“ за %3, а с дата на %4 %5 месецът остава извън работата. Първо изтрийте "
+                          "записа.")
+        .arg(name, q.value(2).toString(), Period{year, month, false, {}}.label(),
+             beforeHire ? QStringLiteral("постъпване") : QStringLiteral("напускане"),
+             dateText(beforeHire ? hired : left));
+}
+
+} // namespace
+
 OpResult PayrollService::saveEmployee(const Employee &employee) const
 {
     return transact(db, [&]() -> OpResult {
@@ -397,6 +430,11 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
             return fail(QStringLiteral("Няма такъв служител."));
         if (const QString erased = erasedRefusal(db, PersonTable::Employees, employee.id); !erased.isEmpty())
             return fail(erased);
+        if (!isNew) {
+            if (const QString outside = entryOutside(db, employee.id, name, employee.hired_on, employee.left_on);
+                !outside.isEmpty())
+                return fail(outside);
+        }
         // The kind brings its insurance profile: a civil contract's own; another kind keeps the profile it had,
         // the general one in place of a civil contract's.
         const QString had = isNew ? employee.insurance_profile
@@ -574,10 +612,12 @@ void addEntries(PayrollRow &row, const Employee &e, const QList<PayEntry> &entri
         } else if (entry.calc == paycalc::Hourly) {
             amount = mulDivRound(entry.qty, entry.rate, 10000000000);
         }
-        if (entry.deduction)
+        if (entry.deduction) {
             row.deductions_cents += Money{amount};
-        else
+            row.deductions_by_element[entry.code] += Money{amount};
+        } else {
             row.extras_cents += Money{amount};
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -82,6 +83,8 @@ struct PayrollRow {
     Money upf_cents;
     Money ppf_cents;
     Money health_cents;
+    // Of a row worked out from the data (not stored): its deductions by pay element code.
+    QMap<QString, Money> deductions_by_element;
 };
 
 // The contribution rates of one kind of insured person by fund, in percent.

@@ -115,13 +115,19 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
                          QStringLiteral("Данък по чл. 42 ЗДДФЛ"));
     lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), civilTax,
                          QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ"));
-    QSqlQuery deductions = db.exec(QStringLiteral("SELECT el.account, el.name, SUM(en.amount_cents) FROM pay_entries en "
-                                                  "JOIN pay_elements el ON el.code = en.element_code WHERE en.year = ? "
-                                                  "AND en.month = ? AND el.kind = ? GROUP BY el.code"),
-                                   {fresh.year, fresh.month, paykind::Deduction});
-    while (deductions.next())
-        lines << journalLine(QStringLiteral("421"), deductions.value(0).toString(),
-                             Money{deductions.value(2).toLongLong()}, deductions.value(1).toString());
+    // The deductions by element are those of the rows: an entry of one without a row takes nothing off any pay.
+    QMap<QString, Money> deductions;
+    for (const PayrollRow &row : fresh.rows) {
+        for (auto d = row.deductions_by_element.constBegin(); d != row.deductions_by_element.constEnd(); ++d)
+            deductions[d.key()] += d.value();
+    }
+    for (auto d = deductions.constBegin(); d != deductions.constEnd(); ++d) {
+        QSqlQuery element =
+            db.exec(QStringLiteral("SELECT account, name FROM pay_elements WHERE code = ?"), {d.key()});
+        if (element.next())
+            lines << journalLine(QStringLiteral("421"), element.value(0).toString(), d.value(),
+                                 element.value(1).toString());
+    }
     lines.removeIf([](const EntryLine &line) { return line.amount.cents == 0; });
     return lines;
 }

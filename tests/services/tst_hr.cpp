@@ -61,6 +61,10 @@ private slots:
     void elements();
     void employeeFile();
     void agreementsAndEntries();
+    void entryOutsideEmployment_data();
+    void entryOutsideEmployment();
+    void employmentAroundEntries_data();
+    void employmentAroundEntries();
     void absences();
     void sickContinuationPosted();
     void leaveBalances();
@@ -291,6 +295,87 @@ void TestHr::agreementsAndEntries()
     QVERIFY(b.hr().removeEntry(hours.id).ok());
     QVERIFY(b.hr().removeEntry(4242).ok());
     QCOMPARE(b.hr().entries(2026, 6).size(), 1);
+}
+
+// A pay entry is for a month the person works in: hired 10.03.2026, or left 27.02.2026.
+void TestHr::entryOutsideEmployment_data()
+{
+    QTest::addColumn<QString>("hired");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("before the hire") << "2026-03-10" << QString() << 2
+                                     << "Мария Иванова не е на работа през 02.2026 (на работа от 10.03.2026).";
+    QTest::newRow("month of the hire") << "2026-03-10" << QString() << 3 << QString();
+    QTest::newRow("after leaving") << "2020-01-01" << "2026-02-27" << 3
+                                   << "Мария Иванова не е на работа през 03.2026 (на работа от 01.01.2020 до "
+                                      "27.02.2026).";
+    QTest::newRow("month of leaving") << "2020-01-01" << "2026-02-27" << 2 << QString();
+}
+
+void TestHr::entryOutsideEmployment()
+{
+    QFETCH(QString, hired);
+    QFETCH(QString, left);
+    QFETCH(int, month);
+    QFETCH(QString, error);
+    People b;
+    const qint64 id = b.hire(hired, 200000, QStringLiteral("name = 'Мария Иванова'"), left);
+    b.db->exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, account) "
+                              "VALUES ('ЗАПОР', 'Запор', 'deduction', 'fixed', '4291')"));
+    const int audits = b.audits();
+    for (const char *code : {"ЗАПОР", "БОНУС"}) {
+        PayEntry e;
+        e.employee_id = id;
+        e.year = 2026;
+        e.month = month;
+        e.element_code = QString::fromUtf8(code);
+        e.amount_cents = Money{10000};
+        QCOMPARE(b.hr().addEntry(e).error, error);
+    }
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM pay_entries")), error.isEmpty() ? 2 : 0);
+    QCOMPARE(b.audits(), audits + (error.isEmpty() ? 2 : 0));
+}
+
+// A hire or leaving date keyed later may not leave an entered month outside the employment: a bonus for 03.2026 of
+// one employed from 01.01.2026.
+void TestHr::employmentAroundEntries_data()
+{
+    QTest::addColumn<QDate>("hired");
+    QTest::addColumn<QDate>("left");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("leaving before the month") << QDate(2026, 1, 1) << QDate(2026, 2, 27)
+                                              << "Мария Иванова има „Бонус“ за 03.2026, а с дата на напускане "
+                                                 "27.02.2026 месецът остава извън работата. Първо изтрийте записа.";
+    QTest::newRow("leaving in the month") << QDate(2026, 1, 1) << QDate(2026, 3, 1) << QString();
+    QTest::newRow("hire after the month") << QDate(2026, 4, 1) << QDate()
+                                          << "Мария Иванова има „Бонус“ за 03.2026, а с дата на постъпване "
+                                             "01.04.2026 месецът остава извън работата. Първо изтрийте записа.";
+    QTest::newRow("hire in the month") << QDate(2026, 3, 31) << QDate() << QString();
+}
+
+void TestHr::employmentAroundEntries()
+{
+    QFETCH(QDate, hired);
+    QFETCH(QDate, left);
+    QFETCH(QString, error);
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000, QStringLiteral("name = 'Мария Иванова'"));
+    PayEntry entry;
+    entry.employee_id = id;
+    entry.year = 2026;
+    entry.month = 3;
+    entry.element_code = QStringLiteral("БОНУС");
+    entry.amount_cents = Money{50000};
+    QVERIFY(b.hr().addEntry(entry).ok());
+    const PayrollService staff{b.d(), Clerk};
+    Employee e = staff.employees().first();
+    e.hired_on = hired;
+    e.left_on = left;
+    QCOMPARE(staff.saveEmployee(e).error, error);
+    const Employee stored = staff.employees().first();
+    QCOMPARE(stored.hired_on, error.isEmpty() ? hired : QDate(2026, 1, 1));
+    QCOMPARE(stored.left_on, error.isEmpty() ? left : QDate());
 }
 
 void TestHr::absences()

@@ -1,5 +1,5 @@
-// A month's pay where its data changes: a salary agreed from a day inside the month, and the salary file of a month
-// whose paid payroll was reversed and posted again.
+// A month's pay where its data changes: a salary agreed from a day inside the month, the salary file of a month
+// whose paid payroll was reversed and posted again, and entries of one whose leaving date was keyed after them.
 
 #include "payrollfixture.h"
 
@@ -38,6 +38,13 @@ struct Company : PayrollBooks {
         const OpResult made = payroll().prepare(year, month);
         return made.ok() && documents().post(made.id).ok() ? made.id : 0;
     }
+    // A pay entry of March 2026 written straight into the file, as an older file may hold it.
+    void entry(qint64 employee, const QString &element, qint64 amount)
+    {
+        db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, amount_cents) "
+                                "VALUES (?, 2026, 3, ?, ?)"),
+                 {employee, element, amount});
+    }
     void agreement(qint64 employee, const QString &from, qint64 salary)
     {
         db->exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, salary_cents) "
@@ -71,6 +78,8 @@ private slots:
     void salaryAgreedInTheMonth_data();
     void salaryAgreedInTheMonth();
     void salaryFileAfterCorrection();
+    void deductionLines_data();
+    void deductionLines();
 };
 
 // March 2026 has 21 working days (the 3rd a holiday): 9 before Monday the 16th, 12 from it. The T3 funds of a person
@@ -206,6 +215,56 @@ void TestPayrollChanges::salaryFileAfterCorrection()
              QStringLiteral("Няма суми за изплащане за 03.2026: нетните заплати са преведени с по-ранен файл за "
                             "месеца: Мария Иванова 1\u00A0629,56 EUR, Петър Петров 1\u00A0551,96 EUR."));
     QCOMPARE(transfers(path), QStringList{QStringLiteral("77.60")});
+}
+
+// The journal's deductions are those of the month's rows: the entries of one who left on 27.02.2026, written for
+// 03.2026 before the leaving date was keyed (an attachment of 100,00 and a bonus), post nothing, and what 421 is
+// credited less what it is debited is the rows' net pay.
+void TestPayrollChanges::deductionLines_data()
+{
+    QTest::addColumn<bool>("staffEntry");
+    QTest::addColumn<bool>("leaverEntry");
+    QTest::addColumn<QStringList>("deductions");
+    QTest::newRow("a row with it") << true << false << QStringList{QStringLiteral("421 4291 10000 Запор")};
+    QTest::newRow("only one without a row") << false << true << QStringList{};
+    QTest::newRow("both") << true << true << QStringList{QStringLiteral("421 4291 10000 Запор")};
+}
+
+void TestPayrollChanges::deductionLines()
+{
+    QFETCH(bool, staffEntry);
+    QFETCH(bool, leaverEntry);
+    QFETCH(QStringList, deductions);
+    Company b;
+    b.account(QStringLiteral("4291"), QStringLiteral("passive"));
+    b.db->exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, account) "
+                              "VALUES ('ЗАПОР', 'Запор', 'deduction', 'fixed', '4291')"));
+    const qint64 staff = b.hire(QStringLiteral("2020-01-01"), 200000);
+    const qint64 leaver = b.hire(QStringLiteral("2020-01-01"), 200000, {}, QStringLiteral("2026-02-27"));
+    if (staffEntry)
+        b.entry(staff, QStringLiteral("ЗАПОР"), 10000);
+    if (leaverEntry) {
+        b.entry(leaver, QStringLiteral("ЗАПОР"), 10000);
+        b.entry(leaver, QStringLiteral("БОНУС"), 50000);
+    }
+    const OpResult made = b.payroll().prepare(2026, 3);
+    QCOMPARE(made.error, QString());
+    QStringList posted;
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents || ' ' || "
+                                            "note FROM entries WHERE document_id = ? AND credit_code = '4291' "
+                                            "ORDER BY line_no"),
+                             {made.id});
+    while (q.next())
+        posted << q.value(0).toString();
+    QCOMPARE(posted, deductions);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM payroll_lines WHERE document_id = ?"), {made.id}), 1);
+    QCOMPARE(b.count(QStringLiteral("SELECT deductions_cents FROM payroll_lines WHERE document_id = ?"), {made.id}),
+             staffEntry ? 10000 : 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(CASE WHEN credit_code = '421' THEN amount_cents ELSE 0 END) - "
+                                    "SUM(CASE WHEN debit_code = '421' THEN amount_cents ELSE 0 END) FROM entries "
+                                    "WHERE document_id = ?"),
+                     {made.id}),
+             b.count(QStringLiteral("SELECT net_cents FROM payroll_lines WHERE document_id = ?"), {made.id}));
 }
 
 QTEST_GUILESS_MAIN(TestPayrollChanges)
