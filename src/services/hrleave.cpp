@@ -332,13 +332,18 @@ TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, c
         {e->id, docstatus::Posted, isoDate(before), isoDate(before.addMonths(1).addDays(-1))});
     pay.month_gross = gross.isValid() && !gross.isNull() ? Money{gross.toLongLong()}
                                                          : PayrollService{db, user}.salaryAt(*e, leaving);
+    // Unused leave is paid at the daily pay of paid leave in the leaving month: that of the last month with at least
+    // ten worked days before it, else the month's own.
+    const QHash<qint64, LeaveBase> bases = leaveBases(db, QDate(leaving.year(), leaving.month(), 1));
+    const auto base = bases.constFind(e->id);
     for (const LeaveBalance &b : leave(leaving.year(), leaving)) {
         if (b.employee_id != e->id)
             continue;
         const QDate spanStart = std::max(QDate(leaving.year(), 1, 1), e->hired_on);
         const qint64 earned = roundedDivide(qint64(monthsBetween(spanStart, leaving)) * e->leave_days, 12);
         pay.unused_leave_days = int(std::max<qint64>(0, earned - b.used_days));
-        pay.unused_leave_pay = Money{pay.unused_leave_days * b.daily_pay.cents};
+        const Money daily = base != bases.constEnd() ? base->daily : b.daily_pay;
+        pay.unused_leave_pay = Money{pay.unused_leave_days * daily.cents};
     }
     pay.notice_pay = Money{mulDivRound(pay.month_gross.cents, noticeMonths.micros, 1000000)};
     pay.other_pay = Money{mulDivRound(pay.month_gross.cents, otherMonths.micros, 1000000)};

@@ -72,6 +72,8 @@ private slots:
     void leaverProvision();
     void timesheet();
     void termination();
+    void terminationLeavePay_data();
+    void terminationLeavePay();
     void leaveProvision();
     void leaveProvisionReversed_data();
     void leaveProvisionReversed();
@@ -585,6 +587,40 @@ void TestHr::termination()
     QCOMPARE(t.notice_pay.cents, 0);
     QCOMPARE(t.other_pay.cents, 460000);
     QCOMPARE(b.hr().termination(4242, QDate(2026, 6, 30), Decimal{1000000}, {}).notice_pay.cents, 0);
+}
+
+// Unused leave on leaving 30.04.2026 at the daily pay of the last month with at least ten worked days: 2 000,00 a
+// month, 20 days a year, none used, earned 20 × 4 ÷ 12 = 6,67: 7 days. March 2026 has 21 working days (3 March a
+// holiday): 2 000,00 ÷ 21 = 95,24 a day, 666,68; with a March bonus of 420,00, 2 420,00 ÷ 21 = 115,24, 806,68.
+// Hired on 20.03.2026, March has 8 worked days: no such month, the pay of the leaving month, 2 000,00 ÷ 20
+// working days of April (10 and 13 April Easter) = 100,00; earned 20 × 2 ÷ 12 = 3,33: 3 days, 300,00.
+void TestHr::terminationLeavePay_data()
+{
+    QTest::addColumn<QString>("hired");
+    QTest::addColumn<qint64>("bonus");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("pay");
+    QTest::newRow("March's daily pay") << "2026-01-01" << qint64(0) << 7 << qint64(66668);
+    QTest::newRow("March with a bonus") << "2026-01-01" << qint64(42000) << 7 << qint64(80668);
+    QTest::newRow("no month of ten days") << "2026-03-20" << qint64(0) << 3 << qint64(30000);
+}
+
+void TestHr::terminationLeavePay()
+{
+    QFETCH(QString, hired);
+    QFETCH(qint64, bonus);
+    QFETCH(int, days);
+    QFETCH(qint64, pay);
+    People b;
+    const qint64 id = b.hire(hired, 200000);
+    if (bonus > 0)
+        b.db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, amount_cents) "
+                                  "VALUES (?, 2026, 3, 'БОНУС', ?)"),
+                   {id, bonus});
+    b.postMonth(2026, 3);
+    const TerminationPay t = b.hr().termination(id, QDate(2026, 4, 30), Decimal{0}, Decimal{0});
+    QCOMPARE(t.unused_leave_days, days);
+    QCOMPARE(t.unused_leave_pay.cents, pay);
 }
 
 void TestHr::leaveProvision()
