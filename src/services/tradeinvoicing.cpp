@@ -264,9 +264,11 @@ QSqlQuery standingInvoices(const Database &db, qint64 tradeDoc)
 // final invoices that stand, with what each bills, then what its posted advances that stand leave undeducted, as
 // their notes leave them. Refused, after `head` ("…, която "), with the documents counted up to the one that passes
 // what the order holds, which `passing` is given; empty while it holds them all. `leftOut` are not counted; `carried`
-// are advances whose rest `billed` holds, named among the advances.
+// are advances whose rest `billed` holds, named among the advances. With `posting`, the advances are left undeducted
+// as `undeducted` counts them.
 QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc, qint64 billed,
-                        const QList<qint64> &leftOut, qint64 *passing = nullptr, const QList<qint64> &carried = {})
+                        const QList<qint64> &leftOut, qint64 *passing = nullptr, const QList<qint64> &carried = {},
+                        qint64 posting = 0)
 {
     const auto order = TradeService(db, QString()).load(tradeDoc);
     if (!order)
@@ -290,15 +292,13 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
                   .arg(beside, Money{billed}.toString(), order->reference().toLower(), order->base.toString(),
                        repository.reference(passing));
     };
-    if (billed > order->base.cents && !carried.isEmpty())
-        return refusal(carried.first());
     QSqlQuery q = standingInvoices(db, tradeDoc);
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         const bool advance = q.value(1).toBool();
         if (leftOut.contains(id))
             continue;
-        const qint64 cents = advance ? undeducted(db, id) : goodsOf(db, id);
+        const qint64 cents = advance ? undeducted(db, id, posting) : goodsOf(db, id);
         if (advance && cents <= 0)
             continue;
         billed += cents;
@@ -337,8 +337,9 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
                            .arg(reversalName, orderOf(db, invoiceId));
     }
     // What it takes off each advance, with what the final invoices that stand take off it, stays within what stands
-    // of the advance as its notes leave it: else the customer is let off goods the advance never paid for. What is
-    // left of it stays billed beside the goods, for a later final invoice to take off.
+    // of the advance as its notes leave it: else the customer is let off goods the advance never paid for. What the
+    // posted ones leave of it stays billed beside the goods, for a later final invoice to take off: a draft deducts
+    // nothing until it is posted.
     qint64 rests = 0;
     QList<qint64> resting;
     for (qint64 advance : deducted) {
@@ -353,8 +354,13 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
             names << repository.reference(in);
         }
         if (brought + others <= stands) {
-            if (stands > brought + others) {
-                rests += stands - brought - others;
+            qint64 posted = 0;
+            for (qint64 in : deductingInvoices(db, advance, false, invoiceId)) {
+                if (in != invoiceId)
+                    posted += deductedBy(db, advance, in);
+            }
+            if (stands > brought + posted) {
+                rests += stands - brought - posted;
                 resting << advance;
             }
             continue;
@@ -379,9 +385,30 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
     const qint64 tradeDoc =
         db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
             .toLongLong();
+    const qint64 goods = goodsOf(db, invoiceId);
+    const auto order = TradeService(db, QString()).load(tradeDoc);
+    if (order && !resting.isEmpty() && goods + rests > order->base.cents) {
+        // Only a raise of the advance since the invoice was posted leaves it more than the order holds beside it.
+        const qint64 advance = resting.first();
+        const bool raised =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents n WHERE n.related_doc_id = ? AND n.type_code = ? "
+                                     "AND n.status = ? AND ")
+                          + reversal::notReversed(QStringLiteral("n.id")),
+                      {advance, doctype::DebitNote, docstatus::Posted})
+                .toLongLong()
+            > 0;
+        return head
+            + QStringLiteral("приспада %1 EUR без ДДС от авансовата фактура %2 и с неприспаднатите %3 EUR без ДДС от "
+                             "нея фактурира %4 EUR без ДДС по %5 от %6 EUR. ")
+                  .arg(Money{deductedBy(db, advance, invoiceId)}.toString(), repository.reference(advance),
+                       Money{rests}.toString(), Money{goods + rests}.toString(), order->reference().toLower(),
+                       order->base.toString())
+            + (raised ? QStringLiteral("Първо сторнирайте известията, които увеличават %1.").arg(repository.reference(advance))
+                      : QStringLiteral("Издайте нова фактура по %1.").arg(order->reference().toLower()));
+    }
     qint64 passing = 0;
-    const QString past = billedPastOrder(db, head, tradeDoc, goodsOf(db, invoiceId) + rests,
-                                         deducted + QList<qint64>{invoiceId}, &passing, resting);
+    const QString past =
+        billedPastOrder(db, head, tradeDoc, goods + rests, deducted + QList<qint64>{invoiceId}, &passing, resting, invoiceId);
     if (!past.isEmpty() && passing < invoiceId
         && db.scalar(QStringLiteral("SELECT advance FROM trade_invoices WHERE document_id = ?"), {passing}).toBool()) {
         return head + QStringLiteral("не приспада авансовата фактура %1, а тя не е приспадната в друга фактура. "

@@ -847,31 +847,42 @@ private slots:
 
     void restoreBesideTheRestOfTheAdvance_data()
     {
-        QTest::addColumn<qint64>("keyed");   // F1's deduction of A, cents without VAT
-        QTest::addColumn<qint64>("later");   // A2 made after the note, cents without VAT
+        QTest::addColumn<qint64>("keyed");    // F1's deduction of A, cents without VAT
+        QTest::addColumn<qint64>("later");    // A2 made after the note, cents without VAT; 0: none
+        QTest::addColumn<qint64>("raised");   // A raised by a debit note after the note, cents without VAT
         QTest::addColumn<QString>("refusal"); // of the note's storno; empty: allowed
         QTest::addColumn<qint64>("owed");     // 411 at the end
-        // F1 600,00 − 300,00, A2 400,00: brought back, F1's 600,00, the 300,00 left of A and A2 bill 1 300,00.
+        const QString past = QStringLiteral(
+            "Кредитното известие {CN1} не може да бъде сторнирано: то връща {F1}, която заедно с авансовите фактури "
+            "{A} и {A2}, неприспаднати в друга фактура, фактурира 1\u00A0300,00 EUR без ДДС по поръчка от клиент 1 "
+            "от 1\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {A2}.");
+        // F1 600,00 − 300,00, A2 400,00: brought back, F1's 600,00, the 300,00 left of A and A2 bill 1 300,00;
+        // 411 holds A's 720,00 and A2's 480,00.
         QTest::newRow("the rest of the advance beside a later one")
-            << qint64(300) << qint64(400)
-            << "Кредитното известие {CN1} не може да бъде сторнирано: то връща {F1}, която заедно с авансовите фактури "
-               "{A} и {A2}, неприспаднати в друга фактура, фактурира 1\u00A0300,00 EUR без ДДС по поръчка от клиент 1 "
-               "от 1\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {A2}."
-            << qint64(120'000);
+            << qint64(300) << qint64(400) << qint64(0) << past << qint64(120'000);
         // 600,00 + 300,00 + 100,00 = 1 000,00: 720,00 + 360,00 + 120,00.
-        QTest::newRow("the rest and a later advance within the order") << qint64(300) << qint64(100) << QString()
-                                                                       << qint64(120'000);
+        QTest::newRow("the rest and a later advance within the order")
+            << qint64(300) << qint64(100) << qint64(0) << QString() << qint64(120'000);
         // F1 600,00 − 600,00 leaves nothing of A: 600,00 + 400,00; 720,00 + 0,00 + 480,00.
-        QTest::newRow("the advance deducted whole") << qint64(600) << qint64(400) << QString() << qint64(120'000);
+        QTest::newRow("the advance deducted whole")
+            << qint64(600) << qint64(400) << qint64(0) << QString() << qint64(120'000);
+        // A raised by 400,00 + 80,00 while F1 was credited: F1's 600,00 and the 700,00 left of A bill 1 300,00.
+        QTest::newRow("the advance raised while the invoice was credited")
+            << qint64(300) << qint64(0) << qint64(400)
+            << "Кредитното известие {CN1} не може да бъде сторнирано: то връща {F1}, която приспада 300,00 EUR без ДДС "
+               "от авансовата фактура {A} и с неприспаднатите 700,00 EUR без ДДС от нея фактурира 1\u00A0300,00 EUR "
+               "без ДДС по поръчка от клиент 1 от 1\u00A0000,00 EUR. Първо сторнирайте известията, които увеличават {A}."
+            << qint64(120'000);
     }
 
     // An order of 10 × 100,00 at 20 %, its advance A of 600,00 + 120,00, F1 of 6 units deducting part of A,
-    // credited whole by CN1, and a second advance A2 after the note: CN1's storno brings F1 back with what it
-    // leaves of A still to be deducted, so F1, that rest and A2 must stay within the order.
+    // credited whole by CN1, then a second advance A2 or a raise of A: CN1's storno brings F1 back with what the
+    // posted invoices leave of A still to be deducted, so F1, that rest and A2 must stay within the order.
     void restoreBesideTheRestOfTheAdvance()
     {
         QFETCH(qint64, keyed);
         QFETCH(qint64, later);
+        QFETCH(qint64, raised);
         QFETCH(QString, refusal);
         QFETCH(qint64, owed);
         TradeBooks b;
@@ -890,11 +901,21 @@ private slots:
         const OpResult note = b.service().creditNote(first.id, QDate(2026, 3, 7), QStringLiteral("Грешка"));
         QVERIFY2(note.ok(), qPrintable(note.error));
         ids.insert(QStringLiteral("CN1"), note.id);
-        OpResult second = b.trade().invoiceAdvance(order, QDate(2026, 3, 8), Money{later * 100}, QString());
-        if (second.ok())
-            second = OpResult{second.id, b.service().post(second.id).error};
-        QVERIFY2(second.ok(), qPrintable(second.error));
-        ids.insert(QStringLiteral("A2"), second.id);
+        if (later != 0) {
+            OpResult second = b.trade().invoiceAdvance(order, QDate(2026, 3, 8), Money{later * 100}, QString());
+            if (second.ok())
+                second = OpResult{second.id, b.service().post(second.id).error};
+            QVERIFY2(second.ok(), qPrintable(second.error));
+            ids.insert(QStringLiteral("A2"), second.id);
+        }
+        if (raised != 0) {
+            DocLine line = tradeLine(QStringLiteral("Аванс"), One, raised * One);
+            line.vatRate = Decimal{Rate20};
+            line.account = QStringLiteral("412");
+            const OpResult r =
+                b.service().debitNoteLines(advance.id, QDate(2026, 3, 8), {line}, QStringLiteral("доплащане"));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
         const QString state = snapshotBesideRefusals(*b.db);
         const OpResult back = b.service().storno(note.id, QDate(2026, 3, 9));
         if (refusal.isEmpty()) {
