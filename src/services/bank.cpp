@@ -451,24 +451,6 @@ struct Booking {
     QStringList notes; // the movements left to the user
 };
 
-// The closing of a statement that gives none: its opening, else the closing of the account's latest statement of
-// its day or before whose document stands (a draft is in no ledger yet), else the books on its day without this
-// file's earlier import reversed since; with its movements.
-Money closingWithout(const Database &db, const QString &account, const BankStatement &statement, Money movements)
-{
-    if (statement.hasOpening)
-        return statement.opening + movements;
-    const QVariant previous =
-        db.scalar(QStringLiteral("SELECT s.closing_cents FROM bank_statements s JOIN documents d ON d.id = s.document_id "
-                                 "WHERE s.account_code = ? AND s.statement_date <= ? AND ")
-                      + reversal::notReversed(QStringLiteral("d.id"))
-                      + QStringLiteral(" ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
-                  {account, isoDate(statement.date)});
-    if (previous.isValid())
-        return Money{previous.toLongLong()} + movements;
-    return bankstatement::heldAt(db, account, statement.date, statement.iban, statement.reference) + movements;
-}
-
 // The numbers (or references) of the items as a line's note names them: "7731", or "7731, 7732 и 7733".
 QString numbersOf(const QList<const OpenItem *> &items, QString (*of)(const OpenItem &) = nullptr)
 {
@@ -894,7 +876,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                   (statement.opening - booked).toString());
         }
         if (!statement.hasClosing)
-            statement.closing = closingWithout(db, account.accountCode, statement, movements);
+            statement.closing = bankstatement::closingWithout(db, account.accountCode, statement, movements);
         Matcher matcher(db, statement.date);
         Booking booking;
         for (const StatementEntry &e : statement.entries)

@@ -35,7 +35,7 @@ struct Reconciliation {
     QString fileName;
     Money closing;
     Money booked; // the ledger balance on the statement date
-    Money draft;  // while the statement's document is a draft: its debit less its credit on the account
+    Money draft;  // the debit less the credit on the account of its statements of the day or before still in draft
 };
 
 // A statement file as the readers give it, with the name of its format and what the user should know of its

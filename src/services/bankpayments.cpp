@@ -14,6 +14,7 @@
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/wholefile.h"
+#include "services/bankstatements.h"
 #include "services/cashaccounts.h"
 #include "services/company.h"
 #include "services/receivables.h"
@@ -429,13 +430,9 @@ Reconciliation BankService::reconcile(const QString &accountCode, const QDate &a
     r.closing = Money{q.value(2).toLongLong()};
     r.fileName = q.value(3).toString();
     r.booked = Ledger(db).balance(accountCode, r.statementDate);
-    if (q.value(4).toString() == docstatus::Draft) {
-        r.draft = Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ? THEN amount_cents ELSE 0 END), 0) "
-                                                 "- COALESCE(SUM(CASE WHEN credit_code = ? THEN amount_cents ELSE 0 END), 0) "
-                                                 "FROM entries WHERE document_id = ?"),
-                                  {accountCode, accountCode, q.value(5).toLongLong()})
-                            .toLongLong()};
-    }
+    // The statement's own movements while its document is a draft, and those of the account's earlier statements
+    // still in draft: the books have none of them yet.
+    r.draft = bankstatement::draftMoves(db, accountCode, r.statementDate);
     return r;
 }
 

@@ -65,6 +65,25 @@ Money heldAt(const Database &db, const QString &account, const QDate &day, const
     return Ledger(db).balance(account, day) - Money{reversedMoves};
 }
 
+Money draftMoves(const Database &db, const QString &account, const QDate &day)
+{
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 "
+                                          "END) - SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) "
+                                          "FROM bank_statements s JOIN documents d ON d.id = s.document_id JOIN entries e "
+                                          "ON e.document_id = d.id WHERE s.account_code = ?1 AND s.statement_date <= ?2 "
+                                          "AND d.status = ?3 AND (e.debit_code = ?1 OR e.credit_code = ?1)"),
+                           {account, isoDate(day), docstatus::Draft})
+                     .toLongLong()};
+}
+
+Money closingWithout(const Database &db, const QString &account, const BankStatement &statement, Money movements)
+{
+    if (statement.hasOpening)
+        return statement.opening + movements;
+    return heldAt(db, account, statement.date, statement.iban, statement.reference)
+           + draftMoves(db, account, statement.date) + movements;
+}
+
 namespace {
 
 void handOnReversed(const PostingContext &context, qint64 sourceId, qint64, const QDate &)

@@ -7,6 +7,7 @@
 
 #include "core/database.h"
 #include "core/money.h"
+#include "services/bankfiles.h"
 
 #include <QDate>
 #include <QString>
@@ -26,5 +27,14 @@ void leaving(const Database &db, qint64 documentId);
 // reference) documents reversed since and of their reversal: what the bank held before the file booked again.
 Money heldAt(const Database &db, const QString &account, const QDate &day, const QString &iban,
              const QString &reference);
+
+// The movements on the account of its statements dated on the day or before whose documents are still drafts: what
+// the bank holds and the books do not yet.
+Money draftMoves(const Database &db, const QString &account, const QDate &day);
+
+// The closing of a statement that gives none: its opening, else the books on its day without this file's earlier
+// import reversed since, with the movements of the account's statements still in draft (in no ledger yet); with its
+// movements (credits less debits).
+Money closingWithout(const Database &db, const QString &account, const BankStatement &statement, Money movements);
 
 } // namespace tuvel::bankstatement
