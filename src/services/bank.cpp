@@ -11,6 +11,7 @@
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "core/reversals.h"
+#include "services/bankentries.h"
 #include "services/bankmovements.h"
 #include "services/bankstatements.h"
 #include "services/banktext.h"
@@ -462,12 +463,17 @@ QString numbersOf(const QList<const OpenItem *> &items, QString (*of)(const Open
 
 // The journal lines of one movement: one, or first the lines giving back what its partner overpaid.
 QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDate &day, const Database &db,
-                         const QString &user, Matcher &matcher, Booking &booking)
+                         const QString &user, Matcher &matcher, BudgetOrders &budget, Booking &booking)
 {
     EntryLine line;
     line.amount = e.amount;
     const qint32 lineNo = qint32(booking.lines.size() + 1);
     const QString movementNo = QString::number(++booking.movements);
+    // A payment to the budget pays no partner's invoice.
+    if (!e.credit && !e.severalParties) {
+        if (const std::optional<EntryLine> toBudget = budgetLine(e, bank, db, user, budget, movementNo, booking.notes))
+            return {*toBudget};
+    }
     // A movement of several counterparties' transactions is no one partner's: it is left to the user.
     const Partner *partner = e.severalParties ? nullptr : matcher.partnerOf(e);
     // A movement whose transactions give their own amounts is matched transaction by transaction: each one's
@@ -878,9 +884,10 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         if (!statement.hasClosing)
             statement.closing = bankstatement::closingWithout(db, account.accountCode, statement, movements);
         Matcher matcher(db, statement.date);
+        BudgetOrders budget(db);
         Booking booking;
         for (const StatementEntry &e : statement.entries)
-            booking.lines << linesOf(e, account.accountCode, statement.date, db, user, matcher, booking);
+            booking.lines << linesOf(e, account.accountCode, statement.date, db, user, matcher, budget, booking);
         said << booking.notes;
         // Each credit is made as an item of its amount that the draft's line pays, and tied to the draft once it
         // stands: from then on the item owes nothing and the line's row is the partner's credit on it.

@@ -282,6 +282,9 @@ private:
             entry_.entry.date = bankfiles::parseIsoDate(text);
         else if (ends(QLatin1StringView("Ntry/AcctSvcrRef")))
             entry_.entry.reference = text;
+        else if (ends(QLatin1StringView("TxDtls/Refs/EndToEndId")) && entry_.entry.endToEnd.isEmpty()
+                 && text != QLatin1String("NOTPROVIDED"))
+            entry_.entry.endToEnd = text.left(35);
         else if (ends(QLatin1StringView("Ntry/AddtlNtryInf")))
             entry_.additional = text;
         else if (ends(QLatin1StringView("RltdPties/Dbtr/Nm")) || ends(QLatin1StringView("RltdPties/Dbtr/Pty/Nm")))

@@ -29,6 +29,9 @@ struct StatementEntry {
     QString iban; // normalized; empty when none was found
     QString details;
     QString reference;
+    // The end-to-end identification the payer gave the transfer (camt.053), the first of its transactions'; empty
+    // when none.
+    QString endToEnd;
     // The movement gathers transactions of different counterparties (different names or IBANs): `name` and `iban`
     // are the last one's.
     bool severalParties = false;

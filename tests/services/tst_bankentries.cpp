@@ -1,9 +1,64 @@
-// What a statement's movements book beyond partners' invoices: the closing of a statement without balances.
+// What a statement's movements book beyond partners' invoices: the closing of a statement without balances and the
+// program's payments to the budget it executes.
 
 #include "paymentfixture.h"
 
+#include "services/documents.h"
+
+#include <QTemporaryDir>
+
 using namespace tuvel;
 using tuvel::test::PaymentBooks;
+
+namespace {
+
+const QDate Execution(2026, 4, 10);
+
+const QString TaxIban = QStringLiteral("BG88BNBG96618000195001");
+const QString DooIban = QStringLiteral("BG97BNBG96618000112001");
+const QString DeltaIban = QStringLiteral("BG44UNCR70001512345678");
+const QString PayrollTax = QStringLiteral("Данък по чл. 42 ЗДДФЛ върху заплатите за м. 03.2026");
+
+// The books of a budget payment's statement: the chart's liabilities, the supplier Делта ООД with its IBAN.
+struct BudgetBooks : PaymentBooks {
+    qint64 delta = 0;
+    BudgetBooks()
+    {
+        for (const char *code : {"454", "461"})
+            account(QString::fromLatin1(code), QStringLiteral("passive"), QStringLiteral("4"));
+        delta = partner(QStringLiteral("Делта ООД"));
+        db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {DeltaIban, delta});
+    }
+    // The April statement of one payment of the cents (positive) to the payee.
+    OpResult statement(const QString &day, qint64 cents, const QString &name, const QString &iban,
+                       const QString &details, QStringList *notes = nullptr) const
+    {
+        const QString text = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n%1;-%2;%3;%4;%5\n")
+                                 .arg(day, Money{cents}.toPlainString(), name, iban, details);
+        return bank().importStatement(text.toUtf8(), day + QStringLiteral(".csv"), 0, notes);
+    }
+    // The draft's lines: debit, credit, cents and note.
+    QStringList lines(qint64 doc) const
+    {
+        QStringList out;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents || ' ' || "
+                                              "note FROM entries WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    // The draft's line: debit, credit, cents, partner and note.
+    QString lineOf(qint64 doc) const
+    {
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents || ' ' || "
+                                              "COALESCE(partner_id, 0) || ' ' || note FROM entries WHERE document_id = ?"),
+                               {doc});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+};
+
+} // namespace
 
 class TestBankEntries : public QObject {
     Q_OBJECT
@@ -11,6 +66,9 @@ class TestBankEntries : public QObject {
 private slots:
     void closingOfAStatementWithoutBalances_data();
     void closingOfAStatementWithoutBalances();
+    void budgetPaymentOnAStatement_data();
+    void budgetPaymentOnAStatement();
+    void budgetPaymentExecutedOnce();
 };
 
 // A statement without balances closes at the books of its day, the movements of earlier statements still in draft
@@ -69,6 +127,122 @@ void TestBankEntries::closingOfAStatementWithoutBalances()
     QCOMPARE(r.draft, Money{});
 }
 
+
+// A payment to the budget that comes back on a statement pays the liability of the program's order it executes,
+// never a supplier's invoice whose number its text holds; one that executes no order is left to the user, and an
+// ordinary supplier's payment still pays the invoice it names.
+void TestBankEntries::budgetPaymentOnAStatement_data()
+{
+    QTest::addColumn<QString>("code");   // of the order exported, none when empty
+    QTest::addColumn<qint64>("ordered"); // cents
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("number"); // Делта's open invoice of 600,00
+    QTest::addColumn<qint64>("cents");   // paid on the statement
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("iban");
+    QTest::addColumn<QString>("details"); // "%1" stands for the order's end-to-end id
+    QTest::addColumn<QString>("line");    // "%1" for the order's id, "%2" for Делта's
+    QTest::addColumn<qint64>("settled");  // on Делта's invoice
+    QTest::addColumn<bool>("unmatched");  // told as no order's
+
+    QTest::newRow("income tax beside invoice 42")
+        << "tax" << qint64(123400) << PayrollTax << "0000000042" << qint64(123400) << "НАП" << TaxIban << PayrollTax
+        << "454 503 123400 0 Плащане към НАП: " + PayrollTax + " (TUVEL-BP-%1)" << qint64(0) << false;
+    QTest::newRow("VAT beside invoice 3")
+        << "tax" << qint64(50000) << "ДДС за 03.2026" << "0000000003" << qint64(50000) << "НАП" << TaxIban
+        << "ДДС за 03.2026" << "4532 503 50000 0 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)" << qint64(0) << false;
+    QTest::newRow("contributions")
+        << "doo" << qint64(25035) << "Вноски за ДОО върху заплатите за м. 03.2026" << "0000000003" << qint64(25035)
+        << "НАП" << DooIban << "ДОО 03.2026 3"
+        << "461 503 25035 0 Плащане към НАП: Вноски за ДОО върху заплатите за м. 03.2026 (TUVEL-BP-%1)" << qint64(0)
+        << false;
+    QTest::newRow("by its end-to-end id")
+        << "tax" << qint64(123400) << PayrollTax << "0000000042" << qint64(123400) << "НАП" << "" << "%1 чл. 42"
+        << "454 503 123400 0 Плащане към НАП: " + PayrollTax + " (TUVEL-BP-%1)" << qint64(0) << false;
+    QTest::newRow("no order of the program")
+        << "" << qint64(0) << "" << "0000000042" << qint64(123400) << "НАП" << TaxIban << PayrollTax
+        << "454 503 123400 0 Плащане към НАП без нареждане от програмата" << qint64(0) << true;
+    QTest::newRow("another amount than the order's")
+        << "tax" << qint64(123400) << PayrollTax << "0000000042" << qint64(120000) << "НАП" << TaxIban << PayrollTax
+        << "454 503 120000 0 Плащане към НАП без нареждане от програмата" << qint64(0) << true;
+    QTest::newRow("a supplier's invoice")
+        << "tax" << qint64(123400) << PayrollTax << "0000000042" << qint64(60000) << "Делта ООД" << DeltaIban
+        << "ф-ра 42" << "401 503 60000 %2 Плащане към Делта ООД по ф-ра 0000000042" << qint64(60000) << false;
+}
+
+void TestBankEntries::budgetPaymentOnAStatement()
+{
+    QFETCH(QString, code);
+    QFETCH(qint64, ordered);
+    QFETCH(QString, basis);
+    QFETCH(QString, number);
+    QFETCH(qint64, cents);
+    QFETCH(QString, name);
+    QFETCH(QString, iban);
+    QFETCH(QString, details);
+    QFETCH(QString, line);
+    QFETCH(qint64, settled);
+    QFETCH(bool, unmatched);
+    BudgetBooks b;
+    const qint64 bill = b.openItem(b.delta, QStringLiteral("401"), number, QStringLiteral("2026-03-10"),
+                                   QStringLiteral("2026-04-10"), 60000);
+    qint64 order = 0;
+    if (!code.isEmpty()) {
+        order = b.cash().orderBudgetPayment(code, Money{ordered}, basis).id;
+        QVERIFY(order > 0);
+        QTemporaryDir dir;
+        QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("sepa.xml")), Execution, 0).error, QString());
+    }
+    QStringList notes;
+    const OpResult r = b.statement(QStringLiteral("15.04.2026"), cents, name, iban,
+                                   details.contains(QLatin1String("%1"))
+                                       ? details.arg(QStringLiteral("TUVEL-BP-%1").arg(order))
+                                       : details,
+                                   &notes);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lineOf(r.id), QString(line).replace(QLatin1String("%1"), QString::number(order))
+                                  .replace(QLatin1String("%2"), QString::number(b.delta)));
+    QCOMPARE(b.count(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM settlements WHERE open_item_id = ?"),
+                     {bill}),
+             settled);
+    const QString told = QStringLiteral("Движение 1 за %1 EUR към сметка на бюджета BG88 BNBG 9661 8000 1950 01 не "
+                                        "съответства на плащане към бюджета, изпратено от програмата: записано е по "
+                                        "сметка 454 — проверете я.")
+                             .arg(Money{cents}.toString());
+    QCOMPARE(notes.filter(QStringLiteral("Движение")), unmatched ? QStringList{told} : QStringList());
+}
+
+// A budget payment is executed by one statement's line: a second payment of the same figures matches no order, and
+// the storno of the statement gives the order back to the next one.
+void TestBankEntries::budgetPaymentExecutedOnce()
+{
+    BudgetBooks b;
+    const qint64 order = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{123400}, PayrollTax).id;
+    QTemporaryDir dir;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("sepa.xml")), Execution, 0).error, QString());
+    const QString paid = QStringLiteral("454 503 123400 0 Плащане към НАП: %1 (TUVEL-BP-%2)").arg(PayrollTax).arg(order);
+    const OpResult first = b.statement(QStringLiteral("15.04.2026"), 123400, QStringLiteral("НАП"), TaxIban, PayrollTax);
+    QCOMPARE(first.error, QString());
+    QCOMPARE(b.lineOf(first.id), paid);
+    b.post(first.id);
+    const OpResult again = b.statement(QStringLiteral("16.04.2026"), 123400, QStringLiteral("НАП"), TaxIban, PayrollTax);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(b.lineOf(again.id), QStringLiteral("454 503 123400 0 Плащане към НАП без нареждане от програмата"));
+    QVERIFY(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).deleteDraft(again.id).ok());
+    QCOMPARE(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).storno(first.id, QDate(2026, 4, 20)).error,
+             QString());
+    // A camt.053 that names the payment by the end-to-end id the file gave it alone.
+    const QByteArray camt = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>A-21</Id><Acct><Id><IBAN>"
+                            + PaymentBooks::OwnIban.toLatin1()
+                            + "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">1234.00</Amt><CdtDbtInd>DBIT"
+                              "</CdtDbtInd><BookgDt><Dt>2026-04-21</Dt></BookgDt><NtryDtls><TxDtls><Refs><EndToEndId>"
+                            + QStringLiteral("TUVEL-BP-%1").arg(order).toLatin1()
+                            + "</EndToEndId></Refs><RmtInf><Ustrd>чл. 42</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+                              "</Stmt></BkToCstmrStmt></Document>";
+    const OpResult next = b.bank().importStatement(camt, QStringLiteral("21.xml"), 0);
+    QCOMPARE(next.error, QString());
+    QCOMPARE(b.lineOf(next.id), paid);
+}
 
 QTEST_GUILESS_MAIN(TestBankEntries)
 #include "tst_bankentries.moc"
