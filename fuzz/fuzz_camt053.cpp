@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const tuvel::StatementEntry &e : s.entries) {
             if (e.amount < tuvel::Money{} || e.parts.size() == 1)
                 __builtin_trap();
+            // Charges are never negative, and those a debit includes leave some of it to the payee.
+            if (e.charges < tuvel::Money{} || e.chargesApart < tuvel::Money{} || (!e.credit && e.charges.cents > 0 && e.charges >= e.amount))
+                __builtin_trap();
             // Parts are the transactions' own amounts, adding up to the entry, with bounded details.
             tuvel::Money sum;
             for (const tuvel::StatementPart &part : e.parts) {

@@ -886,8 +886,14 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         Matcher matcher(db, statement.date);
         BudgetOrders budget(db);
         Booking booking;
-        for (const StatementEntry &e : statement.entries)
-            booking.lines << linesOf(e, account.accountCode, statement.date, db, user, matcher, budget, booking);
+        for (const StatementEntry &e : statement.entries) {
+            StatementEntry paid;
+            const std::optional<EntryLine> fee =
+                chargesOf(e, account.accountCode, QString::number(booking.movements + 1), paid, booking.notes);
+            booking.lines << linesOf(paid, account.accountCode, statement.date, db, user, matcher, budget, booking);
+            if (fee)
+                booking.lines << *fee;
+        }
         said << booking.notes;
         // Each credit is made as an item of its amount that the draft's line pays, and tied to the draft once it
         // stands: from then on the item owes nothing and the line's row is the partner's credit on it.

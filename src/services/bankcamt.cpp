@@ -108,6 +108,16 @@ struct TxPart {
     QString details;
 };
 
+// A charge record of an entry as read: its amount and whether the entry's amount includes it.
+struct Charge {
+    QString amount;
+    QString included; // "true", "false", or empty when the record does not say
+    QString currency; // of the amount
+};
+
+// The charge records of an entry read, up to this many; more are read as none.
+constexpr qsizetype MaxCharges = 100;
+
 struct Entry {
     StatementEntry entry;
     QString amount;
@@ -119,6 +129,10 @@ struct Entry {
     TxPart tx; // of the transaction being read
     QList<TxPart> parts;
     bool partsLost = false; // a transaction without an amount, or more than MaxParts
+    QString totalCharges; // Chrgs/TtlChrgsAndTaxAmt
+    QString totalCurrency;
+    QList<Charge> charges; // Chrgs/Rcrd, or a Chrgs of the older versions with an amount of its own
+    bool chargesLost = false; // more than MaxCharges records
 };
 
 // A balance of the statement by its type code, as a refusal names it.
@@ -170,8 +184,18 @@ public:
                 entry_.currency = currency;
             else if (!inBalance_ && transactionAmount() && entry_.tx.amount.isEmpty())
                 entry_.tx.currency = currency;
+            else if (!inBalance_ && chargeAmount() && !entry_.charges.isEmpty() && entry_.charges.last().amount.isEmpty())
+                entry_.charges.last().currency = currency;
+        } else if (name == QLatin1String("TtlChrgsAndTaxAmt") && inEntry_ && ends(QLatin1StringView("Ntry/Chrgs/TtlChrgsAndTaxAmt"))) {
+            entry_.totalCurrency = xml.attributes().value(QStringLiteral("Ccy")).toString();
         } else if (name == QLatin1String("TxDtls") && inEntry_) {
             entry_.tx = TxPart{};
+        } else if (inEntry_ && (ends(QLatin1StringView("Ntry/Chrgs/Rcrd")) || ends(QLatin1StringView("Ntry/Chrgs")))) {
+            // A record of its own (Rcrd), or the charges element itself, which the older versions repeat per charge.
+            if (entry_.charges.size() >= MaxCharges)
+                entry_.chargesLost = true;
+            else if (name == QLatin1String("Rcrd") || entry_.charges.isEmpty() || !entry_.charges.last().amount.isEmpty())
+                entry_.charges.append(Charge{});
         }
         return true;
     }
@@ -206,6 +230,12 @@ public:
 
 private:
     bool ends(QLatin1StringView tail) const { return path_.endsWith(tail); }
+
+    // The path is at the amount of one of an entry's charges.
+    bool chargeAmount() const
+    {
+        return ends(QLatin1StringView("Ntry/Chrgs/Rcrd/Amt")) || ends(QLatin1StringView("Ntry/Chrgs/Amt"));
+    }
 
     // The path is at a transaction's own amount.
     bool transactionAmount() const
@@ -282,6 +312,13 @@ private:
             entry_.entry.date = bankfiles::parseIsoDate(text);
         else if (ends(QLatin1StringView("Ntry/AcctSvcrRef")))
             entry_.entry.reference = text;
+        else if (ends(QLatin1StringView("Ntry/Chrgs/TtlChrgsAndTaxAmt")))
+            entry_.totalCharges = text;
+        else if (chargeAmount() && !entry_.charges.isEmpty() && entry_.charges.last().amount.isEmpty())
+            entry_.charges.last().amount = text;
+        else if ((ends(QLatin1StringView("Ntry/Chrgs/Rcrd/ChrgInclInd")) || ends(QLatin1StringView("Ntry/Chrgs/ChrgInclInd")))
+                 && !entry_.charges.isEmpty())
+            entry_.charges.last().included = text;
         else if (ends(QLatin1StringView("TxDtls/Refs/EndToEndId")) && entry_.entry.endToEnd.isEmpty()
                  && text != QLatin1String("NOTPROVIDED"))
             entry_.entry.endToEnd = text.left(35);
@@ -390,8 +427,49 @@ private:
             parts << entry_.additional;
         e.details = parts.join(QLatin1Char(' '));
         e.parts = partsOf(e.amount);
+        chargesOf(e);
         statement_.entries.append(e);
         return true;
+    }
+
+    // The entry's charges: each record's amount, included in the entry's unless it says false (as the standard reads
+    // a record that does not say); the total of them all when no record gives an amount. Charges included that are
+    // not less than a debit's amount, or that cannot be read, are none.
+    void chargesOf(StatementEntry &e) const
+    {
+        if (entry_.chargesLost)
+            return;
+        Money included;
+        Money apart;
+        bool any = false;
+        const QString &currency = entry_.currency.isEmpty() ? statement_.currency : entry_.currency;
+        const auto other = [&currency](const QString &c) { return !c.isEmpty() && !currency.isEmpty() && c != currency; };
+        for (const Charge &c : entry_.charges) {
+            if (c.amount.isEmpty())
+                continue;
+            if (other(c.currency))
+                return;
+            const std::optional<Money> amount = bankfiles::amountOf(bankfiles::withoutZeroDecimals(c.amount));
+            if (!amount || amount->cents < 0)
+                return;
+            any = true;
+            (c.included.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ? apart : included) += *amount;
+        }
+        if (!any && !entry_.totalCharges.isEmpty()) {
+            if (other(entry_.totalCurrency))
+                return;
+            const std::optional<Money> total = bankfiles::amountOf(bankfiles::withoutZeroDecimals(entry_.totalCharges));
+            if (!total || total->cents < 0)
+                return;
+            included = *total;
+        }
+        if (!e.credit && included >= e.amount)
+            return;
+        // Both within the bound of an amount, so that the gross of a credit stays within it too.
+        if (!bankfiles::amountOf((e.amount + included).toPlainString()) || !bankfiles::amountOf(apart.toPlainString()))
+            return;
+        e.charges = included;
+        e.chargesApart = apart;
     }
 
     QStringList names_;

@@ -166,4 +166,28 @@ std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank
     return line;
 }
 
+std::optional<EntryLine> chargesOf(const StatementEntry &e, const QString &bank, const QString &movementNo,
+                                   StatementEntry &paid, QStringList &notes)
+{
+    paid = e;
+    const bool fee = e.charges.cents > 0 && e.parts.isEmpty();
+    const QString movement = QStringLiteral("Движение %1 за %2 EUR").arg(movementNo, e.amount.toString());
+    if (e.chargesApart.cents > 0)
+        notes << QStringLiteral("%1: банката посочва такси %2 EUR извън сумата му; не са осчетоводени.")
+                     .arg(movement, e.chargesApart.toString());
+    if (e.charges.cents > 0 && !fee)
+        notes << QStringLiteral("%1 включва банкови такси %2 EUR, които не са отделени от преводите му: осчетоводете "
+                                "ги ръчно.")
+                     .arg(movement, e.charges.toString());
+    if (!fee)
+        return std::nullopt;
+    paid.amount = e.credit ? e.amount + e.charges : e.amount - e.charges;
+    EntryLine line;
+    line.debit = QStringLiteral("629");
+    line.credit = bank;
+    line.amount = e.charges;
+    line.note = QStringLiteral("Банкови такси");
+    return line;
+}
+
 } // namespace tuvel

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a statement's movements book beyond partners' invoices: the program's payments to the budget a bank file
-// carried, matched with the movements that execute them.
+// carried, matched with the movements that execute them, and the bank's charges inside a movement's amount.
 
 #include "core/database.h"
 #include "core/document.h"
@@ -58,5 +58,11 @@ private:
 std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank, const Database &db,
                                     const QString &user, BudgetOrders &budget, const QString &movementNo,
                                     QStringList &notes);
+
+// The bank's charges a movement's amount includes, as the line of the bank's fee on the bank's account; none when it
+// includes none, or is of transactions with amounts of their own. `paid` becomes the movement as paid without them: a
+// credit as the payer sent it, a debit as the payee got it. Charges named but not booked are told in `notes`.
+std::optional<EntryLine> chargesOf(const StatementEntry &e, const QString &bank, const QString &movementNo,
+                                   StatementEntry &paid, QStringList &notes);
 
 } // namespace tuvel

@@ -38,6 +38,10 @@ struct StatementEntry {
     // A movement of several transactions that each give their own amount, in its currency, adding up to it: each
     // transaction's amount and details, in the file's order; empty otherwise.
     QList<StatementPart> parts;
+    // The bank's charges the file names inside the movement: those its amount includes (a credit came in less them, a
+    // debit went out with them), and those it says it does not include.
+    Money charges;
+    Money chargesApart;
 };
 
 // One statement of one account; balances are signed, positive for money on the account.

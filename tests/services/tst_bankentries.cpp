@@ -1,5 +1,5 @@
-// What a statement's movements book beyond partners' invoices: the closing of a statement without balances and the
-// program's payments to the budget it executes.
+// What a statement's movements book beyond partners' invoices: the closing of a statement without balances, the
+// program's payments to the budget it executes, and the bank's charges inside its entries.
 
 #include "paymentfixture.h"
 
@@ -69,6 +69,8 @@ private slots:
     void budgetPaymentOnAStatement_data();
     void budgetPaymentOnAStatement();
     void budgetPaymentExecutedOnce();
+    void camtChargesInsideAnEntry_data();
+    void camtChargesInsideAnEntry();
 };
 
 // A statement without balances closes at the books of its day, the movements of earlier statements still in draft
@@ -242,6 +244,71 @@ void TestBankEntries::budgetPaymentExecutedOnce()
     const OpResult next = b.bank().importStatement(camt, QStringLiteral("21.xml"), 0);
     QCOMPARE(next.error, QString());
     QCOMPARE(b.lineOf(next.id), paid);
+}
+
+// An entry's charges inside its amount are the bank's fee: Бета pays ф-ра 101 of 800,00 and 798,00 come in with
+// 2,00 of charges; Делта's ф-ра 55 of 1 000,00 is paid with 1 002,00 going out. Charges the entry does not include
+// are only told.
+void TestBankEntries::camtChargesInsideAnEntry_data()
+{
+    QTest::addColumn<QByteArray>("charges");
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("settled"); // on the invoice
+    QTest::addColumn<QStringList>("notes");
+    const QByteArray record = "<Rcrd><Amt Ccy=\"EUR\">2.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>";
+    const QStringList received{QStringLiteral("503 411 80000 Постъпление от Бета АД по ф-ра 101"),
+                               QStringLiteral("629 503 200 Банкови такси")};
+    QTest::newRow("included") << "<Chrgs><TtlChrgsAndTaxAmt Ccy=\"EUR\">2.00</TtlChrgsAndTaxAmt>" + record
+                                     + "<ChrgInclInd>true</ChrgInclInd></Rcrd></Chrgs>"
+                              << true << received << qint64(80000) << QStringList();
+    QTest::newRow("indicator absent") << "<Chrgs>" + record + "</Rcrd></Chrgs>" << true << received << qint64(80000)
+                                      << QStringList();
+    QTest::newRow("total alone") << QByteArray("<Chrgs><TtlChrgsAndTaxAmt Ccy=\"EUR\">2.00</TtlChrgsAndTaxAmt></Chrgs>")
+                                 << true << received << qint64(80000) << QStringList();
+    QTest::newRow("older version") << QByteArray("<Chrgs><Amt Ccy=\"EUR\">2.00</Amt></Chrgs>") << true << received
+                                   << qint64(80000) << QStringList();
+    QTest::newRow("not included")
+        << "<Chrgs>" + record + "<ChrgInclInd>false</ChrgInclInd></Rcrd></Chrgs>" << true
+        << QStringList{QStringLiteral("503 411 79800 Постъпление от Бета АД по ф-ра 101")} << qint64(79800)
+        << QStringList{QStringLiteral("Движение 1 за 798,00 EUR: банката посочва такси 2,00 EUR извън сумата му; не "
+                                      "са осчетоводени.")};
+    QTest::newRow("a payment") << "<Chrgs>" + record + "<ChrgInclInd>true</ChrgInclInd></Rcrd></Chrgs>" << false
+                               << QStringList{QStringLiteral("401 503 100000 Плащане към Делта ООД по ф-ра 55"),
+                                              QStringLiteral("629 503 200 Банкови такси")}
+                               << qint64(100000) << QStringList();
+}
+
+void TestBankEntries::camtChargesInsideAnEntry()
+{
+    QFETCH(QByteArray, charges);
+    QFETCH(bool, credit);
+    QFETCH(QStringList, lines);
+    QFETCH(qint64, settled);
+    QFETCH(QStringList, notes);
+    BudgetBooks b;
+    const qint64 item = credit ? b.openItem(b.beta, QStringLiteral("411"), QStringLiteral("101"),
+                                            QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"), 80000)
+                               : b.openItem(b.delta, QStringLiteral("401"), QStringLiteral("55"),
+                                            QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"), 100000);
+    const QByteArray party = credit ? "<Dbtr><Nm>Бета АД</Nm></Dbtr>" : "<Cdtr><Nm>Делта ООД</Nm></Cdtr>";
+    const QByteArray file =
+        "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>C-7</Id><CreDtTm>2026-03-20T18:00:00</CreDtTm>"
+        "<Acct><Id><IBAN>" + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">"
+        + (credit ? "798.00" : "1002.00") + "</Amt><CdtDbtInd>" + (credit ? "CRDT" : "DBIT")
+        + "</CdtDbtInd><BookgDt><Dt>2026-03-20</Dt></BookgDt>" + charges + "<NtryDtls><TxDtls><RltdPties>" + party
+        + "</RltdPties><RmtInf><Ustrd>ф-ра " + (credit ? "101" : "55")
+        + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+    QStringList said;
+    const OpResult r = b.bank().importStatement(file, QStringLiteral("c.xml"), 0, &said);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id), lines);
+    QCOMPARE(b.count(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM settlements WHERE open_item_id = ?"),
+                     {item}),
+             settled);
+    QCOMPARE(said.filter(QStringLiteral("такси")), notes);
+    // The statement's own movement stays as the bank booked it.
+    QCOMPARE(b.count(QStringLiteral("SELECT closing_cents FROM bank_statements")), credit ? 79800 : -100200);
 }
 
 QTEST_GUILESS_MAIN(TestBankEntries)
