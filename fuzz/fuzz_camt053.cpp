@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (e.amount < tuvel::Money{} || e.parts.size() == 1)
                 __builtin_trap();
             // Charges are never negative, and those a debit includes leave some of it to the payee.
-            if (e.charges < tuvel::Money{} || e.chargesApart < tuvel::Money{} || (!e.credit && e.charges.cents > 0 && e.charges >= e.amount))
+            if (e.charges < tuvel::Money{} || e.chargesApart < tuvel::Money{}
+                || (!e.credit && e.charges.cents > 0 && e.charges >= e.amount))
                 __builtin_trap();
             // Parts are the transactions' own amounts, adding up to the entry, with bounded details.
             tuvel::Money sum;

@@ -184,9 +184,11 @@ public:
                 entry_.currency = currency;
             else if (!inBalance_ && transactionAmount() && entry_.tx.amount.isEmpty())
                 entry_.tx.currency = currency;
-            else if (!inBalance_ && chargeAmount() && !entry_.charges.isEmpty() && entry_.charges.last().amount.isEmpty())
+            else if (!inBalance_ && chargeAmount() && !entry_.charges.isEmpty()
+                     && entry_.charges.last().amount.isEmpty())
                 entry_.charges.last().currency = currency;
-        } else if (name == QLatin1String("TtlChrgsAndTaxAmt") && inEntry_ && ends(QLatin1StringView("Ntry/Chrgs/TtlChrgsAndTaxAmt"))) {
+        } else if (name == QLatin1String("TtlChrgsAndTaxAmt") && inEntry_
+                   && ends(QLatin1StringView("Ntry/Chrgs/TtlChrgsAndTaxAmt"))) {
             entry_.totalCurrency = xml.attributes().value(QStringLiteral("Ccy")).toString();
         } else if (name == QLatin1String("TxDtls") && inEntry_) {
             entry_.tx = TxPart{};
@@ -194,7 +196,8 @@ public:
             // A record of its own (Rcrd), or the charges element itself, which the older versions repeat per charge.
             if (entry_.charges.size() >= MaxCharges)
                 entry_.chargesLost = true;
-            else if (name == QLatin1String("Rcrd") || entry_.charges.isEmpty() || !entry_.charges.last().amount.isEmpty())
+            else if (name == QLatin1String("Rcrd") || entry_.charges.isEmpty()
+                     || !entry_.charges.last().amount.isEmpty())
                 entry_.charges.append(Charge{});
         }
         return true;
@@ -316,7 +319,8 @@ private:
             entry_.totalCharges = text;
         else if (chargeAmount() && !entry_.charges.isEmpty() && entry_.charges.last().amount.isEmpty())
             entry_.charges.last().amount = text;
-        else if ((ends(QLatin1StringView("Ntry/Chrgs/Rcrd/ChrgInclInd")) || ends(QLatin1StringView("Ntry/Chrgs/ChrgInclInd")))
+        else if ((ends(QLatin1StringView("Ntry/Chrgs/Rcrd/ChrgInclInd"))
+                  || ends(QLatin1StringView("Ntry/Chrgs/ChrgInclInd")))
                  && !entry_.charges.isEmpty())
             entry_.charges.last().included = text;
         else if (ends(QLatin1StringView("TxDtls/Refs/EndToEndId")) && entry_.entry.endToEnd.isEmpty()
@@ -443,7 +447,9 @@ private:
         Money apart;
         bool any = false;
         const QString &currency = entry_.currency.isEmpty() ? statement_.currency : entry_.currency;
-        const auto other = [&currency](const QString &c) { return !c.isEmpty() && !currency.isEmpty() && c != currency; };
+        const auto other = [&currency](const QString &c) {
+            return !c.isEmpty() && !currency.isEmpty() && c != currency;
+        };
         for (const Charge &c : entry_.charges) {
             if (c.amount.isEmpty())
                 continue;
@@ -453,7 +459,8 @@ private:
             if (!amount || amount->cents < 0)
                 return;
             any = true;
-            (c.included.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ? apart : included) += *amount;
+            const bool excluded = c.included == QLatin1String("false") || c.included == QLatin1String("0");
+            (excluded ? apart : included) += *amount;
         }
         if (!any && !entry_.totalCharges.isEmpty()) {
             if (other(entry_.totalCurrency))

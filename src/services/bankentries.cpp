@@ -102,9 +102,9 @@ std::optional<BudgetOrders::Order> BudgetOrders::take(const StatementEntry &e)
         if (o.iban != account || o.amount != e.amount)
             continue;
         const QRegularExpressionMatch month = period.match(o.basis);
-        const int rank = folded.contains(banktext::foldedName(o.basis))                          ? 2
+        const int rank = folded.contains(banktext::foldedName(o.basis))            ? 2
                          : month.hasMatch() && details.contains(month.captured(0)) ? 1
-                                                                                    : 0;
+                                                                                   : 0;
         if (rank > bestRank) {
             best = i;
             bestRank = rank;
@@ -156,13 +156,11 @@ std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank
             line.note = QStringLiteral("Плащане към %1 без нареждане от програмата").arg(payee);
     }
     notes << (order ? QStringLiteral("Движение %1 за %2 EUR изпълнява плащането към бюджета „%3“ (%4), чието "
-                                             "задължение програмата не познава: записано е по сметка %5 — проверете "
-                                             "я.")
-                                  .arg(movementNo, e.amount.toString(), order->basis, order->endToEnd, line.debit)
-                            : QStringLiteral("Движение %1 за %2 EUR към сметка на бюджета %3 не съответства на "
-                                             "плащане към бюджета, изпратено от програмата: записано е по сметка %4 — "
-                                             "проверете я.")
-                                  .arg(movementNo, e.amount.toString(), iban::format(e.iban), line.debit));
+                                     "задължение програмата не познава: записано е по сметка %5 — проверете я.")
+                          .arg(movementNo, e.amount.toString(), order->basis, order->endToEnd, line.debit)
+                    : QStringLiteral("Движение %1 за %2 EUR към сметка на бюджета %3 не съответства на плащане към "
+                                     "бюджета, изпратено от програмата: записано е по сметка %4 — проверете я.")
+                          .arg(movementNo, e.amount.toString(), iban::format(e.iban), line.debit));
     return line;
 }
 
