@@ -390,13 +390,7 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
     if (order && !resting.isEmpty() && goods + rests > order->base.cents) {
         // Only a raise of the advance since the invoice was posted leaves it more than the order holds beside it.
         const qint64 advance = resting.first();
-        const bool raised =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents n WHERE n.related_doc_id = ? AND n.type_code = ? "
-                                     "AND n.status = ? AND ")
-                          + reversal::notReversed(QStringLiteral("n.id")),
-                      {advance, doctype::DebitNote, docstatus::Posted})
-                .toLongLong()
-            > 0;
+        const bool raised = advanceBase(db, advance) > baseOf(db, advance);
         return head
             + QStringLiteral("приспада %1 EUR без ДДС от авансовата фактура %2 и с неприспаднатите %3 EUR без ДДС от "
                              "нея фактурира %4 EUR без ДДС по %5 от %6 EUR. ")
