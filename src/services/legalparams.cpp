@@ -383,7 +383,8 @@ LegalPackage LegalParamService::preview(const QByteArray &bytes) const
             LegalPackageRow row;
             row.key = element.value(QStringLiteral("key")).toString();
             row.validFrom = fromIsoDate(element.value(QStringLiteral("valid_from")).toString());
-            row.value = element.value(QStringLiteral("value")).toString();
+            // Without the spaces around it, as it is checked and as a value entered by hand is stored.
+            row.value = element.value(QStringLiteral("value")).toString().trimmed();
             row.basis = element.value(QStringLiteral("basis")).toString();
 
             const auto definition = definitions.constFind(row.key);

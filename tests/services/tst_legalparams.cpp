@@ -4,6 +4,7 @@
 #include "services/documents.h"
 #include "services/legalparams.h"
 #include "services/payroll.h"
+#include "services/vat.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -85,6 +86,8 @@ private slots:
     void packageAgainstAPostedMonth();
     void bundledPackageIsInForce();
     void previewsAndApplies();
+    void paddedPackageValue_data();
+    void paddedPackageValue();
     void duplicateRowsAndEmptyPackages();
     void applyNeedsTheRightAndRollsBack();
 
@@ -535,6 +538,52 @@ void TestLegalParams::previewsAndApplies()
                                          "FROM legal_packages"))
                  .toString(),
              QStringLiteral("2027-01-05|%1|%2|януари").arg(Admin, second.sha256));
+}
+
+void TestLegalParams::paddedPackageValue_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("padded");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("month and day") << QStringLiteral("calendar.corporate_return") << QStringLiteral(" 03-31") << QStringLiteral("03-31");
+    QTest::newRow("amount") << QStringLiteral("cash.payment_limit") << QStringLiteral("\t5000.00  ") << QStringLiteral("5000.00");
+    QTest::newRow("percent") << QStringLiteral("corp.rate") << QStringLiteral("  12,5\n") << QStringLiteral("12,5");
+    QTest::newRow("dates") << QStringLiteral("calendar.extra_nonworking") << QStringLiteral(" 2027-05-07, 2027-05-10 ")
+                           << QStringLiteral("2027-05-07, 2027-05-10");
+}
+
+// A package's value is stored as it was checked, without the spaces around it, so its readers see that value.
+void TestLegalParams::paddedPackageValue()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, padded);
+    QFETCH(QString, stored);
+    Legal b;
+    const auto s = b.service();
+    const QByteArray bytes = package({param(key, QStringLiteral("2027-01-01"), padded)});
+    QCOMPARE(s.preview(bytes).pending(), 1);
+    const OpResult r = s.apply(bytes);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, 1);
+    if (key == QLatin1String("calendar.corporate_return")) {
+        // The return for 2026 is due on Wednesday 31.03.2027, not the default 30.06.2027.
+        QString due;
+        for (const TaxDeadline &d : VatService{b.d(), Admin}.calendar(QDate(2027, 1, 1), 12)) {
+            if (d.period == QLatin1String("2026") && d.title.startsWith(QStringLiteral("Годишна")))
+                due = isoDate(d.date);
+        }
+        QCOMPARE(due, QStringLiteral("2027-03-31"));
+    }
+    QCOMPARE(b.row(key, QStringLiteral("2027-01-01")), stored + QStringLiteral("|пакет 2027.1||") + Admin);
+
+    // The same value without the spaces, in a later package, is nothing new.
+    const QByteArray clean = package({param(key, QStringLiteral("2027-01-01"), stored)}, QStringLiteral("2027.2"));
+    QCOMPARE(s.preview(clean).pending(), 0);
+    const QString before = b.row(key, QStringLiteral("2027-01-01"));
+    const OpResult again = s.apply(clean);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(again.id, 0);
+    QCOMPARE(b.row(key, QStringLiteral("2027-01-01")), before);
 }
 
 void TestLegalParams::duplicateRowsAndEmptyPackages()
