@@ -175,6 +175,75 @@ private slots:
         QCOMPARE(restored->scalar(QStringLiteral("SELECT name FROM company")).toString(), QStringLiteral("Фирма"));
     }
 
+    // „Фирма“'s file is lost and a company of the same file name is made anew by another user: the lost one's backup
+    // is its own when the two are the same company by their ЕИК, or by their name where either has none; a plainly
+    // other company neither lists nor restores it, and its file stays as it was.
+    void lostCompanyMadeAnew_data()
+    {
+        QTest::addColumn<QString>("lostEik"); // as the lost file holds it
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("eik");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("same name and ЕИК") << "200000002" << "Фирма" << "200000002" << true;
+        QTest::newRow("same ЕИК written otherwise") << "BG 200 000 002" << "Фирма" << "200000002" << true;
+        QTest::newRow("same ЕИК, name written otherwise") << "200000002" << "ФИРМА" << "200000002" << true;
+        QTest::newRow("the lost one without ЕИК") << "" << "Фирма" << "200000002" << true;
+        QTest::newRow("same name, another ЕИК") << "200000002" << "Фирма" << "200000015" << false;
+        QTest::newRow("no ЕИК, name written otherwise") << "" << "ФИРМА" << "200000002" << false;
+    }
+
+    void lostCompanyMadeAnew()
+    {
+        QFETCH(QString, lostEik);
+        QFETCH(QString, name);
+        QFETCH(QString, eik);
+        QFETCH(bool, own);
+        QTemporaryDir dir;
+        const CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
+        QString lost;
+        QVERIFY(registry.create(company(QStringLiteral("Фирма"), QStringLiteral("200000002")), 2026, User, &lost).ok());
+        {
+            const auto db = Database::open(lost);
+            Transaction tx(*db);
+            db->exec(QStringLiteral("UPDATE company SET eik = NULLIF(?, '')"), {lostEik});
+            db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Преди')"));
+            writeAudit(*db, QStringLiteral("Тест"), QStringLiteral("Нов контрагент"));
+            tx.commit();
+            QVERIFY(registry.autoBackup(*db, 10).ok());
+        }
+        const QList<BackupEntry> lostOnes = registry.backups(lost);
+        QCOMPARE(lostOnes.size(), 1);
+        const QString backup = lostOnes.first().path;
+        QVERIFY(QFile::remove(lost));
+
+        // Made by another user: its trail begins with a record of its own.
+        const QString maker = QStringLiteral("Мария Георгиева");
+        QString made;
+        QVERIFY(registry.create(company(name, eik), 2026, maker, &made).ok());
+        QCOMPARE(made, lost);
+        const QList<BackupEntry> listed = registry.backups(made);
+        if (own) {
+            QCOMPARE(listed.size(), 1);
+            QCOMPARE(listed.first().path, backup);
+            QVERIFY(registry.restore(Database::open(made), maker, backup).ok());
+            const auto restored = Database::openReadOnly(made);
+            QVERIFY(hasPartner(*restored, QStringLiteral("Преди")));
+            QCOMPARE(restored->scalar(QStringLiteral("SELECT name FROM company")).toString(), QStringLiteral("Фирма"));
+            return;
+        }
+        QVERIFY(listed.isEmpty());
+        const QString refusal = QStringLiteral("Архивът „%1“ е на друга фирма, не на тази. Нищо не е възстановено.")
+                                    .arg(QFileInfo(backup).fileName());
+        const QByteArray bytes = bytesOf(made);
+        const QStringList backups = QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(registry.prepareRestore(made, maker, backup).error, refusal);
+        QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(made)));
+        QCOMPARE(registry.restore(Database::open(made), maker, backup).error, refusal);
+        QCOMPARE(bytesOf(made), bytes);
+        QCOMPARE(QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden), backups);
+        QVERIFY(!hasPartner(*Database::openReadOnly(made), QStringLiteral("Преди")));
+    }
+
     // A run without its temporary folder has no tag for the files it makes beside the company files: it restores,
     // backs up and creates nothing.
     void nothingIsMadeWithoutTheRunsTag()
