@@ -226,7 +226,7 @@ ViesResult PartnerService::parseViesReply(const QByteArray &reply)
             QString(), hidden > 0};
 }
 
-OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) const
+OpResult PartnerService::recordVies(qint64 partnerId, const QString &vatNumber, const ViesResult &result) const
 {
     return transact(db, [&]() -> OpResult {
         // The result changes the partner, so it takes the right that editing partners takes.
@@ -235,12 +235,19 @@ OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) 
             return fail(refusal);
         if (result.status != QLatin1String("valid") && result.status != QLatin1String("invalid"))
             return fail(result.error.isEmpty() ? unreadableReply() : result.error);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId});
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name, COALESCE(vat_number, '') FROM partners WHERE id = ?"),
+                              {partnerId});
         if (!q.next())
             return fail(QStringLiteral("Няма такъв контрагент."));
         // A check asked before the erasure brings back no name.
         if (const QString erased = erasedRefusal(db, PersonTable::Partners, partnerId); !erased.isEmpty())
             return fail(erased);
+        // The answer is about the number that was sent: a partner whose number changed meanwhile has not been checked.
+        const QString checked = ids::normalizeVat(vatNumber);
+        if (ids::normalizeVat(q.value(1).toString()) != checked)
+            return fail(QStringLiteral("Номерът на контрагента е променен по време на проверката. Резултатът за %1 не е "
+                                       "записан.")
+                            .arg(checked));
         const QString name = q.value(0).toString();
         db.exec(QStringLiteral("UPDATE partners SET vies_status = ?, vies_name = ?, "
                                "vies_checked_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ?"),

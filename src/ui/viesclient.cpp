@@ -94,7 +94,8 @@ void ViesClient::handle(QNetworkReply *reply)
                       QStringLiteral("VIES не е достъпна: %1")
                           .arg(net::requestFailure(QNetworkReply::UnknownServerError, status))};
     }
-    const OpResult recorded = PartnerService{*app->database(), app->userName()}.recordVies(partnerId_, result);
+    const OpResult recorded =
+        PartnerService{*app->database(), app->userName()}.recordVies(partnerId_, vatNumber_, result);
     if (!recorded.ok()) {
         app->notifyError(recorded.error);
         emit finished(false, recorded.error);

@@ -215,7 +215,7 @@ void TestGdprErased::erasedCardsStayErased()
                          QStringLiteral("BG18RZBB91550123456789"), true, QString(), QString()});
         break;
     case 1:
-        r = PartnerService{b.d(), access::System}.recordVies(b.partner,
+        r = PartnerService{b.d(), access::System}.recordVies(b.partner, QString(),
                                                              ViesResult{QStringLiteral("valid"),
                                                                         QStringLiteral("IVAN PETROV IVANOV"), {}});
         break;

@@ -51,6 +51,8 @@ private slots:
     void parsesViesReply_data();
     void parsesViesReply();
     void recordsVies();
+    void viesOfAnotherNumber_data();
+    void viesOfAnotherNumber();
 };
 
 void TestPartners::savesNormalised()
@@ -213,7 +215,7 @@ void TestPartners::refusesWithoutRight()
 
     // Recording a VIES answer changes the partner too.
     const qint64 id = b.partner(QStringLiteral("Алфа ООД"));
-    const OpResult vies = s.recordVies(id, ViesResult{QStringLiteral("invalid"), {}, {}});
+    const OpResult vies = s.recordVies(id, QString(), ViesResult{QStringLiteral("invalid"), {}, {}});
     QCOMPARE(vies.error, QStringLiteral("Нямате право за това действие: Номенклатури · редакция на контрагенти (роля Одитор)."));
     QVERIFY(b.column(id, QStringLiteral("vies_status")).isNull());
 }
@@ -301,14 +303,14 @@ void TestPartners::recordsVies()
     const qint64 id = b.service().save(in).id;
     const int audits = b.audits();
 
-    const OpResult error = b.service().recordVies(id, PartnerService::parseViesReply(QByteArray("oops")));
+    const OpResult error = b.service().recordVies(id, in.vatNumber, PartnerService::parseViesReply(QByteArray("oops")));
     QCOMPARE(error.error, QStringLiteral("Неразбираем отговор от VIES."));
     QCOMPARE(error.id, 0);
     QVERIFY(b.column(id, QStringLiteral("vies_status")).isNull());
     QCOMPARE(b.audits(), audits);
 
     const OpResult valid =
-        b.service().recordVies(id, PartnerService::parseViesReply(R"({"valid":true,"name":"ALFA OOD"})"));
+        b.service().recordVies(id, in.vatNumber, PartnerService::parseViesReply(R"({"valid":true,"name":"ALFA OOD"})"));
     QCOMPARE(valid.error, QString());
     QCOMPARE(valid.id, id);
     QCOMPARE(b.column(id, QStringLiteral("vies_status")).toString(), QStringLiteral("valid"));
@@ -316,23 +318,62 @@ void TestPartners::recordsVies()
     QVERIFY(QDateTime::fromString(b.column(id, QStringLiteral("vies_checked_at")).toString(), Qt::ISODate).isValid());
     QCOMPARE(b.lastAction(), QStringLiteral("Проверка във VIES на Алфа ООД: валиден"));
 
-    QVERIFY(b.service().recordVies(id, PartnerService::parseViesReply(R"({"valid":false,"name":"---"})")).ok());
+    QVERIFY(b.service().recordVies(id, in.vatNumber, PartnerService::parseViesReply(R"({"valid":false,"name":"---"})")).ok());
     QCOMPARE(b.column(id, QStringLiteral("vies_status")).toString(), QStringLiteral("invalid"));
     QVERIFY(b.column(id, QStringLiteral("vies_name")).isNull());
     QCOMPARE(b.lastAction(), QStringLiteral("Проверка във VIES на Алфа ООД: невалиден"));
     QCOMPARE(b.audits(), audits + 2);
 
-    QCOMPARE(b.service().recordVies(4242, ViesResult{QStringLiteral("valid"), {}, {}}).error,
+    QCOMPARE(b.service().recordVies(4242, in.vatNumber, ViesResult{QStringLiteral("valid"), {}, {}}).error,
              QStringLiteral("Няма такъв контрагент."));
     QCOMPARE(b.audits(), audits + 2);
 
     // A name of control and direction characters only is no name, and the record says it was cleaned.
-    QVERIFY(b.service().recordVies(id, PartnerService::parseViesReply(R"({"valid":true,"name":"\u001b]0;\u202e\r"})")).ok());
+    QVERIFY(b.service().recordVies(id, in.vatNumber, PartnerService::parseViesReply(R"({"valid":true,"name":"\u001b]0;\u202e\r"})")).ok());
     QCOMPARE(b.column(id, QStringLiteral("vies_name")).toString(), QStringLiteral("]0;"));
-    QVERIFY(b.service().recordVies(id, PartnerService::parseViesReply(R"({"valid":true,"name":"\u0007\u2066\u0085"})")).ok());
+    QVERIFY(b.service().recordVies(id, in.vatNumber, PartnerService::parseViesReply(R"({"valid":true,"name":"\u0007\u2066\u0085"})")).ok());
     QVERIFY(b.column(id, QStringLiteral("vies_name")).isNull());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT json_extract(details, '$.note') FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              PartnerService::viesNameCleaned());
+}
+
+void TestPartners::viesOfAnotherNumber_data()
+{
+    QTest::addColumn<QString>("now");     // the partner's number when the answer comes
+    QTest::addColumn<QString>("checked"); // the number that was sent
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("corrected meanwhile") << "BG831826092" << "BG175074752" << false;
+    QTest::newRow("cleared meanwhile") << "" << "BG175074752" << false;
+    QTest::newRow("the same number, written otherwise") << "BG175074752" << "bg 175 074 752" << true;
+}
+
+// The answer is about the number that was sent: a partner whose number changed while VIES answered keeps no
+// result beside a number VIES never checked.
+void TestPartners::viesOfAnotherNumber()
+{
+    QFETCH(QString, now);
+    QFETCH(QString, checked);
+    QFETCH(bool, recorded);
+    Partners b;
+    PartnerInput in = bulgarian(QStringLiteral("Алфа ООД"));
+    in.vatNumber = now;
+    const qint64 id = b.service().save(in).id;
+    QVERIFY(id > 0);
+    const int audits = b.audits();
+
+    const OpResult r = b.service().recordVies(id, checked, ViesResult{QStringLiteral("valid"), QStringLiteral("ALFA"), {}});
+    if (recorded) {
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.column(id, QStringLiteral("vies_status")).toString(), QStringLiteral("valid"));
+        QCOMPARE(b.audits(), audits + 1);
+        return;
+    }
+    QCOMPARE(r.error, QStringLiteral("Номерът на контрагента е променен по време на проверката. Резултатът за "
+                                     "BG175074752 не е записан."));
+    QVERIFY(b.column(id, QStringLiteral("vies_status")).isNull());
+    QVERIFY(b.column(id, QStringLiteral("vies_name")).isNull());
+    QVERIFY(b.column(id, QStringLiteral("vies_checked_at")).isNull());
+    QCOMPARE(b.audits(), audits);
 }
 
 QTEST_GUILESS_MAIN(TestPartners)

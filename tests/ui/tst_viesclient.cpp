@@ -3,6 +3,7 @@
 #include "ui/forms/formfixture.h"
 #include "services/mailfixture.h"
 
+#include "services/partners.h"
 #include "ui/viesclient.h"
 
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <functional>
 
 using namespace tuvel;
 
@@ -29,6 +32,8 @@ public:
     QStringList paths;
     QList<QByteArray> bodies;
     QList<QByteArray> heads;
+    // Run when a request has come whole, before it is answered.
+    std::function<void()> onRequest;
 
     ViesServer()
     {
@@ -52,6 +57,8 @@ public:
                     heads << head;
                     paths << QString::fromLatin1(head.split(' ').value(1));
                     bodies << got.mid(end + 4, length);
+                    if (onRequest)
+                        onRequest();
                     if (silent)
                         return;
                     if (trickle) {
@@ -98,6 +105,7 @@ private slots:
     void partnerWithoutNumber();
     void oneCheckAtATime();
     void replyForAnotherCompanyDropped();
+    void numberChangedDuringCheck();
     void untrustedCertificate();
 
 private:
@@ -285,6 +293,35 @@ void TestViesClient::replyForAnotherCompanyDropped()
     QTRY_COMPARE_WITH_TIMEOUT(t.busy.size(), 2, 10000);
     QCOMPARE(t.finished.size(), 0);
     QCOMPARE(test::snapshot(t.c.db()), before);
+}
+
+// The user corrects the partner's number while VIES answers: the answer about the old number is not kept beside
+// the new one, and the user is told so.
+void TestViesClient::numberChangedDuringCheck()
+{
+    Checking t;
+    PartnerService partners{t.c.db(), t.c.app.userName()};
+    t.server.onRequest = [&] {
+        std::optional<PartnerInput> in = partners.record(t.id);
+        QVERIFY(in);
+        in->vatNumber = QStringLiteral("DE129273398");
+        QCOMPARE(partners.save(*in).error, QString());
+    };
+    t.client.check(t.id);
+    QVERIFY(t.finished.wait(10000));
+    QCOMPARE(t.server.paths.size(), 1);
+    const QString message = QStringLiteral("Номерът на контрагента е променен по време на проверката. Резултатът за "
+                                           "DE123456789 не е записан.");
+    QCOMPARE(t.finished[0][0].toBool(), false);
+    QCOMPARE(t.finished[0][1].toString(), message);
+    QCOMPARE(t.c.toasts.last()[0].toString(), message);
+    QCOMPARE(t.c.toasts.last()[1].toBool(), true);
+    QSqlQuery q = t.c.db().exec(QStringLiteral("SELECT vat_number, vies_status IS NULL, vies_name IS NULL, "
+                                               "vies_checked_at IS NULL FROM partners WHERE id = ?"),
+                                {t.id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("DE129273398"));
+    QVERIFY(q.value(1).toBool() && q.value(2).toBool() && q.value(3).toBool());
 }
 
 // A server whose certificate this computer does not trust: the refusal names the certificate and why, in Bulgarian.
