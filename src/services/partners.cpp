@@ -226,11 +226,16 @@ ViesResult PartnerService::parseViesReply(const QByteArray &reply)
             QString(), hidden > 0};
 }
 
+QString PartnerService::viesRefusal() const
+{
+    // The result changes the partner, so it takes the right that editing partners takes.
+    return access::denied(db, user, PartnersRight);
+}
+
 OpResult PartnerService::recordVies(qint64 partnerId, const QString &vatNumber, const ViesResult &result) const
 {
     return transact(db, [&]() -> OpResult {
-        // The result changes the partner, so it takes the right that editing partners takes.
-        const QString refusal = access::denied(db, user, PartnersRight);
+        const QString refusal = viesRefusal();
         if (!refusal.isEmpty())
             return fail(refusal);
         if (result.status != QLatin1String("valid") && result.status != QLatin1String("invalid"))

@@ -63,6 +63,9 @@ struct PartnerService {
     static ViesResult parseViesReply(const QByteArray &reply);
     // What is told when the name of an answer had control or direction characters.
     static QString viesNameCleaned();
+    // The refusal of `recordVies` for the user, journalled; empty when the user may record a check. Asked before a
+    // check is sent.
+    QString viesRefusal() const;
     // Records a "valid" or "invalid" answer for the VAT number checked on the partner; returns the partner id. A
     // partner whose number is no longer the one checked keeps its record.
     OpResult recordVies(qint64 partnerId, const QString &vatNumber, const ViesResult &result) const;

@@ -28,6 +28,18 @@ void ViesClient::check(qint64 partnerId)
     AppController *app = formsession::controller();
     if (!app || !app->database() || busy())
         return;
+    // Asked before anything is sent: a user who may not record the answer gets no check.
+    QString refusal;
+    try {
+        refusal = PartnerService{*app->database(), app->userName()}.viesRefusal();
+    } catch (const DbError &e) {
+        refusal = e.message;
+    }
+    if (!refusal.isEmpty()) {
+        app->notifyError(refusal);
+        emit finished(false, refusal);
+        return;
+    }
     const std::optional<Partner> partner = ReferenceRepository(*app->database()).partner(partnerId);
     const QString vat = partner ? partner->vatNumber : QString();
     if (vat.isEmpty()) {

@@ -30,6 +30,7 @@ public:
     bool busy() const { return reply_ != nullptr; }
 
     // Starts the check of the partner's VAT number; nothing happens without an open company or while a check runs.
+    // A user who may not record the answer is refused before anything is sent.
     Q_INVOKABLE void check(qint64 partnerId);
 
 signals:

@@ -106,6 +106,7 @@ private slots:
     void oneCheckAtATime();
     void replyForAnotherCompanyDropped();
     void numberChangedDuringCheck();
+    void refusedWithoutTheRight();
     void untrustedCertificate();
 
 private:
@@ -322,6 +323,36 @@ void TestViesClient::numberChangedDuringCheck()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("DE129273398"));
     QVERIFY(q.value(1).toBool() && q.value(2).toBool() && q.value(3).toBool());
+}
+
+// A user who may see the partners but not change them is refused before anything is sent.
+void TestViesClient::refusedWithoutTheRight()
+{
+    Checking t;
+    t.c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('viewer', 'Преглед')"));
+    t.c.db().exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('viewer', 'nom.view')"));
+    t.c.db().exec(QStringLiteral("DELETE FROM users"));
+    t.c.db().exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'viewer')"));
+    t.c.app.startSession();
+    t.c.app.updateRights();
+    QCOMPARE(t.c.app.userName(), QStringLiteral("Петя Стоянова"));
+    t.c.toasts.clear();
+    const QString before = test::snapshotBesideRefusals(t.c.db());
+
+    t.client.check(t.id);
+    QVERIFY(!t.client.busy());
+    const QString refusal =
+        QStringLiteral("Нямате право за това действие: Номенклатури · редакция на контрагенти (роля Преглед).");
+    QCOMPARE(t.finished.size(), 1);
+    QCOMPARE(t.finished[0][0].toBool(), false);
+    QCOMPARE(t.finished[0][1].toString(), refusal);
+    QCOMPARE(t.c.toasts.size(), 1);
+    QCOMPARE(t.c.toasts[0][0].toString(), refusal);
+    QCOMPARE(t.c.toasts[0][1].toBool(), true);
+    QTest::qWait(100); // a request, had one been sent, would have arrived by now
+    QVERIFY(t.server.paths.isEmpty());
+    QCOMPARE(t.busy.size(), 0);
+    QCOMPARE(test::snapshotBesideRefusals(t.c.db()), before);
 }
 
 // A server whose certificate this computer does not trust: the refusal names the certificate and why, in Bulgarian.
