@@ -99,14 +99,6 @@ std::optional<CurrencyRate> CurrencyService::rate(const QString &currency, const
     return CurrencyRate{Decimal{q.value(0).toLongLong()}, fromIsoDate(q.value(1).toString()), q.value(2).toString()};
 }
 
-qint64 CurrencyService::latestRateMicros(const QString &currency) const
-{
-    return db_.scalar(QStringLiteral("SELECT rate_micros FROM exchange_rates WHERE currency = ? "
-                                     "ORDER BY rate_date DESC LIMIT 1"),
-                      {currency})
-        .toLongLong();
-}
-
 OpResult CurrencyService::setRate(const QString &currency, const QDate &date, Decimal rate) const
 {
     return transact(db_, [&]() -> OpResult {

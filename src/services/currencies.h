@@ -68,8 +68,6 @@ public:
     // rate of the latest day on or before the date (a day without its own rate keeps the last earlier one);
     // empty when the currency has no rate on or before the date. The code is compared exactly.
     std::optional<CurrencyRate> rate(const QString &currency, const QDate &date) const;
-    // The latest stored rate of the currency, whatever its date, in millionths; 0 without one.
-    qint64 latestRateMicros(const QString &currency) const;
     // Stores a rate entered by hand, replacing any rate of that currency and day.
     OpResult setRate(const QString &currency, const QDate &date, Decimal rate) const;
 

@@ -80,7 +80,7 @@ Values fromLine(const EntryLine &line)
     return values;
 }
 
-bool complete(const Database &db, const QString &key, Values &values)
+bool complete(const Database &db, const QString &key, Values &values, const QDate &day)
 {
     if (key == QLatin1String("item")) {
         if (!values.value(QStringLiteral("unit")).isEmpty())
@@ -92,17 +92,31 @@ bool complete(const Database &db, const QString &key, Values &values)
         values.insert(QStringLiteral("unit"), stock ? stock->unit : QString());
         return true;
     }
-    if (key == QLatin1String("currency")) {
-        const QString currency = values.value(QStringLiteral("currency"));
-        if (currency.isEmpty() || !values.value(QStringLiteral("fxRate")).isEmpty())
-            return false;
-        const qint64 rate = CurrencyService(db).latestRateMicros(currency);
-        if (rate <= 0)
-            return false;
-        values.insert(QStringLiteral("fxRate"), Decimal{rate}.toString());
-        return true;
-    }
+    if (key == QLatin1String("currency"))
+        return proposeRate(db, values, day);
     return false;
+}
+
+bool proposeRate(const Database &db, Values &values, const QDate &day)
+{
+    const QString currency = values.value(QStringLiteral("currency"));
+    const QString rate = values.value(QStringLiteral("fxRate"));
+    const QString proposed = values.value(QStringLiteral("fxRateProposed"));
+    if (currency.isEmpty() || (!rate.isEmpty() && rate != proposed))
+        return false;
+    // The rate of the day of the operation; the lev's is the fixed one, never the bank's rounded figure.
+    const std::optional<CurrencyRate> r = CurrencyService(db).rate(currency, day);
+    const QString text = r ? r->rate.toString() : QString();
+    if (text == rate && text == proposed)
+        return false;
+    if (text.isEmpty()) {
+        values.remove(QStringLiteral("fxRate"));
+        values.remove(QStringLiteral("fxRateProposed"));
+    } else {
+        values.insert(QStringLiteral("fxRate"), text);
+        values.insert(QStringLiteral("fxRateProposed"), text);
+    }
+    return true;
 }
 
 QVariantList build(const Database &db, const QStringList &accounts, const Values &values, bool withPartner,

@@ -1,10 +1,12 @@
 #pragma once
 
 // The analytic features of one journal line as the entry forms hold them: a map from feature key
-// ("quantity", "unit", "currency", "fxRate", "item", "employee", "partner", "dim:<id>") to the text typed or picked.
+// ("quantity", "unit", "currency", "fxRate", "item", "employee", "partner", "dim:<id>") to the text typed or picked,
+// and "fxRateProposed", the rate last proposed, by which a rate still as proposed follows the document's day.
 
 #include "core/document.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,9 +28,12 @@ QVariantMap option(const QString &value, const QString &text);
 void toLine(const Values &values, tuvel::EntryLine &line);
 // The features of the line; never "partner".
 Values fromLine(const tuvel::EntryLine &line);
-// Fills what follows from the feature just set (the unit of an item, the latest rate of a currency);
-// true when it changed the values. Throws DbError.
-bool complete(const tuvel::Database &db, const QString &key, Values &values);
+// Fills what follows from the feature just set (the unit of an item, the rate of a currency in force on the
+// document's day); true when it changed the values. Throws DbError.
+bool complete(const tuvel::Database &db, const QString &key, Values &values, const QDate &day);
+// Proposes the rate of the currency in force on the day, unless a rate was typed or loaded with the line: none
+// where the currency has no rate on or before the day. True when it changed the values. Throws DbError.
+bool proposeRate(const tuvel::Database &db, Values &values, const QDate &day);
 // The features ("employee") an account not yet in the chart is opened with, and whether each is required: the
 // account the save of the form opens (422 of the expense reports), by code.
 using Planned = QHash<QString, QHash<QString, bool>>;

@@ -34,6 +34,7 @@ DocumentForm::DocumentForm(QObject *parent)
     , grid_(new LineGridModel(this))
     , invoiceLines_(new InvoiceLinesModel(this))
 {
+    grid_->rateDay = [this] { return rateDay(); };
     connect(invoiceLines_, &InvoiceLinesModel::changed, this, [this] {
         if (!byLines_)
             return;

@@ -215,8 +215,12 @@ signals:
 
 private:
     void write(QString &field, const QString &value);
-    // The currency's rate of the day the tax becomes chargeable, unless one was typed or stored.
+    // The currency's rate of the day the tax becomes chargeable, unless one was typed or stored; the lines' rates
+    // still as proposed follow that day too.
     void proposeRate();
+    // The day the rates are taken on: the tax event's of an invoice by goods lines when it has one, else the
+    // document's date, else the working date.
+    QDate rateDay() const;
     void setError(const QString &text);
     // What the user can change, as one text; the lines are compared by their models.
     QString fieldState() const;

@@ -162,19 +162,33 @@ void DocumentForm::pickCurrency(const QString &code)
 
 // The tax is converted at the rate of the day it becomes chargeable: the tax event's date of an invoice by goods
 // lines when it has one, else the document's date.
+QDate DocumentForm::rateDay() const
+{
+    QDate on = byLines_ ? fromDateText(taxEventDate_) : QDate();
+    if (!on.isValid())
+        on = fromDateText(date_);
+    if (!on.isValid())
+        on = formsession::workingDate();
+    return on;
+}
+
 void DocumentForm::proposeRate()
 {
     const Database *db = formsession::database();
     if (!currency_.isEmpty() && db && !fxRateTyped_) {
-        QDate on = byLines_ ? fromDateText(taxEventDate_) : QDate();
-        if (!on.isValid())
-            on = fromDateText(date_);
-        if (!on.isValid())
-            on = formsession::workingDate();
-        const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on);
+        const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, rateDay());
         fxRate_ = r ? rateText(r->rate) : QString();
     }
     invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+    if (!db)
+        return;
+    try {
+        if (analyticfields::proposeRate(*db, analyticValues_, rateDay()))
+            analyticsSignature_.clear();
+    } catch (const DbError &e) {
+        qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+    }
+    grid_->proposeRates();
 }
 
 void DocumentForm::setDate(const QString &v)
@@ -260,7 +274,7 @@ void DocumentForm::setAnalytic(const QString &key, const QString &value)
     analyticValues_.insert(key, value);
     if (const Database *db = formsession::database()) {
         try {
-            if (analyticfields::complete(*db, key, analyticValues_))
+            if (analyticfields::complete(*db, key, analyticValues_, rateDay()))
                 analyticsSignature_.clear();
         } catch (const DbError &e) {
             qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());

@@ -107,7 +107,7 @@ void LineGridModel::setFeature(const QString &key, const QString &value)
     if (const Database *db = formsession::database()) {
         bool completed = false;
         try {
-            completed = analyticfields::complete(*db, key, row.features);
+            completed = analyticfields::complete(*db, key, row.features, day());
         } catch (const DbError &e) {
             qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
         }
@@ -115,6 +115,31 @@ void LineGridModel::setFeature(const QString &key, const QString &value)
             updateFields(true);
     }
     emit changed();
+}
+
+void LineGridModel::proposeRates()
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return;
+    bool proposed = false;
+    try {
+        const QDate on = day();
+        for (RowData &row : rows_)
+            proposed = analyticfields::proposeRate(*db, row.features, on) || proposed;
+    } catch (const DbError &e) {
+        qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+    }
+    if (!proposed)
+        return;
+    updateFields(true);
+    emit changed();
+}
+
+QDate LineGridModel::day() const
+{
+    const QDate on = rateDay ? rateDay() : QDate();
+    return on.isValid() ? on : formsession::workingDate();
 }
 
 void LineGridModel::rowsMoved()

@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 struct LineGridRow {
     QString debit;
     QString credit;
@@ -63,6 +65,8 @@ public:
 
     Q_INVOKABLE void setValue(int row, const QString &field, const QString &value);
     Q_INVOKABLE void setFeature(const QString &key, const QString &value);
+    // Proposes again, for the day the rates are taken on, the rates of the lines still as proposed.
+    void proposeRates();
 
     // Replaces every line; an empty list gives one blank line.
     void setLines(const QList<tuvel::EntryLine> &lines);
@@ -76,6 +80,8 @@ public:
     QVariantList partnerOptions;
     // The features of an account the form's save opens, as the form has them.
     analyticfields::Planned plannedFeatures;
+    // The day whose rates the lines' currencies take: the document's; the working date when unset.
+    std::function<QDate()> rateDay;
 
 signals:
     void currentChanged();
@@ -89,6 +95,7 @@ private:
     // A row with neither a debit account, an amount nor a text, which is no line.
     static bool blank(const RowData &row);
     void updateFields(bool force);
+    QDate day() const;
 
     int current_ = -1;
     QVariantList currentFields_;

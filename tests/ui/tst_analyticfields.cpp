@@ -149,23 +149,25 @@ private slots:
         FeatureBooks books;
         analyticfields::Values values{{QStringLiteral("item"), QString::number(books.coffee)},
                                       {QStringLiteral("unit"), QStringLiteral("чувал")}};
-        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("item"), values));
+        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("item"), values, {}));
         QCOMPARE(values.value(QStringLiteral("unit")), QStringLiteral("чувал"));
         values.insert(QStringLiteral("unit"), QString());
-        QVERIFY(analyticfields::complete(*books.db, QStringLiteral("item"), values));
+        QVERIFY(analyticfields::complete(*books.db, QStringLiteral("item"), values, {}));
         QCOMPARE(values.value(QStringLiteral("unit")), QStringLiteral("кг"));
 
+        // The rate in force on the line's day, not the latest stored.
+        const QDate day(2026, 1, 20);
         values = {{QStringLiteral("currency"), QStringLiteral("USD")}};
-        QVERIFY(analyticfields::complete(*books.db, QStringLiteral("currency"), values));
-        QCOMPARE(values.value(QStringLiteral("fxRate")), QStringLiteral("1,085"));
+        QVERIFY(analyticfields::complete(*books.db, QStringLiteral("currency"), values, day));
+        QCOMPARE(values.value(QStringLiteral("fxRate")), QStringLiteral("1,1"));
         values = {{QStringLiteral("currency"), QStringLiteral("USD")}, {QStringLiteral("fxRate"), QStringLiteral("1,2")}};
-        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("currency"), values));
+        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("currency"), values, day));
         QCOMPARE(values.value(QStringLiteral("fxRate")), QStringLiteral("1,2"));
         values = {{QStringLiteral("currency"), QStringLiteral("GBP")}};
-        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("currency"), values));
+        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("currency"), values, day));
         QVERIFY(!values.contains(QStringLiteral("fxRate")));
         values = {{QStringLiteral("currency"), QString()}};
-        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("currency"), values));
+        QVERIFY(!analyticfields::complete(*books.db, QStringLiteral("currency"), values, day));
     }
 };
 

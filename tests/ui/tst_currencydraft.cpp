@@ -1,5 +1,6 @@
 // Drafts in a currency opened in the document form: a payment of an invoice in a currency, made by „Плащане във
-// валута“, saved again keeps its currency amounts; a copy of an invoice takes the rate of the date it is given.
+// валута“, saved again keeps its currency amounts; a copy of an invoice takes the rate of the date it is given, and
+// so does a journal line in a currency.
 
 #include "docformfixture.h"
 
@@ -208,6 +209,74 @@ private slots:
         QCOMPARE(doc.extras.fxRate, Decimal::parse(moved).value_or(Decimal{}));
         QCOMPARE(doc.vatBase.value_or(Money{}), Money{base});
         QCOMPARE(doc.vatAmount.value_or(Money{}), Money{vat});
+    }
+
+    // A line in a currency takes the rate of the document's day (the latest stored on or before it), the lev its
+    // fixed 1,95583, never the bank's rounded 1,9558: USD 1,0300 on 05.01.2026 and 1,0500 on 20.02.2026.
+    void lineRateOfTheDocumentsDay_data()
+    {
+        QTest::addColumn<bool>("multi"); // the grid's line, else the one line's fields
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<qint64>("fx"); // the grid line's currency amount, in cents
+        // 920,00 × 1,0300 = 947,60 USD; at the latest rate 1,0500 it would be 966,00.
+        QTest::newRow("the day's rate, not the latest")
+            << true << "920" << QStringList{"date 05.01.2026", "USD"} << "1,03" << qint64(94760);
+        QTest::newRow("the date moved after the currency")
+            << true << "920" << QStringList{"USD", "date 05.01.2026"} << "1,03" << qint64(94760);
+        // 920,00 × 1,04 = 956,80
+        QTest::newRow("a rate typed by hand stays")
+            << true << "920" << QStringList{"date 05.01.2026", "USD", "rate 1,04", "date 20.02.2026"} << "1,04"
+            << qint64(95680);
+        // 5 112,92 × 1,95583 = 10 000,0023 → 10 000,00 лв.; at 1,9558 it would be 9 999,85.
+        QTest::newRow("the lev at its fixed rate")
+            << true << "5112,92" << QStringList{"date 05.01.2026", "BGN"} << "1,95583" << qint64(1000000);
+        // No rate on or before the day: none is proposed and the currency amount waits for a typed one.
+        QTest::newRow("no rate by the day") << true << "920" << QStringList{"date 02.01.2026", "USD"} << "" << qint64(0);
+        QTest::newRow("moved before every rate")
+            << true << "920" << QStringList{"date 05.01.2026", "USD", "date 02.01.2026"} << "" << qint64(0);
+        QTest::newRow("one line's fields") << false << "920" << QStringList{"date 05.01.2026", "USD"} << "1,03" << qint64(0);
+        QTest::newRow("one line's fields, the date moved")
+            << false << "920" << QStringList{"USD", "date 05.01.2026"} << "1,03" << qint64(0);
+    }
+
+    void lineRateOfTheDocumentsDay()
+    {
+        QFETCH(bool, multi);
+        QFETCH(QString, amount);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, rate);
+        QFETCH(qint64, fx);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
+                                   "('2026-01-05', 'USD', 1030000, 'ЕЦБ'), ('2026-02-20', 'USD', 1050000, 'ЕЦБ'), "
+                                   "('2025-12-31', 'BGN', 1955800, 'ЕЦБ')"));
+        DocumentForm form;
+        form.reset(QStringLiteral("order"));
+        form.setDate(QStringLiteral("31.03.2026"));
+        if (multi) {
+            form.setMulti(true);
+            form.grid()->setValue(0, QStringLiteral("amount"), amount);
+        } else {
+            form.setAmount(amount);
+        }
+        for (const QString &step : steps) {
+            const QString value = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("date ")))
+                form.setDate(value);
+            else if (step.startsWith(QLatin1String("rate ")))
+                multi ? form.grid()->setFeature(QStringLiteral("fxRate"), value)
+                      : form.setAnalytic(QStringLiteral("fxRate"), value);
+            else
+                multi ? form.grid()->setFeature(QStringLiteral("currency"), step)
+                      : form.setAnalytic(QStringLiteral("currency"), step);
+        }
+        const EntryLine line = multi ? form.grid()->lines().value(0) : form.input().line;
+        QCOMPARE(line.currency, steps.contains(QStringLiteral("BGN")) ? QStringLiteral("BGN") : QStringLiteral("USD"));
+        QCOMPARE(line.fxRate, Decimal::parse(rate).value_or(Decimal{}));
+        if (multi)
+            QCOMPARE(line.fxAmount.cents, fx);
     }
 };
 
