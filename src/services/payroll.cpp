@@ -14,6 +14,7 @@
 #include "core/reversals.h"
 #include "declarations.h"
 #include "gdpr.h"
+#include "hr.h"
 #include "legalparams.h"
 #include "payrollkeys.h"
 #include "settingvalues.h"
@@ -359,28 +360,49 @@ QList<Employee> PayrollService::employees() const
 
 namespace {
 
-// What to tell when the employee has a pay entry for a month the dates leave outside the employment: the month's
-// payroll would have no row to take it. Empty when there is none.
-QString entryOutside(const Database &db, qint64 employee, const QString &name, const QDate &hired, const QDate &left)
+qint64 monthIndex(const QDate &date, qint64 none)
 {
-    const qint64 hiredMonth = qint64(hired.year()) * 12 + hired.month();
-    const qint64 leftMonth = left.isValid() ? qint64(left.year()) * 12 + left.month()
-                                            : std::numeric_limits<qint64>::max();
+    return date.isValid() ? qint64(date.year()) * 12 + date.month() : none;
+}
+
+// What to tell when new dates leave outside the employment a month the stored ones kept in, and the employee has a pay
+// entry for it: the month's payroll would have no row to take it. An entry already outside holds nothing back. Empty
+// when there is none.
+QString entryOutside(const Database &db, const QString &user, qint64 employee, const QString &name,
+                     const QDate &hired, const QDate &left)
+{
+    QSqlQuery stored = db.exec(QStringLiteral("SELECT hired_on, COALESCE(left_on, '') FROM employees WHERE id = ?"),
+                               {employee});
+    if (!stored.next())
+        return {};
+    const qint64 before = std::numeric_limits<qint64>::min();
+    const qint64 after = std::numeric_limits<qint64>::max();
+    const qint64 wasHired = monthIndex(fromIsoDate(stored.value(0).toString()), before);
+    const qint64 wasLeft = monthIndex(fromIsoDate(stored.value(1).toString()), after);
+    stored.finish();
+    const qint64 hiredMonth = monthIndex(hired, before);
+    const qint64 leftMonth = monthIndex(left, after);
     QSqlQuery q = db.exec(QStringLiteral("SELECT en.year, en.month, el.name FROM pay_entries en JOIN pay_elements el "
                                          "ON el.code = en.element_code WHERE en.employee_id = ? AND "
+                                         "en.year * 12 + en.month BETWEEN ? AND ? AND "
                                          "(en.year * 12 + en.month < ? OR en.year * 12 + en.month > ?) "
                                          "ORDER BY en.year, en.month, en.id LIMIT 1"),
-                          {employee, hiredMonth, leftMonth});
+                          {employee, wasHired, wasLeft, hiredMonth, leftMonth});
     if (!q.next())
         return {};
     const int year = q.value(0).toInt();
     const int month = q.value(1).toInt();
+    const QString element = q.value(2).toString();
+    q.finish();
     const bool beforeHire = qint64(year) * 12 + month < hiredMonth;
-    return QStringLiteral("%1 има „%2“ за %3, а с дата на %4 %5 месецът остава извън работата. Първо изтрийте "
-                          "записа.")
-        .arg(name, q.value(2).toString(), Period{year, month, false, {}}.label(),
-             beforeHire ? QStringLiteral("постъпване") : QStringLiteral("напускане"),
-             dateText(beforeHire ? hired : left));
+    const QString label = Period{year, month, false, {}}.label();
+    // An entry of a posted month is deleted only once that month's payroll is reversed.
+    const QString remedy = HrService{db, user}.monthPosted(year, month)
+        ? QStringLiteral("Ведомостта за %1 е осчетоводена: първо я сторнирайте, после изтрийте записа.").arg(label)
+        : QStringLiteral("Първо изтрийте записа.");
+    return QStringLiteral("%1 има „%2“ за %3, а с дата на %4 %5 месецът остава извън работата. %6")
+        .arg(name, element, label, beforeHire ? QStringLiteral("постъпване") : QStringLiteral("напускане"),
+             dateText(beforeHire ? hired : left), remedy);
 }
 
 } // namespace
@@ -431,7 +453,8 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
         if (const QString erased = erasedRefusal(db, PersonTable::Employees, employee.id); !erased.isEmpty())
             return fail(erased);
         if (!isNew) {
-            if (const QString outside = entryOutside(db, employee.id, name, employee.hired_on, employee.left_on);
+            if (const QString outside =
+                    entryOutside(db, user, employee.id, name, employee.hired_on, employee.left_on);
                 !outside.isEmpty())
                 return fail(outside);
         }

@@ -340,44 +340,72 @@ void TestHr::entryOutsideEmployment()
 }
 
 // A hire or leaving date keyed later may not leave an entered month outside the employment: a bonus for 03.2026 of
-// one employed from 01.01.2026.
+// one employed from 01.01.2026. Where March is posted the entry cannot be deleted, so its payroll is reversed first.
+// An entry an older file holds for a month already outside (left 27.02.2026) does not hold back a change of the IBAN.
 void TestHr::employmentAroundEntries_data()
 {
+    QTest::addColumn<QDate>("storedLeft");
+    QTest::addColumn<bool>("posted");
     QTest::addColumn<QDate>("hired");
     QTest::addColumn<QDate>("left");
     QTest::addColumn<QString>("error");
-    QTest::newRow("leaving before the month") << QDate(2026, 1, 1) << QDate(2026, 2, 27)
+    QTest::newRow("leaving before the month") << QDate() << false << QDate(2026, 1, 1) << QDate(2026, 2, 27)
                                               << "Мария Иванова има „Бонус“ за 03.2026, а с дата на напускане "
                                                  "27.02.2026 месецът остава извън работата. Първо изтрийте записа.";
-    QTest::newRow("leaving in the month") << QDate(2026, 1, 1) << QDate(2026, 3, 1) << QString();
-    QTest::newRow("hire after the month") << QDate(2026, 4, 1) << QDate()
+    QTest::newRow("leaving in the month") << QDate() << false << QDate(2026, 1, 1) << QDate(2026, 3, 1) << QString();
+    QTest::newRow("hire after the month") << QDate() << false << QDate(2026, 4, 1) << QDate()
                                           << "Мария Иванова има „Бонус“ за 03.2026, а с дата на постъпване "
                                              "01.04.2026 месецът остава извън работата. Първо изтрийте записа.";
-    QTest::newRow("hire in the month") << QDate(2026, 3, 31) << QDate() << QString();
+    QTest::newRow("hire in the month") << QDate() << false << QDate(2026, 3, 31) << QDate() << QString();
+    QTest::newRow("leaving before a posted month")
+        << QDate() << true << QDate(2026, 1, 1) << QDate(2026, 2, 27)
+        << "Мария Иванова има „Бонус“ за 03.2026, а с дата на напускане 27.02.2026 месецът остава извън работата. "
+           "Ведомостта за 03.2026 е осчетоводена: първо я сторнирайте, после изтрийте записа.";
+    QTest::newRow("entry already outside") << QDate(2026, 2, 27) << true << QDate(2026, 1, 1) << QDate(2026, 2, 27)
+                                           << QString();
+    QTest::newRow("already outside, hire moved") << QDate(2026, 2, 27) << false << QDate(2026, 2, 1)
+                                                 << QDate(2026, 2, 27) << QString();
 }
 
 void TestHr::employmentAroundEntries()
 {
+    QFETCH(QDate, storedLeft);
+    QFETCH(bool, posted);
     QFETCH(QDate, hired);
     QFETCH(QDate, left);
     QFETCH(QString, error);
     People b;
-    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000, QStringLiteral("name = 'Мария Иванова'"));
-    PayEntry entry;
-    entry.employee_id = id;
-    entry.year = 2026;
-    entry.month = 3;
-    entry.element_code = QStringLiteral("БОНУС");
-    entry.amount_cents = Money{50000};
-    QVERIFY(b.hr().addEntry(entry).ok());
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000, QStringLiteral("name = 'Мария Иванова'"),
+                             storedLeft.toString(Qt::ISODate));
+    if (storedLeft.isValid()) {
+        // Entered before the month had to lie within the employment.
+        b.db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, amount_cents) "
+                                  "VALUES (?, 2026, 3, 'БОНУС', 50000)"),
+                   {id});
+    } else {
+        PayEntry entry;
+        entry.employee_id = id;
+        entry.year = 2026;
+        entry.month = 3;
+        entry.element_code = QStringLiteral("БОНУС");
+        entry.amount_cents = Money{50000};
+        QVERIFY(b.hr().addEntry(entry).ok());
+    }
+    if (posted) {
+        // A colleague keeps March's payroll from being empty.
+        b.hire(QStringLiteral("2026-01-01"), 200000);
+        b.postMonth(2026, 3);
+    }
     const PayrollService staff{b.d(), Clerk};
     Employee e = staff.employees().first();
     e.hired_on = hired;
     e.left_on = left;
+    e.iban = QStringLiteral("BG80BNBG96611020345678");
     QCOMPARE(staff.saveEmployee(e).error, error);
     const Employee stored = staff.employees().first();
     QCOMPARE(stored.hired_on, error.isEmpty() ? hired : QDate(2026, 1, 1));
-    QCOMPARE(stored.left_on, error.isEmpty() ? left : QDate());
+    QCOMPARE(stored.left_on, error.isEmpty() ? left : storedLeft);
+    QCOMPARE(stored.iban, error.isEmpty() ? e.iban : QString());
 }
 
 void TestHr::absences()
