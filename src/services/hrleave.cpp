@@ -333,7 +333,7 @@ TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, c
     pay.month_gross = gross.isValid() && !gross.isNull() ? Money{gross.toLongLong()}
                                                          : PayrollService{db, user}.salaryAt(*e, leaving);
     // Unused leave is paid at the daily pay of paid leave in the leaving month: that of the last month with at least
-    // ten worked days before it, else the month's own.
+    // ten worked days among the twelve before it, else the month's own agreed pay.
     const QHash<qint64, LeaveBase> bases = leaveBases(db, QDate(leaving.year(), leaving.month(), 1));
     const auto base = bases.constFind(e->id);
     for (const LeaveBalance &b : leave(leaving.year(), leaving)) {

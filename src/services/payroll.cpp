@@ -235,9 +235,9 @@ QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first)
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT l.employee_id, l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days, d.doc_date "
                        "FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE d.status = ? "
-                       "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL AND ")
+                       "AND d.doc_date >= ? AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL AND ")
             + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-        {docstatus::Posted, isoDate(first)});
+        {docstatus::Posted, isoDate(first.addMonths(-LeaveBaseMonths)), isoDate(first)});
     while (q.next()) {
         const QDate date = fromIsoDate(q.value(3).toString());
         bases.insert(q.value(0).toLongLong(),

@@ -128,8 +128,10 @@ Money percentOf(const Money &amount, const Decimal &rate);
 void fundsByRemainder(PayrollRow &row, const std::optional<FundRates> &split);
 
 // The daily pay that paid leave in the month beginning `first` is worked out at: that of the employee's last posted,
-// unreversed month before it with at least ten worked days (its pay without leave and sick pay over its worked days),
-// with that month's first day.
+// unreversed month with at least ten worked days among the twelve calendar months before it (its pay without leave
+// and sick pay over its worked days), with that month's first day. Without one the leave takes the pay agreed for
+// its own month.
+inline constexpr int LeaveBaseMonths = 12;
 struct LeaveBase {
     QDate month;
     Money daily;

@@ -133,8 +133,9 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
 }
 
 // A later month's paid leave is worked out at the daily pay of the last posted month with at least ten worked days
-// before it: the storno of that month goes after the later one's, which would come out otherwise. A later month's
-// draft keeps the leave it was worked out with when posted, so it is deleted first and worked out again after.
+// among the twelve before it: the storno of that month goes after the later one's, which would come out otherwise.
+// A later month's draft keeps the leave it was worked out with when posted, so it is deleted first and worked out
+// again after.
 QString leaveDrawnOn(const PostingContext &context, const Document &source)
 {
     if (source.typeCode != doctype::Payroll || !source.date.isValid())
@@ -148,8 +149,10 @@ QString leaveDrawnOn(const PostingContext &context, const Document &source)
             + reversal::notReversed(QStringLiteral("ld.id"))
             + QStringLiteral(" AND (SELECT ed.id FROM payroll_lines el JOIN documents ed ON ed.id = el.document_id "
                              "WHERE el.employee_id = ll.employee_id AND ed.status = ?2 AND ed.doc_date < %1 AND "
-                             "el.worked_days >= 10 AND ed.storno_of IS NULL AND ")
+                             "ed.doc_date >= date(%1, '-%2 months') AND el.worked_days >= 10 AND ed.storno_of IS NULL "
+                             "AND ")
                   .arg(firstDay)
+                  .arg(LeaveBaseMonths)
             + reversal::notReversed(QStringLiteral("ed.id"))
             + QStringLiteral(" ORDER BY ed.doc_date DESC, ed.id DESC LIMIT 1) = ?4 ORDER BY ld.doc_date LIMIT 1"),
         {doctype::Payroll, docstatus::Posted, isoDate(source.date), source.id, docstatus::Draft});
@@ -217,8 +220,8 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
                 continue;
             // Each day at the salary agreed for it; leave days changed since leave the day of the month's last day.
             owed = own->days == line.leaveDays ? own->pay : Money{own->daily.cents * line.leaveDays};
-            source = QStringLiteral("по пълното възнаграждение за %1 (няма по-ранен осчетоводен месец с поне 10 "
-                                    "отработени дни)")
+            source = QStringLiteral("по пълното възнаграждение за %1 (няма осчетоводен месец с поне 10 отработени "
+                                    "дни през предходните 12 месеца)")
                          .arg(label);
         }
         if (owed == line.leave)
@@ -233,7 +236,8 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
     const QString posted = QStringLiteral("%1.type_code = ?2 AND %1.status = ?3 AND %1.storno_of IS NULL AND ");
     const QString later =
         QStringLiteral("SELECT ld.doc_date, ll.leave_days, ll.leave_cents FROM payroll_lines ll JOIN documents ld ON "
-                       "ld.id = ll.document_id WHERE ll.employee_id = ?1 AND ll.leave_days > 0 AND %1 > ?4 AND ")
+                       "ld.id = ll.document_id WHERE ll.employee_id = ?1 AND ll.leave_days > 0 AND %1 > ?4 AND "
+                       "%1 <= ?5 AND ")
             .arg(month.arg(QStringLiteral("ld")))
         + posted.arg(QStringLiteral("ld")) + reversal::notReversed(QStringLiteral("ld.id"))
         + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM payroll_lines el JOIN documents ed ON ed.id = el.document_id "
@@ -242,11 +246,13 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
         + posted.arg(QStringLiteral("ed")) + reversal::notReversed(QStringLiteral("ed.id"))
         + QStringLiteral(") ORDER BY ld.doc_date");
     const QString thisMonth = doc.date.toString(QStringLiteral("yyyy-MM"));
+    // The last month whose leave may be worked out at this one's daily pay.
+    const QString lastDrawing = doc.date.addMonths(LeaveBaseMonths).toString(QStringLiteral("yyyy-MM"));
     for (const Line &line : lines) {
         if (line.worked < 10)
             continue;
         const Money daily{roundedDivide(line.earned.cents, line.worked)};
-        QSqlQuery q = db.exec(later, {line.employee, doctype::Payroll, docstatus::Posted, thisMonth});
+        QSqlQuery q = db.exec(later, {line.employee, doctype::Payroll, docstatus::Posted, thisMonth, lastDrawing});
         while (q.next()) {
             const int days = q.value(1).toInt();
             if (daily.cents * days == q.value(2).toLongLong())

@@ -622,33 +622,79 @@ void TestHr::termination()
 // holiday): 2 000,00 ÷ 21 = 95,24 a day, 666,68; with a March bonus of 420,00, 2 420,00 ÷ 21 = 115,24, 806,68.
 // Hired on 20.03.2026, March has 8 worked days: no such month, the pay of the leaving month, 2 000,00 ÷ 20
 // working days of April (10 and 13 April Easter) = 100,00; earned 20 × 2 ÷ 12 = 3,33: 3 days, 300,00.
+// Such a month counts only within the twelve months before April 2026 (04.2025–03.2026); on maternity leave since,
+// with 2 400,00 agreed from 2025, one hired in 2020 earns 7 days. June 2024: 1 800,00 ÷ 20 = 90,00 lies outside, so
+// 2 400,00 ÷ 20 = 120,00 a day, 840,00. April 2025 with a bonus of 200,00: 2 600,00 ÷ 20 working days (18 and 21
+// April Easter) = 130,00, 910,00; the same in March 2025 (3 March a holiday, 20 days) lies outside: 840,00.
 void TestHr::terminationLeavePay_data()
 {
     QTest::addColumn<QString>("hired");
+    QTest::addColumn<qint64>("salary");
+    QTest::addColumn<QDate>("posted");
     QTest::addColumn<qint64>("bonus");
     QTest::addColumn<int>("days");
     QTest::addColumn<qint64>("pay");
-    QTest::newRow("March's daily pay") << "2026-01-01" << qint64(0) << 7 << qint64(66668);
-    QTest::newRow("March with a bonus") << "2026-01-01" << qint64(42000) << 7 << qint64(80668);
-    QTest::newRow("no month of ten days") << "2026-03-20" << qint64(0) << 3 << qint64(30000);
+    QTest::addColumn<bool>("drawn"); // April's leave is worked out from the posted month
+    const QDate march(2026, 3, 1);
+    QTest::newRow("March's daily pay") << "2026-01-01" << qint64(200000) << march << qint64(0) << 7 << qint64(66668)
+                                       << true;
+    QTest::newRow("March with a bonus") << "2026-01-01" << qint64(200000) << march << qint64(42000) << 7
+                                        << qint64(80668) << true;
+    QTest::newRow("no month of ten days") << "2026-03-20" << qint64(200000) << march << qint64(0) << 3
+                                          << qint64(30000) << false;
+    QTest::newRow("June 2024, over a year back") << "2020-01-01" << qint64(180000) << QDate(2024, 6, 1) << qint64(0)
+                                                 << 7 << qint64(84000) << false;
+    QTest::newRow("April 2025, twelve months back") << "2020-01-01" << qint64(180000) << QDate(2025, 4, 1)
+                                                    << qint64(20000) << 7 << qint64(91000) << true;
+    QTest::newRow("March 2025, thirteen months back") << "2020-01-01" << qint64(180000) << QDate(2025, 3, 1)
+                                                      << qint64(20000) << 7 << qint64(84000) << false;
 }
 
 void TestHr::terminationLeavePay()
 {
     QFETCH(QString, hired);
+    QFETCH(qint64, salary);
+    QFETCH(QDate, posted);
     QFETCH(qint64, bonus);
     QFETCH(int, days);
     QFETCH(qint64, pay);
+    QFETCH(bool, drawn);
     People b;
-    const qint64 id = b.hire(hired, 200000);
+    const qint64 id = b.hire(hired, salary);
+    if (posted.year() < 2026) {
+        // The rates of 2026 stand for the earlier years' payrolls.
+        b.db->exec(QStringLiteral("INSERT OR IGNORE INTO legal_params (key, valid_from, value) SELECT key, "
+                                  "'2024-01-01', value FROM legal_params WHERE valid_from = '2026-01-01'"));
+        Agreement raise;
+        raise.employee_id = id;
+        raise.change_date = QDate(2025, 1, 1);
+        raise.salary_cents = Money{240000};
+        QVERIFY(b.hr().addAgreement(raise).ok());
+        b.PayrollBooks::absence(id, absencekind::Maternity, posted.addMonths(1).toString(Qt::ISODate),
+                                QStringLiteral("2026-03-31"));
+    }
     if (bonus > 0)
         b.db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, amount_cents) "
-                                  "VALUES (?, 2026, 3, 'БОНУС', ?)"),
-                   {id, bonus});
-    b.postMonth(2026, 3);
+                                  "VALUES (?, ?, ?, 'БОНУС', ?)"),
+                   {id, posted.year(), posted.month(), bonus});
+    b.postMonth(posted.year(), posted.month());
     const TerminationPay t = b.hr().termination(id, QDate(2026, 4, 30), Decimal{0}, Decimal{0});
     QCOMPARE(t.unused_leave_days, days);
     QCOMPARE(t.unused_leave_pay.cents, pay);
+    // Paid leave taken in April instead stands at the same daily pay: 27.04–30.04.2026, four working days.
+    b.PayrollBooks::absence(id, absencekind::PaidLeave, QStringLiteral("2026-04-27"), QStringLiteral("2026-04-30"));
+    const QList<PayrollRow> april = PayrollService{b.d(), Clerk}.calculate(2026, 4).rows;
+    QCOMPARE(april.size(), 1);
+    QCOMPARE(april.first().leave_days, 4);
+    QCOMPARE(april.first().leave_cents.cents, pay / days * 4);
+    // Posted, April holds back the reversal of the month it draws on, and of no month out of its reach.
+    b.postMonth(2026, 4);
+    const qint64 base = b.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type_code = 'ВЗ' AND doc_date = ?"),
+                                     {posted.addMonths(1).addDays(-1).toString(Qt::ISODate)})
+                            .toLongLong();
+    DocumentService documents(b.d(), Clerk, PostingAccounts{});
+    documents.guard = rights::entry::Hr;
+    QCOMPARE(documents.stornoRefusal(base).isEmpty(), !drawn);
 }
 
 void TestHr::leaveProvision()

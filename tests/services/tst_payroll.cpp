@@ -716,8 +716,8 @@ void TestPayroll::leaveAtOwnPayRetaken()
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(b.documents().post(march.id).error,
              QStringLiteral("Платеният отпуск на Служител във ведомостта за 03.2026 е изчислен по 95,24 на ден, а по "
-                            "пълното възнаграждение за 03.2026 (няма по-ранен осчетоводен месец с поне 10 отработени "
-                            "дни) се полагат 104,76 на ден. Изчислете ведомостта за 03.2026 отново."));
+                            "пълното възнаграждение за 03.2026 (няма осчетоводен месец с поне 10 отработени дни през "
+                            "предходните 12 месеца) се полагат 104,76 на ден. Изчислете ведомостта за 03.2026 отново."));
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
     const OpResult again = b.service().prepare(2026, 3);
     QVERIFY2(again.ok(), qPrintable(again.error));
