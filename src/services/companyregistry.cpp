@@ -534,67 +534,35 @@ QString CompanyRegistry::erasedNotice(const QStringList &erased)
 
 namespace {
 
-// The first record of the file's trail by the columns that nothing changes, an erasure neither: empty for none.
-QVariantList firstRecord(const Database &db)
+// Whether the first record of the trail of the copy at the path is the company's as well: empty when the copy has
+// none. Throws DbError.
+std::optional<bool> firstRecordShared(const Database &company, const QString &copyPath)
 {
+    const auto copy = Database::openReadOnly(copyPath);
+    // The columns that nothing changes, an erasure neither.
     QVariantList first;
-    db.each(QStringLiteral("SELECT id, ts, user_name, COALESCE(entity, ''), COALESCE(entity_id, 0) FROM audit_log "
-                           "ORDER BY id LIMIT 1"),
-            {}, [&](const SqlRow &r) { first = {r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4)}; });
-    return first;
-}
-
-// Whether the first record of the copy's trail is the company's as well.
-bool firstRecordShared(const Database &company, const Database &copy)
-{
-    const QVariantList first = firstRecord(copy);
-    return !first.isEmpty()
-           && company
-                  .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE id = ? AND ts = ? AND user_name "
-                                         "= ? AND COALESCE(entity, '') = ? AND COALESCE(entity_id, 0) = ?)"),
-                          first)
-                  .toBool();
-}
-
-// The company's ЕИК by its digits alone and its name trimmed: none for a file without its company.
-struct Registration {
-    QString eik;
-    QString name;
-};
-
-std::optional<Registration> registrationOf(const Database &db)
-{
-    std::optional<Registration> found;
-    db.each(QStringLiteral("SELECT COALESCE(eik, ''), name FROM company WHERE id = 1"), {}, [&](const SqlRow &r) {
-        QString digits;
-        for (const QChar c : r.text(0))
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digits.append(c);
-        found = Registration{digits, r.text(1).trimmed()};
-    });
-    return found;
+    copy->each(QStringLiteral("SELECT id, ts, user_name, COALESCE(entity, ''), COALESCE(entity_id, 0) FROM audit_log "
+                              "ORDER BY id LIMIT 1"),
+               {}, [&](const SqlRow &r) { first = {r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4)}; });
+    if (first.isEmpty())
+        return std::nullopt;
+    return company
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE id = ? AND ts = ? AND user_name "
+                               "= ? AND COALESCE(entity, '') = ? AND COALESCE(entity_id, 0) = ?)"),
+                first)
+        .toBool();
 }
 
 } // namespace
 
 bool CompanyRegistry::sameCompany(const Database &company, const QString &copyPath)
 {
-    return firstRecordShared(company, *Database::openReadOnly(copyPath));
+    return firstRecordShared(company, copyPath).value_or(false);
 }
 
 bool CompanyRegistry::otherCompany(const Database &company, const QString &copyPath)
 {
-    const auto copy = Database::openReadOnly(copyPath);
-    if (firstRecordShared(company, *copy))
-        return false;
-    // A company file lost and made anew has a trail of its own: it is the same company by its registration.
-    const std::optional<Registration> ours = registrationOf(company);
-    const std::optional<Registration> theirs = registrationOf(*copy);
-    if (!ours || !theirs)
-        return false;
-    if (!ours->eik.isEmpty() && !theirs->eik.isEmpty())
-        return ours->eik != theirs->eik;
-    return ours->name != theirs->name;
+    return !firstRecordShared(company, copyPath).value_or(true);
 }
 
 QStringList CompanyRegistry::filesWithoutContent(const QString &companyPath)

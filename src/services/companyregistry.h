@@ -127,8 +127,7 @@ public:
     // DbError.
     static bool sameCompany(const Database &company, const QString &copyPath);
     // Whether the company file at the path is plainly a copy of another company: the first record of its trail is
-    // not the company's, and its company record holds another ЕИК (by its digits) or, where either has none, another
-    // name. A company made anew in place of a lost file, of the same ЕИК or name, is the same. Throws DbError.
+    // not the company's. A copy without any record tells neither. Throws DbError.
     static bool otherCompany(const Database &company, const QString &copyPath);
     // Whether a restore of the company file was broken off after its mark, its files not all placed: the company is
     // not worked on meanwhile.
