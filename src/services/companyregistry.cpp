@@ -26,7 +26,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <optional>
 
 #include <sys/stat.h>
 
@@ -310,22 +309,6 @@ QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
     constexpr Qt::CaseSensitivity nameCase = Qt::CaseSensitive;
 #endif
     const QString prefix = base + QLatin1Char('-');
-    // Another company's file may be named this one's with a hyphen and more ("firma-schema5.orx" beside
-    // "firma.orx"), and its backups then so as well: a copy of another company (`otherCompany`) is none of this
-    // one's. One that cannot be read stays, for its check to tell why; without the company file to ask, the name
-    // alone tells.
-    std::unique_ptr<Database> company;
-    try {
-        company = Database::openReadOnly(companyPath);
-    } catch (const DbError &) {
-    }
-    const auto ofAnotherCompany = [&](const QString &path) {
-        try {
-            return company && otherCompany(*company, path);
-        } catch (const DbError &) {
-            return false;
-        }
-    };
     const QFileInfoList files = QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
         if (!file.fileName().startsWith(prefix, nameCase) || !file.fileName().endsWith(QStringLiteral(".orx"), nameCase))
@@ -338,7 +321,7 @@ QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
             remainder = m.captured(2);
         }
         const QDateTime created = QDateTime::fromString(remainder, backupstamps::Format);
-        if (!created.isValid() || ofAnotherCompany(file.absoluteFilePath()))
+        if (!created.isValid())
             continue;
         result.append(BackupEntry{file.absoluteFilePath(), created, file.size(), schema,
                                   QFileInfo::exists(AttachmentStore::pathFor(file.absoluteFilePath()))});
@@ -532,11 +515,7 @@ QString CompanyRegistry::erasedNotice(const QStringList &erased)
         .arg(erased.join(QStringLiteral(", ")));
 }
 
-namespace {
-
-// Whether the first record of the trail of the copy at the path is the company's as well: empty when the copy has
-// none. Throws DbError.
-std::optional<bool> firstRecordShared(const Database &company, const QString &copyPath)
+bool CompanyRegistry::sameCompany(const Database &company, const QString &copyPath)
 {
     const auto copy = Database::openReadOnly(copyPath);
     // The columns that nothing changes, an erasure neither.
@@ -544,25 +523,12 @@ std::optional<bool> firstRecordShared(const Database &company, const QString &co
     copy->each(QStringLiteral("SELECT id, ts, user_name, COALESCE(entity, ''), COALESCE(entity_id, 0) FROM audit_log "
                               "ORDER BY id LIMIT 1"),
                {}, [&](const SqlRow &r) { first = {r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4)}; });
-    if (first.isEmpty())
-        return std::nullopt;
-    return company
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE id = ? AND ts = ? AND user_name "
-                               "= ? AND COALESCE(entity, '') = ? AND COALESCE(entity_id, 0) = ?)"),
-                first)
-        .toBool();
-}
-
-} // namespace
-
-bool CompanyRegistry::sameCompany(const Database &company, const QString &copyPath)
-{
-    return firstRecordShared(company, copyPath).value_or(false);
-}
-
-bool CompanyRegistry::otherCompany(const Database &company, const QString &copyPath)
-{
-    return !firstRecordShared(company, copyPath).value_or(true);
+    return !first.isEmpty()
+           && company
+                  .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE id = ? AND ts = ? AND user_name "
+                                         "= ? AND COALESCE(entity, '') = ? AND COALESCE(entity_id, 0) = ?)"),
+                          first)
+                  .toBool();
 }
 
 QStringList CompanyRegistry::filesWithoutContent(const QString &companyPath)

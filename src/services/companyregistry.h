@@ -126,9 +126,6 @@ public:
     // trail, the company's creation, is the company's as well, by what no change of the trail touches. Throws
     // DbError.
     static bool sameCompany(const Database &company, const QString &copyPath);
-    // Whether the company file at the path is plainly a copy of another company: the first record of its trail is
-    // not the company's. A copy without any record tells neither. Throws DbError.
-    static bool otherCompany(const Database &company, const QString &copyPath);
     // Whether a restore of the company file was broken off after its mark, its files not all placed: the company is
     // not worked on meanwhile.
     static bool restorePending(const QString &companyPath);

@@ -89,15 +89,6 @@ QString placingsRefusal(const PlacingsInTheWay &found)
     return {};
 }
 
-// The refusal of an archive whose copy is one of another company than `company` (`otherCompany`). Throws DbError.
-QString anotherCompanyRefusal(const Database &company, const QString &archive, const QString &copy)
-{
-    if (!CompanyRegistry::otherCompany(company, copy))
-        return {};
-    return QStringLiteral("Архивът „%1“ е на друга фирма, не на тази. Нищо не е възстановено.")
-        .arg(QFileInfo(archive).fileName());
-}
-
 // Opens the copy of an archive, which upgrades it when older, and checks that it holds a company. The archive itself
 // is the state before the upgrade: no copy of it is made.
 OpResult checkedCopy(const QString &path)
@@ -130,25 +121,17 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
                                          QStringList *withoutContent, QStringList *erased,
                                          qsizetype *destroyedFiles) const
 {
-    // The right is read over a connection of its own: this half runs beside the company's connection. Over it too,
-    // before anything is written, whether the archive is another company's, whose name took this one's: that never
-    // takes its place. An archive that cannot be read so is refused by its check below.
-    const QString archive = archiveIn(backupsFolder(), backupPath);
+    // The right is read over a connection of its own: this half runs beside the company's connection.
     try {
         const auto company = Database::open(companyPath, Database::DamageCheck::Later);
         if (const QString refusal = access::denied(*company, user, rights::AdminBackup); !refusal.isEmpty())
             return fail(refusal);
-        try {
-            if (const QString refusal = archive.isEmpty() ? QString() : anotherCompanyRefusal(*company, archive, archive);
-                !refusal.isEmpty())
-                return fail(refusal);
-        } catch (const DbError &) {
-        }
     } catch (const DbError &e) {
         return fail(e.message);
     }
     if (const QString refusal = companyfiles::runFilesRefusal(); !refusal.isEmpty())
         return fail(refusal);
+    const QString archive = archiveIn(backupsFolder(), backupPath);
     if (archive.isEmpty())
         return fail(ArchiveMissing);
     const QString file = QFileInfo(companyPath).absoluteFilePath();
@@ -254,16 +237,6 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     if (archive.isEmpty() || !QFileInfo::exists(temp)) {
         dropRestore(file);
         return fail(ArchiveMissing);
-    }
-    // Nor does a prepared copy that is another company's, whatever came in its place since.
-    try {
-        if (const QString refusal = anotherCompanyRefusal(*db, archive, temp); !refusal.isEmpty()) {
-            dropRestore(file);
-            return fail(refusal);
-        }
-    } catch (const DbError &e) {
-        dropRestore(file);
-        return fail(QStringLiteral("Копието, подготвено от архива, не може да бъде отворено: %1").arg(e.message));
     }
 
     // The placings of killed runs that the file records are settled first; one of a live run refuses the restore

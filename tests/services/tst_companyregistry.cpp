@@ -602,15 +602,8 @@ private slots:
         Opened o;
         QVERIFY(QDir().mkpath(o.registry.backupsFolder()));
         const QString archive = o.backupNamed(QStringLiteral("alfa-20250101-120000.orx"));
-        // An older build's backup of this company: it begins with the company's first record.
-        const QString first = o.db->scalar(QStringLiteral("SELECT printf('(%d, %Q, %Q, %Q, %Q, %s)', id, ts, user_name, "
-                                                          "action, entity, COALESCE(entity_id, 'NULL')) "
-                                                          "FROM audit_log ORDER BY id LIMIT 1"))
-                                  .toString();
         test::writeAtVersion(archive, Database::latestSchemaVersion() - 1,
-                             {QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Стара ООД')"),
-                              QStringLiteral("INSERT INTO audit_log (id, ts, user_name, action, entity, entity_id) "
-                                             "VALUES ") + first});
+                             {QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Стара ООД')")});
         const QByteArray archived = bytesOf(archive);
 
         QVERIFY(o.registry.restore(std::move(o.db), User, archive).ok());

@@ -1,5 +1,5 @@
 // What keeps a restore from putting the wrong thing in a company's place: a prepared copy gone before it is placed,
-// a run that cannot name its files as its own, a backup of another company named as this one's.
+// a run that cannot name its files as its own.
 
 #include "testsupport.h"
 
@@ -65,11 +65,6 @@ struct Alfa {
     QString side() const { return AttachmentStore::pathFor(path); }
 };
 
-bool hasPartner(const Database &db, const QString &name)
-{
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ?)"), {name}).toBool();
-}
-
 } // namespace
 
 class TestRestoreGuards : public QObject {
@@ -101,78 +96,6 @@ private slots:
         a.registry.recoverInterrupted();
         QVERIFY(a.hasPartner(QStringLiteral("След")));
         QCOMPARE(bytesOf(a.side()), side);
-    }
-
-    // „Фирма Schema5“ in "firma-schema5.orx" beside „Фирма“ in "firma.orx": the other's backups are named as Фирма's
-    // copies from before an upgrade to version 5. They are neither listed nor restored as Фирма's; its own copy, of
-    // the older build that made the file, is.
-    void backupOfAnotherCompanyIsNotItsOwn()
-    {
-        QTemporaryDir dir;
-        const CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
-        QVERIFY(QDir().mkpath(registry.backupsFolder()));
-        const QString firma = QDir(registry.folder()).filePath(QStringLiteral("firma.orx"));
-        const int older = Database::latestSchemaVersion() - 1;
-        test::writeAtVersion(firma, older,
-                             {QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Фирма', '200000002')"),
-                              QStringLiteral("INSERT INTO audit_log (ts, user_name, action) VALUES "
-                                             "('2026-01-05T09:00:00', 'Иван Петров', 'Нова фирма')"),
-                              QStringLiteral("INSERT INTO partners (name) VALUES ('Преди')")});
-        auto db = Database::open(firma);
-        db->damageCheck().waitForFinished();
-        const QString ownCopy = db->upgradeBackupPath();
-        QVERIFY(QFileInfo(ownCopy).fileName().startsWith(QStringLiteral("firma-schema%1-").arg(older)));
-        {
-            Transaction tx(*db);
-            db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('След')"));
-            writeAudit(*db, QStringLiteral("Тест"), QStringLiteral("Нов контрагент"));
-            tx.commit();
-        }
-
-        QString other;
-        QVERIFY(registry.create(company(QStringLiteral("Фирма Schema5"), QStringLiteral("200000015")), 2026, User, &other)
-                    .ok());
-        QCOMPARE(QFileInfo(other).fileName(), QStringLiteral("firma-schema5.orx"));
-        {
-            const auto otherDb = Database::open(other);
-            QVERIFY(registry.autoBackup(*otherDb, 10).ok());
-        }
-        const QList<BackupEntry> others = registry.backups(other);
-        QCOMPARE(others.size(), 1);
-        const QString foreign = others.first().path;
-        QVERIFY(QFileInfo(foreign).fileName().startsWith(QStringLiteral("firma-schema5-")));
-
-        const QList<BackupEntry> own = registry.backups(firma);
-        QCOMPARE(own.size(), 1);
-        QCOMPARE(own.first().path, ownCopy);
-        QCOMPARE(own.first().schema, older);
-
-        // Refused before anything is written, by either half.
-        const QString refusal =
-            QStringLiteral("Архивът „%1“ е на друга фирма, не на тази. Нищо не е възстановено.")
-                .arg(QFileInfo(foreign).fileName());
-        db.reset();
-        const QByteArray bytes = bytesOf(firma);
-        const QStringList backups = QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(registry.prepareRestore(firma, User, foreign).error, refusal);
-        QCOMPARE(bytesOf(firma), bytes);
-        QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(firma)));
-        // A prepared copy that another company's file took the place of.
-        QVERIFY(registry.prepareRestore(firma, User, ownCopy).ok());
-        QVERIFY(QFile::remove(companyfiles::restoreTemp(firma)));
-        QVERIFY(QFile::copy(foreign, companyfiles::restoreTemp(firma)));
-        QCOMPARE(registry.finishRestore(Database::open(firma), User, foreign).error, refusal);
-        QCOMPARE(bytesOf(firma), bytes);
-        QCOMPARE(QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden), backups);
-        QCOMPARE(registry.restore(Database::open(firma), User, foreign).error, refusal);
-        QCOMPARE(bytesOf(firma), bytes);
-        QCOMPARE(QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden), backups);
-
-        QVERIFY(registry.restore(Database::open(firma), User, ownCopy).ok());
-        const auto restored = Database::openReadOnly(firma);
-        QVERIFY(hasPartner(*restored, QStringLiteral("Преди")));
-        QVERIFY(!hasPartner(*restored, QStringLiteral("След")));
-        QCOMPARE(restored->scalar(QStringLiteral("SELECT name FROM company")).toString(), QStringLiteral("Фирма"));
     }
 
     // A run without its temporary folder has no tag for the files it makes beside the company files: it restores,

@@ -101,11 +101,9 @@ void TestRestoreKinds::eachKindComesBackWithItsFiles()
     QTemporaryDir out;
     QString made;
     QString user;
-    const QString bare = out.filePath(QStringLiteral("без файлове.orx"));
     {
         FormCompany c;
         user = c.app.userName();
-        QVERIFY(CompanyRegistry::backup(c.db(), bare).ok());
         attach(c);
         if (kind == QLatin1String("timed")) {
             QVERIFY(backedUp(c, [&] { return c.app.backupIfDue(QDateTime::currentDateTime()); }));
@@ -136,12 +134,8 @@ void TestRestoreKinds::eachKindComesBackWithItsFiles()
         }
     }
 
-    // A fresh data folder, the company in it as it was before any file was attached.
+    // A fresh data folder, its company of the same name without any attached file.
     FormCompany fresh;
-    const QString same = QDir(fresh.dir.path()).filePath(QStringLiteral("same.orx"));
-    QVERIFY(QFile::copy(bare, same));
-    QVERIFY(fresh.app.openCompany(same, false));
-    fresh.path = same;
     QVERIFY(opened(fresh.db(), fresh.app.userName()).isEmpty());
     if (kind == QLatin1String("sealed")) {
         const QVariantMap r = fresh.submit(QStringLiteral("decbackup"), {{QStringLiteral("file"), made},
