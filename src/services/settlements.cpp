@@ -497,11 +497,13 @@ QList<OpenItem> loadRows(const SettlementService &service, std::optional<Settlem
     return result;
 }
 
-// Notes of chosen lines lower their invoice's item by what it leaves to pay; what they take past that falls on the
-// invoice's debit notes' items, the earliest first, each as far as it is left to pay, and only what is left after
-// them stays on the invoice's item as the partner's credit: no note makes one item of an invoice a credit while
-// another stays owed. Changes the `items` of such an invoice; its other items are read as `filter` reads them (its
-// day), to tell what each is left to pay. `every`: the items are of a read of every item, so every invoice counts.
+// Notes of chosen lines lower their euro invoice's item by what it leaves to pay; what they take past that falls on
+// the invoice's debit notes' items, the earliest first, each as far as it is left to pay, and only what is left
+// after them stays on the invoice's item as the partner's credit: no note makes one item of an invoice a credit while
+// another stays owed. An invoice in a currency keeps its notes on its own item: a debit note's item there carries
+// what its revaluations added, which no note in the currency takes. Changes the `items` of such an invoice; its
+// other items are read as `filter` reads them (its day), to tell what each is left to pay. `every`: the items are of
+// a read of every item, so every invoice counts.
 void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, const KeyFilter &filter, bool every)
 {
     QList<qint64> ids;
@@ -530,28 +532,20 @@ void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, c
     if (debitNotes.isEmpty())
         return;
 
-    // What the notes of chosen lines that stand took of each such invoice, in euro and in its currency.
-    struct Credit {
-        qint64 euro = 0;
-        qint64 fx = 0;
-    };
-    QHash<qint64, Credit> credits;
+    // What the notes of chosen lines that stand took of each such euro invoice.
+    QHash<qint64, qint64> credits;
     const QString by = filter.dated ? AsOfDay : QString();
-    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
-    const auto noteSum = [&](const QString &base, const QString &vat) {
-        return lineNotes(by).arg(NoteAmount.arg(QStringLiteral("c.") + base, QStringLiteral("c.") + vat,
-                                                kindsIn(QStringLiteral("c.kind"), selfCharged)));
-    };
+    const QString amount = NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"),
+                                          kindsIn(QStringLiteral("c.kind"), docKindKeys(&DocumentKind::selfCharged)));
     db.each((filter.dated ? QStringLiteral("WITH as_of(day) AS (SELECT ?) ") : QString())
-                + QStringLiteral("SELECT d.id, ")
-                + noteSum(QStringLiteral("vat_base_cents"), QStringLiteral("vat_amount_cents"))
-                + QStringLiteral(", ") + noteSum(QStringLiteral("fx_base_cents"), QStringLiteral("fx_vat_cents"))
-                + QStringLiteral(" FROM documents d WHERE d.id IN (SELECT value FROM json_each(?))"),
+                + QStringLiteral("SELECT d.id, ") + lineNotes(by).arg(amount)
+                + QStringLiteral(" FROM documents d WHERE d.id IN (SELECT value FROM json_each(?)) AND "
+                                 "COALESCE(d.currency, '') = ''"),
             (filter.dated ? QVariantList{isoDate(filter.asOf)} : QVariantList{}) + lineNotesValues()
-                + lineNotesValues() + QVariantList{KeyFilter::json(debitNotes.keys())},
+                + QVariantList{KeyFilter::json(debitNotes.keys())},
             [&](const SqlRow &q) {
-                if (q.integer(1) < 0 || q.integer(2) < 0)
-                    credits.insert(q.integer(0), Credit{-q.integer(1), -q.integer(2)});
+                if (q.integer(1) < 0)
+                    credits.insert(q.integer(0), -q.integer(1));
             });
     if (credits.isEmpty())
         return;
@@ -578,37 +572,26 @@ void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, c
     for (OpenItem &item : read)
         byId.insert(item.docId, &item);
 
+    const auto left = [](const OpenItem &item) { return (item.amount - item.paid).cents; };
     for (auto c = credits.cbegin(); c != credits.cend(); ++c) {
         OpenItem *invoice = byId.value(c.key());
-        if (!invoice || invoice->reversed || invoice->creditedWhole)
+        if (!invoice || invoice->reversed || invoice->creditedWhole || !invoice->currency.isEmpty())
             continue;
-        const bool inCurrency = !invoice->currency.isEmpty();
-        const qint64 credit = inCurrency ? c->fx : c->euro;
-        if (credit <= 0)
-            continue;
-        const auto left = [&](const OpenItem &item) {
-            return inCurrency ? (item.fxAmount - item.fxPaid).cents : (item.amount - item.paid).cents;
-        };
+        const qint64 credit = c.value();
         // What the invoice's own item, before the notes, leaves to pay takes them first.
         qint64 rest = credit - std::clamp<qint64>(left(*invoice) + credit, 0, credit);
         for (const qint64 id : debitNotes.value(c.key())) {
             if (rest <= 0)
                 break;
             OpenItem *note = byId.value(id);
-            if (!note || note->reversed || note->currency != invoice->currency)
+            if (!note || note->reversed || !note->currency.isEmpty())
                 continue;
             const qint64 moved = std::min(rest, left(*note));
             if (moved <= 0)
                 continue;
             rest -= moved;
-            Money euro{moved};
-            if (inCurrency) {
-                euro = Money{mulDivRound(c->euro, moved, credit)};
-                note->fxAmount -= Money{moved};
-                invoice->fxAmount += Money{moved};
-            }
-            note->amount -= euro;
-            invoice->amount += euro;
+            note->amount -= Money{moved};
+            invoice->amount += Money{moved};
         }
     }
 }

@@ -116,9 +116,10 @@ void TestNoteSettlements::lineNotesPastTheInvoice()
     QCOMPARE(rests(settlements.itemsOn(SettlementSide::Receivable, QDate(2026, 3, 25))), on25);
 }
 
-// In a currency the notes fall on the items by what each leaves to pay in it, the euro in the same share. ФА of
-// 216,00 USD (120,00 EUR), its ДИ of 108,00 USD (60,00 EUR), a КИ of 324,00 USD at another rate (168,00 EUR): the
-// ДИ takes 108 / 324 of the КИ's euro, 56,00, and keeps 4,00; the ФА keeps 120,00 − 168,00 + 56,00 = 8,00.
+// In a currency the notes stay on the invoice's own item, as a debit note's item may carry what a revaluation added
+// to it. ФА of 216,00 USD (120,00 EUR), its ДИ of 108,00 USD (60,00 EUR), a КИ of 324,00 USD at another rate
+// (168,00 EUR): the ФА is the customer's credit of 216,00 − 324,00 = −108,00 USD, 120,00 − 168,00 = −48,00 EUR, the
+// ДИ stays owed 108,00 USD, 60,00 EUR, both open; together 12,00 EUR, what 411 holds (120,00 + 60,00 − 168,00).
 void TestNoteSettlements::lineNotesPastTheInvoiceInCurrency()
 {
     LedgerBooks b;
@@ -134,13 +135,27 @@ void TestNoteSettlements::lineNotesPastTheInvoiceInCurrency()
     const qint64 debit = written(QStringLiteral("ДИ"), QDate(2026, 3, 10), 5000, 1000, 9000, 1800, invoice);
     written(QStringLiteral("КИ"), QDate(2026, 3, 20), -14000, -2800, -27000, -5400, invoice);
 
+    // What an item leaves to pay in euro and in dollars.
+    const auto rest = [](const OpenItem &item) {
+        return QStringLiteral("%1 EUR %2 USD")
+            .arg((item.amount - item.paid).toString(), (item.fxAmount - item.fxPaid).toString());
+    };
+    const auto expected = [&](qint64 id) {
+        return id == invoice ? QStringLiteral("\u221248,00 EUR \u2212108,00 USD") : QStringLiteral("60,00 EUR 108,00 USD");
+    };
     for (const std::optional<OpenItem> &item :
          {b.settlements().item(LedgerBooks::docKey(invoice)), b.settlements().item(LedgerBooks::docKey(debit))}) {
         QVERIFY(item);
-        QCOMPARE(item->fxAmount, Money{0});
-        QCOMPARE(item->amount, Money{item->docId == invoice ? 800 : 400});
+        QCOMPARE(rest(*item), expected(item->docId));
     }
-    QVERIFY(SettlementService::unsettled(b.settlements().load(std::nullopt, QString())).isEmpty());
+    const QList<OpenItem> open = SettlementService::unsettled(b.settlements().load(std::nullopt, QString()));
+    QCOMPARE(open.size(), 2);
+    Money total;
+    for (const OpenItem &item : open) {
+        QCOMPARE(rest(item), expected(item.docId));
+        total += item.amount - item.paid;
+    }
+    QCOMPARE(total, Money{1200});
 }
 
 QTEST_GUILESS_MAIN(TestNoteSettlements)
