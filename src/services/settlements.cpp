@@ -1,4 +1,5 @@
 #include "settlements.h"
+#include "receivables.h"
 #include "settlementsql.h"
 
 #include "core/datetext.h"
@@ -501,9 +502,10 @@ QList<OpenItem> loadRows(const SettlementService &service, std::optional<Settlem
 // the invoice's debit notes' items, the earliest first, each as far as it is left to pay, and only what is left
 // after them stays on the invoice's item as the partner's credit: no note makes one item of an invoice a credit while
 // another stays owed. An invoice in a currency keeps its notes on its own item: a debit note's item there carries
-// what its revaluations added, which no note in the currency takes. Changes the `items` of such an invoice; its
-// other items are read as `filter` reads them (its day), to tell what each is left to pay. `every`: the items are of
-// a read of every item, so every invoice counts.
+// what its revaluations added, which no note in the currency takes. A debit note's item that holds an impairment
+// keeps its amount too: a note that took it would leave the allowance with nothing to give it back. Changes the
+// `items` of such an invoice; its other items are read as `filter` reads them (its day), to tell what each is left to
+// pay. `every`: the items are of a read of every item, so every invoice counts.
 void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, const KeyFilter &filter, bool every)
 {
     QList<qint64> ids;
@@ -572,6 +574,7 @@ void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, c
     for (OpenItem &item : read)
         byId.insert(item.docId, &item);
 
+    const ReceivablesService receivables{db, {}};
     const auto left = [](const OpenItem &item) { return (item.amount - item.paid).cents; };
     for (auto c = credits.cbegin(); c != credits.cend(); ++c) {
         OpenItem *invoice = byId.value(c.key());
@@ -587,7 +590,7 @@ void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, c
             if (!note || note->reversed || !note->currency.isEmpty())
                 continue;
             const qint64 moved = std::min(rest, left(*note));
-            if (moved <= 0)
+            if (moved <= 0 || !receivables.heldImpairments(note->key).isEmpty())
                 continue;
             rest -= moved;
             note->amount -= Money{moved};

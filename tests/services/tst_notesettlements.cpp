@@ -1,8 +1,9 @@
-#include "ledgerfixture.h"
+#include "doubtfulfixture.h"
 
 // Notes of chosen lines beside debit notes: how they fall on the items of the invoice.
 
 using namespace tuvel;
+using tuvel::test::Doubtful;
 using tuvel::test::LedgerBooks;
 
 namespace {
@@ -25,6 +26,8 @@ private slots:
     void lineNotesPastTheInvoice_data();
     void lineNotesPastTheInvoice();
     void lineNotesPastTheInvoiceInCurrency();
+    void lineNotesBesideAnImpairedDebitNote_data();
+    void lineNotesBesideAnImpairedDebitNote();
 };
 
 // ФА of 05.03.2026 of 100,00 + 20,00 = 120,00 and its ДИ of 10.03 of 50,00 + 10,00 = 60,00, a payment of the ФА on
@@ -156,6 +159,73 @@ void TestNoteSettlements::lineNotesPastTheInvoiceInCurrency()
         total += item.amount - item.paid;
     }
     QCOMPARE(total, Money{1200});
+}
+
+// A debit note's item that holds an impairment keeps its amount: a note that took it would leave the impairment on
+// 491 with no item to give it back through. ФА of 10.01.2026 of 100,00 + 20,00 = 120,00, its ДИ of 15.01 of
+// 50,00 + 10,00 = 60,00 impaired on 31.03, a later ДИ of 20.01 of 60,00 not impaired where asked, and a КИ of chosen
+// lines of 150,00 + 30,00 = 180,00 on 20.04.
+void TestNoteSettlements::lineNotesBesideAnImpairedDebitNote_data()
+{
+    QTest::addColumn<qint64>("impaired");
+    QTest::addColumn<bool>("impairmentStornoed");
+    QTest::addColumn<bool>("second");
+    // What the ФА, the impaired ДИ and the other ДИ leave to pay.
+    QTest::addColumn<QString>("rests");
+
+    // 120,00 off the ФА; the impaired ДИ keeps its 60,00, so the other 60,00 stay the customer's credit on the ФА.
+    QTest::newRow("impaired in full") << qint64{6000} << false << false << QStringLiteral("\u221260,00 60,00 0,00");
+    QTest::newRow("impaired in part") << qint64{2000} << false << false << QStringLiteral("\u221260,00 60,00 0,00");
+    // The later ДИ, not impaired, takes the 60,00 past the ФА.
+    QTest::newRow("beside one not impaired") << qint64{6000} << false << true << QStringLiteral("0,00 60,00 0,00");
+    // An impairment stornoed holds nothing: the ДИ takes the 60,00.
+    QTest::newRow("impairment stornoed") << qint64{6000} << true << false << QStringLiteral("0,00 0,00 0,00");
+}
+
+void TestNoteSettlements::lineNotesBesideAnImpairedDebitNote()
+{
+    QFETCH(qint64, impaired);
+    QFETCH(bool, impairmentStornoed);
+    QFETCH(bool, second);
+    QFETCH(QString, rests);
+
+    Doubtful b;
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 1, 10), 10000, 2000, QDate(2026, 2, 9));
+    const qint64 debit = b.invoice(QStringLiteral("ДИ"), DocKind::Sell, b.alfa, QDate(2026, 1, 15), 5000, 1000,
+                                   QDate(2026, 2, 14), invoice);
+    const qint64 other = second ? b.invoice(QStringLiteral("ДИ"), DocKind::Sell, b.alfa, QDate(2026, 1, 20), 5000,
+                                            1000, QDate(2026, 2, 19), invoice)
+                                : 0;
+    b.impair(LedgerBooks::docKey(debit), impaired, QDate(2026, 3, 31));
+    if (impairmentStornoed)
+        b.storno(b.db->scalar(QStringLiteral("SELECT document_id FROM receivable_impairments WHERE item_key = ?"),
+                              {LedgerBooks::docKey(debit)})
+                     .toLongLong());
+    b.invoice(QStringLiteral("КИ"), DocKind::Sell, b.alfa, QDate(2026, 4, 20), -15000, -3000, {}, invoice);
+
+    const auto restsOf = [&](const QList<OpenItem> &items) {
+        QStringList texts;
+        for (const qint64 id : {invoice, debit, other}) {
+            Money rest;
+            for (const OpenItem &item : items) {
+                if (item.docId == id)
+                    rest = item.amount - item.paid;
+            }
+            texts << rest.toString();
+        }
+        return texts.join(QLatin1Char(' '));
+    };
+    const SettlementService settlements = b.settlements();
+    QCOMPARE(restsOf(settlements.load(std::nullopt, QString())), rests);
+    QList<OpenItem> alone;
+    for (const qint64 id : {invoice, debit, other}) {
+        if (const std::optional<OpenItem> item = id > 0 ? settlements.item(LedgerBooks::docKey(id)) : std::nullopt)
+            alone << *item;
+    }
+    QCOMPARE(restsOf(alone), rests);
+    QCOMPARE(restsOf(settlements.itemsOn(SettlementSide::Receivable, QDate(2026, 4, 30))), rests);
+    // An impaired ДИ stays open, to be paid or written off off its allowance.
+    QCOMPARE(b.isOpen(LedgerBooks::docKey(debit)), !impairmentStornoed);
 }
 
 QTEST_GUILESS_MAIN(TestNoteSettlements)
