@@ -366,18 +366,18 @@ Money carriedInto(const VatService &vat, const QDate &month)
     return last + before - takenOfBefore;
 }
 
-// Whether the books of the file know the month's refund: it lies at or after their first month (January of the
-// first year with openings, the month of the first posted document or VAT entry, the first VAT month kept), or
-// before the month the company was registered for VAT, when it had none.
+// Whether the books of the file know the month's refund: it lies at or after the first month with VAT data of
+// its own (the first period of a posted document's VAT entries, the first month filed or split), or before the
+// month the company was registered for VAT, when it had none. Openings and documents without VAT say nothing of a
+// month's VAT result: a company that moves to the program in the year has its earlier refunds elsewhere.
 class BooksMonths {
 public:
     explicit BooksMonths(const Database &db)
     {
-        first_ = db.scalar(QStringLiteral("SELECT MIN(m) FROM (SELECT MIN(fiscal_year) || '-01' AS m FROM "
-                                          "opening_balances UNION ALL SELECT substr(MIN(doc_date), 1, 7) FROM "
-                                          "documents WHERE status = ?1 UNION ALL SELECT MIN(v.period) FROM vat_entries "
-                                          "v JOIN documents d ON d.id = v.document_id WHERE d.status = ?1 UNION ALL "
-                                          "SELECT MIN(printf('%04d-%02d', year, month)) FROM vat_periods)"),
+        first_ = db.scalar(QStringLiteral("SELECT MIN(m) FROM (SELECT MIN(v.period) AS m FROM vat_entries v JOIN "
+                                          "documents d ON d.id = v.document_id WHERE d.status = ? UNION ALL SELECT "
+                                          "MIN(printf('%04d-%02d', year, month)) FROM vat_periods WHERE filed_at IS "
+                                          "NOT NULL OR cell70_cents IS NOT NULL)"),
                            {docstatus::Posted})
                      .toString();
         const QDate registered = fromIsoDate(

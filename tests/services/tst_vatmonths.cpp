@@ -529,9 +529,11 @@ void TestVatMonths::setOffByHandLimit_data()
     // The books begin in March or February: a refund from before them may be set off in March.
     QTest::newRow("both months before the books") << "march" << 3 << qint64(50000) << qint64(0) << QString();
     QTest::newRow("January before the books") << "february" << 3 << qint64(50000) << qint64(0) << QString();
-    // Openings for 2027 put January and February in the books; so does a registration for VAT in March, before
-    // which the company had no refund.
-    QTest::newRow("openings of the year") << "openings" << 3 << qint64(50000) << qint64(0) << limit("0,00");
+    // Openings for 2027, or a posted order without VAT in January, say nothing of January's and February's
+    // results: the books' VAT begins in March, as for a company that moves to the program in the year.
+    QTest::newRow("openings of the year") << "openings" << 3 << qint64(50000) << qint64(0) << QString();
+    QTest::newRow("a document without VAT before") << "order" << 3 << qint64(50000) << qint64(0) << QString();
+    // A registration for VAT in March puts January and February in the books: the company had no refund then.
     QTest::newRow("registered in March") << "registered" << 3 << qint64(50000) << qint64(0) << limit("0,00");
     // Books from February, March's 500,00 all set off by hand: January's refund from before the books comes first,
     // so February's 300,00 remain for April, its third month. The usual split counts them taken in March.
@@ -562,6 +564,11 @@ void TestVatMonths::setOffByHandLimit()
     if (books == QLatin1String("openings"))
         b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
                                   "VALUES ('501', 2027, 100000)"));
+    if (books == QLatin1String("order")) {
+        DocumentInput order = PostBooks::order(QStringLiteral("501"), QStringLiteral("503"), 100000);
+        order.date = QDate(2027, 1, 5);
+        QVERIFY(b.service().save(order, true).ok());
+    }
     if (books == QLatin1String("registered"))
         b.db->exec(QStringLiteral("INSERT INTO company (id, name, vat_registered_on) VALUES (1, 'Тест ООД', '2027-03-01')"));
     b.single(sale, income, 250000, QDate(2027, 3, 10));
