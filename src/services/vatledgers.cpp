@@ -412,9 +412,11 @@ std::optional<Money> setOffLimit(const VatService &vat, const QDate &month)
     return carriedInto(vat, month);
 }
 
-// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them and the
-// refunds it sets off are still there, else the usual one: of the tax to pay, what the refunds carried from the
-// months before cover set off (70) and the rest paid (71); the tax to refund carried forward under art. 92(1) (80).
+// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them and, in a
+// month not filed, the refunds it sets off are still there, else the usual one: of the tax to pay, what the refunds
+// carried from the months before cover set off (70) and the rest paid (71); the tax to refund carried forward under
+// art. 92(1) (80). A filed month's set-off stays as it was filed, whatever the books have learnt of the months
+// before since.
 void splitOf(const VatService &vat, VatReturn &r)
 {
     QMap<QString, Money> &c = r.cells;
@@ -425,8 +427,9 @@ void splitOf(const VatService &vat, VatReturn &r)
     if (const std::optional<QMap<QString, Money>> byHand = storedSplit(vat.db, r.year, r.month)) {
         const auto v = [&](const char *code) { return byHand->value(QLatin1String(code)); };
         if (fits(*byHand, pay, refund)) {
-            const std::optional<Money> limit =
-                v("70").cents > 0 ? setOffLimit(vat, QDate(r.year, r.month, 1)) : std::nullopt;
+            const std::optional<Money> limit = v("70").cents > 0 && !vat.isFiled(r.year, r.month)
+                                                   ? setOffLimit(vat, QDate(r.year, r.month, 1))
+                                                   : std::nullopt;
             if (!limit || v("70") <= *limit) {
                 for (auto it = byHand->cbegin(); it != byHand->cend(); ++it)
                     c[it.key()] = it.value();

@@ -1,6 +1,11 @@
+#include "napsubmitter.h"
 #include "postfixture.h"
 
+#include "services/company.h"
 #include "services/vatfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -104,6 +109,8 @@ private slots:
     void setOffByHandLimit_data();
     void setOffByHandLimit();
     void setOffByHandOfARefundGone();
+    void splitAfterTheBooksBeginEarlier_data();
+    void splitAfterTheBooksBeginEarlier();
     void monthTextIsTheStoredForm();
 };
 
@@ -611,6 +618,60 @@ void TestVatMonths::setOffByHandOfARefundGone()
     QCOMPARE(r.cell(QStringLiteral("71")), Money{50000});
     QCOMPARE(r.staleSplit, QStringLiteral("В клетка 70 са приспаднати 300,00 EUR, а от предходните два месеца могат да "
                                           "се приспаднат най-много 0,00 EUR: разпределете резултата отново."));
+}
+
+// The books begin in March 2027, whose sale of 4 000,00 + 800,00 gives 50 = 800,00, split 70 = 500,00 (February's
+// refund from the program before) and 71 = 300,00. A sale of 1 000,00 + 200,00 dated in January, keyed afterwards,
+// puts January and February in the books, with no refund: a month not filed sets off nothing of its 800,00 until
+// split anew, a filed one stays as it was filed, in its files too.
+void TestVatMonths::splitAfterTheBooksBeginEarlier_data()
+{
+    QTest::addColumn<bool>("filedMonth");
+    QTest::newRow("not filed") << false;
+    QTest::newRow("filed") << true;
+}
+
+void TestVatMonths::splitAfterTheBooksBeginEarlier()
+{
+    QFETCH(bool, filedMonth);
+    Months b;
+    CompanyInfo company;
+    company.name = QStringLiteral("Тест Трейд ООД");
+    company.eik = QStringLiteral("175074752");
+    company.vatNumber = QStringLiteral("BG175074752");
+    company.address = QStringLiteral("ул. Шипка 6, София");
+    CompanyService(b.d()).insertCompany(company);
+    QCOMPARE(CompanyAdmin(b.d(), User).setSubmitter(test::sofiaSubmitter(User)).error, QString());
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 400000, QDate(2027, 3, 10));
+    const VatService vat = b.vat();
+    QCOMPARE(vat.splitResult(2027, 3, b.split(50000, 30000, 0, 0, 0), User).error, QString());
+    if (filedMonth)
+        QVERIFY(vat.setFiled(2027, 3, true, User).ok());
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, QDate(2027, 1, 12));
+
+    const VatReturn r = vat.vatReturn(2027, 3);
+    const qint64 c70 = filedMonth ? 50000 : 0;
+    QCOMPARE(r.splitByHand, filedMonth);
+    QCOMPARE(r.cell(QStringLiteral("70")), Money{c70});
+    QCOMPARE(r.cell(QStringLiteral("71")), Money{80000 - c70});
+    const QString stale = filedMonth ? QString()
+                                     : QStringLiteral("В клетка 70 са приспаднати 500,00 EUR, а от предходните два "
+                                                      "месеца могат да се приспаднат най-много 0,00 EUR: разпределете "
+                                                      "резултата отново.");
+    QCOMPARE(r.staleSplit, stale);
+
+    QTemporaryDir folder;
+    const NapExport written = writeNapFiles(vat, 2027, 3, folder.path());
+    QFile deklar(folder.filePath(QStringLiteral("DEKLAR.TXT")));
+    if (!filedMonth) {
+        QCOMPARE(written.error, stale + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“."));
+        QVERIFY(!deklar.exists());
+        return;
+    }
+    QCOMPARE(written.error, QString());
+    QVERIFY(deklar.open(QIODevice::ReadOnly));
+    // Cell 70 at 516–530, 71 at 531–545.
+    QCOMPARE(deklar.readAll().mid(515, 30), filed(50000) + filed(30000));
 }
 
 // A month is written as the file keeps it, "yyyy-MM", as a date's own text gives it.
