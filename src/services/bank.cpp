@@ -471,7 +471,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     const QString movementNo = QString::number(++booking.movements);
     // A payment to the budget pays no partner's invoice.
     if (!e.credit && !e.severalParties) {
-        if (const std::optional<EntryLine> toBudget = budgetLine(e, bank, db, user, budget, movementNo, booking.notes))
+        if (const std::optional<EntryLine> toBudget = budgetLine(e, bank, day, db, user, budget, movementNo, booking.notes))
             return {*toBudget};
     }
     // A movement of several counterparties' transactions is no one partner's: it is left to the user.

@@ -4,8 +4,10 @@
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "services/banktext.h"
+#include "services/chart.h"
 #include "services/postingrules.h"
 #include "services/profittax.h"
+#include "services/profittaxparts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -18,10 +20,35 @@ namespace {
 // The characters of a movement's details searched for a payment's end-to-end id and basis.
 constexpr qsizetype MaxSearched = 2000;
 
+// The tax a payment to the agency's tax account pays, as a text names it.
+enum class BudgetTax { Unknown, IncomeTax, Vat, ProfitTax, ExpenseTax };
+
+BudgetTax taxOf(const QString &text)
+{
+    constexpr auto Folded = QRegularExpression::CaseInsensitiveOption;
+    static const QRegularExpression expense(QStringLiteral("данък върху разходите"), Folded);
+    static const QRegularExpression profit(QStringLiteral("корпоративен данък|(?<!\\p{L})ЗКПО(?!\\p{L})"), Folded);
+    static const QRegularExpression vat(QStringLiteral("(?<!\\p{L})З?ДДС(?!\\p{L})|добавена(?:та)? стойност"), Folded);
+    static const QRegularExpression income(
+        QStringLiteral("(?<!\\p{L})ЗДДФЛ(?!\\p{L})|данък по чл\\. ?(?:42|65)(?!\\d)|доходите на физическите лица"),
+        Folded);
+    const QString simple = text.simplified();
+    if (simple.contains(expense))
+        return BudgetTax::ExpenseTax;
+    if (simple.contains(profit))
+        return BudgetTax::ProfitTax;
+    if (simple.contains(vat))
+        return BudgetTax::Vat;
+    if (simple.contains(income))
+        return BudgetTax::IncomeTax;
+    return BudgetTax::Unknown;
+}
+
 // The ledger account of the liability a payment to the budget pays: the contributions on 461 and the tax of
 // individuals' income on 454, as the payroll books them; VAT on 4532, where the month's tax due stays; the corporate
-// tax on its payable account. Empty when the basis names no tax the program books, or the chart lacks the account.
-QString liabilityOf(const Database &db, const QString &budgetCode, const QString &basis)
+// tax and the tax on expenses on the payable their latest accrual by the end of `year` chose, else on the corporate
+// tax's usual payable. Empty when no tax the program books is named, or the chart lacks the account.
+QString liabilityOf(const Database &db, const QString &user, const QString &budgetCode, BudgetTax tax, int year)
 {
     QString account;
     if (budgetCode == QLatin1String("doo") || budgetCode == QLatin1String("health")
@@ -29,17 +56,18 @@ QString liabilityOf(const Database &db, const QString &budgetCode, const QString
         account = QStringLiteral("461");
     else if (budgetCode != QLatin1String("tax"))
         return {};
-    else if (basis.startsWith(u"ДДС"))
+    else if (tax == BudgetTax::Vat)
         account = QStringLiteral("4532");
-    else if (basis.startsWith(ProfitTaxService::basisStart()) || basis.contains(u"ЗКПО"))
-        account = ProfitTaxService::payableAccount();
-    else if (basis.contains(u"ЗДДФЛ"))
+    else if (tax == BudgetTax::IncomeTax)
         account = QStringLiteral("454");
-    else
+    else if (tax == BudgetTax::ProfitTax || tax == BudgetTax::ExpenseTax) {
+        const QString start = tax == BudgetTax::ProfitTax ? ProfitTaxService::basisStart() : profittax::ExpenseBasisStart;
+        account = ProfitTaxService(db, user).lastAccrualAccounts(start + QLatin1Char('%'), year).second;
+        if (account.isEmpty())
+            account = ProfitTaxService::payableAccount();
+    } else
         return {};
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {account}).toBool()
-               ? account
-               : QString();
+    return accountExists(db, account, AccountScope::Any) ? account : QString();
 }
 
 } // namespace
@@ -68,30 +96,36 @@ BudgetOrders::BudgetOrders(const Database &db)
                            "p JOIN budget_accounts a ON a.code = p.account_code WHERE p.exported_at IS NOT NULL "
                            "ORDER BY p.exported_at, p.id"),
             {}, [&](const SqlRow &r) {
-                if (executed.contains(r.integer(0)))
-                    return;
-                orders_.append(Order{r.integer(0), r.text(1), iban::normalize(r.text(2)), r.text(3),
-                                     Money{r.integer(4)}, r.text(5),
-                                     QStringLiteral("TUVEL-BP-%1").arg(r.integer(0))});
+                (executed.contains(r.integer(0)) ? executed_ : orders_)
+                    .append(Order{r.integer(0), r.text(1), iban::normalize(r.text(2)), r.text(3), Money{r.integer(4)},
+                                  r.text(5), QStringLiteral("TUVEL-BP-%1").arg(r.integer(0))});
             });
 }
 
-std::optional<BudgetOrders::Order> BudgetOrders::take(const StatementEntry &e)
+std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
 {
     const QString details = e.details.left(MaxSearched);
     static const QRegularExpression endToEnd(QStringLiteral("TUVEL-BP-(\\d{1,18})(?!\\d)"));
+    const auto named = [](const QList<Order> &orders, const QString &id) {
+        return std::find_if(orders.cbegin(), orders.cend(), [&id](const Order &o) { return o.endToEnd == id; });
+    };
     for (const QString &text : {e.endToEnd, e.reference, details}) {
         const QRegularExpressionMatch m = endToEnd.match(text);
         if (!m.hasMatch())
             continue;
         const QString id = m.captured(0);
-        for (qsizetype i = 0; i < orders_.size(); ++i) {
-            if (orders_.at(i).endToEnd == id && orders_.at(i).amount == e.amount)
-                return orders_.takeAt(i);
+        if (const auto it = named(orders_, id); it != orders_.cend()) {
+            if (it->amount != e.amount)
+                return Match{*it, Execution::OtherAmount};
+            executed_.append(*it);
+            return Match{orders_.takeAt(it - orders_.cbegin()), Execution::First};
         }
+        if (const auto it = named(executed_, id); it != executed_.cend())
+            return Match{*it, it->amount == e.amount ? Execution::Again : Execution::OtherAmount};
     }
+    // Without the payee's IBAN (a text statement, MT940), only an order's whole basis in the details tells it.
     const QString account = iban::normalize(e.iban);
-    if (!byIban_.contains(account))
+    if (!account.isEmpty() && !byIban_.contains(account))
         return std::nullopt;
     const QString folded = banktext::foldedName(details.simplified());
     static const QRegularExpression period(QStringLiteral("(?<!\\d)\\d{2}\\.\\d{4}(?!\\d)"));
@@ -99,20 +133,26 @@ std::optional<BudgetOrders::Order> BudgetOrders::take(const StatementEntry &e)
     int bestRank = -1;
     for (qsizetype i = 0; i < orders_.size(); ++i) {
         const Order &o = orders_.at(i);
-        if (o.iban != account || o.amount != e.amount)
+        if ((!account.isEmpty() && o.iban != account) || o.amount != e.amount)
             continue;
+        const QString basis = banktext::foldedName(o.basis);
         const QRegularExpressionMatch month = period.match(o.basis);
-        const int rank = folded.contains(banktext::foldedName(o.basis))            ? 2
+        const int rank = !basis.isEmpty() && folded.contains(basis)                ? 2
                          : month.hasMatch() && details.contains(month.captured(0)) ? 1
                                                                                    : 0;
-        if (rank > bestRank) {
+        if (account.isEmpty() && rank < 2)
+            continue;
+        // Of the orders its text does not name, the newest: one exported earlier may have been paid before its
+        // payments were marked.
+        if (rank > bestRank || (rank == 0 && bestRank == 0)) {
             best = i;
             bestRank = rank;
         }
     }
     if (best < 0)
         return std::nullopt;
-    return orders_.takeAt(best);
+    executed_.append(orders_.at(best));
+    return Match{orders_.takeAt(best), Execution::First};
 }
 
 std::optional<std::pair<QString, QString>> BudgetOrders::accountOf(const QString &account) const
@@ -123,44 +163,66 @@ std::optional<std::pair<QString, QString>> BudgetOrders::accountOf(const QString
     return *it;
 }
 
-std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank, const Database &db,
+std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank, const QDate &day, const Database &db,
                                     const QString &user, BudgetOrders &budget, const QString &movementNo,
                                     QStringList &notes)
 {
+    using Execution = BudgetOrders::Execution;
     const std::optional<std::pair<QString, QString>> account = budget.accountOf(e.iban);
-    const std::optional<BudgetOrders::Order> order = budget.take(e);
-    if (!order && !account)
+    const std::optional<BudgetOrders::Match> match = budget.take(e);
+    if (!match && !account)
         return std::nullopt;
+    const BudgetOrders::Order *order = match ? &match->order : nullptr;
+    const QString code = order ? order->code : account->first;
+    const QString payee = order ? order->payee : account->second;
+    BudgetTax tax = order ? taxOf(order->basis) : BudgetTax::Unknown;
+    if (tax == BudgetTax::Unknown)
+        tax = taxOf(e.details.left(MaxSearched));
     EntryLine line;
     line.amount = e.amount;
     line.credit = bank;
-    const QString payee = order ? order->payee : account->second;
-    if (order) {
-        line.debit = liabilityOf(db, order->code, order->basis);
-        line.note = QStringLiteral("Плащане към %1: %2 (%3)").arg(payee, order->basis, order->endToEnd);
-        if (!line.debit.isEmpty())
-            return line;
+    line.debit = liabilityOf(db, user, code, tax, (e.date.isValid() ? e.date : day).year());
+    const bool known = !line.debit.isEmpty();
+    // A line naming the order's end-to-end id executes it; one of another amount only names it.
+    if (order)
+        line.note = match->execution == Execution::OtherAmount
+                        ? QStringLiteral("Плащане към %1: %2").arg(payee, order->basis)
+                        : QStringLiteral("Плащане към %1: %2 (%3)").arg(payee, order->basis, order->endToEnd);
+    if (!known) {
+        if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
+            line.debit = rule->debit.isEmpty() ? bank : rule->debit;
+            line.credit = rule->credit.isEmpty() ? bank : rule->credit;
+            if (!order)
+                line.note = rule->note.isEmpty() ? e.details : rule->note;
+        } else {
+            const QString usual = code == QLatin1String("tax") ? QStringLiteral("454") : QStringLiteral("461");
+            line.debit = accountExists(db, usual, AccountScope::Any) ? usual : QStringLiteral("401");
+        }
     }
-    if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
-        line.debit = rule->debit.isEmpty() ? bank : rule->debit;
-        line.credit = rule->credit.isEmpty() ? bank : rule->credit;
-        if (!order)
-            line.note = rule->note.isEmpty() ? e.details : rule->note;
-    } else {
-        const QString code = order ? order->code : account->first;
-        const QString usual = code == QLatin1String("tax") ? QStringLiteral("454") : QStringLiteral("461");
-        line.debit = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {usual}).toBool()
-                         ? usual
-                         : QStringLiteral("401");
-        if (!order)
-            line.note = QStringLiteral("Плащане към %1 без нареждане от програмата").arg(payee);
+    if (!order && line.note.isEmpty())
+        line.note = QStringLiteral("Плащане към %1 без нареждане от програмата").arg(payee);
+    const QString movement = QStringLiteral("Движение %1 за %2 EUR").arg(movementNo, e.amount.toString());
+    if (!order) {
+        // On the agency's tax account, a text that names no tax leaves the kind to the user.
+        const bool silent = code == QLatin1String("tax") && tax == BudgetTax::Unknown;
+        notes << QStringLiteral("%1 към сметка на бюджета %2 не съответства на плащане към бюджета, изпратено от "
+                                "програмата%3: записано е по сметка %4 — %5.")
+                     .arg(movement, iban::format(e.iban),
+                          silent ? QStringLiteral(", и основанието му не назовава данъка") : QString(), line.debit,
+                          silent ? QStringLiteral("проверете кой данък плаща и сметката") : QStringLiteral("проверете я"));
+    } else if (match->execution == Execution::Again) {
+        notes << QStringLiteral("%1 е записано по сметка %2 като плащането към бюджета „%3“ (%4), което вече е "
+                                "изпълнено: „%3“ е платено повторно — проверете при банката.")
+                     .arg(movement, line.debit, order->endToEnd, order->basis);
+    } else if (match->execution == Execution::OtherAmount) {
+        notes << QStringLiteral("%1 назовава плащането към бюджета „%2“ (%3) за %4 EUR, но сумата му е друга: записано "
+                                "е по сметка %5 — проверете го при банката.")
+                     .arg(movement, order->basis, order->endToEnd, order->amount.toString(), line.debit);
+    } else if (!known) {
+        notes << QStringLiteral("Движение %1 за %2 EUR изпълнява плащането към бюджета „%3“ (%4), чието задължение "
+                                "програмата не познава: записано е по сметка %5 — проверете я.")
+                     .arg(movementNo, e.amount.toString(), order->basis, order->endToEnd, line.debit);
     }
-    notes << (order ? QStringLiteral("Движение %1 за %2 EUR изпълнява плащането към бюджета „%3“ (%4), чието "
-                                     "задължение програмата не познава: записано е по сметка %5 — проверете я.")
-                          .arg(movementNo, e.amount.toString(), order->basis, order->endToEnd, line.debit)
-                    : QStringLiteral("Движение %1 за %2 EUR към сметка на бюджета %3 не съответства на плащане към "
-                                     "бюджета, изпратено от програмата: записано е по сметка %4 — проверете я.")
-                          .arg(movementNo, e.amount.toString(), iban::format(e.iban), line.debit));
     return line;
 }
 

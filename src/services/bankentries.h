@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "services/bankfiles.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -35,27 +36,42 @@ public:
         QString endToEnd;
     };
 
-    // Reads the budget accounts and the exported payments no standing line executes.
+    // How a movement stands to the order it names or matches.
+    enum class Execution {
+        First,       // executes it
+        Again,       // of its end-to-end id and amount, but the order is executed already: the bank paid it twice
+        OtherAmount, // of its end-to-end id but of another amount: it does not execute it
+    };
+    struct Match {
+        Order order;
+        Execution execution = Execution::First;
+    };
+
+    // Reads the budget accounts and the exported payments, told apart by whether a standing line executes them.
     explicit BudgetOrders(const Database &db);
 
-    // The budget payment a debit entry makes, or none: the one of its amount whose end-to-end id the entry carries,
-    // or its reference or details name; else the first of the same budget account and amount whose basis, else whose
-    // period, the details hold, else the first exported. Each payment is taken once.
-    std::optional<Order> take(const StatementEntry &e);
+    // The budget payment a debit entry makes, or none. The order whose end-to-end id the entry carries, or its
+    // reference or details name, decides: executed by it when of its amount and not yet executed. Else the payment
+    // not yet executed of the same budget account and amount whose basis, else whose period, the details hold (the
+    // oldest), else the newest; without the entry's IBAN, only one whose whole basis the details hold. Each payment
+    // is executed once.
+    std::optional<Match> take(const StatementEntry &e);
 
     // The budget account an IBAN is of (its code and payee), or none.
     std::optional<std::pair<QString, QString>> accountOf(const QString &account) const;
 
 private:
     QHash<QString, std::pair<QString, QString>> byIban_;
-    QList<Order> orders_;
+    QList<Order> orders_;   // not yet executed, oldest exported first
+    QList<Order> executed_; // by a standing line or by an entry taken
 };
 
-// The line of a debit entry to the budget: the liability of the program's budget payment it executes, else (no such
-// payment, or one whose liability the program does not know) what a posting rule books, else the usual liability of
-// the budget account, told to the user in `notes`. None for an entry to another payee. `movementNo` names the
-// movement in the notes.
-std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank, const Database &db,
+// The line of a debit entry to the budget: the liability of the tax its order's basis, else its own details, name
+// (the contributions on 461, the tax of individuals' income on 454, VAT on 4532, the corporate tax and the tax on
+// expenses on the payable of their latest accrual by `day`'s year); else what a posting rule books, else the usual
+// liability of the budget account. Told to the user in `notes`, but for the payment of an order whose liability is
+// known. None for an entry to another payee. `movementNo` names the movement in the notes.
+std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank, const QDate &day, const Database &db,
                                     const QString &user, BudgetOrders &budget, const QString &movementNo,
                                     QStringList &notes);
 

@@ -4,6 +4,7 @@
 #include "paymentfixture.h"
 
 #include "services/documents.h"
+#include "services/profittax.h"
 
 #include <QTemporaryDir>
 
@@ -69,6 +70,11 @@ private slots:
     void budgetPaymentOnAStatement_data();
     void budgetPaymentOnAStatement();
     void budgetPaymentExecutedOnce();
+    void taxOfABudgetPayment_data();
+    void taxOfABudgetPayment();
+    void budgetOrderExecutedTwice_data();
+    void budgetOrderExecutedTwice();
+    void budgetPaymentToTheNewestOrder();
     void camtChargesInsideAnEntry_data();
     void camtChargesInsideAnEntry();
 };
@@ -161,6 +167,9 @@ void TestBankEntries::budgetPaymentOnAStatement_data()
     QTest::newRow("by its end-to-end id")
         << "tax" << qint64(123400) << PayrollTax << "0000000042" << qint64(123400) << "НАП" << "" << "%1 чл. 42"
         << "454 503 123400 0 Плащане към НАП: " + PayrollTax + " (TUVEL-BP-%1)" << qint64(0) << false;
+    QTest::newRow("no IBAN on the statement")
+        << "tax" << qint64(123400) << PayrollTax << "0000000042" << qint64(123400) << "НАП" << "" << PayrollTax
+        << "454 503 123400 0 Плащане към НАП: " + PayrollTax + " (TUVEL-BP-%1)" << qint64(0) << false;
     QTest::newRow("no order of the program")
         << "" << qint64(0) << "" << "0000000042" << qint64(123400) << "НАП" << TaxIban << PayrollTax
         << "454 503 123400 0 Плащане към НАП без нареждане от програмата" << qint64(0) << true;
@@ -244,6 +253,190 @@ void TestBankEntries::budgetPaymentExecutedOnce()
     const OpResult next = b.bank().importStatement(camt, QStringLiteral("21.xml"), 0);
     QCOMPARE(next.error, QString());
     QCOMPARE(b.lineOf(next.id), paid);
+}
+
+// The tax a payment to the budget pays, read from its order's basis, else from the movement's own text: VAT on 4532,
+// the corporate tax and the tax on expenses on the payables their last accruals chose (4541 without one), the tax of
+// individuals' income on 454. A payment whose tax neither names stays on 454 and is told, and pays no supplier's
+// invoice its text seems to name. Each is 2 400,00 to the agency's tax account.
+void TestBankEntries::taxOfABudgetPayment_data()
+{
+    QTest::addColumn<QString>("basis"); // of the order exported, none when empty
+    QTest::addColumn<qint64>("cents");  // paid on the statement; the order is of 2 400,00
+    QTest::addColumn<QString>("details"); // "%1" stands for the order's end-to-end id
+    QTest::addColumn<bool>("accrued");    // the 2025 accruals of the corporate tax (on 4549) and on expenses (4548)
+    QTest::addColumn<QString>("line");    // "%1" for the order's id
+    QTest::addColumn<QString>("told");    // "%1" for the order's id; empty for none
+
+    const QString unmatched = QStringLiteral("Движение 1 за 2\u00A0400,00 EUR към сметка на бюджета BG88 BNBG 9661 8000 1950 "
+                                             "01 не съответства на плащане към бюджета, изпратено от програмата: "
+                                             "записано е по сметка %1 — проверете я.");
+    const QString vat = QStringLiteral("Данък добавена стойност за 03.2026");
+    QTest::newRow("VAT in words") << vat << qint64(240000) << vat << false
+                                  << "4532 503 240000 Плащане към НАП: " + vat + " (TUVEL-BP-%1)" << QString();
+    QTest::newRow("VAT inside the basis")
+        << "Плащане ДДС м.03.2026" << qint64(240000) << "Плащане ДДС м.03.2026" << false
+        << "4532 503 240000 Плащане към НАП: Плащане ДДС м.03.2026 (TUVEL-BP-%1)" << QString();
+    QTest::newRow("VAT from e-banking") << "" << qint64(240000) << "ддс за 03.2026" << false
+                                        << "4532 503 240000 Плащане към НАП без нареждане от програмата"
+                                        << unmatched.arg(QStringLiteral("4532"));
+    QTest::newRow("basis silent, the line says VAT")
+        << "Плащане м.03.2026" << qint64(240000) << "ДДС Плащане м.03.2026" << false
+        << "4532 503 240000 Плащане към НАП: Плащане м.03.2026 (TUVEL-BP-%1)" << QString();
+    QTest::newRow("corporate tax to its chosen payable")
+        << "Корпоративен данък за 2025 г." << qint64(240000) << "Корпоративен данък за 2025 г." << true
+        << "4549 503 240000 Плащане към НАП: Корпоративен данък за 2025 г. (TUVEL-BP-%1)" << QString();
+    QTest::newRow("corporate tax never accrued")
+        << "Корпоративен данък за 2025 г." << qint64(240000) << "Корпоративен данък за 2025 г." << false
+        << "4541 503 240000 Плащане към НАП: Корпоративен данък за 2025 г. (TUVEL-BP-%1)" << QString();
+    QTest::newRow("corporate tax from e-banking")
+        << "" << qint64(240000) << "годишен КОРПОРАТИВЕН данък 2025" << true
+        << "4549 503 240000 Плащане към НАП без нареждане от програмата" << unmatched.arg(QStringLiteral("4549"));
+    QTest::newRow("the law named") << "" << qint64(240000) << "Данък по ЗКПО 2025" << true
+                                   << "4549 503 240000 Плащане към НАП без нареждане от програмата"
+                                   << unmatched.arg(QStringLiteral("4549"));
+    QTest::newRow("tax on expenses")
+        << "Данък върху разходите за 2025 г." << qint64(240000) << "Данък върху разходите за 2025 г." << true
+        << "4548 503 240000 Плащане към НАП: Данък върху разходите за 2025 г. (TUVEL-BP-%1)" << QString();
+    QTest::newRow("income tax from e-banking")
+        << "" << qint64(240000) << "данък по чл. 42 за 03.2026" << false
+        << "454 503 240000 Плащане към НАП без нареждане от програмата" << unmatched.arg(QStringLiteral("454"));
+    // Named by its end-to-end id but of 2 000,00: the order's tax, and the order waits for its own payment.
+    QTest::newRow("named with another amount")
+        << "ДДС за 03.2026" << qint64(200000) << "%1" << false << "4532 503 200000 Плащане към НАП: ДДС за 03.2026"
+        << "Движение 1 за 2\u00A0000,00 EUR назовава плащането към бюджета „ДДС за 03.2026“ (TUVEL-BP-%1) за 2\u00A0400,00 "
+           "EUR, но сумата му е друга: записано е по сметка 4532 — проверете го при банката.";
+    QTest::newRow("no tax named")
+        << "" << qint64(240000) << "Плащане по акт 123" << false
+        << "454 503 240000 Плащане към НАП без нареждане от програмата"
+        << "Движение 1 за 2\u00A0400,00 EUR към сметка на бюджета BG88 BNBG 9661 8000 1950 01 не съответства на плащане "
+           "към бюджета, изпратено от програмата, и основанието му не назовава данъка: записано е по сметка 454 — "
+           "проверете кой данък плаща и сметката.";
+}
+
+void TestBankEntries::taxOfABudgetPayment()
+{
+    QFETCH(QString, basis);
+    QFETCH(qint64, cents);
+    QFETCH(QString, details);
+    QFETCH(bool, accrued);
+    QFETCH(QString, line);
+    QFETCH(QString, told);
+    BudgetBooks b;
+    for (const char *code : {"4541", "4548", "4549"})
+        b.account(QString::fromLatin1(code), QStringLiteral("passive"), QStringLiteral("4"));
+    for (const char *code : {"609", "691"})
+        b.account(QString::fromLatin1(code), QStringLiteral("expense"), QStringLiteral("6"));
+    const qint64 bill = b.openItem(b.delta, QStringLiteral("401"), QStringLiteral("0000000123"),
+                                   QStringLiteral("2026-03-10"), QStringLiteral("2026-04-10"), 240000);
+    if (accrued) {
+        EntryLine profit = PaymentBooks::line(QStringLiteral("691"), QStringLiteral("4549"), 250000);
+        profit.note = ProfitTaxService::accruedNote();
+        const qint64 one = b.document(QDate(2025, 12, 31), {profit}, 0, false);
+        b.db->exec(QStringLiteral("UPDATE documents SET basis = 'Корпоративен данък за 2025 г.: 10 % върху данъчна "
+                                  "печалба 25 000,00' WHERE id = ?"),
+                   {one});
+        b.post(one);
+        const qint64 two = b.document(QDate(2025, 12, 31),
+                                      {PaymentBooks::line(QStringLiteral("609"), QStringLiteral("4548"), 30000)}, 0, false);
+        b.db->exec(QStringLiteral("UPDATE documents SET basis = 'Данък върху разходите за 2025 г.' WHERE id = ?"), {two});
+        b.post(two);
+    }
+    qint64 order = 0;
+    if (!basis.isEmpty()) {
+        order = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{240000}, basis).id;
+        QVERIFY(order > 0);
+        QTemporaryDir dir;
+        QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("sepa.xml")), Execution, 0).error, QString());
+    }
+    const QString id = QStringLiteral("TUVEL-BP-%1").arg(order);
+    QStringList notes;
+    const OpResult r = b.statement(QStringLiteral("15.04.2026"), cents, QStringLiteral("НАП"), TaxIban,
+                                   QString(details).replace(QLatin1String("%1"), id), &notes);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id), QStringList{QString(line).replace(QLatin1String("%1"), QString::number(order))});
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM settlements WHERE open_item_id = ?"), {bill}), 0);
+    QCOMPARE(notes.filter(QStringLiteral("Движение")),
+             told.isEmpty() ? QStringList() : QStringList{QString(told).replace(QLatin1String("%1"), QString::number(order))});
+}
+
+// A budget payment the bank executed twice (its file run again) is the same order both times: the second line books
+// what the first did, is told, and takes no other order of the same figures, which waits for its own payment.
+void TestBankEntries::budgetOrderExecutedTwice_data()
+{
+    QTest::addColumn<bool>("oneFile"); // both lines in one statement, else the first posted in an earlier one
+    QTest::newRow("in one file") << true;
+    QTest::newRow("in a later file") << false;
+}
+
+void TestBankEntries::budgetOrderExecutedTwice()
+{
+    QFETCH(bool, oneFile);
+    BudgetBooks b;
+    const qint64 march = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 03.2026")).id;
+    const qint64 february =
+        b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 02.2026")).id;
+    QTemporaryDir dir;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("sepa.xml")), Execution, 0).error, QString());
+    const QString id = QStringLiteral("TUVEL-BP-%1").arg(march);
+    const auto camt = [&](const char *day, int entries) {
+        QByteArray out = QByteArray("<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>B-") + day
+                         + "</Id><Acct><Id><IBAN>" + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>";
+        for (int i = 0; i < entries; ++i)
+            out += "<Ntry><Amt Ccy=\"EUR\">500.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2026-04-" + QByteArray(day)
+                   + "</Dt></BookgDt><NtryDtls><TxDtls><Refs><EndToEndId>" + id.toLatin1()
+                   + "</EndToEndId></Refs><RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
+                   + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>ДДС</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
+        return out + "</Stmt></BkToCstmrStmt></Document>";
+    };
+    const QString paid = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (%1)").arg(id);
+    QStringList notes;
+    OpResult r;
+    if (oneFile) {
+        r = b.bank().importStatement(camt("15", 2), QStringLiteral("15.xml"), 0, &notes);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.lines(r.id), (QStringList{paid, paid}));
+    } else {
+        const OpResult first = b.bank().importStatement(camt("15", 1), QStringLiteral("15.xml"), 0, &notes);
+        QCOMPARE(first.error, QString());
+        QCOMPARE(b.lines(first.id), QStringList{paid});
+        b.post(first.id);
+        notes.clear();
+        r = b.bank().importStatement(camt("16", 1), QStringLiteral("16.xml"), 0, &notes);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.lines(r.id), QStringList{paid});
+    }
+    const QString no = oneFile ? QStringLiteral("2") : QStringLiteral("1");
+    QCOMPARE(notes.filter(QStringLiteral("Движение")),
+             QStringList{QStringLiteral("Движение %1 за 500,00 EUR е записано по сметка 4532 като плащането към "
+                                        "бюджета „%2“ (ДДС за 03.2026), което вече е изпълнено: „%2“ е платено "
+                                        "повторно — проверете при банката.")
+                             .arg(no, id)});
+    b.post(r.id);
+    // February's order still waits for its payment.
+    const OpResult next = b.statement(QStringLiteral("20.04.2026"), 50000, QStringLiteral("НАП"), TaxIban,
+                                      QStringLiteral("ДДС за 02.2026"));
+    QCOMPARE(next.error, QString());
+    QCOMPARE(b.lines(next.id),
+             QStringList{QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 02.2026 (TUVEL-BP-%1)").arg(february)});
+}
+
+// A payment of an order's budget account and amount whose text names neither its basis nor its period executes the
+// newest such order: an older one may have been paid before its payments were marked.
+void TestBankEntries::budgetPaymentToTheNewestOrder()
+{
+    BudgetBooks b;
+    QTemporaryDir dir;
+    b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 02.2026"));
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("one.xml")), QDate(2026, 3, 12), 0).error, QString());
+    b.db->exec(QStringLiteral("UPDATE budget_payments SET exported_at = '2026-03-12 09:00:00'"));
+    const qint64 march = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 03.2026")).id;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("two.xml")), Execution, 0).error, QString());
+    const OpResult r = b.statement(QStringLiteral("15.04.2026"), 50000, QStringLiteral("НАП"), TaxIban,
+                                   QStringLiteral("ДДС"));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id),
+             QStringList{QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)").arg(march)});
 }
 
 // An entry's charges inside its amount are the bank's fee: Бета pays ф-ра 101 of 800,00 and 798,00 come in with
