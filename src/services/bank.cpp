@@ -889,7 +889,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         for (const StatementEntry &e : statement.entries) {
             StatementEntry paid;
             const std::optional<EntryLine> fee =
-                chargesOf(e, account.accountCode, QString::number(booking.movements + 1), paid, booking.notes);
+                chargesOf(e, account.accountCode, db, user, QString::number(booking.movements + 1), paid,
+                          booking.notes);
             booking.lines << linesOf(paid, account.accountCode, statement.date, db, user, matcher, budget, booking);
             if (fee)
                 booking.lines << *fee;

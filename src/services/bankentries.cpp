@@ -226,24 +226,39 @@ std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank
     return line;
 }
 
-std::optional<EntryLine> chargesOf(const StatementEntry &e, const QString &bank, const QString &movementNo,
-                                   StatementEntry &paid, QStringList &notes)
+std::optional<EntryLine> chargesOf(const StatementEntry &e, const QString &bank, const Database &db,
+                                   const QString &user, const QString &movementNo, StatementEntry &paid,
+                                   QStringList &notes)
 {
     paid = e;
-    const bool fee = e.charges.cents > 0 && e.parts.isEmpty();
     const QString movement = QStringLiteral("Движение %1 за %2 EUR").arg(movementNo, e.amount.toString());
     if (e.chargesApart.cents > 0)
         notes << QStringLiteral("%1: банката посочва такси %2 EUR извън сумата му; не са осчетоводени.")
                      .arg(movement, e.chargesApart.toString());
-    if (e.charges.cents > 0 && !fee)
+    if (e.charges.cents <= 0)
+        return std::nullopt;
+    if (!e.parts.isEmpty()) {
         notes << QStringLiteral("%1 включва банкови такси %2 EUR, които не са отделени от преводите му: осчетоводете "
                                 "ги ръчно.")
                      .arg(movement, e.charges.toString());
-    if (!fee)
         return std::nullopt;
+    }
+    // The account the company's rule for the bank's fees books, else 629.
+    QString fee;
+    if (const auto rule = PostingRuleService(db, user).forBankText(QStringLiteral("такси"));
+        rule && !rule->debit.isEmpty() && accountExists(db, rule->debit, AccountScope::Postable))
+        fee = rule->debit;
+    else if (accountExists(db, QStringLiteral("629"), AccountScope::Postable))
+        fee = QStringLiteral("629");
+    if (fee.isEmpty()) {
+        notes << QStringLiteral("%1 включва банкови такси %2 EUR, но сметкопланът няма сметка за тях (629 или правило "
+                                "за текст „такс“): не са осчетоводени.")
+                     .arg(movement, e.charges.toString());
+        return std::nullopt;
+    }
     paid.amount = e.credit ? e.amount + e.charges : e.amount - e.charges;
     EntryLine line;
-    line.debit = QStringLiteral("629");
+    line.debit = fee;
     line.credit = bank;
     line.amount = e.charges;
     line.note = QStringLiteral("Банкови такси");

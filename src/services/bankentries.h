@@ -75,10 +75,13 @@ std::optional<EntryLine> budgetLine(const StatementEntry &e, const QString &bank
                                     const QString &user, BudgetOrders &budget, const QString &movementNo,
                                     QStringList &notes);
 
-// The bank's charges a movement's amount includes, as the line of the bank's fee on the bank's account; none when it
-// includes none, or is of transactions with amounts of their own. `paid` becomes the movement as paid without them: a
-// credit as the payer sent it, a debit as the payee got it. Charges named but not booked are told in `notes`.
-std::optional<EntryLine> chargesOf(const StatementEntry &e, const QString &bank, const QString &movementNo,
-                                   StatementEntry &paid, QStringList &notes);
+// The bank's charges a movement's amount includes, as the line of the bank's fee on the bank's account: debited to
+// the account of the company's posting rule for bank fees, else to 629. None when it includes none, is of
+// transactions with amounts of their own, or the chart has no account for them. `paid` becomes the movement as paid
+// without the charges booked: a credit as the payer sent it, a debit as the payee got it. Charges named but not
+// booked are told in `notes`.
+std::optional<EntryLine> chargesOf(const StatementEntry &e, const QString &bank, const Database &db,
+                                   const QString &user, const QString &movementNo, StatementEntry &paid,
+                                   QStringList &notes);
 
 } // namespace tuvel

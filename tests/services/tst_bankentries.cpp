@@ -449,27 +449,39 @@ void TestBankEntries::camtChargesInsideAnEntry_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<qint64>("settled"); // on the invoice
     QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("fee"); // the account of the company's rule for bank fees; "-" for a chart without 629
     const QByteArray record = "<Rcrd><Amt Ccy=\"EUR\">2.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>";
     const QStringList received{QStringLiteral("503 411 80000 Постъпление от Бета АД по ф-ра 101"),
                                QStringLiteral("629 503 200 Банкови такси")};
     QTest::newRow("included") << "<Chrgs><TtlChrgsAndTaxAmt Ccy=\"EUR\">2.00</TtlChrgsAndTaxAmt>" + record
                                      + "<ChrgInclInd>true</ChrgInclInd></Rcrd></Chrgs>"
-                              << true << received << qint64(80000) << QStringList();
+                              << true << received << qint64(80000) << QStringList() << QString();
     QTest::newRow("indicator absent") << "<Chrgs>" + record + "</Rcrd></Chrgs>" << true << received << qint64(80000)
-                                      << QStringList();
+                                      << QStringList() << QString();
     QTest::newRow("total alone") << QByteArray("<Chrgs><TtlChrgsAndTaxAmt Ccy=\"EUR\">2.00</TtlChrgsAndTaxAmt></Chrgs>")
-                                 << true << received << qint64(80000) << QStringList();
+                                 << true << received << qint64(80000) << QStringList() << QString();
     QTest::newRow("older version") << QByteArray("<Chrgs><Amt Ccy=\"EUR\">2.00</Amt></Chrgs>") << true << received
-                                   << qint64(80000) << QStringList();
+                                   << qint64(80000) << QStringList() << QString();
     QTest::newRow("not included")
         << "<Chrgs>" + record + "<ChrgInclInd>false</ChrgInclInd></Rcrd></Chrgs>" << true
         << QStringList{QStringLiteral("503 411 79800 Постъпление от Бета АД по ф-ра 101")} << qint64(79800)
         << QStringList{QStringLiteral("Движение 1 за 798,00 EUR: банката посочва такси 2,00 EUR извън сумата му; не "
-                                      "са осчетоводени.")};
+                                      "са осчетоводени.")}
+        << QString();
     QTest::newRow("a payment") << "<Chrgs>" + record + "<ChrgInclInd>true</ChrgInclInd></Rcrd></Chrgs>" << false
                                << QStringList{QStringLiteral("401 503 100000 Плащане към Делта ООД по ф-ра 55"),
                                               QStringLiteral("629 503 200 Банкови такси")}
-                               << qint64(100000) << QStringList();
+                               << qint64(100000) << QStringList() << QString();
+    QTest::newRow("the company's fee account")
+        << "<Chrgs>" + record + "<ChrgInclInd>true</ChrgInclInd></Rcrd></Chrgs>" << true
+        << QStringList{received.first(), QStringLiteral("6291 503 200 Банкови такси")} << qint64(80000)
+        << QStringList() << "6291";
+    QTest::newRow("no account for fees")
+        << "<Chrgs>" + record + "<ChrgInclInd>true</ChrgInclInd></Rcrd></Chrgs>" << true
+        << QStringList{QStringLiteral("503 411 79800 Постъпление от Бета АД по ф-ра 101")} << qint64(79800)
+        << QStringList{QStringLiteral("Движение 1 за 798,00 EUR включва банкови такси 2,00 EUR, но сметкопланът "
+                                      "няма сметка за тях (629 или правило за текст „такс“): не са осчетоводени.")}
+        << "-";
 }
 
 void TestBankEntries::camtChargesInsideAnEntry()
@@ -479,7 +491,16 @@ void TestBankEntries::camtChargesInsideAnEntry()
     QFETCH(QStringList, lines);
     QFETCH(qint64, settled);
     QFETCH(QStringList, notes);
+    QFETCH(QString, fee);
     BudgetBooks b;
+    if (fee == QLatin1String("-")) {
+        b.db->exec(QStringLiteral("DELETE FROM accounts WHERE code = '629'"));
+    } else if (!fee.isEmpty()) {
+        b.account(fee, QStringLiteral("expense"), QStringLiteral("6"));
+        b.db->exec(QStringLiteral("INSERT INTO posting_rules (kind, match, debit, note) VALUES ('bank_text', 'такс', ?, "
+                                  "'Банкови такси')"),
+                   {fee});
+    }
     const qint64 item = credit ? b.openItem(b.beta, QStringLiteral("411"), QStringLiteral("101"),
                                             QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"), 80000)
                                : b.openItem(b.delta, QStringLiteral("401"), QStringLiteral("55"),
