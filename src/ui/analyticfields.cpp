@@ -119,6 +119,18 @@ bool proposeRate(const Database &db, Values &values, const QDate &day)
     return true;
 }
 
+void markProposed(const Database &db, Values &values, const QDate &day)
+{
+    values.remove(QStringLiteral("fxRateProposed"));
+    const QString currency = values.value(QStringLiteral("currency"));
+    const QString rate = values.value(QStringLiteral("fxRate"));
+    if (currency.isEmpty() || rate.isEmpty())
+        return;
+    const std::optional<CurrencyRate> r = CurrencyService(db).rate(currency, day);
+    if (r && r->rate.toString() == rate)
+        values.insert(QStringLiteral("fxRateProposed"), rate);
+}
+
 QVariantList build(const Database &db, const QStringList &accounts, const Values &values, bool withPartner,
                    const QVariantList &partnerOptions, QString &signature, const Planned &planned)
 {

@@ -34,6 +34,9 @@ bool complete(const tuvel::Database &db, const QString &key, Values &values, con
 // Proposes the rate of the currency in force on the day, unless a rate was typed or loaded with the line: none
 // where the currency has no rate on or before the day. True when it changed the values. Throws DbError.
 bool proposeRate(const tuvel::Database &db, Values &values, const QDate &day);
+// Marks the line's rate as proposed where it is the currency's rate in force on the day, as it was when proposed: it
+// then follows the day and the currency like a rate just proposed; any other rate stays as typed. Throws DbError.
+void markProposed(const tuvel::Database &db, Values &values, const QDate &day);
 // The features ("employee") an account not yet in the chart is opened with, and whether each is required: the
 // account the save of the form opens (422 of the expense reports), by code.
 using Planned = QHash<QString, QHash<QString, bool>>;

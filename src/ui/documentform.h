@@ -218,6 +218,8 @@ private:
     // The currency's rate of the day the tax becomes chargeable, unless one was typed or stored; the lines' rates
     // still as proposed follow that day too.
     void proposeRate();
+    // Marks the one line's rate as proposed where it is its currency's rate of the rate day (a loaded line's).
+    void markProposedRate();
     // The day the rates are taken on: the tax event's of an invoice by goods lines when it has one, else the
     // document's date, else the working date.
     QDate rateDay() const;

@@ -191,6 +191,18 @@ void DocumentForm::proposeRate()
     grid_->proposeRates();
 }
 
+void DocumentForm::markProposedRate()
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return;
+    try {
+        analyticfields::markProposed(*db, analyticValues_, rateDay());
+    } catch (const DbError &e) {
+        qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+    }
+}
+
 void DocumentForm::setDate(const QString &v)
 {
     if (v == date_)
@@ -260,6 +272,7 @@ void DocumentForm::setMulti(bool on)
             analyticValues_ = analyticfields::fromLine(first);
             if (first.partnerId > 0)
                 analyticValues_.insert(QStringLiteral("partner"), QString::number(first.partnerId));
+            markProposedRate();
         }
     }
     analyticsSignature_.clear();

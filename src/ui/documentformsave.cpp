@@ -339,6 +339,8 @@ bool DocumentForm::load(qint64 id)
                 emit multiChanged();
             }
         }
+        // A line's rate as proposed for its day follows a new date or currency, like the invoice's.
+        markProposedRate();
         analyticsSignature_.clear();
         setError(QString());
         markUnedited();

@@ -152,6 +152,8 @@ void LineGridModel::rowsMoved()
 
 void LineGridModel::setLines(const QList<EntryLine> &lines)
 {
+    const Database *db = formsession::database();
+    const QDate on = db ? day() : QDate();
     QList<RowData> rows;
     for (const EntryLine &line : lines) {
         RowData row;
@@ -160,6 +162,13 @@ void LineGridModel::setLines(const QList<EntryLine> &lines)
         row.amount = line.amount.cents != 0 ? line.amount.toString() : QString();
         row.note = line.note;
         row.features = analyticfields::fromLine(line);
+        if (db) {
+            try {
+                analyticfields::markProposed(*db, row.features, on);
+            } catch (const DbError &e) {
+                qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+            }
+        }
         if (line.partnerId > 0) {
             row.partner = QString::number(line.partnerId);
             row.features.insert(QStringLiteral("partner"), row.partner);

@@ -68,7 +68,8 @@ public:
     // Proposes again, for the day the rates are taken on, the rates of the lines still as proposed.
     void proposeRates();
 
-    // Replaces every line; an empty list gives one blank line.
+    // Replaces every line; an empty list gives one blank line. A line's rate that is its currency's rate of the day
+    // counts as proposed.
     void setLines(const QList<tuvel::EntryLine> &lines);
     // The lines as journal lines; with error, the first fault of the lines goes there.
     QList<tuvel::EntryLine> lines(QString *error = nullptr) const;

@@ -239,6 +239,25 @@ private slots:
         QTest::newRow("one line's fields") << false << "920" << QStringList{"date 05.01.2026", "USD"} << "1,03" << qint64(0);
         QTest::newRow("one line's fields, the date moved")
             << false << "920" << QStringList{"USD", "date 05.01.2026"} << "1,03" << qint64(0);
+        // A proposed rate stays proposed across „По редове“ and back.
+        QTest::newRow("switched to several lines, then the date")
+            << false << "920" << QStringList{"USD", "several", "date 05.01.2026"} << "1,03" << qint64(94760);
+        QTest::newRow("back to one line, then the date")
+            << false << "920" << QStringList{"USD", "several", "one", "date 05.01.2026"} << "1,03" << qint64(0);
+        QTest::newRow("from several lines to one, then the date")
+            << true << "920" << QStringList{"USD", "one", "date 05.01.2026"} << "1,03" << qint64(0);
+        // A reopened draft: a rate as proposed for its day follows the date and the currency (GBP 0,8600:
+        // 920,00 × 0,86 = 791,20); a typed one stays; opened and saved unchanged, it keeps its rate.
+        QTest::newRow("a draft reopened and redated")
+            << false << "920" << QStringList{"USD", "save", "date 05.01.2026"} << "1,03" << qint64(94760);
+        QTest::newRow("a draft of several lines reopened and redated")
+            << true << "920" << QStringList{"USD", "save", "date 05.01.2026"} << "1,03" << qint64(94760);
+        QTest::newRow("a reopened draft's currency changed")
+            << true << "920" << QStringList{"USD", "save", "GBP"} << "0,86" << qint64(79120);
+        QTest::newRow("a reopened draft's typed rate stays")
+            << true << "920" << QStringList{"USD", "rate 1,04", "save", "date 05.01.2026"} << "1,04" << qint64(95680);
+        QTest::newRow("a draft opened and saved unchanged")
+            << false << "920" << QStringList{"date 05.01.2026", "USD", "save", "save"} << "1,03" << qint64(94760);
     }
 
     void lineRateOfTheDocumentsDay()
@@ -251,32 +270,57 @@ private slots:
         DocCompany c;
         c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) VALUES "
                                    "('2026-01-05', 'USD', 1030000, 'ЕЦБ'), ('2026-02-20', 'USD', 1050000, 'ЕЦБ'), "
-                                   "('2025-12-31', 'BGN', 1955800, 'ЕЦБ')"));
+                                   "('2025-12-31', 'BGN', 1955800, 'ЕЦБ'), ('2026-01-05', 'GBP', 860000, 'ЕЦБ')"));
+        DocCompany::account(c.db(), QStringLiteral("5042"), QStringLiteral("active"),
+                            QStringLiteral("Разплащателна сметка във валута"));
+        c.db().exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('5042', 'currency')"));
         DocumentForm form;
         form.reset(QStringLiteral("order"));
         form.setDate(QStringLiteral("31.03.2026"));
         if (multi) {
             form.setMulti(true);
+            form.grid()->setValue(0, QStringLiteral("debit"), QStringLiteral("5042"));
+            form.grid()->setValue(0, QStringLiteral("credit"), QStringLiteral("411"));
             form.grid()->setValue(0, QStringLiteral("amount"), amount);
         } else {
+            form.setDebit(QStringLiteral("5042"));
+            form.setCredit(QStringLiteral("411"));
             form.setAmount(amount);
         }
+        QString currency;
+        qint64 draft = 0;
         for (const QString &step : steps) {
             const QString value = step.section(QLatin1Char(' '), 1);
-            if (step.startsWith(QLatin1String("date ")))
+            if (step.startsWith(QLatin1String("date "))) {
                 form.setDate(value);
-            else if (step.startsWith(QLatin1String("rate ")))
-                multi ? form.grid()->setFeature(QStringLiteral("fxRate"), value)
-                      : form.setAnalytic(QStringLiteral("fxRate"), value);
-            else
-                multi ? form.grid()->setFeature(QStringLiteral("currency"), step)
-                      : form.setAnalytic(QStringLiteral("currency"), step);
+            } else if (step == QLatin1String("several") || step == QLatin1String("one")) {
+                form.setMulti(step == QLatin1String("several"));
+            } else if (step == QLatin1String("save")) {
+                draft = form.save(false);
+                QVERIFY2(draft > 0, qPrintable(form.error()));
+                QVERIFY(form.load(draft));
+            } else if (step.startsWith(QLatin1String("rate "))) {
+                form.multi() ? form.grid()->setFeature(QStringLiteral("fxRate"), value)
+                             : form.setAnalytic(QStringLiteral("fxRate"), value);
+            } else {
+                currency = step;
+                form.multi() ? form.grid()->setFeature(QStringLiteral("currency"), step)
+                             : form.setAnalytic(QStringLiteral("currency"), step);
+            }
         }
-        const EntryLine line = multi ? form.grid()->lines().value(0) : form.input().line;
-        QCOMPARE(line.currency, steps.contains(QStringLiteral("BGN")) ? QStringLiteral("BGN") : QStringLiteral("USD"));
+        const EntryLine line = form.multi() ? form.grid()->lines().value(0) : form.input().line;
+        QCOMPARE(line.currency, currency);
         QCOMPARE(line.fxRate, Decimal::parse(rate).value_or(Decimal{}));
-        if (multi)
+        if (form.multi())
             QCOMPARE(line.fxAmount.cents, fx);
+        if (draft > 0) {
+            // The draft saved again keeps what the form shows.
+            QCOMPARE(form.save(false), draft);
+            const EntryLine stored = DocumentRepository(c.db()).load(draft).value_or(Document{}).lines.value(0);
+            QCOMPARE(stored.currency, currency);
+            QCOMPARE(stored.fxRate, Decimal::parse(rate).value_or(Decimal{}));
+            QCOMPARE(stored.fxAmount.cents, fx);
+        }
     }
 };
 
