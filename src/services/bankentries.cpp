@@ -32,7 +32,12 @@ BudgetTax taxOf(const QString &text)
     static const QRegularExpression income(
         QStringLiteral("(?<!\\p{L})ЗДДФЛ(?!\\p{L})|данък по чл\\. ?(?:42|65)(?!\\d)|доходите на физическите лица"),
         Folded);
+    // Interest on a tax and a tax withheld at source sit on accounts of their own: the user's rule or the usual one.
+    static const QRegularExpression apart(
+        QStringLiteral("(?<!\\p{L})лихв|при източника|(?<!\\p{L})чл\\. ?(?:194|195|201)(?!\\d)"), Folded);
     const QString simple = text.simplified();
+    if (simple.contains(apart))
+        return BudgetTax::Unknown;
     if (simple.contains(expense))
         return BudgetTax::ExpenseTax;
     if (simple.contains(profit))
@@ -46,8 +51,8 @@ BudgetTax taxOf(const QString &text)
 
 // The ledger account of the liability a payment to the budget pays: the contributions on 461 and the tax of
 // individuals' income on 454, as the payroll books them; VAT on 4532, where the month's tax due stays; the corporate
-// tax and the tax on expenses on the payable their latest accrual by the end of `year` chose, else on the corporate
-// tax's usual payable. Empty when no tax the program books is named, or the chart lacks the account.
+// tax and the tax on expenses on the payable their latest accrual by the end of `year` chose, the corporate tax else
+// on its usual payable. Empty when no tax the program books is named, or the chart lacks the account.
 QString liabilityOf(const Database &db, const QString &user, const QString &budgetCode, BudgetTax tax, int year)
 {
     QString account;
@@ -63,8 +68,10 @@ QString liabilityOf(const Database &db, const QString &user, const QString &budg
     else if (tax == BudgetTax::ProfitTax || tax == BudgetTax::ExpenseTax) {
         const QString start = tax == BudgetTax::ProfitTax ? ProfitTaxService::basisStart() : profittax::ExpenseBasisStart;
         account = ProfitTaxService(db, user).lastAccrualAccounts(start + QLatin1Char('%'), year).second;
-        if (account.isEmpty())
+        if (account.isEmpty() && tax == BudgetTax::ProfitTax)
             account = ProfitTaxService::payableAccount();
+        if (account.isEmpty())
+            return {};
     } else
         return {};
     return accountExists(db, account, AccountScope::Any) ? account : QString();

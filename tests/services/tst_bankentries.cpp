@@ -306,6 +306,24 @@ void TestBankEntries::taxOfABudgetPayment_data()
         << "ДДС за 03.2026" << qint64(200000) << "%1" << false << "4532 503 200000 Плащане към НАП: ДДС за 03.2026"
         << "Движение 1 за 2\u00A0000,00 EUR назовава плащането към бюджета „ДДС за 03.2026“ (TUVEL-BP-%1) за 2\u00A0400,00 "
            "EUR, но сумата му е друга: записано е по сметка 4532 — проверете го при банката.";
+    const QString unnamed = QStringLiteral(
+        "Движение 1 за 2\u00A0400,00 EUR към сметка на бюджета BG88 BNBG 9661 8000 1950 01 не съответства на плащане "
+        "към бюджета, изпратено от програмата, и основанието му не назовава данъка: записано е по сметка 454 — "
+        "проверете кой данък плаща и сметката.");
+    // Interest is an expense and a tax withheld at source has its own payable: neither pays the tax it names.
+    QTest::newRow("interest on VAT") << "" << qint64(240000) << "Лихва за просрочен ДДС 02.2026" << false
+                                     << "454 503 240000 Плащане към НАП без нареждане от програмата" << unnamed;
+    const QString withheld = QStringLiteral("Данък при източника по чл. 194 ЗКПО 1 тр. 2027");
+    const QString unknown = QStringLiteral("Движение 1 за 2\u00A0400,00 EUR изпълнява плащането към бюджета „%1“ "
+                                           "(TUVEL-BP-%2), чието задължение програмата не познава: записано е по "
+                                           "сметка 454 — проверете я.");
+    QTest::newRow("tax withheld at source")
+        << withheld << qint64(240000) << withheld << true
+        << "454 503 240000 Плащане към НАП: " + withheld + " (TUVEL-BP-%1)" << unknown.arg(withheld, QStringLiteral("%1"));
+    const QString expenses = QStringLiteral("Данък върху разходите за 2026 г.");
+    QTest::newRow("tax on expenses never accrued")
+        << expenses << qint64(240000) << expenses << false
+        << "454 503 240000 Плащане към НАП: " + expenses + " (TUVEL-BP-%1)" << unknown.arg(expenses, QStringLiteral("%1"));
     QTest::newRow("no tax named")
         << "" << qint64(240000) << "Плащане по акт 123" << false
         << "454 503 240000 Плащане към НАП без нареждане от програмата"
