@@ -138,6 +138,7 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
     static const QRegularExpression period(QStringLiteral("(?<!\\d)\\d{2}\\.\\d{4}(?!\\d)"));
     qsizetype best = -1;
     int bestRank = -1;
+    const BudgetTax textTax = taxOf(details);
     for (qsizetype i = 0; i < orders_.size(); ++i) {
         const Order &o = orders_.at(i);
         if ((!account.isEmpty() && o.iban != account) || o.amount != e.amount)
@@ -148,6 +149,10 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
                          : month.hasMatch() && details.contains(month.captured(0)) ? 1
                                                                                    : 0;
         if (account.isEmpty() && rank < 2)
+            continue;
+        // A text that names another tax than the order's pays that tax, not the order.
+        const BudgetTax own = rank < 2 && textTax != BudgetTax::Unknown ? taxOf(o.basis) : BudgetTax::Unknown;
+        if (own != BudgetTax::Unknown && own != textTax)
             continue;
         // Of the orders its text does not name, the newest: one exported earlier may have been paid before its
         // payments were marked.

@@ -298,6 +298,10 @@ void TestBankEntries::taxOfABudgetPayment_data()
     QTest::newRow("tax on expenses")
         << "Данък върху разходите за 2025 г." << qint64(240000) << "Данък върху разходите за 2025 г." << true
         << "4548 503 240000 Плащане към НАП: Данък върху разходите за 2025 г. (TUVEL-BP-%1)" << QString();
+    // The ДДФЛ order of the same amount and month is not what a line naming VAT pays.
+    QTest::newRow("VAT beside an income tax order of the month")
+        << "Данък по чл. 42 ЗДДФЛ върху заплатите за м. 03.2026" << qint64(240000) << "ддс за 03.2026" << false
+        << "4532 503 240000 Плащане към НАП без нареждане от програмата" << unmatched.arg(QStringLiteral("4532"));
     QTest::newRow("income tax from e-banking")
         << "" << qint64(240000) << "данък по чл. 42 за 03.2026" << false
         << "454 503 240000 Плащане към НАП без нареждане от програмата" << unmatched.arg(QStringLiteral("454"));
