@@ -74,12 +74,8 @@ void RatesClient::start(bool forTask, bool asProgram)
         return;
     if (!asProgram) {
         // Asked before anything is sent: a user who may not store the rates gets no download.
-        QString refusal;
-        try {
-            refusal = RateService(*app->database(), app->userName()).refusal();
-        } catch (const DbError &e) {
-            refusal = e.message;
-        }
+        const QString refusal =
+            formsession::refusal([app] { return RateService(*app->database(), app->userName()).refusal(); });
         if (!refusal.isEmpty()) {
             app->notifyError(refusal);
             emit finished(false, refusal);

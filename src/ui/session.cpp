@@ -1,6 +1,7 @@
 #include "ui/session.h"
 
 #include "app/appcontroller.h"
+#include "core/database.h"
 
 namespace formsession {
 
@@ -49,6 +50,15 @@ void documentsModified()
 {
     if (AppController *app = controller())
         app->documentsModified();
+}
+
+QString refusal(const std::function<QString()> &ask)
+{
+    try {
+        return ask();
+    } catch (const tuvel::DbError &e) {
+        return e.message;
+    }
 }
 
 } // namespace formsession

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class AppController;
 
 namespace tuvel {
@@ -31,5 +33,7 @@ void notifyError(const QString &text);
 void rememberUndo(const QString &kind, qint64 documentId, const QString &reference);
 // Tells the program that documents changed, so the views reload.
 void documentsModified();
+// What `ask` answers of a step the user may be refused before it starts, or why the company could not be read.
+QString refusal(const std::function<QString()> &ask);
 
 } // namespace formsession

@@ -29,12 +29,8 @@ void ViesClient::check(qint64 partnerId)
     if (!app || !app->database() || busy())
         return;
     // Asked before anything is sent: a user who may not record the answer gets no check.
-    QString refusal;
-    try {
-        refusal = PartnerService{*app->database(), app->userName()}.viesRefusal();
-    } catch (const DbError &e) {
-        refusal = e.message;
-    }
+    const QString refusal =
+        formsession::refusal([app] { return PartnerService{*app->database(), app->userName()}.viesRefusal(); });
     if (!refusal.isEmpty()) {
         app->notifyError(refusal);
         emit finished(false, refusal);

@@ -4,6 +4,17 @@ using namespace tuvel;
 using namespace tuvel::test;
 using namespace tuvel::test::trade;
 
+namespace {
+// The text with each "{key}" standing for the reference of the document of that key.
+QString named(const Database &db, QString text, const QHash<QString, qint64> &ids)
+{
+    const DocumentRepository repository(db);
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+    return text;
+}
+} // namespace
+
 // An order of 4 × 500,00 = 2 000,00 at 20 %, its advance of 500,00 + 100,00 and its final invoice, taken back and
 // brought back by whole credit notes, their stornos and stornos.
 class TestAdvanceRestore : public QObject {
@@ -264,9 +275,7 @@ private slots:
         if (refusal.isEmpty()) {
             QVERIFY2(last.ok(), qPrintable(last.error));
         } else {
-            const DocumentRepository repository(*b.db);
-            for (auto it = b.ids.cbegin(); it != b.ids.cend(); ++it)
-                refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+            refusal = named(*b.db, refusal, b.ids);
             QCOMPARE(last.error, refusal);
             // A final invoice or a copy refused at posting stays the draft it was made as, a deduction kept.
             const bool draftStays = list.last() == QLatin1String("G") || list.last() == QLatin1String("cdA");
@@ -658,9 +667,7 @@ private slots:
         const qint64 documents = b.count(QStringLiteral("documents"));
         const OpResult last = advanceNote ? b.service().storno(ids.value(QStringLiteral("nA")), QDate(2026, 3, 25))
                                           : b.service().storno(ids.value(QStringLiteral("nF")), QDate(2026, 3, 20));
-        const DocumentRepository repository(*b.db);
-        for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-            refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+        refusal = named(*b.db, refusal, ids);
         QCOMPARE(last.error, refusal);
         if (!refusal.isEmpty())
             QCOMPARE(b.count(QStringLiteral("documents")), documents);
@@ -835,9 +842,7 @@ private slots:
         if (refusal.isEmpty()) {
             QVERIFY2(back.ok(), qPrintable(back.error));
         } else {
-            const DocumentRepository repository(*b.db);
-            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-                refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+            refusal = named(*b.db, refusal, ids);
             QCOMPARE(back.error, refusal);
             QCOMPARE(snapshotBesideRefusals(*b.db), state);
         }
@@ -921,9 +926,7 @@ private slots:
         if (refusal.isEmpty()) {
             QVERIFY2(back.ok(), qPrintable(back.error));
         } else {
-            const DocumentRepository repository(*b.db);
-            for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-                refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+            refusal = named(*b.db, refusal, ids);
             QCOMPARE(back.error, refusal);
             QCOMPARE(snapshotBesideRefusals(*b.db), state);
         }

@@ -17,6 +17,21 @@ SettlementInput settle(const QString &key, qint64 cents)
     return in;
 }
 
+// What the documents leave to pay in a list, in their order; one the list leaves out is settled.
+QString restsIn(const QList<OpenItem> &items, const QList<qint64> &ids)
+{
+    QStringList texts;
+    for (const qint64 id : ids) {
+        Money rest;
+        for (const OpenItem &item : items) {
+            if (item.docId == id)
+                rest = item.amount - item.paid;
+        }
+        texts << rest.toString();
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestNoteSettlements : public QObject {
@@ -90,19 +105,8 @@ void TestNoteSettlements::lineNotesPastTheInvoice()
         b.post(b.repo().insertDraft(d));
     }
 
-    // What the ФА and the ДИ leave to pay in a list; one the list leaves out is settled.
-    const auto rests = [&](const QList<OpenItem> &items) {
-        QStringList texts;
-        for (const qint64 id : {invoice, debit}) {
-            Money rest;
-            for (const OpenItem &item : items) {
-                if (item.docId == id)
-                    rest = item.amount - item.paid;
-            }
-            texts << rest.toString();
-        }
-        return texts.join(QLatin1Char(' '));
-    };
+    // What the ФА and the ДИ leave to pay in a list.
+    const auto rests = [&](const QList<OpenItem> &items) { return restsIn(items, {invoice, debit}); };
     const SettlementService settlements = b.settlements();
     QCOMPARE(rests(settlements.load(std::nullopt, QString())), now);
     QCOMPARE(rests(settlements.items(SettlementSide::Receivable, true)), now);
@@ -203,18 +207,7 @@ void TestNoteSettlements::lineNotesBesideAnImpairedDebitNote()
                      .toLongLong());
     b.invoice(QStringLiteral("КИ"), DocKind::Sell, b.alfa, QDate(2026, 4, 20), -15000, -3000, {}, invoice);
 
-    const auto restsOf = [&](const QList<OpenItem> &items) {
-        QStringList texts;
-        for (const qint64 id : {invoice, debit, other}) {
-            Money rest;
-            for (const OpenItem &item : items) {
-                if (item.docId == id)
-                    rest = item.amount - item.paid;
-            }
-            texts << rest.toString();
-        }
-        return texts.join(QLatin1Char(' '));
-    };
+    const auto restsOf = [&](const QList<OpenItem> &items) { return restsIn(items, {invoice, debit, other}); };
     const SettlementService settlements = b.settlements();
     QCOMPARE(restsOf(settlements.load(std::nullopt, QString())), rests);
     QList<OpenItem> alone;
