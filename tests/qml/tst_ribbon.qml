@@ -180,8 +180,16 @@ Item {
             mouseMove(post, 3, 3)
             wait(0)
             mouseMove(post, post.width / 2, post.height / 2)
-            // Its first making loads the controls, which takes its time on a busy machine.
-            tryVerify(() => findChild(ribbon, "offTip") !== null && findChild(ribbon, "offTip").visible, 20000)
+            // Its first making loads the controls, which takes its time on a busy machine; the pointer moves a
+            // pixel at each look, so a hover the window missed is delivered again.
+            let step = 0
+            tryVerify(() => {
+                const shown = findChild(ribbon, "offTip")
+                if (shown !== null && shown.visible)
+                    return true
+                mouseMove(post, post.width / 2 + (++step % 2), post.height / 2)
+                return false
+            }, 20000)
             const tip = findChild(ribbon, "offTip")
             compare(tip.text, why)
             compare(tip.parent, post)
