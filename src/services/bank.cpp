@@ -885,6 +885,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
             statement.closing = bankstatement::closingWithout(db, account.accountCode, statement, movements);
         Matcher matcher(db, statement.date);
         BudgetOrders budget(db);
+        budget.expect(statement.entries);
         Booking booking;
         for (const StatementEntry &e : statement.entries) {
             StatementEntry paid;

@@ -77,6 +77,20 @@ QString liabilityOf(const Database &db, const QString &user, const QString &budg
     return accountExists(db, account, AccountScope::Any) ? account : QString();
 }
 
+// The end-to-end ids of the program's budget payments an entry names, in its id, reference and details.
+QStringList namedIds(const StatementEntry &e)
+{
+    static const QRegularExpression endToEnd(QStringLiteral("TUVEL-BP-(\\d{1,18})(?!\\d)"));
+    QStringList ids;
+    for (const QString &text : {e.endToEnd, e.reference, e.details.left(MaxSearched)}) {
+        const QRegularExpressionMatch m = endToEnd.match(text);
+        if (m.hasMatch())
+            ids << m.captured(0);
+    }
+    ids.removeDuplicates();
+    return ids;
+}
+
 } // namespace
 
 BudgetOrders::BudgetOrders(const Database &db)
@@ -109,18 +123,25 @@ BudgetOrders::BudgetOrders(const Database &db)
             });
 }
 
+void BudgetOrders::expect(const QList<StatementEntry> &entries)
+{
+    for (const StatementEntry &e : entries)
+        if (!e.credit && !e.severalParties)
+            for (const QString &id : namedIds(e))
+                ++named_[id];
+}
+
 std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
 {
     const QString details = e.details.left(MaxSearched);
-    static const QRegularExpression endToEnd(QStringLiteral("TUVEL-BP-(\\d{1,18})(?!\\d)"));
     const auto named = [](const QList<Order> &orders, const QString &id) {
         return std::find_if(orders.cbegin(), orders.cend(), [&id](const Order &o) { return o.endToEnd == id; });
     };
-    for (const QString &text : {e.endToEnd, e.reference, details}) {
-        const QRegularExpressionMatch m = endToEnd.match(text);
-        if (!m.hasMatch())
-            continue;
-        const QString id = m.captured(0);
+    const QStringList ids = namedIds(e);
+    for (const QString &id : ids)
+        if (const auto it = named_.find(id); it != named_.end() && --*it <= 0)
+            named_.erase(it);
+    for (const QString &id : std::as_const(ids)) {
         if (const auto it = named(orders_, id); it != orders_.cend()) {
             if (it->amount != e.amount)
                 return Match{*it, Execution::OtherAmount};
@@ -141,7 +162,7 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
     const BudgetTax textTax = taxOf(details);
     for (qsizetype i = 0; i < orders_.size(); ++i) {
         const Order &o = orders_.at(i);
-        if ((!account.isEmpty() && o.iban != account) || o.amount != e.amount)
+        if ((!account.isEmpty() && o.iban != account) || o.amount != e.amount || named_.contains(o.endToEnd))
             continue;
         const QString basis = banktext::foldedName(o.basis);
         const QRegularExpressionMatch month = period.match(o.basis);

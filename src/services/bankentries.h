@@ -57,6 +57,10 @@ public:
     // is executed once.
     std::optional<Match> take(const StatementEntry &e);
 
+    // Leaves each order that one of a statement's payments names by its end-to-end id for that payment: one of its
+    // figures earlier in the file, naming none, does not take it.
+    void expect(const QList<StatementEntry> &entries);
+
     // The budget account an IBAN is of (its code and payee), or none.
     std::optional<std::pair<QString, QString>> accountOf(const QString &account) const;
 
@@ -64,6 +68,7 @@ private:
     QHash<QString, std::pair<QString, QString>> byIban_;
     QList<Order> orders_;   // not yet executed, oldest exported first
     QList<Order> executed_; // by a standing line or by an entry taken
+    QHash<QString, int> named_; // end-to-end ids the statement's entries not yet taken name, and how often
 };
 
 // The line of a debit entry to the budget: the liability of the tax its order's basis, else its own details, name

@@ -75,6 +75,7 @@ private slots:
     void budgetOrderExecutedTwice_data();
     void budgetOrderExecutedTwice();
     void budgetPaymentToTheNewestOrder();
+    void budgetOrderNamedLaterInTheFile();
     void camtChargesInsideAnEntry_data();
     void camtChargesInsideAnEntry();
 };
@@ -459,6 +460,37 @@ void TestBankEntries::budgetPaymentToTheNewestOrder()
     QCOMPARE(r.error, QString());
     QCOMPARE(b.lines(r.id),
              QStringList{QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)").arg(march)});
+}
+
+// An order a later line of the statement names by its end-to-end id is left for that line: the line before it, of
+// the same account and amount and naming no order, executes the other order.
+void TestBankEntries::budgetOrderNamedLaterInTheFile()
+{
+    BudgetBooks b;
+    QTemporaryDir dir;
+    const qint64 february =
+        b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 02.2026")).id;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("one.xml")), QDate(2026, 3, 12), 0).error, QString());
+    b.db->exec(QStringLiteral("UPDATE budget_payments SET exported_at = '2026-03-12 09:00:00'"));
+    const qint64 march = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 03.2026")).id;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("two.xml")), Execution, 0).error, QString());
+    const auto entry = [](const QByteArray &refs) {
+        return "<Ntry><Amt Ccy=\"EUR\">500.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2026-04-15</Dt></BookgDt>"
+               "<NtryDtls><TxDtls>" + refs + "<RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
+               + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>ДДС</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
+    };
+    const QByteArray camt = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>B-15</Id><Acct><Id><IBAN>"
+                            + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>" + entry({})
+                            + entry("<Refs><EndToEndId>TUVEL-BP-" + QByteArray::number(march)
+                                    + "</EndToEndId></Refs>")
+                            + "</Stmt></BkToCstmrStmt></Document>";
+    QStringList notes;
+    const OpResult r = b.bank().importStatement(camt, QStringLiteral("15.xml"), 0, &notes);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id),
+             (QStringList{QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 02.2026 (TUVEL-BP-%1)").arg(february),
+                          QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)").arg(march)}));
+    QCOMPARE(notes.filter(QStringLiteral("Движение")), QStringList());
 }
 
 // An entry's charges inside its amount are the bank's fee: Бета pays ф-ра 101 of 800,00 and 798,00 come in with
