@@ -260,8 +260,10 @@ int AppController::runDueTasks(const QDateTime &now)
             if (std::any_of(asked.cbegin(), asked.cend(),
                             [&](const QString &right) { return !tuvel::access::can(*database(), userName_, right); }))
                 continue;
-            // Marked first: a run that fails or never reports is not due again before its next moment.
-            tasks.markRun(task.key, now, true, QStringLiteral("започната"));
+            // Marked first: a run that fails or never reports is not due again before its next moment. A program
+            // beside this one on the file that marked it first runs it alone.
+            if (!tasks.claim(task, now))
+                continue;
             if (runTaskAs(task.key, now, true))
                 ++succeeded;
         }

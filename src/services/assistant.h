@@ -168,6 +168,9 @@ public:
     // Records a run, with its record in the audit trail; the callers go on when it fails (the next run writes it
     // again).
     OpResult markRun(const QString &key, const QDateTime &when, bool ok, const QString &message) const;
+    // Marks a due task "started" under the write lock, as read in `due`: true when this run took it; false when
+    // another run (beside it on the same file) marked it since, or it is no longer due.
+    bool claim(const Task &task, const QDateTime &now) const;
     // The rights the task's work asks of the user on that day (for the monthly task, those of the previous month's
     // pending procedures). The rates' download asks its own right when started by hand; planned, it stores the
     // rates as the program.

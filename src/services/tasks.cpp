@@ -175,6 +175,21 @@ OpResult TaskService::markRun(const QString &key, const QDateTime &when, bool ok
     });
 }
 
+bool TaskService::claim(const Task &task, const QDateTime &now) const
+{
+    const OpResult r = transact(db_, [&]() -> OpResult {
+        const std::optional<Task> stored = this->task(task.key);
+        if (!stored || !stored->enabled || stored->lastRun != task.lastRun
+            || (stored->lastRun.isValid() && stored->lastRun >= stored->slot(now)))
+            return OpResult{};
+        db_.exec(QStringLiteral("UPDATE tasks SET last_run = ?, last_ok = 1, last_message = 'започната' WHERE key = ?"),
+                 {now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), task.key});
+        writeAudit(db_, user_, QStringLiteral("Изпълнение на задача „%1“: започната").arg(Task::title(task.key)));
+        return OpResult{1, {}};
+    });
+    return r.ok() && r.id == 1;
+}
+
 namespace {
 
 // The month whose procedures the monthly task runs on the day: the one before.

@@ -629,6 +629,28 @@ private slots:
         QCOMPARE(rates.lastRun, now);
     }
 
+    // Two programs on one file read a task as due at once: the one that marks it first runs it, the other leaves it.
+    void dueTaskClaimedOnce()
+    {
+        Assist b;
+        const QDateTime now(QDate(2026, 3, 18), QTime(10, 0));
+        b.db->exec(QStringLiteral("UPDATE tasks SET enabled = 1 WHERE key = 'monthly'"));
+        const QList<Task> first = b.tasks().due(now);
+        const QList<Task> second = b.tasks().due(now);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(b.tasks().claim(first.first(), now));
+        QVERIFY(!b.tasks().claim(second.first(), now));
+        const Task monthly = *b.tasks().task(QStringLiteral("monthly"));
+        QCOMPARE(monthly.lastRun, now);
+        QCOMPARE(monthly.lastMessage, QStringLiteral("започната"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Изпълнение на задача%'"))
+                     .toInt(),
+                 1);
+        // Not due before its next moment, even with a fresh reading.
+        QVERIFY(!b.tasks().claim(*b.tasks().task(QStringLiteral("monthly")), now.addSecs(60)));
+        QVERIFY(b.tasks().claim(*b.tasks().task(QStringLiteral("monthly")), QDateTime(QDate(2026, 4, 1), QTime(9, 0))));
+    }
+
     void taskSave_data()
     {
         QTest::addColumn<QString>("key");
