@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/reversals.h"
 #include "core/textbound.h"
+#include "services/analytics.h"
 #include "services/assetlife.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
@@ -94,6 +95,22 @@ bool protocolNamesNote(const Database &db, qint64 partnerId, const QString &name
     return db.scalar(sql, {doctype::ReverseCharge, partnerId, docstatus::Posted, named, named}).toBool();
 }
 
+// The note's journal lines take the analytics of what they change: those the invoice's lines of the base on the
+// note's account share, or where the invoice has no line on that account, those all its lines share. An account
+// keeps only the dimensions it is set to keep.
+void followPurchaseDims(const AnalyticsService &analytics, const Document &invoice, const QString &account,
+                        QList<EntryLine> &lines)
+{
+    QList<EntryLine> onAccount;
+    for (const EntryLine &l : invoice.lines) {
+        if (l.debit == account)
+            onAccount << l;
+    }
+    EntryLine shared;
+    shared.dims = AnalyticsService::sharedDims(onAccount.isEmpty() ? invoice.lines : onAccount);
+    analytics.apply(lines, shared);
+}
+
 QList<EntryLine> negatedLines(const QList<EntryLine> &lines, const QString &prefix)
 {
     QList<EntryLine> result;
@@ -148,7 +165,8 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         input.deal = dealOf(vat.entries(invoice->id), note.rate);
         PostingInput posting;
         posting.kind = protocol ? DocKind::Vop : DocKind::Buy;
-        posting.account = note.account.isEmpty() ? baseAccountOf(*invoice) : note.account;
+        const QString account = note.account.isEmpty() ? baseAccountOf(*invoice) : note.account;
+        posting.account = account;
         posting.vatRate = note.rate;
         const bool foreign = foreignAt(input.extras);
         posting.base = foreign ? eurFromCurrency(note.base, input.extras.fxRate) : note.base;
@@ -210,6 +228,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         doc.vatAmount = tax;
         doc.vatRate = built.vatRate;
         doc.lines = note.credit ? negatedLines(built.lines, typeName + QStringLiteral(": ")) : built.lines;
+        followPurchaseDims(AnalyticsService{database, user}, *invoice, account, doc.lines);
         doc.extras.taxEventDate = note.issued;
         doc.extras.relatedDocId = invoice->id;
         doc.extras.noteReason = note.reason.simplified();

@@ -1,5 +1,5 @@
 // Notes of chosen lines to a sales invoice: the VAT deal of a line with no item, and the invoice's project on the
-// note's lines and on the cost of the goods sold and returned.
+// note's lines and on the cost of the goods sold and returned; a supplier's note to a purchase keeps its project.
 
 #include "postfixture.h"
 
@@ -66,6 +66,17 @@ struct NoteBooks : PostBooks {
             qWarning("%s", qPrintable(r.error));
         return r.ok() ? r.id : 0;
     }
+    // A posted purchase invoice of one amount on 602 from Бета, tagged with the project.
+    qint64 purchase(qint64 base, const QDate &date)
+    {
+        DocumentInput in = single(QStringLiteral("ФП"), bgPlain, QStringLiteral("602"), base, QStringLiteral("Д-1"));
+        in.date = date;
+        in.line.dims[dimension()] = value();
+        const SavedDocument r = service().save(in, true);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.ok() ? r.id : 0;
+    }
     ProjectState state() const { return projects().state(*projects().load(project), QDate(2026, 12, 31)); }
     // "deal base" of the document's VAT entries.
     QStringList entries(qint64 documentId) const
@@ -107,6 +118,8 @@ private slots:
     void freeLineTakesTheInvoicesDeal();
     void noteCarriesTheProject_data();
     void noteCarriesTheProject();
+    void supplierNoteCarriesTheProject_data();
+    void supplierNoteCarriesTheProject();
     void freeLineTakesTheAccountOfTheGreatestBase_data();
     void freeLineTakesTheAccountOfTheGreatestBase();
     void goodsCostCarriesTheProject_data();
@@ -262,6 +275,68 @@ void TestNoteLines::noteCarriesTheProject()
     QCOMPARE(b.tagged(recognition.id),
              QStringList{recognised > 0 ? QStringLiteral("411/703 %1 #1").arg(recognised)
                                         : QStringLiteral("703/411 %1 #1").arg(-recognised)});
+}
+
+void TestNoteLines::supplierNoteCarriesTheProject_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("account");    // of the note's base; empty: the invoice's
+    QTest::addColumn<QStringList>("booked"); // the note's lines
+    QTest::addColumn<qint64>("cost");        // of the project after the note
+    QTest::addColumn<qint64>("actual");      // of its budget line on 602
+
+    // ФП Д-1 of 5 000,00 + 1 000,00 on 602 for П-1, budgeted 6 000,00 on 602. A credit note of 2 000,00 + 400,00
+    // takes 2 000,00 off the project's cost and the line's actual, 3 000,00; a debit note of 1 000,00 + 200,00 makes
+    // 6 000,00. On 611, where the invoice has no line, the note takes the project the invoice's lines share: the
+    // cost is 3 000,00 and 602's actual stays 5 000,00. The VAT's accounts keep no project.
+    QTest::newRow("credit") << true << "" << QStringList{"602/401 -200000 #1", "4531/401 -40000 #0"}
+                            << qint64(300000) << qint64(300000);
+    QTest::newRow("debit") << false << "" << QStringList{"602/401 100000 #1", "4531/401 20000 #0"}
+                           << qint64(600000) << qint64(600000);
+    QTest::newRow("credit on another account") << true << "611"
+                                               << QStringList{"611/401 -200000 #1", "4531/401 -40000 #0"}
+                                               << qint64(300000) << qint64(500000);
+}
+
+void TestNoteLines::supplierNoteCarriesTheProject()
+{
+    QFETCH(bool, credit);
+    QFETCH(QString, account);
+    QFETCH(QStringList, booked);
+    QFETCH(qint64, cost);
+    QFETCH(qint64, actual);
+    NoteBooks b;
+    b.contract();
+    BudgetLine budget;
+    budget.projectId = b.project;
+    budget.code = QStringLiteral("01");
+    budget.name = QStringLiteral("Външни услуги");
+    budget.amount = Money{600000};
+    budget.accounts = QStringLiteral("602");
+    QVERIFY(b.projects().saveBudgetLine(budget).ok());
+    const qint64 invoice = b.purchase(500000, QDate(2026, 3, 5));
+    QVERIFY(invoice > 0);
+    QCOMPARE(b.state().cost.cents, qint64(500000));
+
+    ReceivedNote note;
+    note.credit = credit;
+    note.number = credit ? QStringLiteral("КИ-7") : QStringLiteral("ДИ-7");
+    note.issued = QDate(2026, 3, 18);
+    note.received = QDate(2026, 3, 20);
+    note.base = Money{credit ? 200000 : 100000};
+    note.account = account;
+    note.reason = credit ? QStringLiteral("Намаление на цената") : QStringLiteral("Допълнителни часове");
+    DocumentService s = b.service();
+    const OpResult r = s.receivedNote(invoice, note);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.tagged(r.id), booked);
+    QCOMPARE(b.state().cost.cents, cost);
+    QCOMPARE(b.projects().budget(b.project, QDate(2026, 12, 31)).value(0).actual.cents, actual);
+    // Its storno takes the change off the project again.
+    const OpResult storno = s.storno(r.id, QDate(2026, 3, 25));
+    QCOMPARE(storno.error, QString());
+    QCOMPARE(b.state().cost.cents, qint64(500000));
+    QCOMPARE(b.projects().budget(b.project, QDate(2026, 12, 31)).value(0).actual.cents, qint64(500000));
 }
 
 void TestNoteLines::goodsCostCarriesTheProject_data()
