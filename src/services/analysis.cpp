@@ -382,19 +382,29 @@ OpResult ReportBuilder::remove(qint64 id) const
 
 // ---- Monthly turnovers
 
-QHash<QString, Money> monthlyTurnovers(const Database &db, int year)
+QHash<QString, Turnover> monthlyTurnovers(const Database &db, int year)
 {
+    // Each side of a line as a debit of its account (a credit negative), and whether it is revenue.
+    const auto side = [](const char *column, const char *sign) {
+        return QStringLiteral("SELECT substr(l.doc_date, 6, 2) AS month, l.%1 AS code, %2l.amount_cents AS amount, "
+                              "(l.%1 LIKE '7%' AND NOT ")
+                   .arg(QLatin1String(column), QLatin1String(sign))
+               + stockCostIn(QStringLiteral("l")) + QStringLiteral(") AS earned FROM ledger_lines l WHERE ")
+               + doctype::notClosing(QStringLiteral("l")) + QStringLiteral(" AND substr(l.doc_date, 1, 4) = ?");
+    };
+    static const QString Sql =
+        QStringLiteral("SELECT month, code, SUM(CASE WHEN earned THEN -amount ELSE 0 END), SUM(CASE WHEN earned THEN 0 "
+                       "ELSE amount END) FROM (")
+        + side("debit_code", "") + QStringLiteral(" UNION ALL ") + side("credit_code", "-") + QStringLiteral(") WHERE ")
+        + accclass::resultIn(QStringLiteral("code")) + QStringLiteral(" GROUP BY month, code");
     const QString y = QString::number(year);
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT month, code, SUM(amount) FROM (SELECT substr(doc_date, 6, 2) AS month, debit_code AS code, "
-                       "amount_cents AS amount FROM ledger_lines WHERE %1 AND substr(doc_date, 1, 4) = ? "
-                       "UNION ALL SELECT substr(doc_date, 6, 2), credit_code, -amount_cents FROM ledger_lines WHERE "
-                       "%1 AND substr(doc_date, 1, 4) = ?) WHERE %2 GROUP BY month, code")
-            .arg(doctype::notClosing(), accclass::resultIn(QStringLiteral("code"))),
-        {y, y});
-    QHash<QString, Money> out;
-    while (q.next())
-        out.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), Money{q.value(2).toLongLong()});
+    QSqlQuery q = db.exec(Sql, {y, y});
+    QHash<QString, Turnover> out;
+    while (q.next()) {
+        Turnover &t = out[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString()];
+        t.revenue = Money{q.value(2).toLongLong()};
+        t.cost = Money{q.value(3).toLongLong()};
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/money.h"
 #include "services/reportrange.h"
+#include "services/turnovers.h"
 
 #include <QDate>
 #include <QHash>
@@ -87,9 +88,12 @@ private:
     QString user_;
 };
 
-// The net debit turnover (debits minus credits) of every class-6 and class-7 account by month of the year,
-// closing entries left out; keyed by the two-digit month, "|" and the account code.
-QHash<QString, Money> monthlyTurnovers(const Database &db, int year);
+// The turnover of every class-6 and class-7 account by month of the year, closing entries left out; keyed by the
+// two-digit month, "|" and the account code. An income account's lines are its revenue (credits minus debits) but those
+// against stock that `stockCostIn` reads as the cost of what it took out, which are its cost (debits minus credits),
+// as in the income statement; a cost account's lines are all its cost. The month's result is its revenue less its
+// cost.
+QHash<QString, Turnover> monthlyTurnovers(const Database &db, int year);
 
 struct CashWeek {
     QDate start;

@@ -15,13 +15,7 @@ namespace tuvel {
 QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
                                   const QDate &to, const QString &where, const QList<QVariant> &params)
 {
-    // An income account's line against stock is the cost of what it took out, either way, unless it took goods in
-    // at a count, the surplus, which is revenue.
-    static const QString StockCost =
-        QStringLiteral("(((l.debit_code LIKE '7%' AND l.credit_code LIKE '3%') OR (l.credit_code LIKE '7%' AND "
-                       "l.debit_code LIKE '3%')) AND NOT EXISTS (SELECT 1 FROM stock_moves m WHERE m.document_id = "
-                       "l.document_id AND m.kind = '%1'))")
-            .arg(stockmove::Surplus);
+    static const QString StockCost = stockCostIn(QStringLiteral("l"));
     // Only the result accounts count: a cost or an income of a later period is not yet one of the range.
     const auto of = [](const char *side, QLatin1Char cls) {
         const QString code = QStringLiteral("l.") + QLatin1String(side);
@@ -49,6 +43,14 @@ QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const 
         t.cost += Money{q.value(2).toLongLong()};
     }
     return out;
+}
+
+QString stockCostIn(const QString &line)
+{
+    return QStringLiteral("(((%1.debit_code LIKE '7%' AND %1.credit_code LIKE '3%') OR (%1.credit_code LIKE '7%' AND "
+                          "%1.debit_code LIKE '3%')) AND NOT EXISTS (SELECT 1 FROM stock_moves m WHERE m.document_id = "
+                          "%1.document_id AND m.kind = '%2'))")
+        .arg(line, stockmove::Surplus);
 }
 
 QString dimJoin(qint64 dimensionId)

@@ -28,6 +28,10 @@ struct Turnover {
 // goes right after "ledger_lines l"; `where` begins with " AND ".
 QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
                                   const QDate &to, const QString &where = {}, const QList<QVariant> &params = {});
+// The condition that the ledger line `line` (an alias of ledger_lines) is an income account's line against stock that
+// is the cost of what it took out, in either direction, not a count's surplus, which is revenue; what `turnovers` and
+// the monthly turnovers read as cost.
+QString stockCostIn(const QString &line);
 // The join that attaches the value of one dimension to each ledger line as "ed".
 QString dimJoin(qint64 dimensionId);
 // The digit-only prefixes of a typed list ("604, 605"), split at commas, semicolons and white space; the first other

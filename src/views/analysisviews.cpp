@@ -354,17 +354,14 @@ Table dashboardView(const Context &ctx)
     // Revenue of the last six months.
     t.rows.append(section(QStringLiteral("Приходи по месеци")));
     QList<Money> months(13);
-    const QHash<QString, Money> monthly = monthlyTurnovers(ctx.db, asOf.year());
+    const QHash<QString, Turnover> monthly = monthlyTurnovers(ctx.db, asOf.year());
     for (auto it = monthly.cbegin(); it != monthly.cend(); ++it) {
-        const qsizetype bar = it.key().indexOf(QLatin1Char('|'));
-        if (!it.key().mid(bar + 1).startsWith(QLatin1Char('7')))
-            continue;
         bool ok = false;
         const int m = it.key().left(2).toInt(&ok, 10);
         if (ok && m >= 0 && m <= 12)
-            months[m] -= it.value();
+            months[m] += it->revenue;
         else if (!ok)
-            months[0] -= it.value();
+            months[0] += it->revenue;
     }
     Money monthScale;
     for (int m = 1; m <= asOf.month(); ++m)
@@ -381,7 +378,7 @@ Table comparisonView(const Context &ctx)
         const int year = ctx.period.year();
         const int last = ctx.period.month();
         const int first = std::max(1, last - 5);
-        const QHash<QString, Money> monthly = monthlyTurnovers(ctx.db, year);
+        const QHash<QString, Turnover> monthly = monthlyTurnovers(ctx.db, year);
         const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
         QStringList codes;
         {
@@ -408,16 +405,21 @@ Table comparisonView(const Context &ctx)
         for (const bool revenuePass : {true, false}) {
             QList<Money> totals(last + 1);
             QList<Row> pending;
+            // The expenses take an income account too, with the cost of the stock it took out.
             for (const QString &code : codes) {
-                if (code.startsWith(QLatin1Char('7')) != revenuePass)
+                const bool income = code.startsWith(QLatin1Char('7'));
+                if (revenuePass && !income)
                     continue;
-                Row r = row({cell(code + QLatin1Char(' ') + names.value(code))});
+                QString title = code + QLatin1Char(' ') + names.value(code);
+                if (!revenuePass && income)
+                    title += QStringLiteral(" — балансова стойност на продаденото");
+                Row r = row({cell(title)});
                 r.link = QStringLiteral("rep.gl:") + code;
                 Money sum;
                 for (int m = 1; m <= last; ++m) {
-                    Money amount = monthly.value(QStringLiteral("%1|%2").arg(m, 2, 10, QLatin1Char('0')).arg(code));
-                    if (revenuePass)
-                        amount = -amount;
+                    const Turnover month =
+                        monthly.value(QStringLiteral("%1|%2").arg(m, 2, 10, QLatin1Char('0')).arg(code));
+                    const Money amount = revenuePass ? month.revenue : month.cost;
                     totals[m] += amount;
                     sum += amount;
                     if (m >= first)

@@ -664,10 +664,11 @@ private slots:
     {
         Fixture f;
         f.year();
-        const QHash<QString, Money> m = monthlyTurnovers(*f.db, 2026);
-        QCOMPARE(m.value(QStringLiteral("01|602")), Money{10000 + 500 + 4000 + 5000 + 6000});
-        QCOMPARE(m.value(QStringLiteral("02|602")), Money{700 - 300});
-        QCOMPARE(m.value(QStringLiteral("01|702")), Money{800});
+        const QHash<QString, Turnover> m = monthlyTurnovers(*f.db, 2026);
+        QCOMPARE(m.value(QStringLiteral("01|602")).cost, Money{10000 + 500 + 4000 + 5000 + 6000});
+        QCOMPARE(m.value(QStringLiteral("02|602")).cost, Money{700 - 300});
+        QCOMPARE(m.value(QStringLiteral("01|702")).revenue, Money{-800});
+        QCOMPARE(m.value(QStringLiteral("01|702")).cost, Money{0});
         QVERIFY(!m.contains(QStringLiteral("01|401")));
     }
 };

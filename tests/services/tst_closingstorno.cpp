@@ -240,11 +240,12 @@ void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
     // 10 % of 894,00.
     add("profit tax: the tax", [](const CloseBooks &b) { return ProfitTaxService(*b.db, Actor).compute(2026).tax.cents; },
         8940);
-    add("analysis: December's 702, credit negative",
-        [](const CloseBooks &b) { return monthlyTurnovers(*b.db, 2026).value(QStringLiteral("12|702")).cents; },
-        -120000);
+    add("analysis: December's 702",
+        [](const CloseBooks &b) { return monthlyTurnovers(*b.db, 2026).value(QStringLiteral("12|702")).revenue.cents; },
+        120000);
     add("analysis: December's 602",
-        [](const CloseBooks &b) { return monthlyTurnovers(*b.db, 2026).value(QStringLiteral("12|602")).cents; }, 30000);
+        [](const CloseBooks &b) { return monthlyTurnovers(*b.db, 2026).value(QStringLiteral("12|602")).cost.cents; },
+        30000);
     add("analytics: 702 credited by partner", [](const CloseBooks &b) { return featureTurnover(b, false); }, 120000);
     add("analytics: 702 never debited", [](const CloseBooks &b) { return featureTurnover(b, true); }, 0);
     add("project: revenue",

@@ -1,6 +1,7 @@
 #include "services/ledgerfixture.h"
 #include "views/viewfixture.h"
 
+#include "core/stocksets.h"
 #include "core/zip.h"
 #include "services/analysis.h"
 #include "services/projects.h"
@@ -217,6 +218,62 @@ private slots:
         const Table empty = b.view(QStringLiteral("rep.cmp"));
         QVERIFY(empty.rows.isEmpty());
         QCOMPARE(empty.emptyText, QStringLiteral("През 2027 г. няма приходи и разходи."));
+    }
+
+    // An income account's line against stock is the cost of what it took out, as in the income statement; a count's
+    // surplus stays revenue. November 2026: goods sold 1 990,00 on 702, their cost 1 270,00 (702/304), a service
+    // 650,00 on 703, costs 602 412,50, 629 6,40, 601 86,40: revenue 2 640,00, costs 1 775,30, result 864,70.
+    // December: the customer returns goods sold for 398,00 whose cost 254,00 comes back to stock (304/702), and a
+    // count finds 10,00 more on 709: revenue −398,00 + 10,00 = −388,00, costs −254,00, result −134,00. From 01.01:
+    // revenue 2 252,00, costs 1 521,30, result 730,70.
+    void monthlyStockCost()
+    {
+        Books b;
+        for (const char *code : {"304", "601", "703", "709"})
+            b.account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+        const auto line = [](const char *debit, const char *credit, qint64 cents) {
+            return test::LedgerBooks::line(QString::fromLatin1(debit), QString::fromLatin1(credit), cents);
+        };
+        const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+        b.sale(alfa, QDate(2026, 11, 5), 199000, 0);
+        b.document(QDate(2026, 11, 5), {line("702", "304", 127000)});
+        b.document(QDate(2026, 11, 19), {line("411", "703", 65000)});
+        b.document(QDate(2026, 11, 30), {line("602", "401", 41250), line("629", "401", 640), line("601", "401", 8640)});
+        b.document(QDate(2026, 12, 3), {line("702", "411", 39800)});
+        b.document(QDate(2026, 12, 3), {line("304", "702", 25400)});
+        const qint64 count = b.document(QDate(2026, 12, 28), {line("304", "709", 1000)});
+        const qint64 item = b.db->exec(QStringLiteral("INSERT INTO stock_items (code, name) VALUES ('С1', 'Стока')"))
+                                .lastInsertId()
+                                .toLongLong();
+        b.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                  "kind) VALUES (?, ?, '2026-12-28', 1000, 1000, ?)"),
+                   {item, count, stockmove::Surplus});
+        b.period = QDate(2026, 12, 1);
+
+        const QList<QStringList> kpi = rowsOf(b.view(QStringLiteral("rep.kpi")));
+        QCOMPARE(kpi.mid(kpi.size() - 2), (QList<QStringList>{{"11.2026", "2 640,00", "", ""},
+                                                               {"12.2026", Minus + "388,00", "", ""}}));
+        QVERIFY(kpi.contains(QStringList{"Приходи за периода", Minus + "388,00", "от 01.01: 2 252,00", ""}));
+
+        const Table t = b.view(QStringLiteral("rep.cmp"));
+        QList<QStringList> all;
+        for (const Row &r : t.rows)
+            all << texts(r).mid(5);
+        QCOMPARE(all, (QList<QStringList>{{},
+                                          {"1 990,00", Minus + "398,00", "1 592,00"},
+                                          {"650,00", "", "650,00"},
+                                          {"", "10,00", "10,00"},
+                                          {"2 640,00", Minus + "388,00", "2 252,00"},
+                                          {},
+                                          {"86,40", "", "86,40"},
+                                          {"412,50", "", "412,50"},
+                                          {"6,40", "", "6,40"},
+                                          {"1 270,00", Minus + "254,00", "1 016,00"},
+                                          {"1 775,30", Minus + "254,00", "1 521,30"},
+                                          {"864,70", Minus + "134,00", "730,70"}}));
+        QCOMPARE(texts(t.rows.at(9)).first(), QStringLiteral("702 Сметка 702 — балансова стойност на продаденото"));
+        QCOMPARE(t.rows.at(9).link, QStringLiteral("rep.gl:702"));
+        QCOMPARE(texts(t.rows.at(10)).first(), QStringLiteral("Общо разходи"));
     }
 
     // March 2026 against March 2025: revenue 702 of 150,00 against 200,00 (−25,00 %); expenses 602 of 100,00
