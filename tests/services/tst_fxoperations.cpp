@@ -1,4 +1,4 @@
-#include "ledgerfixture.h"
+#include "fxfixture.h"
 
 #include "core/ledger.h"
 #include "services/analytics.h"
@@ -9,61 +9,10 @@
 #include "services/monthend.h"
 
 using namespace tuvel;
+using tuvel::test::FxBooks;
 using tuvel::test::LedgerBooks;
 
 namespace {
-
-// A company with a euro bank account on 503 (id 1) and one on 504 in USD (id 2).
-struct FxBooks : LedgerBooks {
-    FxBooks()
-    {
-        db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, currency) VALUES "
-                                "(1, 'bank', 'Банка EUR', '503', 'EUR'), (2, 'bank', 'Банка USD', '504', 'USD'), "
-                                "(3, 'bank', 'Банка GBP', '502', 'GBP'), (4, 'pos', 'ПОС', '501', 'USD')"));
-    }
-
-    CurrencyService currencies() const { return CurrencyService(*db, QStringLiteral("Тест")); }
-
-    // USD 1 000,00 put on the dollar account 504 for 909,09 EUR on 05.11.2026.
-    void dollarsOn504()
-    {
-        EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 90909);
-        in.currency = QStringLiteral("USD");
-        in.fxAmount = Money{100000};
-        document(QDate(2026, 11, 5), {in});
-    }
-
-    // The register of 501 made a cash register in dollars, „Каса USD“.
-    void cashInDollars() const
-    {
-        db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
-    }
-
-    // A posted invoice in a currency: its euro total booked at the document's rate, its currency total.
-    qint64 fxInvoice(bool sale, qint64 partner, const QString &currency, qint64 euro, qint64 fx,
-                     const QDate &date = QDate(2026, 3, 2))
-    {
-        const qint64 id = invoice(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), sale ? DocKind::Sell : DocKind::Buy,
-                                  partner, date, euro, 0, {}, 0, false);
-        inCurrency(id, currency, fx, 0);
-        post(id);
-        return id;
-    }
-
-    // "debit/credit cents" of each journal line of a document.
-    QStringList lines(qint64 doc) const
-    {
-        QStringList out;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
-                                              "WHERE document_id = ? ORDER BY line_no"),
-                               {doc});
-        while (q.next())
-            out << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-        return out;
-    }
-
-    qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
-};
 
 // The line of an exchange difference, gain positive, on the item's account.
 QString differenceLine(const QString &party, qint64 gain)
@@ -83,11 +32,6 @@ private slots:
     void workedPayment();
     void paymentRefusals_data();
     void paymentRefusals();
-    void cashRegisterInCurrency();
-    void cashCheckAtMonthEnd_data();
-    void cashCheckAtMonthEnd();
-    void revaluationMovesNoCash_data();
-    void revaluationMovesNoCash();
     void revaluationCases();
     void inactiveAccountIsRevalued();
     void typedOpeningIsNotRevalued_data();
@@ -294,215 +238,6 @@ void TestFxOperations::paymentRefusals()
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
 }
 
-// A register in USD pays out the dollars it took in whatever the rates; its euro rest is squared by the revaluation.
-void TestFxOperations::cashRegisterInCurrency()
-{
-    FxBooks b;
-    b.cashInDollars();
-    const qint64 partner = b.partner(QStringLiteral("Акме"));
-    const CurrencyService fx = b.currencies();
-    // 100,00 USD in at 1,25: 80,00 EUR. ФП of 200,00 USD at 1,25: 160,00 EUR.
-    const QString sale = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 8000, 10000));
-    const QString purchase = LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 16000, 20000));
-    const OpResult in = fx.pay(sale, QDate(2026, 3, 5), 4, Money{10000}, Decimal{1'250'000}, true, std::nullopt);
-    QVERIFY2(in.ok(), qPrintable(in.error));
-    QCOMPARE(b.lines(in.id), QStringList{QStringLiteral("501/411 8000")});
-
-    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
-    const OpResult over = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10001}, Decimal{1'200'000}, true, std::nullopt);
-    QCOMPARE(over.error, QStringLiteral("Каса USD няма достатъчна наличност към 10.03.2026: налични са 100,00 USD, а "
-                                        "документът изплаща 100,01 USD."));
-    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
-
-    // 101,00 USD at 1,30 are 77,69 EUR, less than the 80,00 held, but more dollars than the register holds.
-    const OpResult more = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10100}, Decimal{1'300'000}, true, std::nullopt);
-    QCOMPARE(more.error, QStringLiteral("Каса USD няма достатъчна наличност към 10.03.2026: налични са 100,00 USD, а "
-                                        "документът изплаща 101,00 USD."));
-
-    // 100,00 USD out at 1,20: 83,33 EUR, more euro than came in; the purchase carried 80,00 for them: 3,33 lost.
-    const OpResult out = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'200'000}, true, std::nullopt);
-    QVERIFY2(out.ok(), qPrintable(out.error));
-    QCOMPARE(b.lines(out.id), (QStringList{QStringLiteral("401/501 8333"), QStringLiteral("624/401 333")}));
-    QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
-    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{-333});
-    // Dated before that payment, 1,00 USD more would leave the register short of dollars from 10.03 on.
-    QCOMPARE(fx.pay(purchase, QDate(2026, 3, 6), 4, Money{100}, Decimal{1'200'000}, true, std::nullopt).error,
-             QStringLiteral("Каса USD няма достатъчна наличност към 10.03.2026: налични са 0,00 USD, а документът "
-                            "изплаща 1,00 USD."));
-
-    // At 1,25 the 100,00 USD owed are still 80,00; the empty register's −3,33 EUR is the gain on the dollars held.
-    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'250'000}).ok());
-    const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
-    QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
-    QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 333")});
-    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{});
-    QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
-    // The revaluation's line in euro leaves the register kept in dollars.
-    QCOMPARE(fx.pay(purchase, QDate(2026, 3, 31), 4, Money{1}, Decimal{1'250'000}, true, std::nullopt).error,
-             QStringLiteral("Каса USD няма достатъчна наличност към 31.03.2026: налични са 0,00 USD, а "
-                            "документът изплаща 0,01 USD."));
-
-    // An opening keyed in by hand (80,00 EUR, no dollars recorded) is checked in euro: 100,00 USD at 1,25 go out.
-    FxBooks o;
-    o.cashInDollars();
-    o.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
-                              "VALUES ('501', 2026, 8000)"));
-    const QString owed = LedgerBooks::docKey(
-        o.fxInvoice(false, o.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 16000, 20000));
-    const OpResult opened = o.currencies().pay(owed, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'250'000}, true,
-                                               std::nullopt);
-    QVERIFY2(opened.ok(), qPrintable(opened.error));
-    QCOMPARE(o.lines(opened.id), QStringList{QStringLiteral("401/501 8000")});
-
-    // With 10,00 EUR opened by hand and 1 000,00 USD taken in at 1,25 (800,00 EUR), the dollars go out at 1,20
-    // (833,33 EUR, more than the 810,00 EUR held).
-    FxBooks h;
-    h.cashInDollars();
-    h.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
-                              "VALUES ('501', 2026, 1000)"));
-    const qint64 acme = h.partner(QStringLiteral("Акме"));
-    const QString sold = LedgerBooks::docKey(h.fxInvoice(true, acme, QStringLiteral("USD"), 80000, 100000));
-    const QString bought = LedgerBooks::docKey(h.fxInvoice(false, acme, QStringLiteral("USD"), 83333, 100000));
-    QVERIFY(h.currencies().pay(sold, QDate(2026, 3, 5), 4, Money{100000}, Decimal{1'250'000}, true, std::nullopt).ok());
-    const OpResult both = h.currencies().pay(bought, QDate(2026, 3, 10), 4, Money{100000}, Decimal{1'200'000}, true,
-                                             std::nullopt);
-    QVERIFY2(both.ok(), qPrintable(both.error));
-    QCOMPARE(h.lines(both.id), QStringList{QStringLiteral("401/501 83333")});
-
-    // Lines keyed in euro alone are checked in euro: 800,00 EUR put in pay out 100,00 USD at 1,25 (80,00 EUR),
-    // and 500,00 EUR more than the register holds are refused, not let through as paying out no dollars.
-    FxBooks e;
-    e.cashInDollars();
-    e.document(QDate(2026, 3, 3), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 80000)});
-    const QString bill = LedgerBooks::docKey(
-        e.fxInvoice(false, e.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 16000, 20000));
-    const OpResult byEuro = e.currencies().pay(bill, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'250'000}, true,
-                                               std::nullopt);
-    QVERIFY2(byEuro.ok(), qPrintable(byEuro.error));
-    Document expense;
-    expense.typeCode = QStringLiteral("МО");
-    expense.date = QDate(2026, 3, 11);
-    expense.lines = {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 122001)};
-    QCOMPARE(CashAccountService(*e.db, {}).cashProblem(expense),
-             QStringLiteral("Каса USD няма достатъчна наличност към 11.03.2026: налични са 720,00 EUR, а документът "
-                            "изплаща 1\u00A0220,01 EUR."));
-}
-
-void TestFxOperations::cashCheckAtMonthEnd_data()
-{
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<qint64>("usdOut"); // paid out of the register on 10.03.2026
-    QTest::addColumn<qint64>("rate");
-    QTest::addColumn<QString>("detail"); // empty: no warning
-
-    // 100,00 USD in at 1,25 (80,00 EUR) on 05.03, out at 1,20 (83,33 EUR): 0,00 USD held, −3,33 EUR before the
-    // revaluation.
-    QTest::newRow("USD register emptied") << "usd" << qint64(10000) << qint64(1'200'000) << QString();
-    // 101,00 USD out at 1,30 are 77,69 EUR: 2,31 EUR left, but 1,00 USD more than came in.
-    QTest::newRow("USD register below zero in dollars")
-        << "usd" << qint64(10100) << qint64(1'300'000) << QStringLiteral("−1,00 USD на 10.03.2026");
-    // 80,00 EUR put in by a line in euro alone on 03.03, or opened by hand: 80,00 − 83,33 = −3,33 EUR.
-    QTest::newRow("USD register with a line in euro alone")
-        << "euro line" << qint64(10000) << qint64(1'200'000) << QStringLiteral("−3,33 на 10.03.2026");
-    QTest::newRow("USD register opened by hand")
-        << "opening" << qint64(10000) << qint64(1'200'000) << QStringLiteral("−3,33 на 10.03.2026");
-    // A euro register: 100,00 EUR out of nothing.
-    QTest::newRow("euro register") << "eur" << qint64(0) << qint64(0) << QStringLiteral("−100,00 на 10.03.2026");
-}
-
-// The month-end warning judges a register by what it holds in the currency its books carry whole.
-void TestFxOperations::cashCheckAtMonthEnd()
-{
-    QFETCH(QString, setup);
-    QFETCH(qint64, usdOut);
-    QFETCH(qint64, rate);
-    QFETCH(QString, detail);
-    FxBooks b;
-    b.cashInDollars();
-    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('cash.block_negative', '0')"));
-    QString title = QStringLiteral("Касовата наличност не е отрицателна · Каса USD");
-    if (setup == QLatin1String("eur")) {
-        b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса EUR' WHERE id = 1"));
-        b.document(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("503"), 10000)});
-        title = QStringLiteral("Касовата наличност не е отрицателна · Каса EUR");
-    } else {
-        const qint64 partner = b.partner(QStringLiteral("Акме"));
-        const CurrencyService fx = b.currencies();
-        if (setup == QLatin1String("usd")) {
-            const QString sale = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 8000, 10000));
-            QVERIFY(fx.pay(sale, QDate(2026, 3, 5), 4, Money{10000}, Decimal{1'250'000}, true, std::nullopt).ok());
-        } else if (setup == QLatin1String("euro line")) {
-            b.document(QDate(2026, 3, 3), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 8000)});
-        } else {
-            b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
-                                      "VALUES ('501', 2026, 8000)"));
-        }
-        const QString purchase =
-            LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 16000, 20000));
-        const OpResult out =
-            fx.pay(purchase, QDate(2026, 3, 10), 4, Money{usdOut}, Decimal{rate}, true, std::nullopt);
-        QVERIFY2(out.ok(), qPrintable(out.error));
-    }
-    const ClosingChecklist list = ClosingService{*b.db, QStringLiteral("Тест")}.checklist(2026, 3);
-    const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(),
-                                    [&](const ClosingCheck &c) { return c.title == title; });
-    QVERIFY(check != list.checks.cend());
-    QCOMPARE(check->state, detail.isEmpty() ? ClosingCheck::Ok : ClosingCheck::Warn);
-    QCOMPARE(check->detail, detail.isEmpty() ? QStringLiteral("Изпълнено ✓") : detail);
-}
-
-void TestFxOperations::revaluationMovesNoCash_data()
-{
-    QTest::addColumn<QString>("setup");
-    QTest::newRow("storno of a gain, red") << "gain";
-    QTest::newRow("storno of a gain, reverse entry") << "gain, reverse entry";
-    QTest::newRow("loss after the dollars went out") << "loss";
-}
-
-// A revaluation moves the euro value of a register in dollars and no dollar: neither it nor its storno is held to
-// what the register holds in euro.
-void TestFxOperations::revaluationMovesNoCash()
-{
-    QFETCH(QString, setup);
-    FxBooks b;
-    b.cashInDollars();
-    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('storno_reverse', ?)"),
-               {setup.endsWith(QLatin1String("reverse entry")) ? QStringLiteral("1") : QStringLiteral("0")});
-    const qint64 partner = b.partner(QStringLiteral("Акме"));
-    const CurrencyService fx = b.currencies();
-    if (setup.startsWith(QLatin1String("gain"))) {
-        // 100,00 USD in on 05.03 at 1,25 (80,00 EUR), out on 10.03 at 1,20 (83,33 EUR): at 1,25 on 31.03 the empty
-        // register's −3,33 EUR is a gain, 501/724 3,33. Its storno takes the 3,33 EUR back and no dollar.
-        const QString sale = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 8000, 10000));
-        const QString purchase = LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 8000, 10000));
-        QVERIFY(fx.pay(sale, QDate(2026, 3, 5), 4, Money{10000}, Decimal{1'250'000}, true, std::nullopt).ok());
-        QVERIFY(fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'200'000}, true, std::nullopt).ok());
-        QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'250'000}).ok());
-        const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
-        QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
-        QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 333")});
-        const OpResult storno =
-            DocumentService(*b.db, QStringLiteral("Тест"), PostingAccounts{}).storno(revaluation.id, QDate(2026, 3, 31));
-        QVERIFY2(storno.ok(), qPrintable(storno.error));
-        QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{-333});
-        QCOMPARE(Ledger(*b.db).balance(QStringLiteral("724"), QDate(2026, 3, 31)), Money{});
-        return;
-    }
-    // 1 000,00 USD in on 01.03 at 1,25 (800,00 EUR), out on 02.04 at 1,28 (781,25 EUR); March's revaluation at 1,30,
-    // made after that, values the 1 000,00 USD held on 31.03 at 769,23 EUR: a loss of 30,77, 624/501.
-    const QString sale =
-        LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 80000, 100000, QDate(2026, 3, 1)));
-    const QString purchase =
-        LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 78125, 100000, QDate(2026, 4, 2)));
-    QVERIFY(fx.pay(sale, QDate(2026, 3, 1), 4, Money{100000}, Decimal{1'250'000}, true, std::nullopt).ok());
-    QVERIFY(fx.pay(purchase, QDate(2026, 4, 2), 4, Money{100000}, Decimal{1'280'000}, true, std::nullopt).ok());
-    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'300'000}).ok());
-    const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
-    QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
-    QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("624/501 3077")});
-    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{76923});
-    QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 4, 30)), Money{});
-}
 
 void TestFxOperations::revaluationCases()
 {
