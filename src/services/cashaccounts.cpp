@@ -401,11 +401,12 @@ bool revaluesOnly(const Database &db, const Document &doc)
 }
 
 // What one invoice asks in all on the day of a payment, the item being the invoice or one of its debit notes: the
-// invoice with its credit notes, and its debit notes that stand, dated through the day.
+// invoice with its credit notes, and its debit notes that stand, dated through the day. Each in euro as booked: a
+// revaluation of an item in a currency moves what the receivable is worth, not what the deal came to.
 Money dealTotal(const Database &db, const SettlementService &settlements, const OpenItem &item, const QDate &day)
 {
     if (item.docId <= 0)
-        return item.amount;
+        return item.amount - item.revalued;
     const QVariantList notes{doctype::DebitNote, doctype::ReceivedDebitNote};
     const qint64 invoice =
         db.scalar(QStringLiteral("SELECT CASE WHEN type_code IN (?, ?) AND related_doc_id IS NOT NULL "
@@ -415,7 +416,7 @@ Money dealTotal(const Database &db, const SettlementService &settlements, const 
     Money total;
     const auto add = [&](qint64 doc) {
         if (const std::optional<OpenItem> part = settlements.item(QStringLiteral("doc:%1").arg(doc)))
-            total += part->amount;
+            total += part->amount - part->revalued;
     };
     add(invoice);
     db.each(QStringLiteral("SELECT c.id FROM documents c WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) "

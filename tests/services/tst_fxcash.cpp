@@ -17,6 +17,8 @@ class TestFxCash : public QObject {
 
 private slots:
     void cashRegisterInCurrency();
+    void cashDealInCurrency_data();
+    void cashDealInCurrency();
     void cashCheckAtMonthEnd_data();
     void cashCheckAtMonthEnd();
     void revaluationMovesNoCash_data();
@@ -115,6 +117,65 @@ void TestFxCash::cashRegisterInCurrency()
     QCOMPARE(CashAccountService(*e.db, {}).cashProblem(expense),
              QStringLiteral("Каса USD няма достатъчна наличност към 11.03.2026: налични са 720,00 EUR, а документът "
                             "изплаща 1\u00A0220,01 EUR."));
+}
+
+void TestFxCash::cashDealInCurrency_data()
+{
+    QTest::addColumn<qint64>("usd");         // of the sale in USD of 10.03.2026
+    QTest::addColumn<qint64>("euro");        // its euro total at the day's rate
+    QTest::addColumn<qint64>("first");       // USD paid in cash on 15.03 at the invoice's rate, 0 for none
+    QTest::addColumn<qint64>("firstRate");
+    QTest::addColumn<qint64>("closingRate"); // of the revaluation of 31.03, the rate of the payment of 15.04 too
+    QTest::addColumn<qint64>("revalued");    // what the revaluation adds to the sale
+    QTest::addColumn<QString>("error");      // of the payment in cash of the rest on 15.04
+
+    // 5 600,00 USD at 1,09 = 5 137,61 EUR, at or above the limit: the deal goes by bank. At 1,10 they are worth
+    // 5 090,91 (-46,70), and so is their payment in April: still part of a deal of 5 137,61.
+    QTest::newRow("revalued below the limit")
+        << qint64(560000) << qint64(513761) << qint64(0) << qint64(0) << qint64(1'100'000) << qint64(-4670)
+        << QStringLiteral("Плащането в брой от 5\u00A0090,91 EUR по ФА 120 от 10.03.2026 е част от плащане от "
+                          "5\u00A0137,61 EUR, което достига ограничението от 5\u00A0112,92 EUR (Закон за ограничаване "
+                          "на плащанията в брой). Платете по банка или изключете контрола от „Банка и каса › Сметки "
+                          "и каси“.");
+    // 5 500,00 USD at 1,08 = 5 092,59 EUR, below the limit. 2 000,00 USD paid at 1,08 take 1 851,85; the 3 500,00
+    // left carried 3 240,74 are worth 3 271,03 at 1,07 (+30,29), which do not make the deal 5 122,88.
+    QTest::newRow("revalued above the limit")
+        << qint64(550000) << qint64(509259) << qint64(200000) << qint64(1'080'000) << qint64(1'070'000)
+        << qint64(3029) << QString();
+}
+
+// What one deal comes to is the invoice's euro amount as booked: a revaluation of what is left of it moves the
+// receivable's value, not the deal's, and neither takes a deal over the limit of a payment in cash nor under it.
+void TestFxCash::cashDealInCurrency()
+{
+    QFETCH(qint64, usd);
+    QFETCH(qint64, euro);
+    QFETCH(qint64, first);
+    QFETCH(qint64, firstRate);
+    QFETCH(qint64, closingRate);
+    QFETCH(qint64, revalued);
+    QFETCH(QString, error);
+    FxBooks b;
+    b.cashInDollars();
+    const CurrencyService fx = b.currencies();
+    b.nextNumber = 120;
+    const QString key = LedgerBooks::docKey(
+        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), euro, usd, QDate(2026, 3, 10)));
+    if (first > 0) {
+        const OpResult paid =
+            fx.pay(key, QDate(2026, 3, 15), 4, Money{first}, Decimal{firstRate}, true, std::nullopt);
+        QVERIFY2(paid.ok(), qPrintable(paid.error));
+    }
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{closingRate}).ok());
+    const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
+    QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+    QCOMPARE(b.settlements().item(key)->revalued, Money{revalued});
+
+    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const OpResult rest =
+        fx.pay(key, QDate(2026, 4, 15), 4, Money{usd - first}, Decimal{closingRate}, true, std::nullopt);
+    QCOMPARE(rest.error, error);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + (error.isEmpty() ? 1 : 0));
 }
 
 void TestFxCash::cashCheckAtMonthEnd_data()
