@@ -14,6 +14,8 @@
 #include "services/settingvalues.h"
 #include "services/support.h"
 
+#include <algorithm>
+
 // Posting a saved draft and reversing a posted document.
 
 namespace tuvel {
@@ -169,23 +171,54 @@ OpResult DocumentService::postDraft(qint64 documentId, bool made)
 
 namespace {
 
-// A draft's partial credit was worked out with the coefficient of the year of its entries' period: posted into a
-// period of another year whose coefficient differs, it is refused until saved again. Empty when it may be posted.
-QString movedCreditRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period)
+// The deductible part of the entry as the draft's lines give it at the coefficient: each goods line's share of its
+// VAT rounded, summed over the lines of the entry's deal and rate, or the single amount's VAT share.
+Money deductibleAt(const Document &doc, const VatEntry &entry, const Decimal &coefficient)
 {
-    const QString was = entries.first().period;
-    if (was.left(4) == period.left(4) || !takesPartialCredit(service, entries))
+    const auto share = [&](Money vat) { return Money{mulDivRound(vat.cents, coefficient.micros, 1'000'000)}; };
+    if (doc.docLines.isEmpty())
+        return share(entry.vat);
+    Money part;
+    for (const DocLine &line : doc.docLines) {
+        if (line.dealCode == entry.dealCode && line.vatRate == entry.rate)
+            part += share(line.vat);
+    }
+    return part;
+}
+
+// A draft's partial credit was worked out with the coefficient in force when it was saved, for the year of its
+// entries' period then: once the coefficient of the year its VAT goes into gives another deductible part (the draft
+// moved into another year, or the year's coefficient was corrected since), it is refused until saved again. Empty
+// when it may be posted.
+QString staleCreditRefusal(const DocumentService &service, const Document &doc, const QList<VatEntry> &entries,
+                           const QString &period)
+{
+    if (!takesPartialCredit(service, entries))
         return {};
     const PostingContext context = contextOf(service);
-    const int from = was.left(4).toInt();
+    const int from = entries.first().period.left(4).toInt();
     const int to = period.left(4).toInt();
-    if (postingeffects::creditShare(context, from) == postingeffects::creditShare(context, to))
+    const std::optional<Decimal> share = postingeffects::creditShare(context, to);
+    const VatService vat{service.database, service.user};
+    const bool stale = !share || std::any_of(entries.cbegin(), entries.cend(), [&](const VatEntry &entry) {
+        const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
+        // At 1,00 an entry stores no deductible part: the whole VAT is credit.
+        return deal && deal->partialCredit() && entry.deductible.value_or(entry.vat) != deductibleAt(doc, entry, *share);
+    });
+    if (!stale)
         return {};
+    const QString again = QStringLiteral("Отворете черновата и я запишете отново.");
+    if (from == to && share)
+        return QStringLiteral("Частичният данъчен кредит в черновата е с коефициент, различен от въведения сега за %1 г. "
+                              "(%2). %3")
+            .arg(to)
+            .arg(share->toString(), again);
     return QStringLiteral("Частичният данъчен кредит в черновата е с коефициента за %1 г., а ДДС влиза в периода %2 "
-                          "с коефициента за %3 г. Отворете черновата и я запишете отново.")
+                          "с коефициента за %3 г. %4")
         .arg(from)
         .arg(period.mid(5) + QLatin1Char('.') + period.left(4))
-        .arg(to);
+        .arg(to)
+        .arg(again);
 }
 
 } // namespace
@@ -223,8 +256,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
                                          "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")
                               .arg(doc.date.toString(QStringLiteral("MM.yyyy"))));
-        if (const QString moved = movedCreditRefusal(*this, entries, period); !moved.isEmpty())
-            throw DbError(moved);
+        if (const QString stale = staleCreditRefusal(*this, doc, entries, period); !stale.isEmpty())
+            throw DbError(stale);
         if (period != entries.first().period)
             database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
     }

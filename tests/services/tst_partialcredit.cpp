@@ -68,6 +68,8 @@ private slots:
     void partialCreditNextYear();
     void movedDraftCredit_data();
     void movedDraftCredit();
+    void correctedCoefficientDraft_data();
+    void correctedCoefficientDraft();
     void copiedPartialCredit_data();
     void copiedPartialCredit();
 };
@@ -455,6 +457,72 @@ void TestPartialCredit::movedDraftCredit()
     QCOMPARE(b.codes(draft.id), resaved);
     QCOMPARE(b.vat().entries(draft.id).at(0).period, QStringLiteral("2026-12"));
     const VatCheck check = b.vat().check(2026, 12);
+    QCOMPARE(check.ledgerCredit, Money{credit});
+    QCOMPARE(check.accountCredit, Money{credit});
+}
+
+// A draft of 10.01.2026 for 1 000,00 + 200,00 saved at 2026's 0,65 books 4531 130,00 and 70,00 on the cost or the
+// goods. The year's coefficient corrected to 0,75 while nothing is posted, the draft is refused until saved again;
+// then it books 200,00 × 0,75 = 150,00, as January's return claims (cell 42 200,00, cell 33 0,75, cell 40 150,00).
+// Corrected to 1,00 the whole 200,00 is credit; saved at 1,00 (the whole booked) and corrected to 0,65, 130,00.
+void TestPartialCredit::correctedCoefficientDraft_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::addColumn<qint64>("was");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("resaved");
+    QTest::addColumn<qint64>("credit");
+
+    const QString cost = QStringLiteral("602/401 100000");
+    const QStringList at65{cost, QStringLiteral("4531/401 13000"), QStringLiteral("602/401 7000")};
+    const QStringList whole{cost, QStringLiteral("4531/401 20000")};
+    QTest::newRow("single amount 0,65 to 0,75")
+        << false << qint64(650000) << qint64(750000) << at65
+        << QStringList{cost, QStringLiteral("4531/401 15000"), QStringLiteral("602/401 5000")} << qint64(15000);
+    QTest::newRow("goods lines 0,65 to 0,75")
+        << true << qint64(650000) << qint64(750000)
+        << QStringList{QStringLiteral("304/401 107000"), QStringLiteral("4531/401 13000")}
+        << QStringList{QStringLiteral("304/401 105000"), QStringLiteral("4531/401 15000")} << qint64(15000);
+    QTest::newRow("single amount 0,65 to 1,00") << false << qint64(650000) << qint64(1000000) << at65 << whole
+                                                << qint64(20000);
+    QTest::newRow("single amount 1,00 to 0,65") << false << qint64(1000000) << qint64(650000) << whole << at65
+                                                << qint64(13000);
+}
+
+void TestPartialCredit::correctedCoefficientDraft()
+{
+    QFETCH(bool, lines);
+    QFETCH(qint64, was);
+    QFETCH(qint64, now);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, resaved);
+    QFETCH(qint64, credit);
+
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.setCoefficient(2026, Decimal{was}, {}).error, QString());
+    DocumentInput in = b.purchase(lines, QDate(2026, 1, 10), QStringLiteral("Я-10"));
+    const OpResult draft = b.service().save(in, false);
+    QCOMPARE(draft.error, QString());
+    QCOMPARE(b.codes(draft.id), saved);
+    QCOMPARE(pc.setCoefficient(2026, Decimal{now}, {}).error, QString());
+
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.service().post(draft.id).error,
+             QStringLiteral("Частичният данъчен кредит в черновата е с коефициент, различен от въведения сега за 2026 г. "
+                            "(%1). Отворете черновата и я запишете отново.")
+                 .arg(Decimal{now}.toString()));
+    QCOMPARE(snapshot(b.d()), before);
+
+    in.id = draft.id;
+    QCOMPARE(b.service().save(in, true).error, QString());
+    QCOMPARE(b.codes(draft.id), resaved);
+    const VatReturn january = b.vat().vatReturn(2026, 1);
+    QCOMPARE(january.cell(QStringLiteral("42")), Money{20000});
+    QCOMPARE(january.coefficient, Decimal{now});
+    QCOMPARE(january.cell(QStringLiteral("40")), Money{credit});
+    const VatCheck check = b.vat().check(2026, 1);
     QCOMPARE(check.ledgerCredit, Money{credit});
     QCOMPARE(check.accountCredit, Money{credit});
 }
