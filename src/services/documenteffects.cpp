@@ -170,6 +170,11 @@ std::optional<Decimal> creditCoefficient(const PostingContext &context, int year
     return PartialCreditService{context.database, context.user}.coefficient(year);
 }
 
+QString creditYearClosed(const PostingContext &context, int year)
+{
+    return PartialCreditService{context.database, context.user}.closedYearRefusal(year);
+}
+
 void applyStock(const PostingContext &context, const Document &doc)
 {
     // A write-down's draft posts what its lines and date hold now, within what later write-downs left.
@@ -368,7 +373,7 @@ const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
                                   .reversalCheck = &cashVatReversal,
                                   .reverse = &reverseCashVat,
                                   .note = &cashVatNote};
-const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};
+const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient, .creditYearCheck = &creditYearClosed};
 const PostingEffect stockEffect{.rewrite = &redraftStock,
                                 .post = &applyStock,
                                 .reversalCheck = &stockReversal,

@@ -51,6 +51,10 @@ QString vatPeriodOf(const DocumentService &service, const QDate &date, const QSt
 // (at 1,00 too, where the entry stores no deductible part).
 bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &entries);
 
+// The refusal of the entries' partial credit entering the period once its year's annual adjustment stands; empty
+// when they take none or the year is open to it.
+QString closedCreditYearRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period);
+
 // The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
 QString partnerCountry(const DocumentService &service, qint64 partnerId);
 

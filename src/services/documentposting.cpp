@@ -256,8 +256,11 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
                                          "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")
                               .arg(doc.date.toString(QStringLiteral("MM.yyyy"))));
-        if (const QString stale = staleCreditRefusal(*this, doc, entries, period); !stale.isEmpty())
-            throw DbError(stale);
+        QString credit = staleCreditRefusal(*this, doc, entries, period);
+        if (credit.isEmpty())
+            credit = closedCreditYearRefusal(*this, entries, period);
+        if (!credit.isEmpty())
+            throw DbError(credit);
         if (period != entries.first().period)
             database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
     }
@@ -326,6 +329,11 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
             return fail(QStringLiteral("Сторното не може да е с дата преди документа: сторнирайте с дата %1 или "
                                        "по-късна.")
                             .arg(dateText(source->date)));
+
+        refusal = closedCreditYearRefusal(*this, VatService{database, user}.entries(source->id),
+                                          isoDate(date).left(7));
+        if (!refusal.isEmpty())
+            return fail(refusal);
 
         const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
         Document doc;

@@ -101,6 +101,13 @@ bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &e
     });
 }
 
+QString closedCreditYearRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period)
+{
+    if (!takesPartialCredit(service, entries))
+        return {};
+    return postingeffects::creditYearCheck(contextOf(service), period.left(4).toInt());
+}
+
 QString partnerCountry(const DocumentService &service, qint64 partnerId)
 {
     return service.database.remembered<QString>(QStringLiteral("country\n") + QString::number(partnerId), [&] {

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/reversals.h"
 #include "core/taxsets.h"
 #include "services/documents.h"
@@ -126,15 +127,31 @@ AnnualAdjustment PartialCreditService::annual(int year) const
     }
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.id, d.status = ? FROM vat_entries v JOIN documents d ON d.id = v.document_id "
-                       "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = ? OR ")
+                       "WHERE v.deal_code = ? AND substr(v.period, 1, 4) = ? AND (d.status = ? OR ")
             + reversal::notReversed(QStringLiteral("d.id"))
             + QStringLiteral(") AND d.storno_of IS NULL ORDER BY d.id DESC LIMIT 1"),
-        {docstatus::Posted, QString::number(year), docstatus::Draft});
+        {docstatus::Posted, vatdeal::AnnualCredit, QString::number(year), docstatus::Draft});
     if (q.next()) {
         a.documentId = q.value(0).toLongLong();
         a.posted = q.value(1).toLongLong() != 0;
     }
     return a;
+}
+
+QString PartialCreditService::closedYearRefusal(int year) const
+{
+    const QVariant protocol = db.scalar(
+        QStringLiteral("SELECT d.id FROM vat_entries v JOIN documents d ON d.id = v.document_id WHERE v.deal_code = ? "
+                       "AND substr(v.period, 1, 4) = ? AND d.status = ? AND d.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id DESC LIMIT 1"),
+        {vatdeal::AnnualCredit, QString::number(year), docstatus::Posted});
+    if (protocol.isNull())
+        return {};
+    return QStringLiteral("Годишната корекция на частичния данъчен кредит за %1 г. е осчетоводена с %2 и не включва "
+                          "този документ. Сторнирайте протокола с дата 31.12.%1, осчетоводете документа и направете "
+                          "корекцията отново.")
+        .arg(year)
+        .arg(DocumentRepository(db).reference(protocol.toLongLong()));
 }
 
 OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, const QString &note) const

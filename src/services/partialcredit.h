@@ -53,6 +53,9 @@ struct PartialCreditService {
     // Twelve months, January first.
     QList<PartialCreditMonth> months(int year) const;
     AnnualAdjustment annual(int year) const;
+    // The refusal of partial credit entering the year once its adjustment protocol is posted and not reversed, as
+    // the protocol would leave it out; empty when it may.
+    QString closedYearRefusal(int year) const;
     // Makes the year's adjustment protocol, the difference going to the account; posts it when asked.
     OpResult adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const;
 

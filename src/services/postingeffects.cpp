@@ -71,6 +71,18 @@ std::optional<Decimal> creditShare(const PostingContext &context, int year)
     return std::nullopt;
 }
 
+QString creditYearCheck(const PostingContext &context, int year)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!effect->creditYearCheck)
+            continue;
+        const QString refusal = effect->creditYearCheck(context, year);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 QString draft(const PostingContext &context, DraftChange &change)
 {
     for (const PostingEffect *effect : effects) {

@@ -56,6 +56,8 @@ struct PostingEffect {
     QString (*defaultDeal)(const PostingContext &, const DealChoice &, const QString &code) = nullptr;
     // The deductible share of input VAT in the year for deals with partial credit; empty when none is entered.
     std::optional<Decimal> (*creditShare)(const PostingContext &, int year) = nullptr;
+    // The refusal of partial credit entering the year's returns; empty when it may.
+    QString (*creditYearCheck)(const PostingContext &, int year) = nullptr;
     // Changes the journal lines and VAT entries of a draft before it is written; empty, or the refusal.
     QString (*draft)(const PostingContext &, DraftChange &) = nullptr;
     // Checks the journal lines a stored draft is saved with again, before they replace its stored lines, and keeps
@@ -84,6 +86,7 @@ namespace postingeffects {
 
 QString defaultDeal(const PostingContext &context, const DealChoice &choice, const QString &code);
 std::optional<Decimal> creditShare(const PostingContext &context, int year);
+QString creditYearCheck(const PostingContext &context, int year);
 QString draft(const PostingContext &context, DraftChange &change);
 QString rewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources);
 QString check(const PostingContext &context, const Document &doc);

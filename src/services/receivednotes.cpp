@@ -181,6 +181,11 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         posting.account = asset.account;
         QString deal;
         refusal = applyVatDeal(input, protocol ? dockind::Vop : dockind::Buy, posting, &deal);
+        if (refusal.isEmpty()) {
+            VatEntry dealt;
+            dealt.dealCode = deal;
+            refusal = closedCreditYearRefusal(*this, {dealt}, period);
+        }
         if (!refusal.isEmpty())
             return fail(refusal);
         const bool partial = posting.creditCoefficient.micros != 1'000'000;

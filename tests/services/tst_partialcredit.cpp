@@ -70,6 +70,8 @@ private slots:
     void movedDraftCredit();
     void correctedCoefficientDraft_data();
     void correctedCoefficientDraft();
+    void creditAfterAnnualAdjustment_data();
+    void creditAfterAnnualAdjustment();
     void copiedPartialCredit_data();
     void copiedPartialCredit();
 };
@@ -525,6 +527,82 @@ void TestPartialCredit::correctedCoefficientDraft()
     const VatCheck check = b.vat().check(2026, 1);
     QCOMPARE(check.ledgerCredit, Money{credit});
     QCOMPARE(check.accountCredit, Money{credit});
+}
+
+// 2026 at 0,75: purchases of 40 000,00 + 8 000,00 and B of 10 000,00 + 2 000,00 claim 6 000,00 and 1 500,00; the
+// annual correction at the final 0,85 reports 10 000,00 × 0,85 − 7 500,00 = 1 000,00 in cell 43. Partial credit
+// entering 2026 after it is refused, until the protocol is stornoed on 31.12; the new correction then takes it in.
+// A December purchase of 1 000,00 + 200,00, posted or its draft made before the correction (claims 150,00):
+// 10 200,00 × 0,85 − 7 650,00 = 1 020,00. B stornoed in December: 8 000,00 × 0,85 − 6 000,00 = 800,00. A credit note
+// of 1 000,00 to B received in December (−200,00, −150,00): 9 800,00 × 0,85 − 7 350,00 = 980,00.
+void TestPartialCredit::creditAfterAnnualAdjustment_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<qint64>("correction");
+    QTest::newRow("purchase posted") << QStringLiteral("purchase") << qint64(102000);
+    QTest::newRow("draft posted") << QStringLiteral("draft") << qint64(102000);
+    QTest::newRow("storno") << QStringLiteral("storno") << qint64(80000);
+    QTest::newRow("received credit note") << QStringLiteral("note") << qint64(98000);
+}
+
+void TestPartialCredit::creditAfterAnnualAdjustment()
+{
+    QFETCH(QString, action);
+    QFETCH(qint64, correction);
+
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.setCoefficient(2026, Decimal{750000}, {}).error, QString());
+    const auto purchase = [&](qint64 base, const QDate &date, const QString &number) {
+        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), base, number);
+        in.date = date;
+        in.deal = QStringLiteral("ЧДК");
+        const OpResult r = b.service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    };
+    purchase(4000000, QDate(2026, 3, 10), QStringLiteral("A-1"));
+    const qint64 second = purchase(1000000, QDate(2026, 6, 10), QStringLiteral("B-1"));
+    const DocumentInput december = b.purchase(false, QDate(2026, 12, 20), QStringLiteral("Д-20"));
+    qint64 draft = 0;
+    if (action == QLatin1String("draft")) {
+        draft = b.service().save(december, false).id;
+        QVERIFY(draft > 0);
+    }
+    const OpResult protocol = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true);
+    QCOMPARE(protocol.error, QString());
+    QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{100000});
+
+    const auto act = [&]() -> QString {
+        if (action == QLatin1String("purchase"))
+            return b.service().save(december, true).error;
+        if (action == QLatin1String("draft"))
+            return b.service().post(draft).error;
+        if (action == QLatin1String("storno"))
+            return b.service().storno(second, QDate(2026, 12, 20)).error;
+        ReceivedNote note;
+        note.number = QStringLiteral("КИ-9");
+        note.issued = QDate(2026, 12, 18);
+        note.received = QDate(2026, 12, 20);
+        note.base = Money{100000};
+        note.reason = QStringLiteral("отстъпка");
+        return b.service().receivedNote(second, note).error;
+    };
+    const QString before = snapshot(b.d());
+    QCOMPARE(act(),
+             QStringLiteral("Годишната корекция на частичния данъчен кредит за 2026 г. е осчетоводена с %1 и не включва "
+                            "този документ. Сторнирайте протокола с дата 31.12.2026, осчетоводете документа и направете "
+                            "корекцията отново.")
+                 .arg(DocumentRepository(b.d()).reference(protocol.id)));
+    QCOMPARE(snapshot(b.d()), before);
+
+    QCOMPARE(b.service().storno(protocol.id, QDate(2026, 12, 31)).error, QString());
+    QCOMPARE(act(), QString());
+    const OpResult again = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(b.vat().entries(again.id).at(0).vat, Money{correction});
+    QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{correction});
 }
 
 // Rent of 1 000,00 + 200,00 under partial credit dated 05.03.2026 at 2026's 0,75 (4531 150,00, the rent 1 050,00),
