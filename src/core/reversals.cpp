@@ -53,9 +53,9 @@ QString standingType(const QString &id, const QString &by)
     return QLatin1Char('(') + standing(QStringLiteral("rv.type_code"), id, by) + QLatin1Char(')');
 }
 
-QString standingId(const QString &id)
+QString standingId(const QString &id, const QString &by)
 {
-    return QLatin1Char('(') + standing(QStringLiteral("rv.id"), id) + QLatin1Char(')');
+    return QLatin1Char('(') + standing(QStringLiteral("rv.id"), id, by) + QLatin1Char(')');
 }
 
 QString standingJoin(const QString &alias, const QString &id)

@@ -24,8 +24,9 @@ QString notReversedBy(const QString &id, const QString &date);
 // The type code of the reversal of the document that stands (a scalar subquery); NULL when none does. With a date
 // `by` (an SQL expression of an ISO date), as it stands on that date, as `notReversedBy` reads it.
 QString standingType(const QString &id, const QString &by = {});
-// The id of the reversal of the document that stands (a scalar subquery); NULL when none does.
-QString standingId(const QString &id);
+// The id of the reversal of the document that stands (a scalar subquery); NULL when none does. With a date `by`, as
+// it stands on that date.
+QString standingId(const QString &id, const QString &by = {});
 // The reversal of the document that stands as the table `alias` of a LEFT JOIN, "documents alias ON …": its
 // columns are NULL when none stands. At most one stands, so the join keeps one row a document.
 QString standingJoin(const QString &alias, const QString &id);

@@ -139,8 +139,9 @@ public:
     QList<ExpenseTaxLine> expenseTax(int year) const;
     OpResult accrueExpenseTax(int year, const QString &expenseAccount, const QString &payableAccount, bool post) const;
 
-    // The incomes of a quarter (1 to 4), or of the whole year for 0 or less, whose memorial orders are posted and
-    // not reversed: their date, partner, gross and tax as those orders stand.
+    // The incomes of a quarter (1 to 4), or of the whole year for 0 or less, whose memorial orders are posted in it
+    // and not reversed by its end: their date, partner, gross and tax as those orders stand. An order of an earlier
+    // period stornoed in this one is a row of its storno: the storno's date and id, the gross and the tax negated.
     QList<Withholding> withholdings(int year, int quarter) const;
     OpResult withhold(const Withholding &income, const QString &expenseAccount, const QString &payableAccount,
                       const QString &taxAccount, bool post) const;

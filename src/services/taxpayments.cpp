@@ -291,17 +291,22 @@ QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
         from = QDate(year, 3 * quarter - 2, 1);
         to = from.addMonths(3).addDays(-1);
     }
-    // The memorial order as it stands decides: a draft withholds nothing yet, a draft corrected before posting
-    // withholds what it posted on its own date, and one reversed withheld nothing. The register row keeps what the
-    // memorial order cannot tell: the kind, the description and the rate.
+    // The memorial order as it stood at the end of the period decides: a draft withholds nothing yet, a draft
+    // corrected before posting withholds what it posted on its own date, and one reversed by then withheld nothing.
+    // A storno dated in a later period leaves the order in its own and counts in the storno's, on its date, as the
+    // gross and the tax taken back. The register row keeps what the memorial order cannot tell: the kind, the
+    // description and the rate.
     QList<Withholding> list;
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT w.id, d.doc_date, COALESCE(d.partner_id, 0), COALESCE(p.name, ''), w.kind, w.description, "
-                       "w.rate_micros, d.id FROM withholding w JOIN documents d ON d.id = w.document_id LEFT JOIN "
-                       "partners p ON p.id = d.partner_id WHERE d.status = '%1' AND d.doc_date BETWEEN ? AND ? AND ")
-                .arg(docstatus::Posted)
-            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, w.id"),
-        {isoDate(from), isoDate(to)});
+                       "w.rate_micros, d.id, rv.id, rv.doc_date FROM withholding w JOIN documents d ON d.id = "
+                       "w.document_id LEFT JOIN partners p ON p.id = d.partner_id LEFT JOIN documents rv ON rv.id = %2 "
+                       "WHERE d.status = '%1' AND ((d.doc_date BETWEEN ?1 AND ?2 AND %3) OR (d.doc_date < ?1 AND %4 "
+                       "AND rv.id IS NOT NULL)) ORDER BY COALESCE(rv.doc_date, d.doc_date), w.id")
+            .arg(docstatus::Posted, reversal::standingId(QStringLiteral("d.id"), QStringLiteral("?2")),
+                 reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?2")),
+                 reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?3"))),
+        {isoDate(from), isoDate(to), isoDate(from.addDays(-1))});
     while (q.next()) {
         Withholding w;
         w.id = q.value(0).toLongLong();
@@ -313,6 +318,12 @@ QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
         w.rate = Decimal{q.value(6).toLongLong()};
         w.documentId = q.value(7).toLongLong();
         std::tie(w.gross, w.tax) = withheldBy(db_, w.documentId);
+        if (!q.value(8).isNull()) {
+            w.payDate = fromIsoDate(q.value(9).toString());
+            w.documentId = q.value(8).toLongLong();
+            w.gross = -w.gross;
+            w.tax = -w.tax;
+        }
         list << w;
     }
     return list;

@@ -28,6 +28,8 @@ private slots:
 
     void withholdDividend();
     void withholdingReversed();
+    void withholdingStornoedLater_data();
+    void withholdingStornoedLater();
     void withholdingFollowsOrder_data();
     void withholdingFollowsOrder();
     void withholdOtherRateGiven();
@@ -383,6 +385,65 @@ void TestTaxPayments::withholdingReversed()
     QVERIFY(b.service().deleteDraft(draft.id).ok());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM withholding WHERE document_id IS NULL")), 1);
     QVERIFY(b.tax().withholdings(2026, 0).isEmpty());
+}
+
+void TestTaxPayments::withholdingStornoedLater_data()
+{
+    QTest::addColumn<QDate>("stornoDate");
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("same quarter") << QDate(2026, 12, 28) << false;
+    QTest::newRow("next quarter") << QDate(2027, 2, 10) << false;
+    QTest::newRow("next quarter, reverse entry") << QDate(2027, 2, 10) << true;
+}
+
+// A dividend of 10 000,00 at 5 % accrued on 20.12.2026 (122 / 425, 425 / 4542 500,00), due 01.02.2027, and its
+// memorial order stornoed. Within the quarter it withheld nothing. Stornoed on 10.02.2027, the fourth quarter keeps
+// 10 000,00 and 500,00 as the books at 31.12.2026 do, and the first quarter of 2027 takes them back on the storno's
+// date: -10 000,00 and -500,00, the two netting to 0,00.
+void TestTaxPayments::withholdingStornoedLater()
+{
+    QFETCH(QDate, stornoDate);
+    QFETCH(bool, reverse);
+    TaxBooks b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    b.account(QStringLiteral("122"), QStringLiteral("active"));
+    b.account(QStringLiteral("425"), QStringLiteral("active_passive"));
+    Withholding w;
+    w.payDate = QDate(2026, 12, 20);
+    w.partnerId = b.bgPlain;
+    w.kind = QStringLiteral("dividend");
+    w.gross = Money{1000000};
+    const OpResult r = b.tax().withhold(w, QStringLiteral("122"), QStringLiteral("425"), QStringLiteral("4542"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const OpResult storno = b.service().storno(r.id, stornoDate);
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QCOMPARE(b.tax().withholdingDue(2026, 4), QDate(2027, 2, 1));
+
+    // Date, gross and tax in cents, the document opened from the row, the partner and the rate.
+    const auto rows = [&](int year, int quarter) {
+        QStringList out;
+        for (const Withholding &got : b.tax().withholdings(year, quarter)) {
+            const QString document = got.documentId == r.id        ? QStringLiteral("order")
+                                     : got.documentId == storno.id ? QStringLiteral("storno")
+                                                                   : QString::number(got.documentId);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                       .arg(got.payDate.toString(Qt::ISODate))
+                       .arg(got.gross.cents)
+                       .arg(got.tax.cents)
+                       .arg(document, got.partnerName, got.rate.toString());
+        }
+        return out;
+    };
+    const QString accrued = QStringLiteral("2026-12-20 1000000 50000 order Бета 5");
+    const QString takenBack = QStringLiteral("2027-02-10 -1000000 -50000 storno Бета 5");
+    const bool later = stornoDate.year() == 2027;
+    const QStringList q4 = later ? QStringList{accrued} : QStringList{};
+    const QStringList q1 = later ? QStringList{takenBack} : QStringList{};
+    QCOMPARE(rows(2026, 4), q4);
+    QCOMPARE(rows(2026, 0), q4);
+    QCOMPARE(rows(2027, 1), q1);
+    QCOMPARE(rows(2027, 0), q1);
+    QVERIFY(rows(2027, 2).isEmpty());
 }
 
 void TestTaxPayments::withholdingFollowsOrder_data()
