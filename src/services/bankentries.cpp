@@ -125,10 +125,16 @@ BudgetOrders::BudgetOrders(const Database &db)
 
 void BudgetOrders::expect(const QList<StatementEntry> &entries)
 {
-    for (const StatementEntry &e : entries)
-        if (!e.credit && !e.severalParties)
-            for (const QString &id : namedIds(e))
+    for (const StatementEntry &e : entries) {
+        if (e.credit || e.severalParties)
+            continue;
+        // Only an order the entry executes, of its amount, waits for it.
+        for (const QString &id : namedIds(e)) {
+            if (std::any_of(orders_.cbegin(), orders_.cend(),
+                            [&](const Order &o) { return o.endToEnd == id && o.amount == e.amount; }))
                 ++named_[id];
+        }
+    }
 }
 
 std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
@@ -162,7 +168,7 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
     const BudgetTax textTax = taxOf(details);
     for (qsizetype i = 0; i < orders_.size(); ++i) {
         const Order &o = orders_.at(i);
-        if ((!account.isEmpty() && o.iban != account) || o.amount != e.amount || named_.contains(o.endToEnd))
+        if ((!account.isEmpty() && o.iban != account) || o.amount != e.amount)
             continue;
         const QString basis = banktext::foldedName(o.basis);
         const QRegularExpressionMatch month = period.match(o.basis);
@@ -170,6 +176,9 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
                          : month.hasMatch() && details.contains(month.captured(0)) ? 1
                                                                                    : 0;
         if (account.isEmpty() && rank < 2)
+            continue;
+        // An order a later entry names by its id waits for it, unless this one's text names it too.
+        if (rank == 0 && named_.contains(o.endToEnd))
             continue;
         // A text that names another tax than the order's pays that tax, not the order.
         const BudgetTax own = rank < 2 && textTax != BudgetTax::Unknown ? taxOf(o.basis) : BudgetTax::Unknown;

@@ -57,8 +57,9 @@ public:
     // is executed once.
     std::optional<Match> take(const StatementEntry &e);
 
-    // Leaves each order that one of a statement's payments names by its end-to-end id for that payment: one of its
-    // figures earlier in the file, naming none, does not take it.
+    // Leaves each order that one of a statement's payments of its amount names by its end-to-end id for that
+    // payment: one of its figures earlier in the file whose text names neither the order's basis nor its period
+    // does not take it.
     void expect(const QList<StatementEntry> &entries);
 
     // The budget account an IBAN is of (its code and payee), or none.

@@ -75,6 +75,7 @@ private slots:
     void budgetOrderExecutedTwice_data();
     void budgetOrderExecutedTwice();
     void budgetPaymentToTheNewestOrder();
+    void budgetOrderNamedLaterInTheFile_data();
     void budgetOrderNamedLaterInTheFile();
     void camtChargesInsideAnEntry_data();
     void camtChargesInsideAnEntry();
@@ -462,10 +463,35 @@ void TestBankEntries::budgetPaymentToTheNewestOrder()
              QStringList{QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)").arg(march)});
 }
 
-// An order a later line of the statement names by its end-to-end id is left for that line: the line before it, of
-// the same account and amount and naming no order, executes the other order.
+// An order a later line of the statement names by its end-to-end id, of its amount, is left for that line: the
+// line before it, of the same account and amount and naming neither order, executes the other order. A line whose
+// text names the order's period still takes it, and the naming line is told as paid twice.
+void TestBankEntries::budgetOrderNamedLaterInTheFile_data()
+{
+    QTest::addColumn<QByteArray>("text");   // of the first line, naming no end-to-end id
+    QTest::addColumn<QByteArray>("amount"); // of the second line, naming March's order
+    QTest::addColumn<QStringList>("lines"); // %F February's id, %M March's
+    QTest::addColumn<QString>("note");      // the one note's beginning, or empty
+    const QString feb = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 02.2026 (%F)");
+    const QString mar = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (%M)");
+    QTest::newRow("text naming no order") << QByteArray("ДДС") << QByteArray("500.00") << QStringList{feb, mar}
+                                          << QString();
+    QTest::newRow("text naming March") << QByteArray("ДДС за 03.2026") << QByteArray("500.00")
+                                       << QStringList{mar, mar}
+                                       << QStringLiteral("Движение 2 за 500,00 EUR е записано по сметка 4532 като "
+                                                         "плащането към бюджета „%M“");
+    QTest::newRow("named at another amount")
+        << QByteArray("ДДС") << QByteArray("400.00")
+        << QStringList{mar, QStringLiteral("4532 503 40000 Плащане към НАП: ДДС за 03.2026")}
+        << QStringLiteral("Движение 2 за 400,00 EUR назовава плащането към бюджета „ДДС за 03.2026“ (%M)");
+}
+
 void TestBankEntries::budgetOrderNamedLaterInTheFile()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, amount);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, note);
     BudgetBooks b;
     QTemporaryDir dir;
     const qint64 february =
@@ -474,23 +500,34 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile()
     b.db->exec(QStringLiteral("UPDATE budget_payments SET exported_at = '2026-03-12 09:00:00'"));
     const qint64 march = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 03.2026")).id;
     QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("two.xml")), Execution, 0).error, QString());
-    const auto entry = [](const QByteArray &refs) {
-        return "<Ntry><Amt Ccy=\"EUR\">500.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2026-04-15</Dt></BookgDt>"
-               "<NtryDtls><TxDtls>" + refs + "<RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
-               + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>ДДС</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
+    const auto entry = [](const QByteArray &sum, const QByteArray &refs, const QByteArray &details) {
+        return "<Ntry><Amt Ccy=\"EUR\">" + sum + "</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2026-04-15</Dt>"
+               "</BookgDt><NtryDtls><TxDtls>" + refs + "<RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
+               + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>" + details
+               + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
     };
     const QByteArray camt = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>B-15</Id><Acct><Id><IBAN>"
-                            + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>" + entry({})
-                            + entry("<Refs><EndToEndId>TUVEL-BP-" + QByteArray::number(march)
-                                    + "</EndToEndId></Refs>")
+                            + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+                            + entry("500.00", {}, text)
+                            + entry(amount,
+                                    "<Refs><EndToEndId>TUVEL-BP-" + QByteArray::number(march) + "</EndToEndId></Refs>",
+                                    "ДДС")
                             + "</Stmt></BkToCstmrStmt></Document>";
+    const auto ids = [&](QString t) {
+        return t.replace(QStringLiteral("%F"), QStringLiteral("TUVEL-BP-%1").arg(february))
+            .replace(QStringLiteral("%M"), QStringLiteral("TUVEL-BP-%1").arg(march));
+    };
+    QStringList expected;
+    for (const QString &l : std::as_const(lines))
+        expected << ids(l);
     QStringList notes;
     const OpResult r = b.bank().importStatement(camt, QStringLiteral("15.xml"), 0, &notes);
     QCOMPARE(r.error, QString());
-    QCOMPARE(b.lines(r.id),
-             (QStringList{QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 02.2026 (TUVEL-BP-%1)").arg(february),
-                          QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)").arg(march)}));
-    QCOMPARE(notes.filter(QStringLiteral("Движение")), QStringList());
+    QCOMPARE(b.lines(r.id), expected);
+    const QStringList told = notes.filter(QStringLiteral("Движение"));
+    QCOMPARE(told.size(), note.isEmpty() ? 0 : 1);
+    if (!note.isEmpty())
+        QVERIFY2(told.first().startsWith(ids(note)), qPrintable(told.first()));
 }
 
 // An entry's charges inside its amount are the bank's fee: Бета pays ф-ра 101 of 800,00 and 798,00 come in with
