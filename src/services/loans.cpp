@@ -434,11 +434,13 @@ QList<LoanRow> LoanService::dueBy(const QDate &date) const
 std::optional<Money> LoanService::principalDueAfter(const QString &account, const QDate &date,
                                                     const QDate &horizon, LoanSide side) const
 {
-    // A document posted by the date, or after it, that no storno took back.
+    // A document posted by the date, or after it, as it stood at the end of the date: a storno dated later does
+    // not take it back yet.
     const auto posted = [](const char *id, const char *when) {
         return QStringLiteral("EXISTS (SELECT 1 FROM documents d WHERE d.id = %1 AND d.status = ?2 "
                               "AND d.doc_date %2 ?3 AND %3)")
-            .arg(QLatin1String(id), QLatin1String(when), reversal::notReversed(QStringLiteral("d.id")));
+            .arg(QLatin1String(id), QLatin1String(when),
+                 reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?3")));
     };
     const bool debts = side == LoanSide::Debts;
     QSqlQuery q = db_.exec(

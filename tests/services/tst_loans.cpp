@@ -95,6 +95,8 @@ private slots:
     void documentsFreezePrincipalAndKind_data();
     void documentsFreezePrincipalAndKind();
     void paymentTakenBack();
+    void owedAsOnTheBalanceSheetDate_data();
+    void owedAsOnTheBalanceSheetDate();
 };
 
 void TestLoans::schedules_data()
@@ -554,6 +556,58 @@ void TestLoans::paymentTakenBack()
     QVERIFY(b.loans().load(id));
     QCOMPARE(b.figures(id).size(), 3);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong(), records);
+}
+
+void TestLoans::owedAsOnTheBalanceSheetDate_data()
+{
+    QTest::addColumn<QDate>("drawdownStorno"); // none: the drawdown stands
+    QTest::addColumn<int>("paid");             // instalments paid on 20.12.2026
+    QTest::addColumn<QDate>("paymentStorno");  // of the last of them; none: they stand
+    QTest::addColumn<qint64>("later");         // -1: the contract is not on the account at 31.12.2026
+    // 24 000,00 drawn 15.12.2026, 24 instalments of 1 000,00 from 15.01.2027: the twelve of 2028 are due after a year.
+    QTest::newRow("drawdown stornoed in the next year") << QDate(2027, 1, 10) << 0 << QDate() << qint64(1200000);
+    QTest::newRow("drawdown stornoed by the date") << QDate(2026, 12, 20) << 0 << QDate() << qint64(-1);
+    // Thirteen paid early, the one of 15.01.2028 among them: eleven of 2028 are left.
+    QTest::newRow("early payment stornoed in the next year") << QDate() << 13 << QDate(2027, 1, 10) << qint64(1100000);
+    QTest::newRow("early payment stornoed by the date") << QDate() << 13 << QDate(2026, 12, 28) << qint64(1200000);
+}
+
+// What a contract owes at the balance-sheet date reads its documents as they stood then: a storno dated later does
+// not take them back yet.
+void TestLoans::owedAsOnTheBalanceSheetDate()
+{
+    QFETCH(QDate, drawdownStorno);
+    QFETCH(int, paid);
+    QFETCH(QDate, paymentStorno);
+    QFETCH(qint64, later);
+    LoanBooks b;
+    Loan l;
+    l.name = QStringLiteral("ОББ 24");
+    l.principal = Money{2400000};
+    l.start = QDate(2026, 12, 15);
+    l.firstDue = QDate(2027, 1, 15);
+    l.instalments = 24;
+    l.method = QStringLiteral("linear");
+    l.principalAccount = QStringLiteral("152");
+    l.interestAccount = QStringLiteral("622");
+    const qint64 id = b.saved(l);
+    DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
+    const OpResult draw = b.loans().drawdown(id, QDate(), true);
+    QVERIFY2(draw.ok(), qPrintable(draw.error));
+    qint64 last = 0;
+    const QList<LoanRow> plan = b.loans().schedule(id);
+    for (int i = 0; i < paid; ++i) {
+        const OpResult r = b.loans().pay(plan.at(i).id, QDate(2026, 12, 20), std::nullopt, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        last = r.id;
+    }
+    if (drawdownStorno.isValid())
+        QVERIFY(docs.storno(draw.id, drawdownStorno).ok());
+    if (paymentStorno.isValid())
+        QVERIFY(docs.storno(last, paymentStorno).ok());
+    const std::optional<Money> owed =
+        b.loans().principalDueAfter(QStringLiteral("152"), QDate(2026, 12, 31), QDate(2027, 12, 31));
+    QCOMPARE(owed ? owed->cents : qint64(-1), later);
 }
 
 QTEST_GUILESS_MAIN(TestLoans)
