@@ -45,6 +45,27 @@ bool accountExists(const Database &db, const QString &code, AccountScope scope)
                                [&] { return db.scalar(sql, {code}).toBool(); });
 }
 
+namespace {
+
+bool resultOfSide(const Database &db, const QString &code, const QString &kind, QChar cls)
+{
+    if (accclass::result(code) && code.startsWith(cls))
+        return true;
+    return db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {code}).toString() == kind;
+}
+
+} // namespace
+
+bool costAccount(const Database &db, const QString &code)
+{
+    return resultOfSide(db, code, acckind::Expense, QLatin1Char('6'));
+}
+
+bool incomeAccount(const Database &db, const QString &code)
+{
+    return resultOfSide(db, code, acckind::Income, QLatin1Char('7'));
+}
+
 QStringList ChartService::kinds()
 {
     return {acckind::Active,  acckind::Passive,    acckind::ActivePassive, acckind::Expense,

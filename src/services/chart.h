@@ -81,4 +81,9 @@ enum class AccountScope { Any, Ledger, Postable };
 // Whether the account exists within the scope.
 bool accountExists(const Database &db, const QString &code, AccountScope scope);
 
+// Whether the account books a cost: of the kind "expense", or a result account of class 6; an income: of the kind
+// "income", or a result account of class 7.
+bool costAccount(const Database &db, const QString &code);
+bool incomeAccount(const Database &db, const QString &code);
+
 } // namespace tuvel

@@ -81,6 +81,34 @@ DocumentInput internalOrder(const QDate &date, qint64 partner, const QString &ba
     return input;
 }
 
+// What is wrong with the deferral's accounts for its kind: a cost paid ahead waits on no liability and becomes no
+// income, an income received ahead waits on no asset and becomes no cost.
+QString sideRefusal(const Database &db, const Deferral &deferral)
+{
+    const QString balance =
+        db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {deferral.balanceAccount}).toString();
+    if (deferral.kind == deferralkind::Expense) {
+        if (incomeAccount(db, deferral.resultAccount))
+            return QStringLiteral("Разходът за бъдещи периоди се признава като разход: изберете сметка за разходи, "
+                                  "не сметка %1 за приходи.")
+                .arg(deferral.resultAccount);
+        if (balance == acckind::Passive)
+            return QStringLiteral("Разходът за бъдещи периоди е актив: изберете активна сметка, по която да чака, "
+                                  "не пасивната %1.")
+                .arg(deferral.balanceAccount);
+        return {};
+    }
+    if (costAccount(db, deferral.resultAccount))
+        return QStringLiteral("Приходът за бъдещи периоди се признава като приход: изберете сметка за приходи, не "
+                              "сметка %1 за разходи.")
+            .arg(deferral.resultAccount);
+    if (balance == acckind::Active)
+        return QStringLiteral("Приходът за бъдещи периоди е пасив: изберете пасивна сметка, по която да чака, не "
+                              "активната %1.")
+            .arg(deferral.balanceAccount);
+    return {};
+}
+
 } // namespace
 
 DeferralService::DeferralService(const Database &db, QString user)
@@ -141,7 +169,17 @@ OpResult DeferralService::save(const Deferral &deferral) const
         if (!deferralmethod::all().contains(deferral.method))
             return fail(QStringLiteral("Изберете как се дели сумата: поравно по месеци или по дните на всеки месец."));
         const QString &method = deferral.method;
-        if (deferral.id < 1) {
+        const std::optional<Deferral> stored = deferral.id < 1 ? std::nullopt : load(deferral.id);
+        if (deferral.id >= 1 && !stored)
+            return fail(Missing);
+        // A deferral stored before the check keeps its accounts until they or its kind change.
+        if (!stored || stored->kind != deferral.kind || stored->balanceAccount != deferral.balanceAccount
+            || stored->resultAccount != deferral.resultAccount) {
+            const QString side = sideRefusal(db_, deferral);
+            if (!side.isEmpty())
+                return fail(side);
+        }
+        if (!stored) {
             const qint64 id =
                 db_.exec(QStringLiteral("INSERT INTO deferrals (kind, name, partner_id, source_doc_id, total_cents, "
                                         "start_date, end_date, method, balance_account, result_account, active, "
@@ -159,9 +197,6 @@ OpResult DeferralService::save(const Deferral &deferral) const
                        QStringLiteral("deferral"), id);
             return OpResult{id, {}};
         }
-        const std::optional<Deferral> stored = load(deferral.id);
-        if (!stored)
-            return fail(Missing);
         const bool frozenChanged = stored->total != deferral.total || stored->start != deferral.start
                                    || stored->end != deferral.end || stored->method != deferral.method
                                    || stored->kind != deferral.kind;

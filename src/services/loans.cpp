@@ -57,16 +57,10 @@ const QString HasAnyDocument = QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan
 // a claim's interest is an income and its principal no liability.
 QString sideRefusal(const Database &db, const Loan &loan)
 {
-    const auto kindOf = [&](const QString &code) {
-        return db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {code}).toString();
-    };
-    const auto resultOf = [](const QString &code, QChar cls) {
-        return accclass::result(code) && code.startsWith(cls);
-    };
-    const QString interest = kindOf(loan.interestAccount);
-    const QString principal = kindOf(loan.principalAccount);
+    const QString principal =
+        db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {loan.principalAccount}).toString();
     if (loankind::isDebt(loan.kind)) {
-        if (interest == acckind::Income || resultOf(loan.interestAccount, QLatin1Char('7')))
+        if (incomeAccount(db, loan.interestAccount))
             return QStringLiteral("Лихвите по получен кредит или лизинг са разход: изберете сметка за разходи за "
                                   "лихви, не сметка %1 за приходи.")
                 .arg(loan.interestAccount);
@@ -76,7 +70,7 @@ QString sideRefusal(const Database &db, const Loan &loan)
                 .arg(loan.principalAccount);
         return {};
     }
-    if (interest == acckind::Expense || resultOf(loan.interestAccount, QLatin1Char('6')))
+    if (costAccount(db, loan.interestAccount))
         return QStringLiteral("Лихвите по предоставен заем или депозит са приход: изберете сметка за приходи от "
                               "лихви, не сметка %1 за разходи.")
             .arg(loan.interestAccount);

@@ -99,6 +99,9 @@ private slots:
     void plans();
     void refusals_data();
     void refusals();
+    void accountsOfItsKind_data();
+    void accountsOfItsKind();
+    void storedOnTheWrongSide();
     void monthlyRuns();
     void frozenAfterRun();
     void stornoOfALaterMonth();
@@ -190,6 +193,77 @@ void TestDeferrals::refusals()
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(b.service().save(x).error, error);
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+void TestDeferrals::accountsOfItsKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("error");
+    // An insurance of 1 200,00 paid for 01.07.2026–30.06.2027, a rent of 2 400,00 received for 01.10.2026–30.09.2027.
+    QTest::newRow("insurance on 490") << "expense" << "490" << "602" << "";
+    QTest::newRow("rent on 751") << "income" << "751" << "702" << "";
+    QTest::newRow("rent on 490, beside the insurance")
+        << "income" << "490" << "702"
+        << "Приходът за бъдещи периоди е пасив: изберете пасивна сметка, по която да чака, не активната 490.";
+    QTest::newRow("insurance on 751")
+        << "expense" << "751" << "602"
+        << "Разходът за бъдещи периоди е актив: изберете активна сметка, по която да чака, не пасивната 751.";
+    QTest::newRow("rent recognised as a cost")
+        << "income" << "751" << "629"
+        << "Приходът за бъдещи периоди се признава като приход: изберете сметка за приходи, не сметка 629 за разходи.";
+    QTest::newRow("insurance recognised as an income")
+        << "expense" << "490" << "702"
+        << "Разходът за бъдещи периоди се признава като разход: изберете сметка за разходи, не сметка 702 за приходи.";
+    QTest::newRow("an account of both sides waits either") << "income" << "503" << "702" << "";
+}
+
+// A cost paid ahead waits on an asset and becomes a cost, an income received ahead waits on a liability and becomes
+// an income: the two never net on one account.
+void TestDeferrals::accountsOfItsKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, balance);
+    QFETCH(QString, result);
+    QFETCH(QString, error);
+    DeferralBooks b;
+    b.account(QStringLiteral("490"), QStringLiteral("active"), QStringLiteral("4"));
+    b.account(QStringLiteral("751"), QStringLiteral("passive"), QStringLiteral("7"));
+    const bool income = kind == QLatin1String("income");
+    Deferral x = income ? b.policy(240000, QDate(2026, 10, 1), QDate(2027, 9, 30))
+                        : b.policy(120000, QDate(2026, 7, 1), QDate(2027, 6, 30));
+    x.kind = kind;
+    x.balanceAccount = balance;
+    x.resultAccount = result;
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.service().save(x).error, error);
+    if (!error.isEmpty())
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+// An income stored on an asset before the check is still read and may be stopped; a change of its accounts must
+// put them on its side.
+void TestDeferrals::storedOnTheWrongSide()
+{
+    DeferralBooks b;
+    Deferral x = b.policy(240000, QDate(2026, 10, 1), QDate(2027, 9, 30));
+    x.kind = QStringLiteral("income");
+    x.balanceAccount = QStringLiteral("282");
+    x.resultAccount = QStringLiteral("702");
+    const qint64 id = b.saved(x);
+    b.db->exec(QStringLiteral("UPDATE deferrals SET balance_account = '281' WHERE id = ?"), {id});
+    Deferral stored = *b.service().load(id);
+    stored.active = false;
+    QCOMPARE(b.service().save(stored).error, QString());
+    stored.resultAccount = QStringLiteral("629");
+    QVERIFY(b.service().save(stored).error.startsWith(QStringLiteral("Приходът за бъдещи периоди се признава")));
+    stored.resultAccount = QStringLiteral("702");
+    stored.kind = QStringLiteral("expense");
+    QVERIFY(b.service().save(stored).error.startsWith(QStringLiteral("Разходът за бъдещи периоди се признава")));
+    stored.kind = QStringLiteral("income");
+    stored.balanceAccount = QStringLiteral("282");
+    QCOMPARE(b.service().save(stored).error, QString());
 }
 
 void TestDeferrals::monthlyRuns()

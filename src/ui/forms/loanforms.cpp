@@ -285,10 +285,19 @@ QVariantMap accrualSubmit(const Env &env, const QString &, const QVariantMap &va
                 QStringLiteral("fs.ac"));
 }
 
-// The balance account a deferral waits on, opened with its SAF-T account when the chart lacks it.
-QList<SuggestedAccount> deferralBalance()
+// The balance account a deferral of the kind waits on, opened with its SAF-T account when the chart lacks it: a cost
+// paid ahead on 490, an income received ahead on 751 of the incomes of later periods, never the two on one account.
+QList<SuggestedAccount> deferralBalance(const QString &kind)
 {
+    if (kind == deferralkind::Income)
+        return {{QStringLiteral("751"), QStringLiteral("Приходи за бъдещи периоди"), acckind::Passive}};
     return {{QStringLiteral("490"), QStringLiteral("Разходи за бъдещи периоди"), acckind::Active, QStringLiteral("651")}};
+}
+
+// The balance accounts of both kinds, which a form may offer and open.
+QList<SuggestedAccount> deferralBalances()
+{
+    return deferralBalance(deferralkind::Expense) + deferralBalance(deferralkind::Income);
 }
 
 QVariantMap deferralForm(const Env &env, const QString &arg)
@@ -300,18 +309,28 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
         if (const std::optional<Deferral> stored = DeferralService(env.db, env.user).load(wholeNumber(arg)))
             d = *stored;
     }
+    const QString intro = QStringLiteral(
+        "сумата чака по балансова сметка и месец по месец става разход или приход: „Отчети › Още › Разсрочвания › "
+        "Признай за месеца“. Документът, с който сумата е отишла по балансовата сметка, се въвежда отделно.");
+    // Choosing a kind brings its balance account, and the subtitle says when the chart lacks it.
+    QVariantList kinds = titledOptions(deferralkind::all(), deferralkind::title);
+    QVariantMap subtitles;
+    for (QVariant &o : kinds) {
+        QVariantMap choice = o.toMap();
+        const QString kind = choice.value(QStringLiteral("value")).toString();
+        QString missing;
+        choice.insert(QStringLiteral("fills"),
+                      QVariantMap{{QStringLiteral("balance"),
+                                   suggestedAccount(env.db, {}, deferralBalance(kind), &missing)}});
+        subtitles.insert(kind, intro + missing);
+        o = choice;
+    }
     QString missing;
-    d.balanceAccount = suggestedAccount(env.db, d.balanceAccount, deferralBalance(), &missing);
-    return describe(
-        d.id == 0 ? QStringLiteral("Ново разсрочване") : d.name,
-        QStringLiteral("сумата чака по балансова сметка и месец по месец става разход или приход: „Отчети › Още › "
-                       "Разсрочвания › Признай за месеца“. Документът, с който сумата е отишла по балансовата сметка, "
-                       "се въвежда отделно.")
-            + missing,
-        QStringLiteral("Запиши"),
+    d.balanceAccount = suggestedAccount(env.db, d.balanceAccount, deferralBalance(d.kind), &missing);
+    QVariantMap form = describe(
+        d.id == 0 ? QStringLiteral("Ново разсрочване") : d.name, intro + missing, QStringLiteral("Запиши"),
         {field(QStringLiteral("name"), QStringLiteral("Какво се разсрочва"), d.name),
-         half(QStringLiteral("kind"), QStringLiteral("Вид"), d.kind, Combo,
-              titledOptions(deferralkind::all(), deferralkind::title)),
+         half(QStringLiteral("kind"), QStringLiteral("Вид"), d.kind, Combo, kinds),
          half(QStringLiteral("total"), QStringLiteral("Сума, EUR"), d.total.cents == 0 ? QString() : d.total.toString()),
          halfDate(QStringLiteral("start"), QStringLiteral("От дата"), d.start),
          halfDate(QStringLiteral("end"), QStringLiteral("До дата"), d.end),
@@ -320,10 +339,16 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
          half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(d.partnerId), Combo,
               partnerOptions(env.db)),
          field(QStringLiteral("balance"), QStringLiteral("Балансова сметка, по която чака"), d.balanceAccount, Combo,
-               withSuggested(env.db, accountOptions(env.db, true), deferralBalance())),
+               withSuggested(env.db, accountOptions(env.db, true), deferralBalances())),
          field(QStringLiteral("result"), QStringLiteral("Сметка за разхода или прихода"), d.resultAccount, Combo,
                accountOptions(env.db, false)),
          field(QStringLiteral("active"), QStringLiteral("Активно"), d.id == 0 || d.active, Check)});
+    // A stored deferral keeps its subtitle: its accounts are chosen.
+    if (d.id == 0) {
+        form.insert(QStringLiteral("subtitleBy"), QStringLiteral("kind"));
+        form.insert(QStringLiteral("subtitles"), subtitles);
+    }
+    return form;
 }
 
 QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -348,7 +373,7 @@ QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap
     d.active = flag(values, QStringLiteral("active"));
     d.total = *total;
     const OpResult r = transact(env.db, [&]() -> OpResult {
-        const OpResult opened = openSuggested(env, {d.balanceAccount}, deferralBalance());
+        const OpResult opened = openSuggested(env, {d.balanceAccount}, deferralBalances());
         return opened.ok() ? service.save(d) : opened;
     });
     return done(env, r, QStringLiteral("Разсрочването „%1“ е записано.").arg(d.name.simplified()),

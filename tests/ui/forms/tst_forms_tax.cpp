@@ -44,6 +44,7 @@ private slots:
     void withhold();
     void suggestedAccounts_data();
     void suggestedAccounts();
+    void deferralOpensItsAccount_data();
     void deferralOpensItsAccount();
     void taxAccrualOpensItsAccounts();
 };
@@ -251,29 +252,58 @@ void TestFormsTax::suggestedAccounts()
         QVariant(forms::option(code, QStringLiteral("%1 · %2 (нова)").arg(code, name)))));
 }
 
-// Saving a deferral on the proposed 490 that the chart lacks opens it, filed in SAF-T as 651; a refused save opens
-// nothing.
+void TestFormsTax::deferralOpensItsAccount_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("opened"); // name, kind and parent of the account opened
+    QTest::addColumn<QString>("saft");
+    QTest::newRow("a cost paid ahead") << "expense" << "602" << "490" << "Разходи за бъдещи периоди · active · 4"
+                                       << "651";
+    QTest::newRow("an income received ahead") << "income" << "702" << "751"
+                                              << "Приходи за бъдещи периоди · passive · 7" << "751";
+}
+
+// The kind brings its balance account: a cost paid ahead waits on 490, filed in SAF-T as 651, an income received
+// ahead on 751, so that the two never net. Saving on the proposed account that the chart lacks opens it; a refused
+// save opens nothing.
 void TestFormsTax::deferralOpensItsAccount()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, result);
+    QFETCH(QString, code);
+    QFETCH(QString, opened);
+    QFETCH(QString, saft);
     FormCompany c;
     const QString key = QStringLiteral("deferral:new");
+    QString brought;
+    for (const QVariant &o : c.field(key, QStringLiteral("kind")).value(QStringLiteral("options")).toList()) {
+        if (o.toMap().value(QStringLiteral("value")).toString() == kind)
+            brought = o.toMap().value(QStringLiteral("fills")).toMap().value(QStringLiteral("balance")).toString();
+    }
+    QCOMPARE(brought, code);
+    const QString subtitle =
+        c.forms.form(key).value(QStringLiteral("subtitles")).toMap().value(kind).toString();
+    QVERIFY2(subtitle.contains(QStringLiteral("Сметка %1 „").arg(code)), qPrintable(subtitle));
     const QVariantMap filled = c.filled(key, {{QStringLiteral("name"), QStringLiteral("Застраховка")},
+                                              {QStringLiteral("kind"), kind},
+                                              {QStringLiteral("balance"), brought},
                                               {QStringLiteral("total"), QStringLiteral("1200")},
-                                              {QStringLiteral("result"), QStringLiteral("602")}});
-    QCOMPARE(filled.value(QStringLiteral("balance")).toString(), QStringLiteral("490"));
+                                              {QStringLiteral("result"), result}});
     QVariantMap bad = filled;
     bad.insert(QStringLiteral("end"), QStringLiteral("01.01.2020"));
     const QVariantMap refused = c.submit(key, bad);
     QVERIFY(!refused.value(QStringLiteral("ok")).toBool());
-    QVERIFY(!accountExists(c.db(), QStringLiteral("490"), AccountScope::Any));
+    QVERIFY(!accountExists(c.db(), code, AccountScope::Any));
 
     const QVariantMap r = c.submit(key, filled);
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-    QVERIFY(accountExists(c.db(), QStringLiteral("490"), AccountScope::Postable));
+    QVERIFY(accountExists(c.db(), code, AccountScope::Postable));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT name || ' · ' || kind || ' · ' || parent_code FROM accounts "
-                                          "WHERE code = '490'")).toString(),
-             QStringLiteral("Разходи за бъдещи периоди · active · 4"));
-    QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("490")), QStringLiteral("651"));
+                                          "WHERE code = ?"), {code}).toString(),
+             opened);
+    QCOMPARE(SaftService(c.db(), {}).accountOf(code), saft);
     QCOMPARE(DeferralService(c.db(), {}).list(false).size(), 1);
 }
 
