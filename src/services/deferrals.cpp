@@ -17,6 +17,7 @@
 #include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
+#include "services/madedrafts.h"
 #include "services/postingeffects.h"
 #include "support.h"
 
@@ -538,9 +539,37 @@ void discardAccrual(const PostingContext &context, const Document &draft)
     dropReverseDraft(context, draft.id, QStringLiteral("изтритото начисление"));
 }
 
-// The reverse entry takes back a standing accrual only: not one still a draft, nor one reversed since.
+// The lines of the document with their sides swapped: what its reverse entry books.
+QList<MadeLine> swapped(const Database &db, qint64 documentId)
+{
+    QList<MadeLine> lines;
+    if (const std::optional<Document> doc = DocumentRepository(db).load(documentId)) {
+        for (const EntryLine &l : doc->lines)
+            lines << MadeLine{l.credit, l.debit, l.amount};
+    }
+    return lines;
+}
+
+// An accrual's draft posts only while its reverse entry takes back what it books.
+QString accrualPosting(const PostingContext &context, const Document &doc)
+{
+    const qint64 reverse = context.database
+                               .scalar(QStringLiteral("SELECT COALESCE(reversal_doc_id, 0) FROM accruals "
+                                                      "WHERE document_id = ?"),
+                                       {doc.id})
+                               .toLongLong();
+    if (reverse == 0 || madeAsGiven(doc, swapped(context.database, reverse)))
+        return {};
+    return QStringLiteral("Сумите или сметките на начислението вече не са като в обратната му статия. Изтрийте "
+                          "черновата на начислението и го въведете наново от „Начисления“.");
+}
+
+// The reverse entry takes back a standing accrual only, not one still a draft nor one reversed since, and takes back
+// what it booked.
 QString reverseEntryPosting(const PostingContext &context, const Document &doc)
 {
+    if (const QString accrual = accrualPosting(context, doc); !accrual.isEmpty())
+        return accrual;
     QSqlQuery q = context.database.exec(
         QStringLiteral("SELECT a.document_id, d.status = ?, ") + reversal::reversed(QStringLiteral("a.document_id"))
             + QStringLiteral(", d.doc_date FROM accruals a JOIN documents d ON d.id = a.document_id "
@@ -555,10 +584,36 @@ QString reverseEntryPosting(const PostingContext &context, const Document &doc)
         return QStringLiteral("Начислението %1 е сторнирано: обратната му статия не се осчетоводява. Изтрийте "
                               "черновата.")
             .arg(DocumentRepository(context.database).reference(q.value(0).toLongLong()));
+    if (!madeAsGiven(doc, swapped(context.database, q.value(0).toLongLong())))
+        return QStringLiteral("Сумите или сметките на обратната статия вече не са като в начислението %1: тя взема "
+                              "обратно точно начисленото. Върнете ги в черновата.")
+            .arg(DocumentRepository(context.database).reference(q.value(0).toLongLong()));
     return {};
 }
 
+// A month's draft of the deferrals posts with the parts and accounts of the deferrals it recognises.
+QString runPosting(const PostingContext &context, const Document &doc)
+{
+    QList<MadeLine> given;
+    context.database.each(
+        QStringLiteral("SELECT f.kind, f.balance_account, f.result_account, r.amount_cents "
+                       "FROM deferral_runs r JOIN deferrals f ON f.id = r.deferral_id WHERE r.document_id = ?"),
+        {doc.id}, [&](const SqlRow &r) {
+            const Money amount{r.integer(3)};
+            given << (r.text(0) == deferralkind::Income ? MadeLine{r.text(1), r.text(2), amount}
+                                                         : MadeLine{r.text(2), r.text(1), amount});
+        });
+    if (given.isEmpty() || madeAsGiven(doc, given))
+        return {};
+    return QStringLiteral("Черновата признава разсрочванията за %1, а сумите или сметките ѝ вече не са като в "
+                          "плана им. Признайте месеца наново от „Разсрочвания“.")
+        .arg(doc.date.toString(QStringLiteral("MM.yyyy")));
+}
+
 } // namespace
+
+extern const PostingEffect deferralRunEffect;
+const PostingEffect deferralRunEffect{.check = &runPosting};
 
 extern const PostingEffect accrualEffect;
 const PostingEffect accrualEffect{.check = &reverseEntryPosting,

@@ -17,6 +17,8 @@
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/documents.h"
+#include "services/madedrafts.h"
+#include "services/postingeffects.h"
 #include "support.h"
 
 namespace tuvel {
@@ -608,5 +610,58 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         return OpResult{loanId, {}};
     });
 }
+
+namespace {
+
+const QString RemakeIt = QStringLiteral("Изтрийте черновата и я направете наново от „Кредити, лизинги и депозити“.");
+
+// A draft of the loan's drawdown or of an instalment posts with the amounts and accounts its contract and schedule
+// hold; the bank account or till it goes through may be another.
+QString madeLoanPosting(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    const LoanService loans{db, context.user};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT loan_id, no, principal_cents, interest_cents FROM loan_schedule "
+                                         "WHERE document_id = ?"),
+                          {doc.id});
+    if (q.next()) {
+        const std::optional<Loan> loan = loans.load(q.value(0).toLongLong());
+        if (!loan)
+            return {};
+        const bool out = loan->isDebt();
+        QList<MadeLine> given;
+        for (const auto &[account, cents] : {std::pair{loan->principalAccount, q.value(2).toLongLong()},
+                                             std::pair{loan->interestAccount, q.value(3).toLongLong()}}) {
+            if (cents != 0)
+                given << (out ? MadeLine{account, {}, Money{cents}} : MadeLine{{}, account, Money{cents}});
+        }
+        if (madeAsGiven(doc, given))
+            return {};
+        return QStringLiteral("Черновата е на вноска %1 по „%2“, а сумите или сметките ѝ вече не са като в "
+                              "погасителния план. ")
+                   .arg(q.value(1).toInt())
+                   .arg(loan->name)
+            + RemakeIt;
+    }
+    const qint64 drawn =
+        db.scalar(QStringLiteral("SELECT id FROM loans WHERE drawdown_doc_id = ?"), {doc.id}).toLongLong();
+    if (drawn == 0)
+        return {};
+    const std::optional<Loan> loan = loans.load(drawn);
+    if (!loan)
+        return {};
+    const MadeLine line = loan->kind == loankind::Taken ? MadeLine{{}, loan->principalAccount, loan->principal}
+                                                        : MadeLine{loan->principalAccount, {}, loan->principal};
+    if (madeAsGiven(doc, {line}))
+        return {};
+    return QStringLiteral("Черновата е за главницата по „%1“, а сумата или сметката ѝ вече не са като в договора. ")
+               .arg(loan->name)
+        + RemakeIt;
+}
+
+} // namespace
+
+extern const PostingEffect loanEffect;
+const PostingEffect loanEffect{.check = &madeLoanPosting};
 
 } // namespace tuvel

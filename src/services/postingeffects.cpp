@@ -19,6 +19,8 @@ namespace tuvel {
     X(interestEffect)                                                                                                 \
     X(tradeEffect)                                                                                                    \
     X(annualTaxEffect)                                                                                                \
+    X(loanEffect)                                                                                                     \
+    X(deferralRunEffect)                                                                                              \
     X(accrualEffect)                                                                                                  \
     X(budgetOrdersEffect)                                                                                             \
     X(leavePayEffect)                                                                                                 \

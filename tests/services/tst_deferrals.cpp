@@ -1,3 +1,4 @@
+#include "drafteditfixture.h"
 #include "ledgerfixture.h"
 
 #include "core/doctypes.h"
@@ -113,6 +114,8 @@ private slots:
     void accruals();
     void accrualTakenBack();
     void reverseEntryWaitsForItsAccrual();
+    void draftsPostAsMade_data();
+    void draftsPostAsMade();
 };
 
 void TestDeferrals::plans_data()
@@ -643,6 +646,75 @@ void TestDeferrals::reverseEntryWaitsForItsAccrual()
     QVERIFY2(back.ok(), qPrintable(back.error));
     QCOMPARE(b.balance("602"), qint64(0));
     QCOMPARE(b.balance("401"), qint64(0));
+}
+
+void TestDeferrals::draftsPostAsMade_data()
+{
+    QTest::addColumn<QString>("draft"); // "accrual", "reverse" (of a posted accrual) or "run" (January's)
+    QTest::addColumn<qint64>("amount"); // its line's amount as edited in „Операции“; 0: as made
+    QTest::addColumn<QString>("error");
+    // An accrual of 1 000,00 on 602/401 on 31.12.2026 with its reverse entry of 01.01.2027; an insurance of 1 200,00
+    // over 2026, 100,00 a month.
+    QTest::newRow("accrual as made") << "accrual" << qint64(0) << "";
+    QTest::newRow("accrual raised to 1 200,00")
+        << "accrual" << qint64(120000)
+        << "Сумите или сметките на начислението вече не са като в обратната му статия. Изтрийте черновата на "
+           "начислението и го въведете наново от „Начисления“.";
+    QTest::newRow("reverse entry as made") << "reverse" << qint64(0) << "";
+    QTest::newRow("reverse entry raised to 1 200,00")
+        << "reverse" << qint64(120000)
+        << "Сумите или сметките на обратната статия вече не са като в начислението МО 1: тя взема обратно точно "
+           "начисленото. Върнете ги в черновата.";
+    QTest::newRow("month as run") << "run" << qint64(0) << "";
+    QTest::newRow("month raised to 150,00")
+        << "run" << qint64(15000)
+        << "Черновата признава разсрочванията за 01.2026, а сумите или сметките ѝ вече не са като в плана им. "
+           "Признайте месеца наново от „Разсрочвания“.";
+}
+
+// A draft an accrual or a month's run made posts only as its record holds it: an accrual edited to 1 200,00 whose
+// reverse entry takes back 1 000,00 would leave 200,00 accrued for good.
+void TestDeferrals::draftsPostAsMade()
+{
+    QFETCH(QString, draft);
+    QFETCH(qint64, amount);
+    QFETCH(QString, error);
+    DeferralBooks b;
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    qint64 id = 0;
+    if (draft == QLatin1String("run")) {
+        b.saved(b.policy(120000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+        const OpResult run = b.service().run(2026, 1, false);
+        QVERIFY2(run.ok(), qPrintable(run.error));
+        id = run.id;
+    } else {
+        const bool reverse = draft == QLatin1String("reverse");
+        const OpResult accrual = b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{100000}, "Ток", 0,
+                                                    QDate(2027, 1, 1), reverse);
+        QVERIFY2(accrual.ok(), qPrintable(accrual.error));
+        id = reverse ? b.service().accruals(2026).constFirst().reversalId : accrual.id;
+    }
+    if (amount != 0) {
+        const OpResult edited = tuvel::test::editedDraft(b.d(), id, Actor, [&](QList<EntryLine> &lines) {
+            lines.first().amount = Money{amount};
+        });
+        QVERIFY2(edited.ok(), qPrintable(edited.error));
+    }
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(docs.post(id).error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+        return;
+    }
+    if (draft == QLatin1String("run")) {
+        QCOMPARE(b.balance(QStringLiteral("602")), qint64(10000));
+        QCOMPARE(b.balance(QStringLiteral("281")), qint64(-10000));
+    } else {
+        if (draft == QLatin1String("accrual"))
+            QVERIFY(docs.post(b.service().accruals(2026).constFirst().reversalId).ok());
+        QCOMPARE(b.balance(QStringLiteral("602")), qint64(0));
+        QCOMPARE(b.balance(QStringLiteral("401")), qint64(0));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeferrals)

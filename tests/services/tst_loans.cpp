@@ -1,3 +1,4 @@
+#include "drafteditfixture.h"
 #include "paymentfixture.h"
 
 #include "services/documents.h"
@@ -97,6 +98,8 @@ private slots:
     void paymentTakenBack();
     void owedAsOnTheBalanceSheetDate_data();
     void owedAsOnTheBalanceSheetDate();
+    void draftsPostAsTheContractHoldsThem_data();
+    void draftsPostAsTheContractHoldsThem();
 };
 
 void TestLoans::schedules_data()
@@ -608,6 +611,82 @@ void TestLoans::owedAsOnTheBalanceSheetDate()
     const std::optional<Money> owed =
         b.loans().principalDueAfter(QStringLiteral("152"), QDate(2026, 12, 31), QDate(2027, 12, 31));
     QCOMPARE(owed ? owed->cents : qint64(-1), later);
+}
+
+void TestLoans::draftsPostAsTheContractHoldsThem_data()
+{
+    QTest::addColumn<bool>("drawdown"); // the drawdown's draft, else instalment 1's
+    QTest::addColumn<int>("line");      // the line changed in „Операции“; -1: every line
+    QTest::addColumn<QString>("field"); // "amount", "debit" or "credit"; empty: none
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    // 10 000,00 at 12 % in twelve annuity instalments: instalment 1 is 788,49 of principal and 100,00 of interest.
+    const QString instalment = QStringLiteral("Черновата е на вноска 1 по „ОББ договор 7“, а сумите или сметките ѝ "
+                                              "вече не са като в погасителния план. Изтрийте черновата и я направете "
+                                              "наново от „Кредити, лизинги и депозити“.");
+    QTest::newRow("instalment as made") << false << 0 << "" << "" << "";
+    QTest::newRow("principal raised to 1 788,49") << false << 0 << "amount" << "178849" << instalment;
+    QTest::newRow("interest on another account") << false << 1 << "debit" << "262" << instalment;
+    QTest::newRow("paid from another bank account") << false << -1 << "credit" << "504" << "";
+    QTest::newRow("drawdown as made") << true << 0 << "" << "" << "";
+    QTest::newRow("drawdown of 5 000,00")
+        << true << 0 << "amount" << "500000"
+        << "Черновата е за главницата по „ОББ договор 7“, а сумата или сметката ѝ вече не са като в договора. "
+           "Изтрийте черновата и я направете наново от „Кредити, лизинги и депозити“.";
+}
+
+// A draft the contract made posts only with the amounts and accounts its schedule holds, so that the row read as
+// paid and the principal account agree; the bank or till it goes through may be changed.
+void TestLoans::draftsPostAsTheContractHoldsThem()
+{
+    QFETCH(bool, drawdown);
+    QFETCH(int, line);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.principal = Money{1000000};
+    l.instalments = 12;
+    const qint64 id = b.saved(l);
+    DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
+    const OpResult draw = b.loans().drawdown(id, QDate(), !drawdown);
+    QVERIFY2(draw.ok(), qPrintable(draw.error));
+    const qint64 row = b.loans().schedule(id).at(0).id;
+    const OpResult made = drawdown ? draw : b.loans().pay(row, QDate(), std::nullopt, false);
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    if (!drawdown)
+        QCOMPARE(b.entries(made.id), (QList<QStringList>{{"152", "503", "78849"}, {"622", "503", "10000"}}));
+    const OpResult edited = tuvel::test::editedDraft(b.d(), made.id, LoanBooks::Actor, [&](QList<EntryLine> &lines) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (line >= 0 && i != line)
+                continue;
+            if (field == QLatin1String("amount"))
+                lines[i].amount = Money{value.toLongLong()};
+            else if (field == QLatin1String("debit"))
+                lines[i].debit = value;
+            else if (field == QLatin1String("credit"))
+                lines[i].credit = value;
+        }
+    });
+    QVERIFY2(edited.ok(), qPrintable(edited.error));
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(docs.post(made.id).error, error);
+    const qint64 owed = b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.credit_code = '152' THEN "
+                                                    "e.amount_cents ELSE -e.amount_cents END), 0) FROM entries e JOIN "
+                                                    "documents d ON d.id = e.document_id WHERE d.status = 'posted' "
+                                                    "AND '152' IN (e.debit_code, e.credit_code)"))
+                             .toLongLong();
+    if (!error.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+        QCOMPARE(b.loans().schedule(id).at(0).status, drawdown ? QStringLiteral("due") : QStringLiteral("draft"));
+    } else if (drawdown) {
+        QCOMPARE(owed, qint64(1000000));
+    } else {
+        QCOMPARE(b.loans().schedule(id).at(0).status, QStringLiteral("paid"));
+        QCOMPARE(b.loans().outstanding(id), Money{1000000 - 78849});
+        QCOMPARE(owed, qint64(1000000 - 78849));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLoans)
