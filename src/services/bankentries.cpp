@@ -144,9 +144,16 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
         return std::find_if(orders.cbegin(), orders.cend(), [&id](const Order &o) { return o.endToEnd == id; });
     };
     const QStringList ids = namedIds(e);
-    for (const QString &id : ids)
-        if (const auto it = named_.find(id); it != named_.end() && --*it <= 0)
+    // The entry counted in `expect` gives its hold back: only one of its order's amount holds it.
+    for (const QString &id : ids) {
+        const auto it = named_.find(id);
+        if (it == named_.end()
+            || std::none_of(orders_.cbegin(), orders_.cend(),
+                            [&](const Order &o) { return o.endToEnd == id && o.amount == e.amount; }))
+            continue;
+        if (--*it <= 0)
             named_.erase(it);
+    }
     for (const QString &id : std::as_const(ids)) {
         if (const auto it = named(orders_, id); it != orders_.cend()) {
             if (it->amount != e.amount)

@@ -468,26 +468,34 @@ void TestBankEntries::budgetPaymentToTheNewestOrder()
 // text names the order's period still takes it, and the naming line is told as paid twice.
 void TestBankEntries::budgetOrderNamedLaterInTheFile_data()
 {
+    QTest::addColumn<QByteArray>("before"); // the amount of a line naming March's order before them, or empty
     QTest::addColumn<QByteArray>("text");   // of the first line, naming no end-to-end id
     QTest::addColumn<QByteArray>("amount"); // of the second line, naming March's order
     QTest::addColumn<QStringList>("lines"); // %F February's id, %M March's
     QTest::addColumn<QString>("note");      // the one note's beginning, or empty
     const QString feb = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 02.2026 (%F)");
     const QString mar = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (%M)");
-    QTest::newRow("text naming no order") << QByteArray("ДДС") << QByteArray("500.00") << QStringList{feb, mar}
+    QTest::newRow("text naming no order") << QByteArray() << QByteArray("ДДС") << QByteArray("500.00") << QStringList{feb, mar}
                                           << QString();
-    QTest::newRow("text naming March") << QByteArray("ДДС за 03.2026") << QByteArray("500.00")
+    QTest::newRow("text naming March") << QByteArray() << QByteArray("ДДС за 03.2026") << QByteArray("500.00")
                                        << QStringList{mar, mar}
                                        << QStringLiteral("Движение 2 за 500,00 EUR е записано по сметка 4532 като "
                                                          "плащането към бюджета „%M“");
-    QTest::newRow("named at another amount")
-        << QByteArray("ДДС") << QByteArray("400.00")
-        << QStringList{mar, QStringLiteral("4532 503 40000 Плащане към НАП: ДДС за 03.2026")}
-        << QStringLiteral("Движение 2 за 400,00 EUR назовава плащането към бюджета „ДДС за 03.2026“ (%M)");
+    const QString other = QStringLiteral("4532 503 40000 Плащане към НАП: ДДС за 03.2026");
+    QTest::newRow("named at another amount") << QByteArray() << QByteArray("ДДС") << QByteArray("400.00")
+                                             << QStringList{mar, other}
+                                             << QStringLiteral("Движение 2 за 400,00 EUR назовава плащането към "
+                                                               "бюджета „ДДС за 03.2026“ (%M)");
+    // A line of another amount naming March's order first gives back no hold it did not take.
+    QTest::newRow("named at another amount before") << QByteArray("400.00") << QByteArray("ДДС") << QByteArray("500.00")
+                                                    << QStringList{other, feb, mar}
+                                                    << QStringLiteral("Движение 1 за 400,00 EUR назовава плащането "
+                                                                      "към бюджета „ДДС за 03.2026“ (%M)");
 }
 
 void TestBankEntries::budgetOrderNamedLaterInTheFile()
 {
+    QFETCH(QByteArray, before);
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, amount);
     QFETCH(QStringList, lines);
@@ -506,12 +514,11 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile()
                + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>" + details
                + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
     };
+    const QByteArray named = "<Refs><EndToEndId>TUVEL-BP-" + QByteArray::number(march) + "</EndToEndId></Refs>";
     const QByteArray camt = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>B-15</Id><Acct><Id><IBAN>"
                             + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
-                            + entry("500.00", {}, text)
-                            + entry(amount,
-                                    "<Refs><EndToEndId>TUVEL-BP-" + QByteArray::number(march) + "</EndToEndId></Refs>",
-                                    "ДДС")
+                            + (before.isEmpty() ? QByteArray() : entry(before, named, "ДДС"))
+                            + entry("500.00", {}, text) + entry(amount, named, "ДДС")
                             + "</Stmt></BkToCstmrStmt></Document>";
     const auto ids = [&](QString t) {
         return t.replace(QStringLiteral("%F"), QStringLiteral("TUVEL-BP-%1").arg(february))
