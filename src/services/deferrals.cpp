@@ -84,26 +84,28 @@ DocumentInput internalOrder(const QDate &date, qint64 partner, const QString &ba
 
 // What is wrong with the deferral's accounts for its kind: a cost paid ahead waits on no liability and becomes no
 // income, an income received ahead waits on no asset and becomes no cost.
-QString sideRefusal(const Database &db, const Deferral &deferral)
+// The refusal of the deferral's accounts when of the other side: its result account's (`result`) and its balance
+// account's (`balance`), each when asked.
+QString sideRefusal(const Database &db, const Deferral &deferral, bool result, bool balanceAsked)
 {
     const QString balance =
         db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {deferral.balanceAccount}).toString();
     if (deferral.kind == deferralkind::Expense) {
-        if (incomeAccount(db, deferral.resultAccount))
+        if (result && incomeAccount(db, deferral.resultAccount))
             return QStringLiteral("Разходът за бъдещи периоди се признава като разход: изберете сметка за разходи, "
                                   "не сметка %1 за приходи.")
                 .arg(deferral.resultAccount);
-        if (balance == acckind::Passive)
+        if (balanceAsked && balance == acckind::Passive)
             return QStringLiteral("Разходът за бъдещи периоди е актив: изберете активна сметка, по която да чака, "
                                   "не пасивната %1.")
                 .arg(deferral.balanceAccount);
         return {};
     }
-    if (costAccount(db, deferral.resultAccount))
+    if (result && costAccount(db, deferral.resultAccount))
         return QStringLiteral("Приходът за бъдещи периоди се признава като приход: изберете сметка за приходи, не "
                               "сметка %1 за разходи.")
             .arg(deferral.resultAccount);
-    if (balance == acckind::Active)
+    if (balanceAsked && balance == acckind::Active)
         return QStringLiteral("Приходът за бъдещи периоди е пасив: изберете пасивна сметка, по която да чака, не "
                               "активната %1.")
             .arg(deferral.balanceAccount);
@@ -173,13 +175,12 @@ OpResult DeferralService::save(const Deferral &deferral) const
         const std::optional<Deferral> stored = deferral.id < 1 ? std::nullopt : load(deferral.id);
         if (deferral.id >= 1 && !stored)
             return fail(Missing);
-        // A deferral stored before the check keeps its accounts until they or its kind change.
-        if (!stored || stored->kind != deferral.kind || stored->balanceAccount != deferral.balanceAccount
-            || stored->resultAccount != deferral.resultAccount) {
-            const QString side = sideRefusal(db_, deferral);
-            if (!side.isEmpty())
-                return fail(side);
-        }
+        // A deferral stored before the check keeps each of its accounts until it or its kind changes.
+        const bool kindChanged = !stored || stored->kind != deferral.kind;
+        if (const QString side = sideRefusal(db_, deferral, kindChanged || stored->resultAccount != deferral.resultAccount,
+                                             kindChanged || stored->balanceAccount != deferral.balanceAccount);
+            !side.isEmpty())
+            return fail(side);
         if (!stored) {
             const qint64 id =
                 db_.exec(QStringLiteral("INSERT INTO deferrals (kind, name, partner_id, source_doc_id, total_cents, "

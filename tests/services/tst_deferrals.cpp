@@ -259,6 +259,10 @@ void TestDeferrals::storedOnTheWrongSide()
     Deferral stored = *b.service().load(id);
     stored.active = false;
     QCOMPARE(b.service().save(stored).error, QString());
+    // Its result account corrected alone, to another income: the balance account it waits on is not asked.
+    b.account(QStringLiteral("703"), QStringLiteral("income"), QStringLiteral("70"));
+    stored.resultAccount = QStringLiteral("703");
+    QCOMPARE(b.service().save(stored).error, QString());
     stored.resultAccount = QStringLiteral("629");
     QVERIFY(b.service().save(stored).error.startsWith(QStringLiteral("Приходът за бъдещи периоди се признава")));
     stored.resultAccount = QStringLiteral("702");
