@@ -70,15 +70,16 @@ QString noteTypeName(bool credit)
     return credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
 }
 
-// What refuses a note of lines of the type to the invoice on the date; the invoice is read.
+// What refuses a note of lines of the type to the invoice on the date, a credit note of `lowers` (in the invoice's
+// currency, where known) after a write-off too; the invoice is read.
 QString noteLinesRefusal(const DocumentService &service, const QString &typeCode, qint64 invoiceId, const QDate &date,
-                         std::optional<Document> &invoice)
+                         std::optional<Document> &invoice, Money lowers = {})
 {
     const bool credit = typeCode == CreditType;
     const QString onlySales = QStringLiteral("%1 се издава към фактура за продажба.").arg(noteTypeName(credit));
     QString refusal = invoiceFor(service, invoiceId, date, onlySales, false, invoice);
     if (refusal.isEmpty() && credit)
-        refusal = SettlementService{service.database}.writtenOffProblem(invoice->id);
+        refusal = SettlementService{service.database}.writtenOffProblem(invoice->id, lowers);
     return refusal;
 }
 
@@ -318,7 +319,8 @@ QString documentparts::relatedNoteRefusal(const DocumentService &service, const 
     if (invoiceId == 0)
         return {};
     std::optional<Document> invoice;
-    return noteLinesRefusal(service, note.typeCode, invoiceId, note.date, invoice);
+    const Money amount = note.extras.inCurrency() ? note.extras.fxBase + note.extras.fxVat : note.total();
+    return noteLinesRefusal(service, note.typeCode, invoiceId, note.date, invoice, -amount);
 }
 
 QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) const
@@ -630,6 +632,10 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
                 return fail(QStringLiteral("Известието е за %1 %3, а от фактурата остават %2 %3.")
                                 .arg((-stated).toString(), balance.toString(),
                                      inCurrency ? invoice->extras.currency : QStringLiteral("EUR")));
+            // Past the invoice's own item, onto a debit note written off.
+            refusal = SettlementService{database}.writtenOffProblem(invoice->id, -stated);
+            if (!refusal.isEmpty())
+                return fail(refusal);
             if (invoice->extras.inCurrency()) {
                 refusal = SettlementService{database}.noteRevaluationProblem(invoice->id, built.fxBase + built.fxVat);
                 if (!refusal.isEmpty())

@@ -7,7 +7,10 @@
 #include "core/postingorder.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
+#include "receivables.h"
 #include "settlementsql.h"
+
+#include <algorithm>
 
 // What an open item tells of itself: its reference, whether it is overpaid, its payment status; the item lists
 // made from a whole read; and what stops a reversal or a credit note of an invoice, and the reversal of a revaluation.
@@ -279,10 +282,42 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
         .arg(found->reference(), note.reference());
 }
 
-QString SettlementService::writtenOffProblem(qint64 invoiceId) const
+QString SettlementService::writtenOffProblem(qint64 invoiceId, Money credit) const
 {
-    const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(invoiceId));
-    return found ? writtenOffProblem(*found) : QString();
+    const std::optional<OpenItem> found = item(settlementsql::keyOf(invoiceId, 0));
+    if (!found)
+        return {};
+    if (const QString own = writtenOffProblem(*found); !own.isEmpty() || credit.cents <= 0 || found->reversed)
+        return own;
+    // What the note takes past the invoice's own item falls on its debit notes, each as far as it is left to pay;
+    // a write-off counts as paid there, so what a written-off note would have taken stays the partner's credit on
+    // the invoice. An invoice in a currency keeps its notes on its own item, and a note's item that holds an
+    // impairment takes nothing.
+    const bool inCurrency = !found->currency.isEmpty();
+    const auto left = [&](const OpenItem &i) {
+        return std::max<qint64>(inCurrency ? (i.fxAmount - i.fxPaid).cents : (i.amount - i.paid).cents, 0);
+    };
+    qint64 takes = left(*found);
+    if (credit.cents <= takes)
+        return {};
+    const ReceivablesService receivables{db, {}};
+    QString problem;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id FROM documents d WHERE d.related_doc_id = ? AND (d.type_code IN "
+                                         "(?, ?) OR (d.type_code = ? AND d.vat_base_cents > 0)) AND d.status = ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+                          {invoiceId, doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge,
+                           docstatus::Posted});
+    while (q.next()) {
+        const std::optional<OpenItem> note = item(settlementsql::keyOf(q.value(0).toLongLong(), 0));
+        if (!note || note->reversed)
+            continue;
+        if (problem.isEmpty())
+            problem = writtenOffProblem(*note);
+        if (!inCurrency && note->currency.isEmpty() && receivables.heldImpairments(note->key).isEmpty())
+            takes += left(*note);
+    }
+    return credit.cents > takes ? problem : QString();
 }
 
 QString SettlementService::writtenOffProblem(const OpenItem &item) const

@@ -207,6 +207,13 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         }
         const Money fxBase{sign * note.base.cents};
         const Money fxVat = tax.cents != 0 ? Money{sign * note.base.percent(posting.vatRate).cents} : Money{};
+        // Past the invoice's own item, onto a debit note written off.
+        if (note.credit) {
+            refusal = SettlementService{database}.writtenOffProblem(
+                invoice->id, foreign ? -(protocol ? fxBase : fxBase + fxVat) : -owed);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+        }
         if (note.credit && foreign) {
             refusal =
                 SettlementService{database}.noteRevaluationProblem(invoice->id, protocol ? fxBase : fxBase + fxVat);

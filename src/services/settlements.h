@@ -173,10 +173,12 @@ struct SettlementService {
     // Empty, or the refusal naming the item's latest standing revaluation, which is reversed first, then `then`.
     // Empty for an item already settled in its currency: its payment took the revaluation's difference.
     QString revaluedProblem(const OpenItem &item, const QString &then) const;
-    // Empty, or the refusal of a credit note to the invoice whose item a standing write-off settled: the note would
-    // turn what was written off into the partner's credit. The write-off is reversed first, then the note issued
-    // and what is left written off again.
-    QString writtenOffProblem(qint64 invoiceId) const;
+    // Empty, or the refusal of a credit note to the invoice whose item a standing write-off settled, or of one of
+    // `credit` (what it lowers, in the invoice's currency) past what the invoice's own item and its debit notes
+    // leave to pay while one of those notes stands written off: the note would turn what was written off into the
+    // partner's credit. The write-off is reversed first, then the note issued and what is left written off again.
+    // Without `credit` only the invoice's own write-off refuses, as before a note's amount is known.
+    QString writtenOffProblem(qint64 invoiceId, Money credit = {}) const;
     QString writtenOffProblem(const OpenItem &item) const;
     // The settlement rows of a payment document by line number.
     QList<SettlementInput> forDocument(qint64 paymentDocId) const;

@@ -130,6 +130,7 @@ struct Seams : LedgerBooks {
 
     // One step: "sale X base vat", "bill X cents", "pay X cents", "refund X cents", "stmt X cents", "impair X cents", "credit X"
     // (the whole credit note), "lower X base" (a note of lines at 20 %), "lowerp X base" (a supplier's note),
+    // "raise X Y base" (a debit note of a line at 20 % to X, named Y), "raisep X Y base" (a supplier's debit note),
     // "writeoff X", "setoff X Y" (X's credit onto Y), "unpay" (the storno of the last payment), "unwriteoff",
     // "unorder" (the storno of the last memorial order of the receivables), "uncredit" (of the last whole credit
     // note), "foureyes" (who entered a document may not post it from now on).
@@ -176,6 +177,28 @@ struct Seams : LedgerBooks {
             note.base = Money{cents};
             note.reason = QStringLiteral("отбив");
             return documents().receivedNote(invoices.value(letter), note);
+        }
+        if (op == QLatin1String("raise") || op == QLatin1String("raisep")) {
+            const qint64 base = w.value(3).toLongLong();
+            OpResult r;
+            if (op == QLatin1String("raise")) {
+                DocLine l;
+                l.description = QStringLiteral("Доплащане");
+                l.price = Decimal{base * 10'000};
+                l.dealCode = QStringLiteral("20");
+                r = documents().debitNoteLines(invoices.value(letter), Day, {l}, QStringLiteral("доплащане"));
+            } else {
+                ReceivedNote note;
+                note.credit = false;
+                note.number = QStringLiteral("Д-%1").arg(w.value(2));
+                note.issued = note.received = Day;
+                note.base = Money{base};
+                note.reason = QStringLiteral("доплащане");
+                r = documents().receivedNote(invoices.value(letter), note);
+            }
+            if (r.ok())
+                invoices[w.value(2)] = r.id;
+            return r;
         }
         if (op == QLatin1String("writeoff")) {
             const OpResult r = receivables().writeOff(
@@ -338,6 +361,32 @@ void TestReceivableSeams::seams_data()
         << QStringLiteral("Задължението по ФП 1 е отписано с МО 1 от 31.03.2026: известие след отписването би "
                           "направило отписаното надплащане към доставчика. Сторнирайте първо отписването, въведете "
                           "известието и отпишете каквото остане.");
+    // A 83,33 + 16,67 = 100,00 and its debit note B of 41,67 + 8,33 = 50,00, written off whole (50,00 to 699). A
+    // credit note of 100,00 + 20,00 = 120,00 is within what A and B were issued for (150,00), but past the 100,00
+    // A's own item takes: the 20,00 it would move onto B find nothing left there and would stay Алфа's credit on A.
+    // After the write-off's storno the note takes A's 100,00 and 20,00 of B; the 30,00 left of B are written off.
+    const QString writtenOffDebit = QStringLiteral("sale A 8333 1667; raise A B 4167; writeoff B; ");
+    const QString writtenOffRefusal =
+        QStringLiteral("Вземането по %1 е отписано с МО 1 от 31.03.2026: известие след отписването би направило "
+                       "отписаното надплащане на клиента. Сторнирайте първо отписването, издайте известието и "
+                       "отпишете каквото остане.");
+    QTest::newRow("a credit note past its invoice onto a written-off debit note")
+        << writtenOffDebit + "lower A 10000 !; unwriteoff; lower A 10000; writeoff B" << qint64(3000)
+        << writtenOffRefusal.arg(QStringLiteral("ДИ 1"));
+    // 66,67 + 13,33 = 80,00 stay within A's own 100,00: B keeps its write-off, A owes 20,00; the loss is B's 50,00.
+    QTest::newRow("a credit note within its invoice beside a written-off debit note")
+        << writtenOffDebit + "lower A 6667; pay A 2000" << qint64(5000) << "";
+    // P 120,00 and the supplier's debit note Q of 50,00 + 10,00 = 60,00 written off into 749. The supplier's credit
+    // note of 125,00 + 25,00 = 150,00 passes P's 120,00 onto Q: refused until the write-off's storno; then Q keeps
+    // 30,00, written off again. One of 100,00 + 20,00 = 120,00 takes P's 120,00 and nothing of Q.
+    QTest::newRow("a supplier's credit note past its invoice onto a written-off debit note")
+        << "bill P 12000; raisep P Q 5000; writeoff Q; lowerp P 12500 !; unwriteoff; lowerp P 12500; writeoff Q"
+        << qint64(0)
+        << QStringLiteral("Задължението по ПДИ Д-Q е отписано с МО 1 от 31.03.2026: известие след отписването би "
+                          "направило отписаното надплащане към доставчика. Сторнирайте първо отписването, въведете "
+                          "известието и отпишете каквото остане.");
+    QTest::newRow("a supplier's credit note of all its invoice beside a written-off debit note")
+        << "bill P 12000; raisep P Q 5000; writeoff Q; lowerp P 10000" << qint64(0) << "";
     // 150,00 in for 120,00: 30,00 stay Алфа's credit on the item, which a set-off moves onto B (50,00 left 20,00).
     QTest::newRow("a receipt above the remainder")
         << "sale A 10000 2000; sale B 5000 0; stmt A 15000; setoff A B; pay B 2000" << qint64(0) << "";
