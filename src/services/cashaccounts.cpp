@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstdlib>
 
 namespace tuvel {
 
@@ -400,13 +401,34 @@ bool revaluesOnly(const Database &db, const Document &doc)
     return false;
 }
 
-// What one invoice asks in all on the day of a payment, the item being the invoice or one of its debit notes: the
-// invoice with its credit notes, and its debit notes that stand, dated through the day. Each in euro as booked: a
-// revaluation of an item in a currency moves what the receivable is worth, not what the deal came to.
-Money dealTotal(const Database &db, const SettlementService &settlements, const OpenItem &item, const QDate &day)
+// The euro value of `fx` cents of `currency` paid by the cash line `line` on `day`: at the line's rate when the line
+// is in that currency, else at the rate stored for the day; empty when the currency has no rate by then.
+std::optional<Money> atPaymentRate(const Database &db, const EntryLine &line, const QString &currency, Money fx,
+                                   const QDate &day)
 {
+    if (line.currency == currency && line.fxRate.micros > 0)
+        return eurFromCurrency(fx, line.fxRate);
+    if (line.currency == currency && line.fxAmount.cents != 0)
+        return Money{mulDivRound(fx.cents, std::abs(line.amount.cents), std::abs(line.fxAmount.cents))};
+    if (const std::optional<CurrencyRate> rate = CurrencyService{db}.rate(currency, day))
+        return eurFromCurrency(fx, rate->rate);
+    return std::nullopt;
+}
+
+// What one invoice asks in all on the day of a payment, the item being the invoice or one of its debit notes: the
+// invoice with its credit notes, and its debit notes that stand, dated through the day. A payment in a currency is
+// valued at the rate of its day, and so is the deal: a part in a currency is worth what it asks in that currency at
+// the rate of the cash line `line` (atPaymentRate); the euro as booked when the currency has no rate by then.
+Money dealTotal(const Database &db, const SettlementService &settlements, const OpenItem &item, const QDate &day,
+                const EntryLine &line)
+{
+    const auto worth = [&](const OpenItem &part) {
+        if (part.currency.isEmpty())
+            return part.amount;
+        return atPaymentRate(db, line, part.currency, part.fxAmount, day).value_or(part.amount - part.revalued);
+    };
     if (item.docId <= 0)
-        return item.amount - item.revalued;
+        return worth(item);
     const QVariantList notes{doctype::DebitNote, doctype::ReceivedDebitNote};
     const qint64 invoice =
         db.scalar(QStringLiteral("SELECT CASE WHEN type_code IN (?, ?) AND related_doc_id IS NOT NULL "
@@ -416,7 +438,7 @@ Money dealTotal(const Database &db, const SettlementService &settlements, const 
     Money total;
     const auto add = [&](qint64 doc) {
         if (const std::optional<OpenItem> part = settlements.item(QStringLiteral("doc:%1").arg(doc)))
-            total += part->amount - part->revalued;
+            total += worth(*part);
     };
     add(invoice);
     db.each(QStringLiteral("SELECT c.id FROM documents c WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) "
@@ -428,10 +450,10 @@ Money dealTotal(const Database &db, const SettlementService &settlements, const 
 }
 
 // A payment below the limit goes by bank as well when it is part of what one invoice asks in all and that reaches the
-// limit: the refusal for the first such invoice that the cash line `lineNo` (1-based) of a payment dated `day`
-// pays, or empty.
-QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, qsizetype lineNo, Money limit,
-                       const QDate &day)
+// limit: the refusal for the first such invoice that the cash line `line`, numbered `lineNo` (1-based), of a
+// payment dated `day` pays, or empty.
+QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, const EntryLine &line,
+                       qsizetype lineNo, Money limit, const QDate &day)
 {
     const SettlementService settlements{db};
     for (const SettlementInput &row : rows) {
@@ -440,13 +462,17 @@ QString invoiceAtLimit(const Database &db, const QList<SettlementInput> &rows, q
         const std::optional<OpenItem> item = settlements.item(row.key);
         if (!item)
             continue;
-        const Money total = dealTotal(db, settlements, *item, day);
+        const Money total = dealTotal(db, settlements, *item, day, line);
         if (total < limit)
             continue;
+        // What the row pays in a currency, at the same rate.
+        const Money paid = item->currency.isEmpty() || row.fxAmount.cents == 0
+                               ? row.amount
+                               : atPaymentRate(db, line, item->currency, row.fxAmount, day).value_or(row.amount);
         return QStringLiteral("Плащането в брой от %1 EUR по %2 от %3 е част от плащане от %4 EUR, което достига "
                               "ограничението от %5 EUR (Закон за ограничаване на плащанията в брой). Платете по банка "
                               "или изключете контрола от „Банка и каса › Сметки и каси“.")
-            .arg(row.amount.toString(),
+            .arg(paid.toString(),
                  item->typeCode.isEmpty() ? QStringLiteral("№ ") + item->number : item->reference(),
                  dateText(item->docDate), total.toString(), limit.toString());
     }
@@ -531,7 +557,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
                         .arg(payment.toString(), limit.toString());
                 }
             }
-            const QString invoice = invoiceAtLimit(db, rows, i + 1, limit, doc.date);
+            const QString invoice = invoiceAtLimit(db, rows, line, i + 1, limit, doc.date);
             if (!invoice.isEmpty())
                 return invoice;
         }

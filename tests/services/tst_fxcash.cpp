@@ -123,29 +123,45 @@ void TestFxCash::cashDealInCurrency_data()
 {
     QTest::addColumn<qint64>("usd");         // of the sale in USD of 10.03.2026
     QTest::addColumn<qint64>("euro");        // its euro total at the day's rate
-    QTest::addColumn<qint64>("first");       // USD paid in cash on 15.03 at the invoice's rate, 0 for none
+    QTest::addColumn<qint64>("first");       // USD paid in cash on 20.03 at `firstRate`, 0 for none
     QTest::addColumn<qint64>("firstRate");
-    QTest::addColumn<qint64>("closingRate"); // of the revaluation of 31.03, the rate of the payment of 15.04 too
+    QTest::addColumn<qint64>("closingRate"); // of the revaluation of 31.03
     QTest::addColumn<qint64>("revalued");    // what the revaluation adds to the sale
-    QTest::addColumn<QString>("error");      // of the payment in cash of the rest on 15.04
+    QTest::addColumn<qint64>("paid");        // USD paid in cash on 15.04 at `payRate`
+    QTest::addColumn<qint64>("payRate");
+    QTest::addColumn<QString>("error");      // of that payment
 
-    // 5 600,00 USD at 1,09 = 5 137,61 EUR, at or above the limit: the deal goes by bank. At 1,10 they are worth
-    // 5 090,91 (-46,70), and so is their payment in April: still part of a deal of 5 137,61.
-    QTest::newRow("revalued below the limit")
+    const QString partOf = QStringLiteral("Плащането в брой от %1 EUR по ФА 120 от 10.03.2026 е част от плащане от "
+                                          "%2 EUR, което достига ограничението от 5\u00A0112,92 EUR (Закон за "
+                                          "ограничаване на плащанията в брой). Платете по банка или изключете контрола "
+                                          "от „Банка и каса › Сметки и каси“.");
+    // 5 600,00 USD at 1,09 = 5 137,61 EUR booked; revalued at 1,10 to 5 090,91 (-46,70). Paid in full on 15.04 at
+    // 1,10: the deal is 5 600,00 / 1,10 = 5 090,91, below the limit.
+    QTest::newRow("worth less on the day of the payment")
         << qint64(560000) << qint64(513761) << qint64(0) << qint64(0) << qint64(1'100'000) << qint64(-4670)
-        << QStringLiteral("Плащането в брой от 5\u00A0090,91 EUR по ФА 120 от 10.03.2026 е част от плащане от "
-                          "5\u00A0137,61 EUR, което достига ограничението от 5\u00A0112,92 EUR (Закон за ограничаване "
-                          "на плащанията в брой). Платете по банка или изключете контрола от „Банка и каса › Сметки "
-                          "и каси“.");
-    // 5 500,00 USD at 1,08 = 5 092,59 EUR, below the limit. 2 000,00 USD paid at 1,08 take 1 851,85; the 3 500,00
-    // left carried 3 240,74 are worth 3 271,03 at 1,07 (+30,29), which do not make the deal 5 122,88.
-    QTest::newRow("revalued above the limit")
+        << qint64(560000) << qint64(1'100'000) << QString();
+    // 5 500,00 USD at 1,08 = 5 092,59 EUR. 2 000,00 USD paid on 20.03 at 1,08 (1 851,85): the deal 5 092,59 is below
+    // the limit. The 3 500,00 left, 3 240,74 booked, are revalued at 1,07 to 3 271,03 (+30,29); paid on 15.04 at
+    // 1,07 the deal is 5 500,00 / 1,07 = 5 140,19.
+    QTest::newRow("worth more on the day of the payment")
         << qint64(550000) << qint64(509259) << qint64(200000) << qint64(1'080'000) << qint64(1'070'000)
-        << qint64(3029) << QString();
+        << qint64(3029) << qint64(350000) << qint64(1'070'000)
+        << partOf.arg(QStringLiteral("3\u00A0271,03"), QStringLiteral("5\u00A0140,19"));
+    // The day's rate decides, not the month end's. Revalued at 1,09 to 5 045,87 (-46,72), 1 000,00 USD paid on 15.04
+    // at 1,07 (934,58) are part of 5 500,00 / 1,07 = 5 140,19.
+    QTest::newRow("above the limit at the day's rate alone")
+        << qint64(550000) << qint64(509259) << qint64(0) << qint64(0) << qint64(1'090'000) << qint64(-4672)
+        << qint64(100000) << qint64(1'070'000)
+        << partOf.arg(QStringLiteral("934,58"), QStringLiteral("5\u00A0140,19"));
+    // Revalued at 1,07 to 5 140,19 (+47,60), 1 000,00 USD paid on 15.04 at 1,09 are part of 5 500,00 / 1,09 =
+    // 5 045,87.
+    QTest::newRow("below the limit at the day's rate alone")
+        << qint64(550000) << qint64(509259) << qint64(0) << qint64(0) << qint64(1'070'000) << qint64(4760)
+        << qint64(100000) << qint64(1'090'000) << QString();
 }
 
-// What one deal comes to is the invoice's euro amount as booked: a revaluation of what is left of it moves the
-// receivable's value, not the deal's, and neither takes a deal over the limit of a payment in cash nor under it.
+// A payment in a currency is valued at the rate of its day, and so is the deal it is part of: the invoice's amount
+// in its currency at that rate, neither as booked nor as revalued at a month end.
 void TestFxCash::cashDealInCurrency()
 {
     QFETCH(qint64, usd);
@@ -154,6 +170,8 @@ void TestFxCash::cashDealInCurrency()
     QFETCH(qint64, firstRate);
     QFETCH(qint64, closingRate);
     QFETCH(qint64, revalued);
+    QFETCH(qint64, paid);
+    QFETCH(qint64, payRate);
     QFETCH(QString, error);
     FxBooks b;
     b.cashInDollars();
@@ -162,9 +180,9 @@ void TestFxCash::cashDealInCurrency()
     const QString key = LedgerBooks::docKey(
         b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), euro, usd, QDate(2026, 3, 10)));
     if (first > 0) {
-        const OpResult paid =
-            fx.pay(key, QDate(2026, 3, 15), 4, Money{first}, Decimal{firstRate}, true, std::nullopt);
-        QVERIFY2(paid.ok(), qPrintable(paid.error));
+        const OpResult part =
+            fx.pay(key, QDate(2026, 3, 20), 4, Money{first}, Decimal{firstRate}, true, std::nullopt);
+        QVERIFY2(part.ok(), qPrintable(part.error));
     }
     QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{closingRate}).ok());
     const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
@@ -172,9 +190,9 @@ void TestFxCash::cashDealInCurrency()
     QCOMPARE(b.settlements().item(key)->revalued, Money{revalued});
 
     const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
-    const OpResult rest =
-        fx.pay(key, QDate(2026, 4, 15), 4, Money{usd - first}, Decimal{closingRate}, true, std::nullopt);
-    QCOMPARE(rest.error, error);
+    const OpResult payment =
+        fx.pay(key, QDate(2026, 4, 15), 4, Money{paid}, Decimal{payRate}, true, std::nullopt);
+    QCOMPARE(payment.error, error);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + (error.isEmpty() ? 1 : 0));
 }
 
