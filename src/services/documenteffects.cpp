@@ -175,6 +175,11 @@ QString creditYearClosed(const PostingContext &context, int year)
     return PartialCreditService{context.database, context.user}.closedYearRefusal(year);
 }
 
+QString annualProtocolPosting(const PostingContext &context, const Document &doc)
+{
+    return PartialCreditService{context.database, context.user}.draftProtocolRefusal(doc);
+}
+
 void applyStock(const PostingContext &context, const Document &doc)
 {
     // A write-down's draft posts what its lines and date hold now, within what later write-downs left.
@@ -373,7 +378,9 @@ const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
                                   .reversalCheck = &cashVatReversal,
                                   .reverse = &reverseCashVat,
                                   .note = &cashVatNote};
-const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient, .creditYearCheck = &creditYearClosed};
+const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient,
+                                        .creditYearCheck = &creditYearClosed,
+                                        .check = &annualProtocolPosting};
 const PostingEffect stockEffect{.rewrite = &redraftStock,
                                 .post = &applyStock,
                                 .reversalCheck = &stockReversal,

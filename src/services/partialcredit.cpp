@@ -8,10 +8,12 @@
 #include "core/reversals.h"
 #include "core/taxsets.h"
 #include "services/documents.h"
+#include "services/madedrafts.h"
 #include "services/support.h"
 #include "services/vat.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace tuvel {
 
@@ -37,18 +39,61 @@ EntryLine line(const QString &debit, const QString &credit, Money amount, const 
     return l;
 }
 
+// The input VAT account, which the protocol books against the account that takes the difference.
+const QString InputVat = QStringLiteral("4531");
+
 // The lines of the protocol for the booked difference; empty when there is nothing to book or report.
 QList<EntryLine> adjustmentLines(const QString &account, Money booked, Money reported)
 {
-    const QString input = QStringLiteral("4531");
     if (booked.cents > 0)
-        return {line(input, account, booked, QStringLiteral("Годишна корекция: увеличение на данъчния кредит"))};
+        return {line(InputVat, account, booked, QStringLiteral("Годишна корекция: увеличение на данъчния кредит"))};
     if (booked.cents < 0)
-        return {line(account, input, -booked, QStringLiteral("Годишна корекция: намаление на данъчния кредит"))};
+        return {line(account, InputVat, -booked, QStringLiteral("Годишна корекция: намаление на данъчния кредит"))};
     if (reported.cents == 0)
         return {};
     const QString note = QStringLiteral("Годишна корекция");
-    return {line(input, account, Money{1}, note), line(account, input, Money{1}, note)};
+    return {line(InputVat, account, Money{1}, note), line(account, InputVat, Money{1}, note)};
+}
+
+// What the protocol at the final coefficient reports in cell 43 and books, from the year's figures.
+struct ProtocolFigures {
+    Money reported;
+    QList<EntryLine> lines;
+};
+
+ProtocolFigures protocolFigures(const AnnualAdjustment &a, const Decimal &finalCoefficient, const QString &account)
+{
+    // One rounding on the year's total.
+    const Money finalCredit{mulDivRound(a.vat.cents, finalCoefficient.micros, 1000000)};
+    const Money reported = finalCredit - a.credit;
+    return {reported, adjustmentLines(account, finalCredit - a.deducted, reported)};
+}
+
+QString protocolBasis(int year, const Decimal &finalCoefficient, const Decimal &entered)
+{
+    return QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за %1 г.: коефициент %2 вместо %3")
+        .arg(year)
+        .arg(finalCoefficient.toString(), entered.toString());
+}
+
+// The year's protocol: the newest document with a "ГКР" entry of the year that is a draft, or posted with no
+// reversal of it standing; a reversal never counts.
+struct YearProtocol {
+    qint64 id = 0;
+    bool posted = false;
+};
+
+YearProtocol yearProtocol(const Database &db, int year)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.id, d.status = ? FROM vat_entries v JOIN documents d ON d.id = v.document_id "
+                       "WHERE v.deal_code = ? AND substr(v.period, 1, 4) = ? AND (d.status = ? OR ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(") AND d.storno_of IS NULL ORDER BY d.id DESC LIMIT 1"),
+        {docstatus::Posted, vatdeal::AnnualCredit, QString::number(year), docstatus::Draft});
+    if (!q.next())
+        return {};
+    return {q.value(0).toLongLong(), q.value(1).toLongLong() != 0};
 }
 
 } // namespace
@@ -125,33 +170,59 @@ AnnualAdjustment PartialCreditService::annual(int year) const
         if (a.coefficient)
             a.credit += Money{mulDivRound(m.vat.cents, a.coefficient->micros, 1000000)};
     }
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.id, d.status = ? FROM vat_entries v JOIN documents d ON d.id = v.document_id "
-                       "WHERE v.deal_code = ? AND substr(v.period, 1, 4) = ? AND (d.status = ? OR ")
-            + reversal::notReversed(QStringLiteral("d.id"))
-            + QStringLiteral(") AND d.storno_of IS NULL ORDER BY d.id DESC LIMIT 1"),
-        {docstatus::Posted, vatdeal::AnnualCredit, QString::number(year), docstatus::Draft});
-    if (q.next()) {
-        a.documentId = q.value(0).toLongLong();
-        a.posted = q.value(1).toLongLong() != 0;
-    }
+    const YearProtocol protocol = yearProtocol(db, year);
+    a.documentId = protocol.id;
+    a.posted = protocol.posted;
     return a;
 }
 
 QString PartialCreditService::closedYearRefusal(int year) const
 {
-    const QVariant protocol = db.scalar(
-        QStringLiteral("SELECT d.id FROM vat_entries v JOIN documents d ON d.id = v.document_id WHERE v.deal_code = ? "
-                       "AND substr(v.period, 1, 4) = ? AND d.status = ? AND d.storno_of IS NULL AND ")
-            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id DESC LIMIT 1"),
-        {vatdeal::AnnualCredit, QString::number(year), docstatus::Posted});
-    if (protocol.isNull())
+    const YearProtocol protocol = yearProtocol(db, year);
+    if (protocol.id == 0)
         return {};
-    return QStringLiteral("Годишната корекция на частичния данъчен кредит за %1 г. е осчетоводена с %2 и не включва "
-                          "този документ. Сторнирайте протокола с дата 31.12.%1, осчетоводете документа и направете "
-                          "корекцията отново.")
+    if (!protocol.posted)
+        return QStringLiteral("Годишната корекция на частичния данъчен кредит за %1 г. е направена с чернова на протокол "
+                              "от 31.12.%1 в „Операции“ и не би отчела тази промяна на кредита за годината. Изтрийте "
+                              "черновата, повторете действието с документа и направете корекцията отново.")
+            .arg(year);
+    return QStringLiteral("Годишната корекция на частичния данъчен кредит за %1 г. е осчетоводена с %2 и не би отчела "
+                          "тази промяна на кредита за годината. Сторнирайте протокола с дата 31.12.%1, повторете "
+                          "действието с документа и направете корекцията отново.")
         .arg(year)
-        .arg(DocumentRepository(db).reference(protocol.toLongLong()));
+        .arg(DocumentRepository(db).reference(protocol.id));
+}
+
+QString PartialCreditService::draftProtocolRefusal(const Document &draft) const
+{
+    if (draft.typeCode != doctype::Memorial)
+        return {};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT vat_cents, period FROM vat_entries WHERE document_id = ? AND "
+                                         "deal_code = ?"),
+                          {draft.id, vatdeal::AnnualCredit});
+    if (!q.next())
+        return {};
+    const Money reported{q.value(0).toLongLong()};
+    const int year = q.value(1).toString().left(4).toInt();
+    const AnnualAdjustment a = annual(year);
+    // The final coefficient is the one its basis names; the basis is then the one `adjust` writes with it.
+    static const QRegularExpression named(QStringLiteral("коефициент (\\S+) вместо \\S+$"));
+    const std::optional<Decimal> finalCoefficient = Decimal::parse(named.match(draft.basis).captured(1));
+    if (finalCoefficient && a.coefficient && a.vat.cents != 0 && !draft.lines.isEmpty()
+        && draft.basis == protocolBasis(year, *finalCoefficient, *a.coefficient)) {
+        const EntryLine &first = draft.lines.first();
+        const QString account = first.debit == InputVat ? first.credit : first.debit;
+        const ProtocolFigures made = protocolFigures(a, *finalCoefficient, account);
+        QList<MadeLine> given;
+        for (const EntryLine &l : made.lines)
+            given << MadeLine{l.debit, l.credit, l.amount};
+        if (made.reported == reported && madeAsGiven(draft, given))
+            return {};
+    }
+    return QStringLiteral("Черновата на годишната корекция на частичния данъчен кредит за %1 г. вече не е такава, "
+                          "каквато я дават покупките и коефициентът на годината сега, или е променена в „Операции“. "
+                          "Изтрийте черновата и направете корекцията отново от „ДДС › Частичен данъчен кредит“.")
+        .arg(year);
 }
 
 OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, const QString &note) const
@@ -215,32 +286,26 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
                                        "период на годината.")
                             .arg(year));
 
-        const Money finalCredit{mulDivRound(a.vat.cents, finalCoefficient.micros, 1000000)};
-        const Money reported = finalCredit - a.credit;
-        const Money booked = finalCredit - a.deducted;
-        const QList<EntryLine> lines = adjustmentLines(account, booked, reported);
-        if (lines.isEmpty())
+        const ProtocolFigures made = protocolFigures(a, finalCoefficient, account);
+        if (made.lines.isEmpty())
             return fail(QStringLiteral("Коефициентът за годината е същият и няма разлика за корекция."));
 
         DocumentInput input;
         input.typeCode = doctype::Memorial;
         input.date = QDate(year, 12, 31);
         input.partnerLabel = QStringLiteral("Вътрешен документ");
-        input.basis = QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за %1 г.: коефициент %2 "
-                                     "вместо %3")
-                          .arg(year)
-                          .arg(finalCoefficient.toString(), a.coefficient->toString());
+        input.basis = protocolBasis(year, finalCoefficient, *a.coefficient);
 
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
         documents.guard = rights::entry::Vat;
-        const OpResult saved = documents.saveLines(input, lines, false);
+        const OpResult saved = documents.saveLines(input, made.lines, false);
         if (!saved.ok())
             return fail(saved.error);
         VatEntry entry;
         entry.dealCode = vatdeal::AnnualCredit;
-        entry.vat = reported;
+        entry.vat = made.reported;
         entry.period = ym(year, 12);
         entry.userChosen = true;
         entry.docCode = vatdoc::Protocol;

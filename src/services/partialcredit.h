@@ -4,6 +4,7 @@
 // the coefficient the year's turnovers give, and the annual adjustment protocol.
 
 #include "core/database.h"
+#include "core/document.h"
 #include "core/money.h"
 
 #include <QList>
@@ -53,9 +54,12 @@ struct PartialCreditService {
     // Twelve months, January first.
     QList<PartialCreditMonth> months(int year) const;
     AnnualAdjustment annual(int year) const;
-    // The refusal of partial credit entering the year once its adjustment protocol is posted and not reversed, as
-    // the protocol would leave it out; empty when it may.
+    // The refusal of partial credit entering the year once its adjustment protocol is made, a draft or posted and not
+    // reversed, as the protocol would leave it out; empty when it may.
     QString closedYearRefusal(int year) const;
+    // The refusal of posting a draft of the year's adjustment protocol that `adjust` would not make so now: the year's
+    // figures moved since it was made, or it was changed in the journal. Empty for any other document.
+    QString draftProtocolRefusal(const Document &draft) const;
     // Makes the year's adjustment protocol, the difference going to the account; posts it when asked.
     OpResult adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const;
 

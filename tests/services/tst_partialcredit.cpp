@@ -1,3 +1,4 @@
+#include "drafteditfixture.h"
 #include "postfixture.h"
 
 #include "services/partialcredit.h"
@@ -72,6 +73,8 @@ private slots:
     void correctedCoefficientDraft();
     void creditAfterAnnualAdjustment_data();
     void creditAfterAnnualAdjustment();
+    void staleAnnualDraft_data();
+    void staleAnnualDraft();
     void copiedPartialCredit_data();
     void copiedPartialCredit();
 };
@@ -531,23 +534,30 @@ void TestPartialCredit::correctedCoefficientDraft()
 
 // 2026 at 0,75: purchases of 40 000,00 + 8 000,00 and B of 10 000,00 + 2 000,00 claim 6 000,00 and 1 500,00; the
 // annual correction at the final 0,85 reports 10 000,00 × 0,85 − 7 500,00 = 1 000,00 in cell 43. Partial credit
-// entering 2026 after it is refused, until the protocol is stornoed on 31.12; the new correction then takes it in.
-// A December purchase of 1 000,00 + 200,00, posted or its draft made before the correction (claims 150,00):
-// 10 200,00 × 0,85 − 7 650,00 = 1 020,00. B stornoed in December: 8 000,00 × 0,85 − 6 000,00 = 800,00. A credit note
-// of 1 000,00 to B received in December (−200,00, −150,00): 9 800,00 × 0,85 − 7 350,00 = 980,00.
+// entering 2026 after it is refused, until the protocol is stornoed on 31.12 (or, left a draft, deleted); the new
+// correction then takes it in. A December purchase of 1 000,00 + 200,00, posted or its draft made before the
+// correction (claims 150,00): 10 200,00 × 0,85 − 7 650,00 = 1 020,00. B stornoed in December: 8 000,00 × 0,85 −
+// 6 000,00 = 800,00. A credit note of 1 000,00 to B received in December (−200,00, −150,00): 9 800,00 × 0,85 −
+// 7 350,00 = 980,00.
 void TestPartialCredit::creditAfterAnnualAdjustment_data()
 {
     QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("protocolState");
     QTest::addColumn<qint64>("correction");
-    QTest::newRow("purchase posted") << QStringLiteral("purchase") << qint64(102000);
-    QTest::newRow("draft posted") << QStringLiteral("draft") << qint64(102000);
-    QTest::newRow("storno") << QStringLiteral("storno") << qint64(80000);
-    QTest::newRow("received credit note") << QStringLiteral("note") << qint64(98000);
+    const QString posted = QStringLiteral("posted");
+    const QString draft = QStringLiteral("draft");
+    QTest::newRow("purchase posted") << QStringLiteral("purchase") << posted << qint64(102000);
+    QTest::newRow("draft posted") << QStringLiteral("draft") << posted << qint64(102000);
+    QTest::newRow("storno") << QStringLiteral("storno") << posted << qint64(80000);
+    QTest::newRow("received credit note") << QStringLiteral("note") << posted << qint64(98000);
+    QTest::newRow("purchase posted, protocol a draft") << QStringLiteral("purchase") << draft << qint64(102000);
+    QTest::newRow("storno, protocol a draft") << QStringLiteral("storno") << draft << qint64(80000);
 }
 
 void TestPartialCredit::creditAfterAnnualAdjustment()
 {
     QFETCH(QString, action);
+    QFETCH(QString, protocolState);
     QFETCH(qint64, correction);
 
     CreditBooks b;
@@ -570,9 +580,12 @@ void TestPartialCredit::creditAfterAnnualAdjustment()
         draft = b.service().save(december, false).id;
         QVERIFY(draft > 0);
     }
-    const OpResult protocol = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true);
+    const bool protocolDraft = protocolState == QLatin1String("draft");
+    const OpResult protocol = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), !protocolDraft);
     QCOMPARE(protocol.error, QString());
-    QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{100000});
+    QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{protocolDraft ? 0 : 100000});
+    if (protocolState == QLatin1String("filed"))
+        QCOMPARE(b.vat().setFiled(2026, 12, true, QStringLiteral("Иван Петров")).error, QString());
 
     const auto act = [&]() -> QString {
         if (action == QLatin1String("purchase"))
@@ -590,18 +603,93 @@ void TestPartialCredit::creditAfterAnnualAdjustment()
         return b.service().receivedNote(second, note).error;
     };
     const QString before = snapshot(b.d());
-    QCOMPARE(act(),
-             QStringLiteral("Годишната корекция на частичния данъчен кредит за 2026 г. е осчетоводена с %1 и не включва "
-                            "този документ. Сторнирайте протокола с дата 31.12.2026, осчетоводете документа и направете "
-                            "корекцията отново.")
-                 .arg(DocumentRepository(b.d()).reference(protocol.id)));
-    QCOMPARE(snapshot(b.d()), before);
-
-    QCOMPARE(b.service().storno(protocol.id, QDate(2026, 12, 31)).error, QString());
+    if (protocolState == QLatin1String("filed")) {
+        QCOMPARE(act(), QStringLiteral("ДДС за 12.2026 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+        QCOMPARE(snapshot(b.d()), before);
+        return;
+    }
+    if (protocolDraft) {
+        QCOMPARE(act(),
+                 QStringLiteral("Годишната корекция на частичния данъчен кредит за 2026 г. е направена с чернова на "
+                                "протокол от 31.12.2026 в „Операции“ и не би отчела тази промяна на кредита за годината. "
+                                "Изтрийте черновата, повторете действието с документа и направете корекцията отново."));
+        QCOMPARE(snapshot(b.d()), before);
+        QCOMPARE(b.service().deleteDraft(protocol.id).error, QString());
+    } else {
+        QCOMPARE(act(),
+                 QStringLiteral("Годишната корекция на частичния данъчен кредит за 2026 г. е осчетоводена с %1 и не би "
+                                "отчела тази промяна на кредита за годината. Сторнирайте протокола с дата 31.12.2026, "
+                                "повторете действието с документа и направете корекцията отново.")
+                     .arg(DocumentRepository(b.d()).reference(protocol.id)));
+        QCOMPARE(snapshot(b.d()), before);
+        QCOMPARE(b.service().storno(protocol.id, QDate(2026, 12, 31)).error, QString());
+    }
     QCOMPARE(act(), QString());
     const OpResult again = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true);
     QCOMPARE(again.error, QString());
     QCOMPARE(b.vat().entries(again.id).at(0).vat, Money{correction});
+    QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{correction});
+}
+
+// The same year's draft correction of 1 000,00 (booked 4531 / 602 1 000,00) posts only as `adjust` would make it now.
+// A December purchase of 1 000,00 + 200,00 booked past it (150,00 claimed, as in a file from before partial credit
+// was refused while the draft stood) makes it 10 200,00 × 0,85 − 7 650,00 = 1 020,00; its amount changed in the
+// journal to 900,00, or its basis to another coefficient, it is no longer what the year gives. Refused, it is
+// deleted and made again: 1 020,00, or 1 000,00 again.
+void TestPartialCredit::staleAnnualDraft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("correction");
+    QTest::newRow("as made") << QString() << qint64(100000);
+    QTest::newRow("purchase booked past it") << QStringLiteral("purchase") << qint64(102000);
+    QTest::newRow("amount changed") << QStringLiteral("amount") << qint64(100000);
+    QTest::newRow("basis names another coefficient") << QStringLiteral("basis") << qint64(100000);
+}
+
+void TestPartialCredit::staleAnnualDraft()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, correction);
+
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.setCoefficient(2026, Decimal{750000}, {}).error, QString());
+    for (const auto &[base, month, number] : {std::tuple{4000000, 3, QStringLiteral("A-1")},
+                                              std::tuple{1000000, 6, QStringLiteral("B-1")}}) {
+        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), base, number);
+        in.date = QDate(2026, month, 10);
+        in.deal = QStringLiteral("ЧДК");
+        QCOMPARE(b.service().save(in, true).error, QString());
+    }
+    const OpResult protocol = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), false);
+    QCOMPARE(protocol.error, QString());
+    QCOMPARE(b.codes(protocol.id), QStringList{QStringLiteral("4531/602 100000")});
+
+    if (change == QLatin1String("purchase"))
+        b.entryDocument(QStringLiteral("ЧДК"), 100000, 20000, QStringLiteral("2026-12"), 15000);
+    if (change == QLatin1String("amount"))
+        QCOMPARE(editedDraft(b.d(), protocol.id, QStringLiteral("Иван Петров"),
+                             [](QList<EntryLine> &lines) { lines[0].amount = Money{90000}; })
+                     .error,
+                 QString());
+    if (change == QLatin1String("basis"))
+        b.db->exec(QStringLiteral("UPDATE documents SET basis = replace(basis, '0,85', '0,9') WHERE id = ?"),
+                   {protocol.id});
+
+    if (change.isEmpty()) {
+        QCOMPARE(b.service().post(protocol.id).error, QString());
+        QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{correction});
+        return;
+    }
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.service().post(protocol.id).error,
+             QStringLiteral("Черновата на годишната корекция на частичния данъчен кредит за 2026 г. вече не е такава, "
+                            "каквато я дават покупките и коефициентът на годината сега, или е променена в „Операции“. "
+                            "Изтрийте черновата и направете корекцията отново от „ДДС › Частичен данъчен кредит“."));
+    QCOMPARE(snapshot(b.d()), before);
+    QCOMPARE(b.service().deleteDraft(protocol.id).error, QString());
+    const OpResult again = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true);
+    QCOMPARE(again.error, QString());
     QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{correction});
 }
 
