@@ -330,11 +330,6 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
                                        "по-късна.")
                             .arg(dateText(source->date)));
 
-        refusal = closedCreditYearRefusal(*this, VatService{database, user}.entries(source->id),
-                                          isoDate(date).left(7));
-        if (!refusal.isEmpty())
-            return fail(refusal);
-
         const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
         Document doc;
         doc.typeCode = StornoType;
@@ -355,9 +350,14 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         copyVatEntries(source->id, doc.id, date, true);
         postingeffects::reverse(contextOf(*this), source->id, doc.id, date);
         const VatService vat{database, user};
-        if (!vat.entries(doc.id).isEmpty() && vat.isFiled(date.year(), date.month()))
+        const QList<VatEntry> entries = vat.entries(doc.id);
+        if (!entries.isEmpty() && vat.isFiled(date.year(), date.month()))
             return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.")
                             .arg(date.toString(QStringLiteral("MM.yyyy"))));
+        // Refused here, the storno's rows written above are rolled back with the transaction.
+        refusal = closedCreditYearRefusal(*this, entries, isoDate(date).left(7));
+        if (!refusal.isEmpty())
+            return fail(refusal);
         repository.markPosted(doc, source->number, std::nullopt, user);
         if (reopened != 0)
             ClosingService{database, user}.closeReversed(source->date.year());

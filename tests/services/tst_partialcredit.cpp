@@ -538,7 +538,8 @@ void TestPartialCredit::correctedCoefficientDraft()
 // correction then takes it in. A December purchase of 1 000,00 + 200,00, posted or its draft made before the
 // correction (claims 150,00): 10 200,00 × 0,85 − 7 650,00 = 1 020,00. B stornoed in December: 8 000,00 × 0,85 −
 // 6 000,00 = 800,00. A credit note of 1 000,00 to B received in December (−200,00, −150,00): 9 800,00 × 0,85 −
-// 7 350,00 = 980,00.
+// 7 350,00 = 980,00. With December filed, B's storno dated in it is told to take an open period, the one thing it can
+// do.
 void TestPartialCredit::creditAfterAnnualAdjustment_data()
 {
     QTest::addColumn<QString>("action");
@@ -552,6 +553,7 @@ void TestPartialCredit::creditAfterAnnualAdjustment_data()
     QTest::newRow("received credit note") << QStringLiteral("note") << posted << qint64(98000);
     QTest::newRow("purchase posted, protocol a draft") << QStringLiteral("purchase") << draft << qint64(102000);
     QTest::newRow("storno, protocol a draft") << QStringLiteral("storno") << draft << qint64(80000);
+    QTest::newRow("storno into filed december") << QStringLiteral("storno") << QStringLiteral("filed") << qint64(0);
 }
 
 void TestPartialCredit::creditAfterAnnualAdjustment()
