@@ -78,6 +78,12 @@ QString measureText(qint64 amount, bool count)
     return count ? QString::number(amount) : Money{amount}.toString();
 }
 
+// A count of lines is no amount: the second report currency leaves it.
+QString measureStyle(bool count)
+{
+    return count ? Right + QLatin1Char(' ') + NotAmount : Right;
+}
+
 Table reportList(const Context &ctx, const ReportBuilder &builder)
 {
     Table t;
@@ -123,12 +129,15 @@ Table reportTable(const Context &ctx, const ReportBuilder &builder, const Report
     for (const QString &title : result.measureTitles)
         t.columns.append(column(title, 150, 0, true));
 
+    QStringList styles;
+    for (const bool count : result.countFlags)
+        styles.append(measureStyle(count));
     for (const ReportRow &r : result.rows) {
         QList<Cell> cells;
         for (qsizetype i = 0; i < r.values.size(); ++i)
             cells.append(cell(r.values.at(i), i == 0 ? QStringLiteral("bold") : QString()));
         for (qsizetype i = 0; i < r.amounts.size(); ++i)
-            cells.append(cell(measureText(r.amounts.at(i), result.countFlags.at(i)), Right));
+            cells.append(cell(measureText(r.amounts.at(i), result.countFlags.at(i)), styles.at(i)));
         Row out = row(cells);
         if (r.documentId > 0)
             out.docId = r.documentId;
@@ -141,7 +150,7 @@ Table reportTable(const Context &ctx, const ReportBuilder &builder, const Report
         for (qsizetype i = 1; i < result.groupTitles.size(); ++i)
             cells.append(cell({}));
         for (qsizetype i = 0; i < result.totals.size(); ++i)
-            cells.append(cell(measureText(result.totals.at(i), result.countFlags.at(i)), Right));
+            cells.append(cell(measureText(result.totals.at(i), result.countFlags.at(i)), styles.at(i)));
         t.rows.append(totalRow(cells));
     }
     return t;
@@ -347,8 +356,10 @@ Table dashboardView(const Context &ctx)
                                      QStringLiteral("Финансова автономност"),
                                      QStringLiteral("Събиране на вземанията от клиенти")};
     for (const Ratio &r : statements.ratios(ytd)) {
-        if (kept.contains(r.title))
+        if (kept.contains(r.title)) {
             dashRow(t, r.title, ratioText(r), r.formula, QStringLiteral("right muted"), QStringLiteral("fs.rat"));
+            t.rows.last().cells[1].style += QLatin1Char(' ') + NotAmount; // a ratio is no amount
+        }
     }
 
     // Revenue of the last six months.

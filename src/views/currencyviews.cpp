@@ -91,10 +91,10 @@ Row positionRow(const FxPosition &p, Money *favourableSum, Money *unfavourableSu
     // An account whose amount in the currency is not known has no value at the rate and no difference.
     const bool known = p.unrevalued.isEmpty();
     Row r = row({cell(p.label, QStringLiteral("bold")), cell(p.currency, QStringLiteral("mono")),
-                 known ? cell(p.fxAmount.toString(), QStringLiteral("right"))
+                 known ? cell(p.fxAmount.toString(), QStringLiteral("right ") + NotAmount)
                        : cell(QStringLiteral("не е известна"), QStringLiteral("right danger")),
                  cell(p.bookEur.toString(), QStringLiteral("right")),
-                 p.rate ? cell(rateText(p.rate->rate), QStringLiteral("right mono"))
+                 p.rate ? cell(rateText(p.rate->rate), QStringLiteral("right mono ") + NotAmount)
                         : cell(QStringLiteral("няма курс"), QStringLiteral("right danger")),
                  cell(p.rate && known ? p.currentEur.toString() : QString(), QStringLiteral("right")),
                  known ? cell(difference.cents == 0 ? QString() : signedAmount(favourable, size),

@@ -189,6 +189,8 @@ Table featureTurnovers(const Context &ctx)
                   << column(QStringLiteral("Във валута Кт"), 130, 0, true);
     }
 
+    // Quantities and amounts in the currency are no amounts in euro.
+    const QString figure = Right + QLatin1Char(' ') + NotAmount;
     const QString filter = ctx.filter.trimmed();
     QString lastAccount;
     bool any = false;
@@ -210,9 +212,10 @@ Table featureTurnovers(const Context &ctx)
                           cell(f.valueName, f.value.isEmpty() ? QStringLiteral("muted") : QString()),
                           cell(amountText(f.debit), Right), cell(amountText(f.credit), Right)};
         if (quantities)
-            cells << cell(decimalText(f.debitQuantity), Right) << cell(decimalText(f.creditQuantity), Right);
+            cells << cell(decimalText(f.debitQuantity), figure) << cell(decimalText(f.creditQuantity), figure);
         if (currency)
-            cells << cell(amountText(Money{f.debitCurrency}), Right) << cell(amountText(Money{f.creditCurrency}), Right);
+            cells << cell(amountText(Money{f.debitCurrency}), figure)
+                  << cell(amountText(Money{f.creditCurrency}), figure);
         Row r = row(cells);
         r.link = QStringLiteral("rep.gl:") + f.account;
         t.rows.append(r);

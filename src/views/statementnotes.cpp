@@ -145,8 +145,8 @@ Table ratiosView(const Context &ctx)
             t.rows.append(section(r.group));
         group = r.group;
         t.rows.append(row({cell(r.title, QStringLiteral("bold")), cell(r.formula, QStringLiteral("muted")),
-                           cell(ratioText(r.value, r.unit), QStringLiteral("right bold")),
-                           cell(ratioText(r.previous, r.unit), QStringLiteral("right muted"))}));
+                           cell(ratioText(r.value, r.unit), QStringLiteral("right bold ") + NotAmount),
+                           cell(ratioText(r.previous, r.unit), QStringLiteral("right muted ") + NotAmount)}));
     }
     return t;
 }

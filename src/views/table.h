@@ -16,11 +16,15 @@ class Database;
 
 namespace tuvel::views {
 
-// Style tokens, separated by spaces: danger, warn, ok, green, muted, right, mono, bold and "bar:NN".
+// Style tokens, separated by spaces: danger, warn, ok, green, muted, right, mono, bold, "bar:NN" and `NotAmount`.
 struct Cell {
     QString text;
     QString style;
 };
+
+// The token of a figure that is no amount in euro (a ratio, a rate, a count, a quantity, an amount in another
+// currency): the second report currency leaves its cell as it is. No other token contains it.
+inline const QString NotAmount = QStringLiteral("noamount");
 
 } // namespace tuvel::views
 

@@ -222,7 +222,7 @@ Table expenseTaxView(const Context &ctx)
     Money sum;
     for (const ExpenseTaxLine &line : service.expenseTax(year)) {
         t.rows << row({cell(taxexpense::title(line.kind), Bold), cell({}), cell(line.expenses.toString(), Right),
-                       cell(line.rate.toString(), QStringLiteral("right mono")),
+                       cell(line.rate.toString(), QStringLiteral("right mono ") + NotAmount),
                        cell(line.tax.toString(), QStringLiteral("right bold"))});
         sum += line.tax;
     }
@@ -274,7 +274,8 @@ Table withholdingView(const Context &ctx)
                 income += QStringLiteral(" · ") + w.description;
             Row r = row({cell(date(w.payDate), QStringLiteral("mono")),
                          cell(w.partnerName.isEmpty() ? Dash : w.partnerName, Bold), cell(income, Muted),
-                         cell(w.gross.toString(), Right), cell(w.rate.toString(), QStringLiteral("right mono")),
+                         cell(w.gross.toString(), Right),
+                         cell(w.rate.toString(), QStringLiteral("right mono ") + NotAmount),
                          cell(w.tax.toString(), QStringLiteral("right bold")), cell((w.gross - w.tax).toString(), Right)});
             r.docId = w.documentId;
             t.rows << r;

@@ -81,7 +81,8 @@ void convertToReportCurrency(Table &table, const Context &ctx)
         for (qsizetype i = 0; i < row.cells.size(); ++i) {
             Cell &c = row.cells[i];
             const bool amountColumn = i < table.columns.size() && table.columns.at(i).right;
-            if (c.text.isEmpty() || !(c.style.contains(QLatin1String("right")) || amountColumn))
+            if (c.text.isEmpty() || !(c.style.contains(QLatin1String("right")) || amountColumn)
+                || c.style.contains(NotAmount))
                 continue;
             QString text = c.text;
             QString suffix;

@@ -22,7 +22,8 @@ QString viewRefusal(const QString &right);
 BuiltView buildView(const QString &key, const Builder &builder, const Context &ctx, bool secondCurrency);
 // Removes the columns with these titles (never the first) and their cells, except from section rows.
 void hideColumns(Table &table, const QStringList &titles);
-// Rewrites the amount cells in the company's report currency and notes the rate in the subtitle.
+// Rewrites the amount cells in the company's report currency and notes the rate in the subtitle; a cell styled
+// `NotAmount` stays as it is.
 void convertToReportCurrency(Table &table, const Context &ctx);
 
 } // namespace tuvel::views
