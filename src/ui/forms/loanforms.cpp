@@ -58,6 +58,25 @@ QList<SuggestedAccount> interestSuggestions(const QString &kind)
     return {{QStringLiteral("721"), QStringLiteral("Приходи от лихви")}};
 }
 
+// The kinds' options, each filling in the accounts `fills` suggests for it, and each kind's subtitle: the intro and
+// what the chart lacks of them.
+template <typename Fills>
+std::pair<QVariantList, QVariantMap> kindChoices(const QStringList &codes, QString (*title)(const QString &code),
+                                                 const QString &intro, Fills fills)
+{
+    QVariantList kinds = titledOptions(codes, title);
+    QVariantMap subtitles;
+    for (QVariant &o : kinds) {
+        QVariantMap choice = o.toMap();
+        const QString kind = choice.value(QStringLiteral("value")).toString();
+        QString missing;
+        choice.insert(QStringLiteral("fills"), fills(kind, &missing));
+        subtitles.insert(kind, intro + missing);
+        o = choice;
+    }
+    return {kinds, subtitles};
+}
+
 QVariantMap loanForm(const Env &env, const QString &arg)
 {
     Loan loan;
@@ -71,19 +90,13 @@ QVariantMap loanForm(const Env &env, const QString &arg)
         "погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след първата платена "
         "вноска се променя само лихвата");
     // Choosing a kind brings its usual accounts, and the subtitle says which of them the chart lacks.
-    QVariantList kinds = titledOptions(loankind::all(), loankind::title);
-    QVariantMap subtitles;
-    for (QVariant &o : kinds) {
-        QVariantMap choice = o.toMap();
-        const QString kind = choice.value(QStringLiteral("value")).toString();
-        QString missing;
-        const QString principal = suggestedAccount(env.db, {}, principalSuggestions(kind), &missing);
-        const QString interest = suggestedAccount(env.db, {}, interestSuggestions(kind), &missing);
-        choice.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("principalAccount"), principal},
-                                                           {QStringLiteral("interestAccount"), interest}});
-        subtitles.insert(kind, intro + missing);
-        o = choice;
-    }
+    const auto [kinds, subtitles] =
+        kindChoices(loankind::all(), loankind::title, intro, [&](const QString &kind, QString *missing) {
+            const QString principal = suggestedAccount(env.db, {}, principalSuggestions(kind), missing);
+            const QString interest = suggestedAccount(env.db, {}, interestSuggestions(kind), missing);
+            return QVariantMap{{QStringLiteral("principalAccount"), principal},
+                               {QStringLiteral("interestAccount"), interest}};
+        });
     QString missing;
     loan.principalAccount = suggestedAccount(env.db, loan.principalAccount, principalSuggestions(loan.kind), &missing);
     loan.interestAccount = suggestedAccount(env.db, loan.interestAccount, interestSuggestions(loan.kind), &missing);
@@ -313,18 +326,10 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
         "сумата чака по балансова сметка и месец по месец става разход или приход: „Отчети › Още › Разсрочвания › "
         "Признай за месеца“. Документът, с който сумата е отишла по балансовата сметка, се въвежда отделно.");
     // Choosing a kind brings its balance account, and the subtitle says when the chart lacks it.
-    QVariantList kinds = titledOptions(deferralkind::all(), deferralkind::title);
-    QVariantMap subtitles;
-    for (QVariant &o : kinds) {
-        QVariantMap choice = o.toMap();
-        const QString kind = choice.value(QStringLiteral("value")).toString();
-        QString missing;
-        choice.insert(QStringLiteral("fills"),
-                      QVariantMap{{QStringLiteral("balance"),
-                                   suggestedAccount(env.db, {}, deferralBalance(kind), &missing)}});
-        subtitles.insert(kind, intro + missing);
-        o = choice;
-    }
+    const auto [kinds, subtitles] =
+        kindChoices(deferralkind::all(), deferralkind::title, intro, [&](const QString &kind, QString *missing) {
+            return QVariantMap{{QStringLiteral("balance"), suggestedAccount(env.db, {}, deferralBalance(kind), missing)}};
+        });
     QString missing;
     d.balanceAccount = suggestedAccount(env.db, d.balanceAccount, deferralBalance(d.kind), &missing);
     QVariantMap form = describe(
