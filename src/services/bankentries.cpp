@@ -128,10 +128,12 @@ void BudgetOrders::expect(const QList<StatementEntry> &entries)
     for (const StatementEntry &e : entries) {
         if (e.credit || e.severalParties)
             continue;
-        // Only an order the entry executes, of its amount, waits for it.
+        // Only an order the entry executes, of its amount (less the bank's charges inside it), waits for it.
+        const Money paid = e.amount - e.charges;
         for (const QString &id : namedIds(e)) {
-            if (std::any_of(orders_.cbegin(), orders_.cend(),
-                            [&](const Order &o) { return o.endToEnd == id && o.amount == e.amount; }))
+            if (std::any_of(orders_.cbegin(), orders_.cend(), [&](const Order &o) {
+                    return o.endToEnd == id && (o.amount == e.amount || o.amount == paid);
+                }))
                 ++named_[id];
         }
     }
@@ -172,6 +174,7 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
     static const QRegularExpression period(QStringLiteral("(?<!\\d)\\d{2}\\.\\d{4}(?!\\d)"));
     qsizetype best = -1;
     int bestRank = -1;
+    bool bestHeld = false;
     const BudgetTax textTax = taxOf(details);
     for (qsizetype i = 0; i < orders_.size(); ++i) {
         const Order &o = orders_.at(i);
@@ -184,8 +187,10 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
                                                                                    : 0;
         if (account.isEmpty() && rank < 2)
             continue;
-        // An order a later entry names by its id waits for it, unless this one's text names it too.
-        if (rank == 0 && named_.contains(o.endToEnd))
+        // An order a later entry names by its id waits for it, unless this one's text names it too; of two its text
+        // names alike, the one no entry waits for.
+        const bool held = named_.contains(o.endToEnd);
+        if (rank == 0 && held)
             continue;
         // A text that names another tax than the order's pays that tax, not the order.
         const BudgetTax own = rank < 2 && textTax != BudgetTax::Unknown ? taxOf(o.basis) : BudgetTax::Unknown;
@@ -193,9 +198,10 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
             continue;
         // Of the orders its text does not name, the newest: one exported earlier may have been paid before its
         // payments were marked.
-        if (rank > bestRank || (rank == 0 && bestRank == 0)) {
+        if (rank > bestRank || (rank == 0 && bestRank == 0) || (rank == bestRank && bestHeld && !held)) {
             best = i;
             bestRank = rank;
+            bestHeld = held;
         }
     }
     if (best < 0)

@@ -77,6 +77,7 @@ private slots:
     void budgetPaymentToTheNewestOrder();
     void budgetOrderNamedLaterInTheFile_data();
     void budgetOrderNamedLaterInTheFile();
+    void budgetOrderHeldLosesATie();
     void camtChargesInsideAnEntry_data();
     void camtChargesInsideAnEntry();
 };
@@ -471,23 +472,32 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile_data()
     QTest::addColumn<QByteArray>("before"); // the amount of a line naming March's order before them, or empty
     QTest::addColumn<QByteArray>("text");   // of the first line, naming no end-to-end id
     QTest::addColumn<QByteArray>("amount"); // of the second line, naming March's order
+    QTest::addColumn<QByteArray>("charges"); // the bank's charges inside the second line
     QTest::addColumn<QStringList>("lines"); // %F February's id, %M March's
     QTest::addColumn<QString>("note");      // the one note's beginning, or empty
     const QString feb = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 02.2026 (%F)");
     const QString mar = QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (%M)");
-    QTest::newRow("text naming no order") << QByteArray() << QByteArray("ДДС") << QByteArray("500.00") << QStringList{feb, mar}
-                                          << QString();
+    QTest::newRow("text naming no order") << QByteArray() << QByteArray("ДДС") << QByteArray("500.00")
+                                          << QByteArray() << QStringList{feb, mar} << QString();
+    // 501,20 going out with 1,20 of charges inside executes the order of 500,00 it names.
+    QTest::newRow("named with charges inside")
+        << QByteArray() << QByteArray("ДДС") << QByteArray("501.20")
+        << QByteArray("<Chrgs><Amt Ccy=\"EUR\">1.20</Amt></Chrgs>")
+        << QStringList{feb, mar, QStringLiteral("629 503 120 Банкови такси")} << QString();
     QTest::newRow("text naming March") << QByteArray() << QByteArray("ДДС за 03.2026") << QByteArray("500.00")
+                                       << QByteArray()
                                        << QStringList{mar, mar}
                                        << QStringLiteral("Движение 2 за 500,00 EUR е записано по сметка 4532 като "
                                                          "плащането към бюджета „%M“");
     const QString other = QStringLiteral("4532 503 40000 Плащане към НАП: ДДС за 03.2026");
     QTest::newRow("named at another amount") << QByteArray() << QByteArray("ДДС") << QByteArray("400.00")
+                                             << QByteArray()
                                              << QStringList{mar, other}
                                              << QStringLiteral("Движение 2 за 400,00 EUR назовава плащането към "
                                                                "бюджета „ДДС за 03.2026“ (%M)");
     // A line of another amount naming March's order first gives back no hold it did not take.
     QTest::newRow("named at another amount before") << QByteArray("400.00") << QByteArray("ДДС") << QByteArray("500.00")
+                                                    << QByteArray()
                                                     << QStringList{other, feb, mar}
                                                     << QStringLiteral("Движение 1 за 400,00 EUR назовава плащането "
                                                                       "към бюджета „ДДС за 03.2026“ (%M)");
@@ -498,6 +508,7 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, amount);
+    QFETCH(QByteArray, charges);
     QFETCH(QStringList, lines);
     QFETCH(QString, note);
     BudgetBooks b;
@@ -508,9 +519,10 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile()
     b.db->exec(QStringLiteral("UPDATE budget_payments SET exported_at = '2026-03-12 09:00:00'"));
     const qint64 march = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 03.2026")).id;
     QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("two.xml")), Execution, 0).error, QString());
-    const auto entry = [](const QByteArray &sum, const QByteArray &refs, const QByteArray &details) {
+    const auto entry = [](const QByteArray &sum, const QByteArray &refs, const QByteArray &details,
+                          const QByteArray &fees = {}) {
         return "<Ntry><Amt Ccy=\"EUR\">" + sum + "</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2026-04-15</Dt>"
-               "</BookgDt><NtryDtls><TxDtls>" + refs + "<RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
+               "</BookgDt>" + fees + "<NtryDtls><TxDtls>" + refs + "<RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
                + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>" + details
                + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
     };
@@ -518,7 +530,7 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile()
     const QByteArray camt = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>B-15</Id><Acct><Id><IBAN>"
                             + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
                             + (before.isEmpty() ? QByteArray() : entry(before, named, "ДДС"))
-                            + entry("500.00", {}, text) + entry(amount, named, "ДДС")
+                            + entry("500.00", {}, text) + entry(amount, named, "ДДС", charges)
                             + "</Stmt></BkToCstmrStmt></Document>";
     const auto ids = [&](QString t) {
         return t.replace(QStringLiteral("%F"), QStringLiteral("TUVEL-BP-%1").arg(february))
@@ -535,6 +547,35 @@ void TestBankEntries::budgetOrderNamedLaterInTheFile()
     QCOMPARE(told.size(), note.isEmpty() ? 0 : 1);
     if (!note.isEmpty())
         QVERIFY2(told.first().startsWith(ids(note)), qPrintable(told.first()));
+}
+
+// Of two orders a line's text names alike (their month), the one no later line names by its id: VAT of 03.2026
+// exported first and the payroll's tax of 03.2026, a line „Плащане 03.2026“ and then a line naming the VAT's id.
+void TestBankEntries::budgetOrderHeldLosesATie()
+{
+    BudgetBooks b;
+    QTemporaryDir dir;
+    const qint64 vat = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, QStringLiteral("ДДС за 03.2026")).id;
+    const qint64 payroll = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{50000}, PayrollTax).id;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("sepa.xml")), Execution, 0).error, QString());
+    const auto entry = [](const QByteArray &refs, const QByteArray &details) {
+        return "<Ntry><Amt Ccy=\"EUR\">500.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2026-04-15</Dt></BookgDt>"
+               "<NtryDtls><TxDtls>" + refs + "<RltdPties><CdtrAcct><Id><IBAN>" + TaxIban.toLatin1()
+               + "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>" + details
+               + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
+    };
+    const QByteArray camt =
+        "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>B-15</Id><Acct><Id><IBAN>"
+        + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>" + entry({}, "Плащане 03.2026")
+        + entry("<Refs><EndToEndId>TUVEL-BP-" + QByteArray::number(vat) + "</EndToEndId></Refs>", "ДДС")
+        + "</Stmt></BkToCstmrStmt></Document>";
+    QStringList notes;
+    const OpResult r = b.bank().importStatement(camt, QStringLiteral("15.xml"), 0, &notes);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id),
+             (QStringList{QStringLiteral("454 503 50000 Плащане към НАП: %1 (TUVEL-BP-%2)").arg(PayrollTax).arg(payroll),
+                          QStringLiteral("4532 503 50000 Плащане към НАП: ДДС за 03.2026 (TUVEL-BP-%1)").arg(vat)}));
+    QCOMPARE(notes.filter(QStringLiteral("Движение")), QStringList());
 }
 
 // An entry's charges inside its amount are the bank's fee: Бета pays ф-ра 101 of 800,00 and 798,00 come in with
