@@ -293,10 +293,9 @@ QString SettlementService::writtenOffProblem(qint64 invoiceId, Money credit) con
     // a write-off counts as paid there, so what a written-off note would have taken stays the partner's credit on
     // the invoice. An invoice in a currency keeps its notes on its own item, and a note's item that holds an
     // impairment takes nothing.
-    const bool inCurrency = !found->currency.isEmpty();
-    const auto left = [&](const OpenItem &i) {
-        return std::max<qint64>(inCurrency ? (i.fxAmount - i.fxPaid).cents : (i.amount - i.paid).cents, 0);
-    };
+    if (!found->currency.isEmpty())
+        return {};
+    const auto left = [](const OpenItem &i) { return std::max<qint64>((i.amount - i.paid).cents, 0); };
     qint64 takes = left(*found);
     if (credit.cents <= takes)
         return {};
@@ -310,12 +309,12 @@ QString SettlementService::writtenOffProblem(qint64 invoiceId, Money credit) con
                            docstatus::Posted});
     while (q.next()) {
         const std::optional<OpenItem> note = item(settlementsql::keyOf(q.value(0).toLongLong(), 0));
-        if (!note || note->reversed)
+        // Only a note the rest could fall on: one without an impairment it holds.
+        if (!note || note->reversed || !note->currency.isEmpty() || !receivables.heldImpairments(note->key).isEmpty())
             continue;
         if (problem.isEmpty())
             problem = writtenOffProblem(*note);
-        if (!inCurrency && note->currency.isEmpty() && receivables.heldImpairments(note->key).isEmpty())
-            takes += left(*note);
+        takes += left(*note);
     }
     return credit.cents > takes ? problem : QString();
 }

@@ -43,6 +43,8 @@ private slots:
     void lineNotesPastTheInvoiceInCurrency();
     void lineNotesBesideAnImpairedDebitNote_data();
     void lineNotesBesideAnImpairedDebitNote();
+    void noteOntoAWrittenOffDebitNote_data();
+    void noteOntoAWrittenOffDebitNote();
 };
 
 // ФА of 05.03.2026 of 100,00 + 20,00 = 120,00 and its ДИ of 10.03 of 50,00 + 10,00 = 60,00, a payment of the ФА on
@@ -219,6 +221,51 @@ void TestNoteSettlements::lineNotesBesideAnImpairedDebitNote()
     QCOMPARE(restsOf(settlements.itemsOn(SettlementSide::Receivable, QDate(2026, 4, 30))), rests);
     // An impaired ДИ stays open, to be paid or written off off its allowance.
     QCOMPARE(b.isOpen(LedgerBooks::docKey(debit)), !impairmentStornoed);
+}
+
+// A credit note that the invoice's own item cannot take falls on its debit notes: onto one written off it is refused,
+// as the write-off would make the rest the customer's credit. ФА of 100,00 + 20,00 = 120,00, its ДИ of 60,00 written
+// off. In a currency (216,00 USD and 108,00 USD, a note of 324,00 USD) nothing falls on the ДИ, so the note stays
+// allowed. Where the ФА is paid, even the smallest note is refused, so its form is refused before it opens.
+void TestNoteSettlements::noteOntoAWrittenOffDebitNote_data()
+{
+    QTest::addColumn<bool>("inCurrency");
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("within the invoice") << false << false << qint64(12000) << false;
+    QTest::newRow("a cent past the invoice") << false << false << qint64(12001) << true;
+    QTest::newRow("invoice paid, a cent") << false << true << qint64(1) << true;
+    QTest::newRow("in a currency, past the invoice") << true << false << qint64(32400) << false;
+}
+
+void TestNoteSettlements::noteOntoAWrittenOffDebitNote()
+{
+    QFETCH(bool, inCurrency);
+    QFETCH(bool, paid);
+    QFETCH(qint64, credit);
+    QFETCH(bool, refused);
+    Doubtful b;
+    const qint64 invoice = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 1, 10), 10000, 2000,
+                                     QDate(2026, 2, 9), 0, !inCurrency);
+    const qint64 debit = b.invoice(QStringLiteral("ДИ"), DocKind::Sell, b.alfa, QDate(2026, 1, 15), 5000, 1000,
+                                   QDate(2026, 2, 14), invoice, !inCurrency);
+    if (inCurrency) {
+        b.inCurrency(invoice, QStringLiteral("USD"), 18000, 3600);
+        b.inCurrency(debit, QStringLiteral("USD"), 9000, 1800);
+        b.post(invoice);
+        b.post(debit);
+    }
+    if (paid)
+        b.payment(QDate(2026, 2, 1), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 12000, b.alfa)},
+                  {settle(LedgerBooks::docKey(invoice), 12000)});
+    const OpResult off = b.service().writeOff(LedgerBooks::docKey(debit), QDate(2026, 3, 31), QStringLiteral("699"),
+                                              true, false);
+    QCOMPARE(off.error, QString());
+    const QString problem = b.settlements().writtenOffProblem(invoice, Money{credit});
+    QCOMPARE(!problem.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(problem.startsWith(QStringLiteral("Вземането по ДИ")), qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TestNoteSettlements)

@@ -61,7 +61,7 @@ QVariantMap noteForm(const Env &env, const QString &arg)
     if (!invoice)
         return {};
     // A note after a write-off is refused before its form opens, with the way to issue it.
-    if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id) : QString();
+    if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id, Money{1}) : QString();
         !written.isEmpty())
         return {{QStringLiteral("refusal"), written}};
     // The note is in the invoice's currency: its price and what remains are stated in it.
@@ -236,7 +236,7 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
     if (!takesReceivedNote(invoice))
         return {};
-    if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id) : QString();
+    if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id, Money{1}) : QString();
         !written.isEmpty())
         return {{QStringLiteral("refusal"), written}};
     const bool protocol = invoice->typeCode == doctype::ReverseCharge;
