@@ -4,6 +4,11 @@
 
 namespace tuvel {
 
+Money creditablePart(Money vat, const Decimal &coefficient)
+{
+    return Money{mulDivRound(vat.cents, coefficient.micros, 1'000'000)};
+}
+
 QString vatLabel(const Decimal &rate)
 {
     return QStringLiteral("ДДС %1 %").arg(rate.toString());
@@ -65,9 +70,7 @@ PostingResult PostingEngine::build(const PostingInput &in) const
         break;
     case KindPosting::Purchase: {
         r.lines.append(journalLine(in.account, a.suppliers, base, QStringLiteral("Данъчна основа")));
-        const Money creditable = in.noCredit
-            ? Money{0}
-            : Money{mulDivRound(vat.cents, in.creditCoefficient.micros, 1'000'000)};
+        const Money creditable = in.noCredit ? Money{0} : creditablePart(vat, in.creditCoefficient);
         const Money rest = vat - creditable;
         if (creditable.cents != 0)
             r.lines.append(journalLine(a.inputVat, a.suppliers, creditable, label));

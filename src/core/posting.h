@@ -62,6 +62,9 @@ private:
 EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note,
                       qint64 partnerId = 0);
 
+// The part of a VAT amount that is credit at a partial-credit coefficient, rounded to the cent.
+Money creditablePart(Money vat, const Decimal &coefficient);
+
 // "ДДС 20 %", "ДДС 9,5 %": the note of a VAT line.
 QString vatLabel(const Decimal &rate);
 

@@ -38,12 +38,11 @@ const QString NoteTotal = QStringLiteral("COALESCE(c.vat_base_cents, 0) + COALES
 // note to a protocol), counted as NoteTotal; the constants written in.
 QString debitNotes()
 {
-    return withLiterals(QStringLiteral("COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND "
-                                       "(c.type_code IN (?, ?) OR (c.type_code = ? AND c.vat_base_cents > 0)) AND "
-                                       "c.status = ? AND ")
+    return withLiterals(QStringLiteral("COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND ")
                                 .arg(NoteTotal)
+                            + settlementsql::debitNoteIn(QStringLiteral("c")) + QStringLiteral(" AND c.status = ? AND ")
                             + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)"),
-                        {doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge, docstatus::Posted});
+                        {docstatus::Posted});
 }
 
 // The invoice d judged as it stands: its total with the credit and debit notes that stand, and live while a storno,

@@ -123,6 +123,12 @@ BudgetOrders::BudgetOrders(const Database &db)
             });
 }
 
+bool BudgetOrders::waiting(const QString &endToEnd, Money amount) const
+{
+    return std::any_of(orders_.cbegin(), orders_.cend(),
+                       [&](const Order &o) { return o.endToEnd == endToEnd && o.amount == amount; });
+}
+
 void BudgetOrders::expect(const QList<StatementEntry> &entries)
 {
     for (const StatementEntry &e : entries) {
@@ -131,9 +137,7 @@ void BudgetOrders::expect(const QList<StatementEntry> &entries)
         // Only an order the entry executes, of its amount (less the bank's charges inside it), waits for it.
         const Money paid = e.amount - e.charges;
         for (const QString &id : namedIds(e)) {
-            if (std::any_of(orders_.cbegin(), orders_.cend(), [&](const Order &o) {
-                    return o.endToEnd == id && (o.amount == e.amount || o.amount == paid);
-                }))
+            if (waiting(id, e.amount) || waiting(id, paid))
                 ++named_[id];
         }
     }
@@ -149,9 +153,7 @@ std::optional<BudgetOrders::Match> BudgetOrders::take(const StatementEntry &e)
     // The entry counted in `expect` gives its hold back: only one of its order's amount holds it.
     for (const QString &id : ids) {
         const auto it = named_.find(id);
-        if (it == named_.end()
-            || std::none_of(orders_.cbegin(), orders_.cend(),
-                            [&](const Order &o) { return o.endToEnd == id && o.amount == e.amount; }))
+        if (it == named_.end() || !waiting(id, e.amount))
             continue;
         if (--*it <= 0)
             named_.erase(it);

@@ -66,6 +66,9 @@ public:
     std::optional<std::pair<QString, QString>> accountOf(const QString &account) const;
 
 private:
+    // Whether an order not yet executed has the end-to-end id and the amount.
+    bool waiting(const QString &endToEnd, Money amount) const;
+
     QHash<QString, std::pair<QString, QString>> byIban_;
     QList<Order> orders_;   // not yet executed, oldest exported first
     QList<Order> executed_; // by a standing line or by an entry taken

@@ -83,19 +83,18 @@ DocumentInput internalOrder(const QDate &date, qint64 partner, const QString &ba
 }
 
 // What is wrong with the deferral's accounts for its kind: a cost paid ahead waits on no liability and becomes no
-// income, an income received ahead waits on no asset and becomes no cost.
-// The refusal of the deferral's accounts when of the other side: its result account's (`result`) and its balance
-// account's (`balance`), each when asked.
-QString sideRefusal(const Database &db, const Deferral &deferral, bool result, bool balanceAsked)
+// income, an income received ahead waits on no asset and becomes no cost. Its result account (`result`) and its
+// balance account (`balance`) are each asked when wanted.
+QString sideRefusal(const Database &db, const Deferral &deferral, bool result, bool balance)
 {
-    const QString balance =
+    const QString kind =
         db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {deferral.balanceAccount}).toString();
     if (deferral.kind == deferralkind::Expense) {
         if (result && incomeAccount(db, deferral.resultAccount))
             return QStringLiteral("Разходът за бъдещи периоди се признава като разход: изберете сметка за разходи, "
                                   "не сметка %1 за приходи.")
                 .arg(deferral.resultAccount);
-        if (balanceAsked && balance == acckind::Passive)
+        if (balance && kind == acckind::Passive)
             return QStringLiteral("Разходът за бъдещи периоди е актив: изберете активна сметка, по която да чака, "
                                   "не пасивната %1.")
                 .arg(deferral.balanceAccount);
@@ -105,7 +104,7 @@ QString sideRefusal(const Database &db, const Deferral &deferral, bool result, b
         return QStringLiteral("Приходът за бъдещи периоди се признава като приход: изберете сметка за приходи, не "
                               "сметка %1 за разходи.")
             .arg(deferral.resultAccount);
-    if (balanceAsked && balance == acckind::Active)
+    if (balance && kind == acckind::Active)
         return QStringLiteral("Приходът за бъдещи периоди е пасив: изберете пасивна сметка, по която да чака, не "
                               "активната %1.")
             .arg(deferral.balanceAccount);

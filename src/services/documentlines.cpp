@@ -192,8 +192,7 @@ EntryLine goodsEntry(KindPosting posting, const DocLine &line, const LineDeals &
             amount += line.vat;
             withVat = line.vat.cents != 0;
         } else if (deals.coefficient.contains(line.dealCode)) {
-            const Money lost =
-                line.vat - Money{mulDivRound(line.vat.cents, deals.coefficient.value(line.dealCode).micros, 1'000'000)};
+            const Money lost = line.vat - creditablePart(line.vat, deals.coefficient.value(line.dealCode));
             amount += lost;
             withVat = lost.cents != 0;
         }
@@ -232,12 +231,8 @@ void vatJournalLines(KindPosting posting, const LineTotals &totals, const LineDe
             if (deals.noCredit.value(group.dealCode))
                 break;
             if (deals.coefficient.contains(group.dealCode)) {
-                Money part;
-                for (const DocLine &line : std::as_const(r.docLines)) {
-                    if (line.dealCode == group.dealCode && line.vatRate == group.vatRate)
-                        part += Money{
-                            mulDivRound(line.vat.cents, deals.coefficient.value(group.dealCode).micros, 1'000'000)};
-                }
+                const Money part = deductibleOfLines(r.docLines, group.dealCode, group.vatRate,
+                                                     deals.coefficient.value(group.dealCode));
                 deductible.insert(groupKey(group.dealCode, group.vatRate), part);
                 if (part.cents != 0)
                     r.entryLines.append(journalLine(accounts.inputVat, accounts.suppliers, part, label));

@@ -51,6 +51,11 @@ QString vatPeriodOf(const DocumentService &service, const QDate &date, const QSt
 // (at 1,00 too, where the entry stores no deductible part).
 bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &entries);
 
+// The deductible part of the goods lines of a deal and rate at a partial-credit coefficient: each line's share of
+// its VAT rounded, summed.
+Money deductibleOfLines(const QList<DocLine> &lines, const QString &dealCode, const Decimal &rate,
+                        const Decimal &coefficient);
+
 // The refusal of the entries' partial credit entering the period once its year's annual adjustment stands; empty
 // when they take none or the year is open to it.
 QString closedCreditYearRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period);

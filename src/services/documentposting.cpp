@@ -171,19 +171,12 @@ OpResult DocumentService::postDraft(qint64 documentId, bool made)
 
 namespace {
 
-// The deductible part of the entry as the draft's lines give it at the coefficient: each goods line's share of its
-// VAT rounded, summed over the lines of the entry's deal and rate, or the single amount's VAT share.
+// The deductible part of the entry as the draft's lines give it at the coefficient: its goods lines' of the entry's
+// deal and rate, or the single amount's VAT share.
 Money deductibleAt(const Document &doc, const VatEntry &entry, const Decimal &coefficient)
 {
-    const auto share = [&](Money vat) { return Money{mulDivRound(vat.cents, coefficient.micros, 1'000'000)}; };
-    if (doc.docLines.isEmpty())
-        return share(entry.vat);
-    Money part;
-    for (const DocLine &line : doc.docLines) {
-        if (line.dealCode == entry.dealCode && line.vatRate == entry.rate)
-            part += share(line.vat);
-    }
-    return part;
+    return doc.docLines.isEmpty() ? creditablePart(entry.vat, coefficient)
+                                  : deductibleOfLines(doc.docLines, entry.dealCode, entry.rate, coefficient);
 }
 
 // A draft's partial credit was worked out with the coefficient in force when it was saved, for the year of its

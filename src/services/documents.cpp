@@ -101,6 +101,17 @@ bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &e
     });
 }
 
+Money deductibleOfLines(const QList<DocLine> &lines, const QString &dealCode, const Decimal &rate,
+                        const Decimal &coefficient)
+{
+    Money part;
+    for (const DocLine &line : lines) {
+        if (line.dealCode == dealCode && line.vatRate == rate)
+            part += creditablePart(line.vat, coefficient);
+    }
+    return part;
+}
+
 QString closedCreditYearRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period)
 {
     if (!takesPartialCredit(service, entries))

@@ -301,12 +301,11 @@ QString SettlementService::writtenOffProblem(qint64 invoiceId, Money credit) con
         return {};
     const ReceivablesService receivables{db, {}};
     QString problem;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id FROM documents d WHERE d.related_doc_id = ? AND (d.type_code IN "
-                                         "(?, ?) OR (d.type_code = ? AND d.vat_base_cents > 0)) AND d.status = ? AND ")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id FROM documents d WHERE d.related_doc_id = ? AND ")
+                              + settlementsql::debitNoteIn(QStringLiteral("d")) + QStringLiteral(" AND d.status = ? AND ")
                               + reversal::notReversed(QStringLiteral("d.id"))
                               + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-                          {invoiceId, doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge,
-                           docstatus::Posted});
+                          {invoiceId, docstatus::Posted});
     while (q.next()) {
         const std::optional<OpenItem> note = item(settlementsql::keyOf(q.value(0).toLongLong(), 0));
         // Only a note the rest could fall on: one without an impairment it holds.

@@ -64,7 +64,7 @@ struct ProtocolFigures {
 ProtocolFigures protocolFigures(const AnnualAdjustment &a, const Decimal &finalCoefficient, const QString &account)
 {
     // One rounding on the year's total.
-    const Money finalCredit{mulDivRound(a.vat.cents, finalCoefficient.micros, 1000000)};
+    const Money finalCredit = creditablePart(a.vat, finalCoefficient);
     const Money reported = finalCredit - a.credit;
     return {reported, adjustmentLines(account, finalCredit - a.deducted, reported)};
 }
@@ -100,7 +100,7 @@ YearProtocol yearProtocol(const Database &db, int year)
 
 Money AnnualAdjustment::adjustmentFor(const Decimal &finalCoefficient) const
 {
-    return Money{mulDivRound(vat.cents, finalCoefficient.micros, 1000000)} - credit;
+    return creditablePart(vat, finalCoefficient) - credit;
 }
 
 std::optional<Decimal> PartialCreditService::coefficient(int year) const
@@ -168,7 +168,7 @@ AnnualAdjustment PartialCreditService::annual(int year) const
         a.vat += m.vat;
         a.deducted += m.deductible;
         if (a.coefficient)
-            a.credit += Money{mulDivRound(m.vat.cents, a.coefficient->micros, 1000000)};
+            a.credit += creditablePart(m.vat, *a.coefficient);
     }
     const YearProtocol protocol = yearProtocol(db, year);
     a.documentId = protocol.id;

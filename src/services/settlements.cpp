@@ -142,6 +142,12 @@ QString settlementsql::creditNotesOf(const QString &amount)
     return withLiterals(creditNotes().arg(amount, amount), lineNoteMarks() + wholeNoteMarks());
 }
 
+QString settlementsql::debitNoteIn(const QString &alias)
+{
+    return withLiterals(QStringLiteral("(%1.type_code IN (?, ?) OR (%1.type_code = ? AND %1.vat_base_cents > 0))").arg(alias),
+                        {doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge});
+}
+
 namespace {
 
 QVariantList standingNotesValues()
@@ -522,14 +528,13 @@ void spreadLineNotes(const SettlementService &service, QList<OpenItem> &items, c
     QVariantList values;
     if (!every)
         values << KeyFilter::json(ids);
-    values << QVariantList{doctype::DebitNote, doctype::ReceivedDebitNote, doctype::ReverseCharge}
-           << invoiceRowsValues();
+    values << invoiceRowsValues();
     db.each(QStringLiteral("SELECT d.related_doc_id, d.id FROM documents d WHERE ")
                 + (every ? QStringLiteral("d.related_doc_id IS NOT NULL")
                          : QStringLiteral("d.related_doc_id IN (SELECT COALESCE(x.related_doc_id, x.id) FROM "
                                           "documents x WHERE x.id IN (SELECT value FROM json_each(?)))"))
-                + QStringLiteral(" AND (d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents > 0)) AND ")
-                + invoiceWhere(&kindsIn) + QStringLiteral(" ORDER BY d.related_doc_id, d.doc_date, d.id"),
+                + QStringLiteral(" AND ") + settlementsql::debitNoteIn(QStringLiteral("d"))
+                + QStringLiteral(" AND ") + invoiceWhere(&kindsIn) + QStringLiteral(" ORDER BY d.related_doc_id, d.doc_date, d.id"),
             values, [&](const SqlRow &q) { debitNotes[q.integer(0)] << q.integer(1); });
     if (debitNotes.isEmpty())
         return;

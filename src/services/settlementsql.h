@@ -16,4 +16,8 @@ extern const QString Effective;
 // (an expression over the note aliased c): the constants written in, so it binds nothing.
 QString creditNotesOf(const QString &amount);
 
+// Whether the document of `alias` is a debit note, issued or received, or the protocol of a supplier's debit note
+// to a protocol: the constants written in.
+QString debitNoteIn(const QString &alias);
+
 } // namespace tuvel::settlementsql

@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
+#include "core/posting.h"
 #include "core/reversals.h"
 #include "core/sharedtexts.h"
 #include "core/taxsets.h"
@@ -320,7 +321,7 @@ void fillCells(const Database &db, VatReturn &r, const VatLedger &sales, const V
         r.coefficient = Decimal{
             db.scalar(QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = ?"), {r.year})
                 .toLongLong()};
-        partial = Money{mulDivRound(p(13).cents, r.coefficient.micros, 1'000'000)};
+        partial = creditablePart(p(13), r.coefficient);
     }
     const Money credit = partial + p(11) + p(14);
     const Money charged = c.value(QStringLiteral("20"));
