@@ -131,8 +131,9 @@ ExportLines exportLines(const Database &db, const Document &doc, qint64 referenc
     return out;
 }
 
-// The lines into the record; the units the list of units has no code for.
-QStringList fillLines(const Database &db, const Document &doc, const ExportLines &src, UblInvoice &inv)
+// The lines into the record; the units the list of units has no code for. A zero-rated group carries no
+// exemption reason, so the basis of the zero rate its deals apply goes into the document's one note.
+QStringList fillLines(const Database &db, const Document &doc, const ExportLines &src, bool english, UblInvoice &inv)
 {
     QStringList problems;
     const VatService vat{db, {}};
@@ -201,19 +202,31 @@ QStringList fillLines(const Database &db, const Document &doc, const ExportLines
         inv.taxTotal += tax;
     }
     // Each group without VAT states the basis of its own deals (the document's where the user gave one for all).
+    QStringList zeroBases;
     for (qsizetype at = 0; at < inv.vatGroups.size(); ++at) {
         UblVatGroup &g = inv.vatGroups[at];
-        if (g.category == QLatin1String("S") || g.category == QLatin1String("Z"))
+        if (g.category == QLatin1String("S"))
             continue;
+        const bool zeroRated = g.category == QLatin1String("Z");
         QStringList bases;
         for (const QString &code : std::as_const(groupDeals[at])) {
             const QString basis = vat.groupBasis(doc.extras.vatBasis, code, zeroDeals);
-            if (!basis.isEmpty() && !bases.contains(basis))
+            if (!basis.isEmpty() && !bases.contains(basis) && !(zeroRated && zeroBases.contains(basis)))
                 bases << basis;
+        }
+        if (zeroRated) {
+            zeroBases << bases;
+            continue;
         }
         g.exemptionReason = reasonLabel(g.category);
         if (!bases.isEmpty())
             g.exemptionReason += QStringLiteral(" · ") + bases.join(QStringLiteral("; "));
+    }
+    if (!zeroBases.isEmpty()) {
+        const QString label = english ? QStringLiteral("Основание за нулева ставка / Legal basis for the zero rate")
+                                      : QStringLiteral("Основание за нулева ставка");
+        const QString basis = label + QStringLiteral(": ") + zeroBases.join(QStringLiteral("; "));
+        inv.note = inv.note.isEmpty() ? basis : inv.note + QStringLiteral(" · ") + basis;
     }
     return problems;
 }
@@ -342,13 +355,14 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
     UblInvoice &inv = out.invoice;
     std::optional<Document> reference;
     qint64 referenceId = 0;
-    fillHeader(db_, *doc, parties.language == doclanguage::English, reference, referenceId, inv);
+    const bool english = parties.language == doclanguage::English;
+    fillHeader(db_, *doc, english, reference, referenceId, inv);
     inv.buyerReference = !parties.partner.eik.isEmpty()         ? parties.partner.eik
                          : !parties.partner.vatNumber.isEmpty() ? parties.partner.vatNumber
                                                                 : QStringLiteral("NA");
     fillParties(parties, inv);
     fillPayment(*doc, parties.company, inv);
-    const QStringList units = fillLines(db_, *doc, exportLines(db_, *doc, referenceId), inv);
+    const QStringList units = fillLines(db_, *doc, exportLines(db_, *doc, referenceId), english, inv);
     inv.taxExclusive = inv.lineTotal;
     inv.taxInclusive = inv.payable = inv.lineTotal + inv.taxTotal;
     if (doc->extras.inCurrency()) {

@@ -81,6 +81,8 @@ private slots:
     void categories();
     void exemptionReasonPerGroup_data();
     void exemptionReasonPerGroup();
+    void zeroRateBasisInNote_data();
+    void zeroRateBasisInNote();
     void creditNotes();
     void refusals();
     void distanceSale();
@@ -307,6 +309,92 @@ void TestEInvoice::exemptionReasonPerGroup()
     QCOMPARE(b.invoice.payable, Money{52000});
 }
 
+// A zero-rated group may carry no exemption reason, yet the invoice must name the basis of its zero rate: the one
+// note states it after the document's basis, as the printed invoice does, for the zero-rated deals alone.
+void TestEInvoice::zeroRateBasisInNote_data()
+{
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<qint64>("payable");
+    // 1 × 150,00 at 0 %.
+    QTest::newRow("export deal to a Bulgarian buyer")
+        << "office" << QStringList{"desk"} << ""
+        << "Продажба · Основание за нулева ставка: ЗДДС, глава трета" << QStringList{"Z"} << qint64(15000);
+    // 2 × 15,50 = 31,00 + 6,20 VAT, and 400,00 at 0 %: 437,20.
+    QTest::newRow("beside a taxed line")
+        << "office" << QStringList{"nights", "repair"} << ""
+        << "Продажба · Основание за нулева ставка: ЗДДС, чл. 140, 146, 173" << QStringList{"S", "Z"}
+        << qint64(43720);
+    // One group of two deals, each basis once: 150,00 + 400,00 + 150,00 = 700,00.
+    QTest::newRow("two zero-rated deals")
+        << "office" << QStringList{"desk", "repair", "desk"} << ""
+        << "Продажба · Основание за нулева ставка: ЗДДС, глава трета; ЗДДС, чл. 140, 146, 173" << QStringList{"Z"}
+        << qint64(70000);
+    // The exempt group states its reason itself: the note names the zero rate's basis alone; 50,00 + 150,00.
+    QTest::newRow("beside an exempt line")
+        << "office" << QStringList{"course", "desk"} << ""
+        << "Продажба · Основание за нулева ставка: ЗДДС, глава трета" << QStringList{"E", "Z"} << qint64(20000);
+    QTest::newRow("basis the user typed") << "office" << QStringList{"desk"} << "ЗДДС, чл. 28"
+                                          << "Продажба · Основание за нулева ставка: ЗДДС, чл. 28" << QStringList{"Z"}
+                                          << qint64(15000);
+    // Issued in English: the label in both languages.
+    QTest::newRow("issued in English")
+        << "office, in English" << QStringList{"desk"} << ""
+        << "Продажба · Основание за нулева ставка / Legal basis for the zero rate: ЗДДС, глава трета"
+        << QStringList{"Z"} << qint64(15000);
+    // To a buyer in Germany the export deal is zero-rated too.
+    QTest::newRow("export deal to a German buyer")
+        << "schmidt" << QStringList{"desk"} << ""
+        << "Продажба · Основание за нулева ставка: ЗДДС, глава трета" << QStringList{"Z"} << qint64(15000);
+    // An intra-Community supply states its basis in its group's reason: the note stays the document's basis.
+    QTest::newRow("intra-community supply")
+        << "schmidt" << QStringList{"supply"} << "" << "Продажба" << QStringList{"K"} << qint64(15000);
+}
+
+void TestEInvoice::zeroRateBasisInNote()
+{
+    QFETCH(QString, partner);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, typed);
+    QFETCH(QString, note);
+    QFETCH(QStringList, categories);
+    QFETCH(qint64, payable);
+    const QHash<QString, DocLine> kinds{
+        {QStringLiteral("nights"), line(QStringLiteral("Нощувка"), 2'000'000, 15'500'000, 20'000'000)},
+        {QStringLiteral("desk"), line(QStringLiteral("Бюро"), 1'000'000, 150'000'000, 0, QStringLiteral("ИЗН"))},
+        {QStringLiteral("repair"), line(QStringLiteral("Ремонт"), 1'000'000, 400'000'000, 0, QStringLiteral("Д140"))},
+        {QStringLiteral("course"), line(QStringLiteral("Курс"), 1'000'000, 50'000'000, 0, QStringLiteral("ОСВ"))},
+        {QStringLiteral("supply"), line(QStringLiteral("Бюро"), 1'000'000, 150'000'000, 0, QStringLiteral("ВОД"))},
+    };
+    QList<DocLine> docLines;
+    for (const QString &kind : std::as_const(lines))
+        docLines << kinds.value(kind);
+    Demo d;
+    if (partner.endsWith(QLatin1String("in English")))
+        d.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {d.office});
+    const qint64 doc = d.sale(partner.startsWith(QLatin1String("office")) ? d.office : d.schmidt, docLines, true,
+                              [&](DocumentInput &in) { in.extras.vatBasis = typed; });
+    QVERIFY(doc > 0);
+    const EInvoiceBuild b = d.einvoices().build(doc);
+    QCOMPARE(b.problems, QStringList());
+    QCOMPARE(b.invoice.note, note);
+    QStringList got;
+    for (const UblVatGroup &g : b.invoice.vatGroups) {
+        got << g.category;
+        if (g.category == QLatin1String("Z")) // BR-Z-10
+            QCOMPARE(g.exemptionReason, QString());
+    }
+    QCOMPARE(got, categories);
+    QCOMPARE(b.invoice.payable, Money{payable});
+    // The written file carries it in its one note.
+    const QString xml = QString::fromUtf8(d.einvoices().xml(doc));
+    QCOMPARE(xml.count(QStringLiteral("<cbc:Note>")), 1);
+    QVERIFY(xml.contains(QStringLiteral("<cbc:Note>") + note + QStringLiteral("</cbc:Note>")));
+}
+
 void TestEInvoice::creditNotes()
 {
     Demo d;
@@ -503,6 +591,13 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     docs << mixedZero;
     d.db->exec(QStringLiteral("UPDATE partners SET vat_number = '123456789', country = 'GB' WHERE id = ?"), {d.acme});
     docs << d.sale(d.acme, {line(QStringLiteral("Шкаф"), 1'000'000, 160'000'000, 0, QStringLiteral("ИЗН"))});
+    // Zero-rated deals to a Bulgarian buyer beside a taxed line: their bases in the one note.
+    const qint64 zeroRated =
+        d.sale(d.office, {line(QStringLiteral("Нощувка"), 2'000'000, 15'500'000, 20'000'000),
+                          line(QStringLiteral("Бюро"), 1'000'000, 150'000'000, 0, QStringLiteral("ИЗН")),
+                          line(QStringLiteral("Ремонт"), 1'000'000, 400'000'000, 0, QStringLiteral("Д140"))});
+    QVERIFY(d.einvoices().build(zeroRated).invoice.note.contains(QStringLiteral("Основание за нулева ставка")));
+    docs << zeroRated;
     docs << d.documents().creditNote(mixed, QDate(2026, 11, 25), QStringLiteral("Грешка във фактурата")).id;
     const qint64 second = d.sale(d.office, mixedLines(d.chair));
     DocLine one = mixedLines(d.chair).first();
