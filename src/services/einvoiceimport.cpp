@@ -257,6 +257,23 @@ QString leftOutNote(const QString &name, Money amount, const QString &currency, 
         .arg(name, amount.toString(), currency, category, vatdeal::NoCredit);
 }
 
+// A line of quantity 0 and amount 0,00: a text on the invoice, no supply; a draft's line needs a quantity.
+bool textLine(const UblLine &u)
+{
+    return u.quantity.micros == 0 && u.amount == Money{};
+}
+
+// The text line's name, with its description where it has one.
+QString textLineNote(const UblLine &u)
+{
+    const QString name = u.name.simplified().left(TextCut);
+    const QString description = u.description.simplified().left(TextCut);
+    const QString named = description.isEmpty() || description == name
+        ? QStringLiteral("„%1“").arg(name)
+        : QStringLiteral("„%1“ (%2)").arg(name, description);
+    return QStringLiteral("Редът %1 е с количество 0 и сума 0,00: не е внесен в черновата.").arg(named);
+}
+
 // The goods lines of the file's lines, document allowances and foreign VAT; what a protocol leaves out of them.
 Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, bool cashSupplier,
                 DocumentInput &in, QStringList &notes)
@@ -271,7 +288,13 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
         if (++leftOutLines <= NamedLeftOut)
             notes << leftOutNote(name, amount, inv.currency, category);
     };
+    qsizetype textLines = 0;
     for (const UblLine &u : inv.lines) {
+        if (textLine(u)) {
+            if (++textLines <= NamedLeftOut)
+                notes << textLineNote(u);
+            continue;
+        }
         if (reverse && untaxedCategory(u.vatCategory)) {
             leaveOut(u.name.simplified().left(TextCut), u.amount, u.vatCategory);
             continue;
@@ -297,6 +320,9 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
         l.dealCode = reverse ? reverseDeal(reverse, eu, a.vatCategory) : cashDeal(cashSupplier, a.vatCategory);
         in.lines.append(l);
     }
+    if (textLines > NamedLeftOut)
+        notes << QStringLiteral("Още %1 реда с количество 0 и сума 0,00 не са внесени в черновата.")
+                     .arg(textLines - NamedLeftOut);
     if (leftOutLines > NamedLeftOut)
         notes << QStringLiteral("Още %1 реда без ДДС по файла (общо %2 %3 с изброените) не са в протокола: въведете ги "
                                 "отделно по същия начин.")

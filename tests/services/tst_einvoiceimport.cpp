@@ -48,6 +48,8 @@ private slots:
     void cashAccountingSupplier_data();
     void cashAccountingSupplier();
     void cashAccountingSupplierWithUntaxedLine();
+    void zeroTextLineLeftOut_data();
+    void zeroTextLineLeftOut();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -486,8 +488,6 @@ void TestEInvoiceImport::cashAccountingSupplier()
     QCOMPARE(vats.vatReturn(2026, 12).cell(QStringLiteral("41")) - decemberBefore, Money{cash ? vat : 0});
 }
 
-QTEST_GUILESS_MAIN(TestEInvoiceImport)
-
 // A supplier under cash VAT re-invoicing a fee without VAT beside a taxed service: a document is all under cash VAT
 // or not at all, so the draft keeps its deals and the user is told, where the import was refused.
 void TestEInvoiceImport::cashAccountingSupplierWithUntaxedLine()
@@ -515,5 +515,69 @@ void TestEInvoiceImport::cashAccountingSupplierWithUntaxedLine()
         QVERIFY(l.dealCode != vatdeal::CashCredit);
     QVERIFY(r.notes.contains(QStringLiteral("редове без ДДС")));
 }
+
+void TestEInvoiceImport::zeroTextLineLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("supplier");
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<int>("texts"); // text lines of quantity 0 and amount 0,00
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("vat");
+    // A desk of 1 × 10,00 at 20 %: base 10,00, VAT 2,00, 12,00 in all; the text line adds nothing.
+    QTest::newRow("purchase") << party("Родопи", "BG120485761", "BG") << QByteArray("S") << 1 << "ФП" << qint64(200);
+    // A licence of 10,00 from Germany under AE: the buyer charges 20 %, 2,00, on the protocol.
+    QTest::newRow("protocol") << party("Softwerk GmbH", "DE811222333", "DE") << QByteArray("AE") << 1 << "ПР"
+                              << qint64(200);
+    // Seven text lines: the first five named, the other two counted.
+    QTest::newRow("seven text lines") << party("Родопи", "BG120485761", "BG") << QByteArray("S") << 7 << "ФП"
+                                      << qint64(200);
+}
+
+// A supplier's INV-78: a desk of 1 × 10,00 beside a text line „Бележка“ of quantity 0 and amount 0,00. The text line is
+// no supply: it stays out of the draft, named in a remark with its text, and the rest is taken in as before.
+void TestEInvoiceImport::zeroTextLineLeftOut()
+{
+    QFETCH(QByteArray, supplier);
+    QFETCH(QByteArray, category);
+    QFETCH(int, texts);
+    QFETCH(QString, type);
+    QFETCH(qint64, vat);
+    Demo d;
+    const QByteArray percent = category == "S" ? "20" : "0";
+    const QByteArray tax = category == "S" ? "2.00" : "0.00";
+    QByteArray lines = invoiceLine("1", "Desk", "1", "10.00", "10", category, percent);
+    for (int i = 1; i <= texts; ++i) {
+        const QByteArray name = texts == 1 ? QByteArray("Бележка") : "Бележка " + QByteArray::number(i);
+        QByteArray text = invoiceLine(QByteArray::number(i + 1), name, "0", "0.00", "0", category, percent);
+        text.replace("<cbc:Name>", "<cbc:Description>Доставка до склада в петък</cbc:Description><cbc:Name>");
+        lines += text;
+    }
+    QByteArray file =
+        supplierFile(supplier, group(category, percent, "10.00", tax, category == "S" ? "12.00" : "10.00"), lines);
+    file.replace("INV-77", "INV-78");
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("inv-78.xml"));
+    QCOMPARE(r.error, QString());
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.typeCode, type);
+    QCOMPARE(draft.docLines.size(), 1);
+    QCOMPARE(draft.docLines[0].description, QStringLiteral("Desk"));
+    QCOMPARE(draft.docLines[0].quantity, Decimal{1'000'000});
+    QCOMPARE(draft.docLines[0].price, Decimal{10'000'000});
+    QCOMPARE(draft.vatBase, Money{1000});
+    QCOMPARE(draft.vatAmount, Money{vat});
+    const QString named = QStringLiteral("Редът „%1“ (Доставка до склада в петък) е с количество 0 и сума 0,00: не е "
+                                         "внесен в черновата.")
+                              .arg(texts == 1 ? QStringLiteral("Бележка") : QStringLiteral("Бележка 1"));
+    QVERIFY2(r.notes.contains(named), qPrintable(r.notes));
+    QCOMPARE(r.notes.count(QStringLiteral("е с количество 0 и сума 0,00")), qMin(texts, 5));
+    if (texts > 5)
+        QVERIFY2(r.notes.contains(QStringLiteral("Още 2 реда с количество 0 и сума 0,00 не са внесени в черновата.")),
+                 qPrintable(r.notes));
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    const OpResult posted = d.documents().post(r.documentId);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+}
+
+QTEST_GUILESS_MAIN(TestEInvoiceImport)
 
 #include "tst_einvoiceimport.moc"
