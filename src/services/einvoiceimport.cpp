@@ -340,6 +340,29 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
     return leftOut;
 }
 
+// A supplier outside Bulgaria whose purchase keeps lines outside the scope of VAT: a service of it is self-charged
+// by the buyer (чл. 21, ал. 2 и чл. 82, ал. 2, т. 3 ЗДДС), which the file cannot tell from goods imported through
+// customs, so the user is told; empty for any other file.
+QString outOfScopeNote(const UblInvoice &inv, const QString &country)
+{
+    if (country == QLatin1String("BG"))
+        return {};
+    Money amount;
+    bool any = false;
+    for (const UblLine &u : inv.lines) {
+        if (u.vatCategory == QLatin1String("O") && !textLine(u)) {
+            amount += u.amount;
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    return QStringLiteral("Редовете извън обхвата на ДДС (категория O, общо %1 %2) са от доставчик извън България "
+                          "(%3): ако са услуга, ДДС за тях се самоначислява (чл. 21, ал. 2 и чл. 82, ал. 2, т. 3 "
+                          "ЗДДС) — въведете протокол.")
+        .arg(amount.toString(), inv.currency, country);
+}
+
 // Whether a party of the file is this company: by VAT number (with or without the country prefix), else by EIK.
 bool isThisCompany(const Database &db, const UblParty &party)
 {
@@ -457,6 +480,9 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         const bool cashMarked = !reverse && !foreignVat && cashSupplierOf(inv, taxCountry);
         const bool cashSupplier = cashMarked && allTaxed(inv);
         const Money leftOut = fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
+        // A protocol names the lines it leaves out itself.
+        if (const QString note = outOfScopeNote(inv, country); !reverse && !note.isEmpty())
+            notes << note;
         if (cashSupplier)
             notes << QStringLiteral("Доставчикът прилага касова отчетност на ДДС: данъчният кредит се ползва в "
                                     "периода, в който фактурата е платена (чл. 151г ЗДДС).");

@@ -50,6 +50,8 @@ private slots:
     void cashAccountingSupplierWithUntaxedLine();
     void zeroTextLineLeftOut_data();
     void zeroTextLineLeftOut();
+    void outOfScopeFromAbroad_data();
+    void outOfScopeFromAbroad();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -576,6 +578,44 @@ void TestEInvoiceImport::zeroTextLineLeftOut()
     QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
     const OpResult posted = d.documents().post(r.documentId);
     QVERIFY2(posted.ok(), qPrintable(posted.error));
+}
+
+void TestEInvoiceImport::outOfScopeFromAbroad_data()
+{
+    QTest::addColumn<QByteArray>("supplier");
+    QTest::addColumn<bool>("remark");
+    // Cloud Inc in the US, with no VAT number: hosting of 1 × 100,00 outside the scope of VAT.
+    QTest::newRow("United States") << party("Cloud Inc", "", "US") << true;
+    QTest::newRow("Germany") << party("Wolke GmbH", "DE811222333", "DE") << true;
+    QTest::newRow("Bulgaria") << party("Облак ЕООД", "BG120485761", "BG") << false;
+}
+
+// A supplier's „U1“: hosting of 100,00 under O. The draft stays a purchase at 0 %, base 100,00 and VAT 0,00, but a
+// supplier outside Bulgaria is pointed to the self-charge a service of it needs (20 % of 100,00 = 20,00).
+void TestEInvoiceImport::outOfScopeFromAbroad()
+{
+    QFETCH(QByteArray, supplier);
+    QFETCH(bool, remark);
+    Demo d;
+    QByteArray file = supplierFile(supplier, group("O", "0", "100.00", "0.00", "100.00"),
+                                   invoiceLine("1", "Hosting", "1", "100.00", "100", "O", "0"));
+    file.replace("<cbc:Percent>0</cbc:Percent>", "");
+    file.replace("INV-77", "U1");
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("u1.xml"));
+    QCOMPARE(r.error, QString());
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(draft.typeCode, QStringLiteral("ФП"));
+    QCOMPARE(draft.docLines.size(), 1);
+    QCOMPARE(draft.docLines[0].vatRate, Decimal{});
+    QCOMPARE(draft.vatBase, Money{10000});
+    QCOMPARE(draft.vatAmount, Money{});
+    const QString country = remark ? QString::fromLatin1(supplier.contains("US") ? "US" : "DE") : QString();
+    const QString expected = QStringLiteral("Редовете извън обхвата на ДДС (категория O, общо 100,00 EUR) са от "
+                                            "доставчик извън България (%1): ако са услуга, ДДС за тях се самоначислява "
+                                            "(чл. 21, ал. 2 и чл. 82, ал. 2, т. 3 ЗДДС) — въведете протокол.")
+                                 .arg(country);
+    QCOMPARE(r.notes.contains(expected), remark);
+    QVERIFY2(remark || !r.notes.contains(QStringLiteral("извън обхвата")), qPrintable(r.notes));
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
