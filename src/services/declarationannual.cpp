@@ -137,16 +137,33 @@ QString incomeData(const AnnualTaxRow &r, const QString &eik, const QString &com
     return x + QStringLiteral("</incomedata>");
 }
 
-// The storno of a payroll of a year whose equalisation stands would leave the tax it settled unlike the year's
-// income: the equalisation goes first, posted or a draft.
-QString equalisedPayrollReversal(const PostingContext &context, const Document &source)
+// The refusal of changing the income of the year the payroll counts in while that year's equalisation stands, posted
+// or a draft; the texts say what follows the equalisation's storno and the deletion of its draft.
+QString equalisedPayroll(const PostingContext &context, const Document &payroll, const QString &afterStorno,
+                         const QString &afterDeletion)
 {
-    if (source.typeCode != doctype::Payroll || !source.date.isValid())
+    if (payroll.typeCode != doctype::Payroll || !payroll.date.isValid())
         return {};
     const Database &db = context.database;
-    const int year = countedYear(DeclarationService(db, context.user), source.date.year(), source.date.month());
-    return equalisedIncome(db, year, QStringLiteral("Ведомостта е от доходите за %1 г.").arg(year),
-                           QStringLiteral("ведомостта"), QStringLiteral("сторнирайте ведомостта"));
+    const int year = countedYear(DeclarationService(db, context.user), payroll.date.year(), payroll.date.month());
+    return equalisedIncome(db, year, QStringLiteral("Ведомостта е от доходите за %1 г.").arg(year), afterStorno,
+                           afterDeletion);
+}
+
+// The storno of a payroll of a year whose equalisation stands would leave the tax it settled unlike the year's
+// income.
+QString equalisedPayrollReversal(const PostingContext &context, const Document &source)
+{
+    return equalisedPayroll(context, source, QStringLiteral("ведомостта"), QStringLiteral("сторнирайте ведомостта"));
+}
+
+// So would posting one into such a year.
+QString equalisedPayrollPosting(const PostingContext &context, const Document &doc)
+{
+    if (doc.stornoOf != 0)
+        return {};
+    const QString then = QStringLiteral("осчетоводете ведомостта");
+    return equalisedPayroll(context, doc, then, then);
 }
 
 // How the equalisation of a year stands: its rows and the memorial order they were stored with.
@@ -275,7 +292,8 @@ QString equalisationReversal(const PostingContext &context, const Document &sour
 }
 
 extern const PostingEffect annualTaxEffect;
-const PostingEffect annualTaxEffect{.reversalCheck = &equalisationReversal,
+const PostingEffect annualTaxEffect{.check = &equalisedPayrollPosting,
+                                    .reversalCheck = &equalisationReversal,
                                     .reverse = &equalisationReversed,
                                     .discard = &equalisationDiscarded};
 

@@ -151,6 +151,8 @@ private slots:
     void payrollStornoAfterEqualisation_data();
     void payrollStornoAfterEqualisation();
     void payrollStornoedAfterItsEqualisation();
+    void payrollPostedAfterEqualisation_data();
+    void payrollPostedAfterEqualisation();
     void report73();
     void report73Settlement_data();
     void report73Settlement();
@@ -635,6 +637,134 @@ void TestAnnualTax::payrollStornoedAfterItsEqualisation()
     QCOMPARE(r.withheld_cents, Money{198306});
     QCOMPARE(r.diff_cents, Money{-19831});
     QCOMPARE(r.document_id, second.id);
+}
+
+void TestAnnualTax::payrollPostedAfterEqualisation_data()
+{
+    QTest::addColumn<bool>("saved");           // December saved to post, else its draft posted
+    QTest::addColumn<QString>("decemberPaid"); // the payment date of December 2026; empty: none
+    QTest::addColumn<bool>("posted");          // the equalisation of 2026
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("refusal"); // "posted", "draft" or empty
+
+    QTest::newRow("draft posted") << false << "" << true << false << "posted";
+    QTest::newRow("saved to post") << true << "" << true << false << "posted";
+    QTest::newRow("equalisation a draft") << false << "" << false << false << "draft";
+    QTest::newRow("paid in the next year") << false << "2027-01-10" << true << false << "";
+    QTest::newRow("equalisation reversed") << false << "" << true << true << "";
+}
+
+// January to November 2026 at 2,000.00 (own contributions 13.78 % = 275.60, tax 10 % of 1,724.40 = 172.44): base
+// 22,000.00 − 3,031.60 = 18,968.40; the voluntary insurance of 2,500.00 is capped at a tenth, 1,896.84: tax 10 % of
+// 17,071.56 = 1,707.16 against 1,896.84 withheld, 189.68 back. December is then posted only once that equalisation
+// is gone: twelve months give base 20,692.80, cap 2,069.28, tax 10 % of 18,623.52 = 1,862.35 against 2,069.28
+// withheld, 206.93 back.
+void TestAnnualTax::payrollPostedAfterEqualisation()
+{
+    QFETCH(bool, saved);
+    QFETCH(QString, decemberPaid);
+    QFETCH(bool, posted);
+    QFETCH(bool, reversed);
+    QFETCH(QString, refusal);
+
+    Firm f;
+    const qint64 maria = f.hire(QStringLiteral("Мария Петрова Иванова"), QStringLiteral("8001011234"));
+    for (int m = 1; m <= 11; ++m)
+        f.month(QDate(2026, m, 1).addMonths(1).addDays(-1).toString(Qt::ISODate), maria, 200000, 27560, 17244);
+    if (!decemberPaid.isEmpty())
+        f.paid(2026, 12, decemberPaid);
+    QVERIFY(f.relief(maria, QStringLiteral("voluntary"), 250000).ok());
+    const OpResult equalised = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), posted);
+    QVERIFY2(equalised.ok(), qPrintable(equalised.error));
+    const AnnualTaxRow eleven = f.rowOf(2026, maria);
+    QCOMPARE(eleven.insurance_cents, Money{303160});
+    QCOMPARE(eleven.relief_by_kind.value(QStringLiteral("voluntary")), Money{189684});
+    QCOMPARE(eleven.tax_base_cents, Money{1707156});
+    QCOMPARE(eleven.tax_cents, Money{170716});
+    QCOMPARE(eleven.withheld_cents, Money{189684});
+    QCOMPARE(eleven.diff_cents, Money{-18968});
+    QSqlQuery order = f.db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE "
+                                                "document_id = ?"),
+                                 {equalised.id});
+    QVERIFY(order.next());
+    QCOMPARE(order.value(0).toString(), QStringLiteral("454"));
+    QCOMPARE(order.value(1).toString(), QStringLiteral("421"));
+    QCOMPARE(order.value(2).toLongLong(), 18968);
+    QVERIFY(!order.next());
+    order.finish();
+    if (reversed)
+        QVERIFY(documents(f).storno(equalised.id, QDate(2027, 1, 21)).ok());
+
+    const QString reference = DocumentRepository(f.d()).reference(equalised.id);
+    const QString expected = refusal == QLatin1String("posted")
+        ? QStringLiteral("Ведомостта е от доходите за 2026 г., чийто годишен данък е изравнен с %1 от 20.01.2027. "
+                         "Сторнирайте първо изравняването, после осчетоводете ведомостта.")
+              .arg(reference)
+        : refusal == QLatin1String("draft")
+        ? QStringLiteral("Ведомостта е от доходите за 2026 г., чийто годишен данък е изравнен с %1. Изтрийте първо "
+                         "черновата на изравняването, после осчетоводете ведомостта.")
+              .arg(reference)
+        : QString();
+    // December's payroll as its month's calculation saves it, a draft or posted at once.
+    qint64 draft = 0;
+    const auto december = [&]() -> OpResult {
+        if (!saved) {
+            if (draft == 0) {
+                draft = f.oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), QStringLiteral("2026-12-31"),
+                                          QStringLiteral("604"), QStringLiteral("421"), false);
+                f.line(draft, maria, 200000, 27560, 17244);
+            }
+            const OpResult result = documents(f).post(draft);
+            return result.ok() ? OpResult{draft, {}} : result;
+        }
+        DocumentInput input;
+        input.typeCode = QStringLiteral("ВЗ");
+        input.date = QDate(2026, 12, 31);
+        input.partnerLabel = QStringLiteral("Персонал");
+        input.basis = QStringLiteral("Заплати за м. 12.2026");
+        DocumentService service = documents(f);
+        service.guard = rights::entry::Hr;
+        const SavedDocument result = service.saveLines(
+            input, {journalLine(QStringLiteral("604"), QStringLiteral("421"), Money{200000}, QStringLiteral("Заплати"))},
+            true);
+        if (result.ok())
+            f.line(result.id, maria, 200000, 27560, 17244);
+        return OpResult{result.id, result.error};
+    };
+    const int documentsBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const int auditsBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    const OpResult first = december();
+    QCOMPARE(first.error, expected);
+    if (refusal.isEmpty()) {
+        QVERIFY(first.id > 0);
+        if (reversed) {
+            const OpResult again = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+            QVERIFY2(again.ok(), qPrintable(again.error));
+            QCOMPARE(f.rowOf(2026, maria).diff_cents, Money{-20693});
+        }
+        return;
+    }
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documentsBefore + (saved ? 0 : 1));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), auditsBefore);
+    if (draft > 0)
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {draft}).toString(),
+                 QStringLiteral("draft"));
+
+    // Once the equalisation is taken back, December goes in and the year is settled on twelve months.
+    if (posted)
+        QVERIFY(documents(f).storno(equalised.id, QDate(2027, 1, 21)).ok());
+    else
+        QVERIFY(documents(f).deleteDraft(equalised.id).ok());
+    const OpResult second = december();
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    const OpResult again = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    const AnnualTaxRow twelve = f.rowOf(2026, maria);
+    QCOMPARE(twelve.income_cents, Money{2400000});
+    QCOMPARE(twelve.relief_by_kind.value(QStringLiteral("voluntary")), Money{206928});
+    QCOMPARE(twelve.tax_cents, Money{186235});
+    QCOMPARE(twelve.withheld_cents, Money{206928});
+    QCOMPARE(twelve.diff_cents, Money{-20693});
 }
 
 void TestAnnualTax::report73()
