@@ -64,10 +64,11 @@ bool dueIn(const DocTemplate &t, int year, int month)
     return true;
 }
 
-// The basis with every month "MM.yyyy" that stands as a word of its own moved by shift months.
+// The basis with every month "MM.yyyy" moved by shift months: one after no letter or digit, and whose year no digit
+// follows ("01.2026г." is one, as is the month of a date "10.01.2026").
 QString shiftMonths(const QString &basis, int shift)
 {
-    static const QRegularExpression month(QStringLiteral("\\b(0[1-9]|1[0-2])\\.(\\d{4})\\b"),
+    static const QRegularExpression month(QStringLiteral("(?<!\\w)(0[1-9]|1[0-2])\\.([0-9]{4})(?!\\d)"),
                                           QRegularExpression::UseUnicodePropertiesOption);
     QString out;
     qsizetype from = 0;

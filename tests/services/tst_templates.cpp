@@ -288,28 +288,35 @@ void TestTemplates::removeAndMissing()
 
 void TestTemplates::useMovesMonths_data()
 {
+    QTest::addColumn<QString>("source"); // the basis of the source of 10.03.2025
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("basis");
     const QString source = QStringLiteral("Наем за 03.2025 от 01.02.2025; 13.2025, 03.25, 103.2025, 12.2024");
-    QTest::newRow("two months on") << QDate(2025, 5, 5)
+    QTest::newRow("two months on") << source << QDate(2025, 5, 5)
                                    << "Наем за 05.2025 от 01.04.2025; 13.2025, 03.25, 103.2025, 02.2025";
-    QTest::newRow("back over the year") << QDate(2025, 1, 15)
+    QTest::newRow("back over the year") << source << QDate(2025, 1, 15)
                                         << "Наем за 01.2025 от 01.12.2024; 13.2025, 03.25, 103.2025, 10.2024";
-    QTest::newRow("same month") << QDate(2025, 3, 31) << source;
+    QTest::newRow("same month") << source << QDate(2025, 3, 31) << source;
+    // A year with its „г.“ glued on is a month all the same; one with more digits, or a letter before it, is none.
+    QTest::newRow("year glued to г.") << "Наем за 01.2026г." << QDate(2025, 5, 5) << "Наем за 03.2026г.";
+    QTest::newRow("year then г.") << "Наем за м.01.2026 г., (11.2025)" << QDate(2025, 5, 5)
+                                  << "Наем за м.03.2026 г., (01.2026)";
+    QTest::newRow("a date, glued digits and letters") << "Наем 10.01.2026г., 01.20261, ф01.2026" << QDate(2025, 5, 5)
+                                                      << "Наем 10.03.2026г., 01.20261, ф01.2026";
 }
 
 // The copy is a draft of the same money; only the months of its basis move.
 void TestTemplates::useMovesMonths()
 {
+    QFETCH(QString, source);
     QFETCH(QDate, date);
     QFETCH(QString, basis);
     TemplateBooks b;
-    const qint64 source =
-        b.postedInvoice(QStringLiteral("Наем за 03.2025 от 01.02.2025; 13.2025, 03.25, 103.2025, 12.2024"));
-    const qint64 id = b.stored(QStringLiteral("Наем"), source, 1);
+    const qint64 sourceId = b.postedInvoice(source);
+    const qint64 id = b.stored(QStringLiteral("Наем"), sourceId, 1);
     const OpResult r = b.templates().use(id, date);
     QCOMPARE(r.error, QString());
-    QVERIFY(r.id != source && r.id > 0);
+    QVERIFY(r.id != sourceId && r.id > 0);
     QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {r.id}), basis);
     QCOMPARE(b.text(QStringLiteral("SELECT status || ' ' || doc_date FROM documents WHERE id = ?"), {r.id}),
              QStringLiteral("draft ") + isoDate(date));
