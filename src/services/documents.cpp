@@ -248,7 +248,7 @@ void singleAmountOf(const DocumentService &service, const Document &source, Docu
 
 } // namespace
 
-OpResult DocumentService::clone(qint64 documentId, const QDate &date)
+OpResult DocumentService::clone(qint64 documentId, const QDate &date, CopyFor purpose)
 {
     return transact(database, [&]() -> OpResult {
         std::optional<Document> source;
@@ -316,11 +316,12 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             repository.saveExtras(doc.id, extras);
             copyVatEntries(source->id, doc.id, date, false);
             // The copy of a reversed payment settles again what it settled, checked against what the items have
-            // left now; one of a payment that stands is a pattern and settles nothing.
+            // left now; one of a payment that stands, or a template's, is a pattern and settles nothing.
             // The copy of a reversed bank statement stands for that statement: it takes the account's statement
             // unless another copy stands, and the file stays imported while one of them does.
-            if (database.scalar(QStringLiteral("SELECT ") + reversal::reversed(QStringLiteral("?1")), {source->id})
-                    .toBool()) {
+            if (purpose == CopyFor::Entry
+                && database.scalar(QStringLiteral("SELECT ") + reversal::reversed(QStringLiteral("?1")), {source->id})
+                       .toBool()) {
                 SettlementService{database}.copyForDraft(source->id, doc.id, date);
                 bankstatement::copied(database, source->id, doc.id);
             }

@@ -26,6 +26,9 @@
 
 namespace tuvel {
 
+// What a copy of a document is made for: to enter the document again, or as a template's draft.
+enum class CopyFor { Entry, Template };
+
 // What an entry form or a generating service hands to the document service for one document.
 struct DocumentInput {
     qint64 id = 0; // 0 or less: a new document, else the draft to overwrite
@@ -197,8 +200,9 @@ public:
     Money invoiceBalance(qint64 invoiceId) const;
     // The same in the currency of an invoice in a foreign currency, in which its notes are; in euro otherwise.
     Money invoiceBalanceInItsCurrency(qint64 invoiceId) const;
-    // Copies a document as a new draft dated date.
-    OpResult clone(qint64 documentId, const QDate &date);
+    // Copies a document as a new draft dated date. A copy entered again of a reversed payment settles again what it
+    // settled; a template's copy is a pattern, which settles nothing.
+    OpResult clone(qint64 documentId, const QDate &date, CopyFor purpose = CopyFor::Entry);
     // Deletes a draft; a posted document is reversed instead.
     OpResult deleteDraft(qint64 documentId);
     OpResult setPaid(qint64 documentId, bool paid);

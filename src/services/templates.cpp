@@ -233,7 +233,7 @@ OpResult TemplateService::use(qint64 id, const QDate &date) const
             return fail(erased);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.guard = rights::entry::Ops;
-        const OpResult copy = documents.clone(t->documentId, date);
+        const OpResult copy = documents.clone(t->documentId, date, CopyFor::Template);
         if (!copy.ok())
             return copy;
         int shift = 0;

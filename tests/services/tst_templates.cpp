@@ -85,6 +85,8 @@ private slots:
     void copyKeepsTheProject_data();
     void copyKeepsTheProject();
     void erasedPartnerNotInvoiced();
+    void reversedPaymentCopiedAsAPattern_data();
+    void reversedPaymentCopiedAsAPattern();
 };
 
 void TestTemplates::due_data()
@@ -749,6 +751,71 @@ void TestTemplates::erasedPartnerNotInvoiced()
              QStringLiteral("2025-03"));
     QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {kept}),
              QStringLiteral("2025-04"));
+}
+
+void TestTemplates::reversedPaymentCopiedAsAPattern_data()
+{
+    QTest::addColumn<bool>("paidAgain"); // ФП 41 paid again on 20.01 after the storno
+    QTest::newRow("paid again") << true;
+    QTest::newRow("left open") << false;
+}
+
+// ФП 41 of 02.01.2026 from Бета, 500,00 + 100,00 VAT, is paid by a bank document of 05.01 stornoed on 20.01. A
+// monthly template of that payment makes February's and March's drafts of 401/503 600,00 that settle nothing: ФП 41
+// stays as it is, paid by the payment of 20.01 or open. A clone of the reversed payment by hand pays ФП 41 again.
+void TestTemplates::reversedPaymentCopiedAsAPattern()
+{
+    QFETCH(bool, paidAgain);
+    TemplateBooks b;
+    b.account(QStringLiteral("503"), QStringLiteral("active"));
+    DocumentInput purchase = invoice(b.bgPlain, {goodsLine(QStringLiteral("Стока"), 1'000'000, 500'000'000)},
+                                     QDate(2026, 1, 2));
+    purchase.typeCode = QStringLiteral("ФП");
+    purchase.number = QStringLiteral("41");
+    const OpResult fp41 = b.service(User).save(purchase, true);
+    QCOMPARE(fp41.error, QString());
+    const QString item = QStringLiteral("doc:%1").arg(fp41.id);
+    const auto pay = [&](const QDate &day) {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("БИ");
+        in.date = day;
+        in.partnerId = b.bgPlain;
+        in.basis = QStringLiteral("Плащане по ФП 41");
+        SettlementInput row;
+        row.key = item;
+        row.amount = Money{60000};
+        in.settlements = {row};
+        return b.service(User).saveLines(
+            in, {posted(QStringLiteral("401"), QStringLiteral("503"), 60000, QStringLiteral("Плащане"))}, true);
+    };
+    const OpResult payment = pay(QDate(2026, 1, 5));
+    QCOMPARE(payment.error, QString());
+    QCOMPARE(b.service(User).storno(payment.id, QDate(2026, 1, 20)).error, QString());
+    if (paidAgain)
+        QCOMPARE(pay(QDate(2026, 1, 20)).error, QString());
+    const auto paid = [&] { return SettlementService{b.d()}.item(item)->paid; };
+    const Money before = paid();
+    QCOMPARE(before, Money{paidAgain ? 60000 : 0});
+    b.stored(QStringLiteral("Вноска"), payment.id, 5, QStringLiteral("2026-01"));
+
+    const auto settlementRows = [&](qint64 document) {
+        return b.count(QStringLiteral("SELECT COUNT(*) FROM settlements WHERE payment_doc_id = ?"), {document});
+    };
+    for (const int month : {2, 3}) {
+        QString error;
+        const QList<qint64> made = b.templates().runRecurring(2026, month, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(b.lines(made.first()), QStringList{"401/503 60000"});
+        QCOMPARE(settlementRows(made.first()), 0);
+        QCOMPARE(b.service(User).post(made.first()).error, QString());
+        QCOMPARE(paid(), before);
+    }
+    if (!paidAgain) {
+        const OpResult copy = b.service(User).clone(payment.id, QDate(2026, 3, 10));
+        QCOMPARE(copy.error, QString());
+        QCOMPARE(settlementRows(copy.id), 1);
+    }
 }
 
 QTEST_MAIN(TestTemplates)
