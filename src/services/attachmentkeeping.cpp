@@ -146,17 +146,22 @@ QString processedTarget(const QDir &folder, const QFileInfo &file)
     return target;
 }
 
-// The live newest record that the folder gave under the name and whose content the bytes begin with: the file
-// grew after it was taken. 0 when there is none.
-qint64 grownFrom(const Database &db, const QString &name, const QByteArray &bytes)
+// The record taken from the file while it stood in the folder, when the bytes begin with its content: the file
+// grew after it was taken. Only while that record is the live newest one under the name and still in the inbox: once
+// the file has moved to "Обработени", or its record is attached to something, what comes under the name is a file
+// of its own, and a record a document shows stays as it was. 0 when it is none.
+qint64 grownFrom(const Database &db, qint64 taken, const QString &name, const QByteArray &bytes)
 {
+    if (taken <= 0)
+        return 0;
     qint64 found = 0;
-    db.each(QStringLiteral("SELECT a.id, a.sha256, a.size FROM attachments a WHERE a.source = ? AND a.file_name = ? "
-                           "AND a.destroyed_at IS NULL AND a.size < ? AND NOT EXISTS (SELECT 1 FROM attachments n "
-                           "WHERE n.version_of = a.id) ORDER BY a.id DESC LIMIT 5"),
-            {WatchedSource, name, qint64(bytes.size())}, [&](const SqlRow &r) {
-                if (found == 0 && AttachmentStore::sha256(bytes.left(qsizetype(r.integer(2)))) == r.text(1))
-                    found = r.integer(0);
+    db.each(QStringLiteral("SELECT a.sha256, a.size FROM attachments a WHERE a.id = ? AND a.source = ? "
+                           "AND a.file_name = ? AND a.destroyed_at IS NULL AND a.size < ? AND NOT EXISTS (SELECT 1 "
+                           "FROM attachments n WHERE n.version_of = a.id) AND NOT EXISTS (SELECT 1 FROM "
+                           "attachment_links l WHERE l.attachment_id = a.id)"),
+            {taken, WatchedSource, name, qint64(bytes.size())}, [&](const SqlRow &r) {
+                if (AttachmentStore::sha256(bytes.left(qsizetype(r.integer(1)))) == r.text(0))
+                    found = taken;
             });
     return found;
 }
@@ -558,6 +563,8 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             const auto before = seen.constFind(file.fileName());
             const bool unchanged =
                 before != seen.cend() && before->size == sighting.size && before->modified == modified;
+            // The record taken from the file before it changed, while it has not left the folder.
+            const qint64 takenBefore = before != seen.cend() ? before->record : 0;
             if (unchanged) {
                 sighting.since = before->since;
                 sighting.record = before->record;
@@ -620,7 +627,7 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             const QString key = AttachmentStore::sha256(*bytes);
             auto [record, same] = attachedAlready(key, shown);
             if (record == 0) {
-                const qint64 older = grownFrom(db_, shown.trimmed(), *bytes);
+                const qint64 older = grownFrom(db_, takenBefore, shown.trimmed(), *bytes);
                 const OpResult r = add(file.fileName(), *bytes, {}, 0, older, WatchedSource);
                 if (r.ok()) {
                     record = r.id;

@@ -154,13 +154,14 @@ public:
     // process saw them); links, devices, pipes, files over 50 MB and files still being written stay. A file whose
     // reason to stay was given, and whose size and time have not changed since, is neither read nor named again.
     // A taken file stays in the folder until it has stood still for `SettleMs`, then moves to "Обработени"; when
-    // it grows meanwhile (or comes again under its name beginning with the bytes taken), the whole file becomes
-    // the newest version of its record instead of a second record. A file whose content is attached already is
-    // not attached again: it is named with the attached one (`same`) and moves to "Обработени" as a taken one.
-    // A taken file that cannot move is named with the reason once (`unmoved`) and tried again by each scan while it
-    // looks the same, without being read. What the scans saw is kept for each company file: a record remembered
-    // counts only while this company file holds it with the content taken (destroyed since or not), else the file
-    // is taken anew.
+    // it grows meanwhile, beginning with the bytes taken, the whole file becomes the newest version of its record
+    // instead of a second record, while that record is still in the inbox. A file that comes under the name after
+    // the taken one moved, or after its record was attached to something, is a record of its own. A file whose
+    // content is attached already is not attached again: it is named with the attached one (`same`) and moves to
+    // "Обработени" as a taken one. A taken file that cannot move is named with the reason once (`unmoved`) and
+    // tried again by each scan while it looks the same, without being read. What the scans saw is kept for each
+    // company file: a record remembered counts only while this company file holds it with the content taken
+    // (destroyed since or not), else the file is taken anew.
     FolderScan scanWatchFolder() const;
     FolderScan scanWatchFolder(const QDateTime &now) const;
     static constexpr qint64 SettleMs = 600'000;

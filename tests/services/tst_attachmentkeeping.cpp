@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/hostilebooks.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
@@ -123,6 +124,8 @@ private slots:
     void watchTakesCutText();
     void watchWaitsForStillFiles();
     void watchGrowingAfterTaken();
+    void watchGrownOnlyWhileInTheInbox_data();
+    void watchGrownOnlyWhileInTheInbox();
     void watchTakenByAnotherWindow();
     void watchRemembersPerCompanyFile_data();
     void watchRemembersPerCompanyFile();
@@ -613,7 +616,7 @@ void TestAttachmentKeeping::watchWaitsForStillFiles()
 
 // A file written with pauses longer than the stand-still time grows after it was taken: it stays in the folder
 // until it has settled, and what it has grown to becomes the newest version of the record taken, not a second
-// record. A file that comes again under the name with other bytes is a document of its own.
+// record. A file that comes again under the name once it has moved, or with other bytes, is a document of its own.
 void TestAttachmentKeeping::watchGrowingAfterTaken()
 {
     Keeping k;
@@ -647,15 +650,91 @@ void TestAttachmentKeeping::watchGrowingAfterTaken()
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/scan-7s.pdf"))), page.repeated(3));
 
-    // Written again whole under its name, then grown: still the same record's versions.
+    // Written again whole under its name after it moved: a record of its own, beside the three versions.
     writeAt(path, page.repeated(4), t.addSecs(settled));
-    QCOMPARE(scan(int(settled) + 10).versions, 1);
-    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().version, 4);
+    const AttachmentService::FolderScan again = scan(int(settled) + 10);
+    QCOMPARE(again.taken, 1);
+    QCOMPARE(again.versions, 0);
+    QCOMPARE(k.files().attachment(inbox.first().id)->version, 3);
+    QVERIFY(k.files().attachment(inbox.first().id)->latest);
     // Other bytes under the same name: a record of its own.
     QVERIFY(QFile::remove(path));
     writeAt(path, "другият документ", t.addSecs(settled + 20));
     QCOMPARE(scan(int(settled) + 30).taken, 1);
-    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).size(), 2);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).size(), 3);
+}
+
+void TestAttachmentKeeping::watchGrownOnlyWhileInTheInbox_data()
+{
+    QTest::addColumn<bool>("moved");  // the first day's file left for „Обработени“ before the second came
+    QTest::addColumn<bool>("linked"); // its record was attached to the day's statement
+    QTest::newRow("moved and attached to the statement") << true << true;
+    QTest::newRow("moved, still in the inbox") << true << false;
+    QTest::newRow("attached while still in the folder") << false << true;
+}
+
+// A bank's tool writes its cumulative export „izvlechenie.csv“ into the folder: on 14.01.2026 1 200 bytes, taken;
+// then 2 300 bytes whose first 1 200 are the earlier ones, in the folder again on 15.01 or grown in place once
+// its record is attached to the posted statement of 14.01. The larger file is a record of its own in the inbox:
+// the statement keeps the file of its day as its only version.
+void TestAttachmentKeeping::watchGrownOnlyWhileInTheInbox()
+{
+    QFETCH(bool, moved);
+    QFETCH(bool, linked);
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const qint64 statement =
+        k.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date, status) "
+                                  "VALUES (?, 'bank', '0000014', '2026-01-14', 'posted')"),
+                   {doctype::BankStatement})
+            .lastInsertId()
+            .toLongLong();
+    const QDateTime day1(QDate(2026, 1, 14), QTime(9, 0));
+    const auto scan = [&](const QDateTime &at) { return k.files(access::System).scanWatchFolder(at); };
+    const QString path = watched.filePath(QStringLiteral("izvlechenie.csv"));
+    const QByteArray first(1200, '1');
+    const QByteArray added(1100, '2');
+
+    writeAt(path, first, day1);
+    QCOMPARE(scan(day1.addSecs(10)).taken, 1);
+    const qint64 taken = k.files().list(QStringLiteral("inbox"), 0).first().id;
+    if (linked)
+        QVERIFY(k.files().link(taken, QStringLiteral("document"), statement).ok());
+    QDateTime grown = day1.addSecs(60);
+    if (moved) {
+        QVERIFY(scan(day1.addSecs(10 + AttachmentService::SettleMs / 1000)).ok());
+        QVERIFY(!QFileInfo::exists(path));
+        grown = QDateTime(QDate(2026, 1, 15), QTime(9, 0));
+        writeAt(path, first + added, grown);
+    } else {
+        writeAt(path, added, grown);
+    }
+    QCOMPARE(QFileInfo(path).size(), 2300);
+    const AttachmentService::FolderScan second = scan(grown.addSecs(10));
+    QCOMPARE(second.error, QString());
+    QCOMPARE(second.taken, 1);
+    QCOMPARE(second.versions, 0);
+
+    const std::optional<Attachment> kept = k.files().attachment(taken);
+    QVERIFY(kept);
+    QVERIFY(kept->latest);
+    QCOMPARE(kept->size, 1200);
+    QCOMPARE(k.files().versions(taken).size(), 1);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 2);
+    const qint64 other = k.db->scalar(QStringLiteral("SELECT MAX(id) FROM attachments")).toLongLong();
+    const std::optional<Attachment> next = k.files().attachment(other);
+    QVERIFY(next);
+    QCOMPARE(next->size, 2300);
+    QCOMPARE(next->version, 1);
+    QCOMPARE(next->versionOf, 0);
+    QCOMPARE(next->links.size(), 0);
+    if (linked) {
+        const QList<Attachment> shown = k.files().list(QStringLiteral("document"), statement);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().id, taken);
+        QCOMPARE(*k.files().content(taken), first);
+    }
 }
 
 // Two windows on one company file scan the folder: the other one takes the PDF after this scan found its content
