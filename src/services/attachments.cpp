@@ -502,6 +502,8 @@ OpResult AttachmentService::changeLink(qint64 id, const QString &entity, qint64 
     });
 }
 
+const QString AttachmentService::DestroyedUnchanged = QStringLiteral("Унищожен файл не се променя.");
+
 OpResult AttachmentService::update(qint64 id, const QString &note, const QString &category,
                                    const QDate &keepFrom) const
 {
@@ -516,7 +518,7 @@ OpResult AttachmentService::update(qint64 id, const QString &note, const QString
         if (!a)
             return fail(QStringLiteral("Няма такъв прикачен файл."));
         if (a->destroyedAt.isValid())
-            return fail(QStringLiteral("Унищожен файл не се променя."));
+            return fail(DestroyedUnchanged);
         if (!category.isEmpty()
             && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM retention_categories WHERE code = ?)"),
                            {category})

@@ -98,8 +98,10 @@ public:
     // Links the record to a thing, and takes a link away; right "ops.enter".
     OpResult link(qint64 id, const QString &entity, qint64 entityId) const;
     OpResult unlink(qint64 id, const QString &entity, qint64 entityId) const;
-    // The note, keeping-period category (empty: none) and the day the period runs from; right "ops.enter".
+    // The note, keeping-period category (empty: none) and the day the period runs from; right "ops.enter". A
+    // destroyed file's are not changed (`DestroyedUnchanged`).
     OpResult update(qint64 id, const QString &note, const QString &category, const QDate &keepFrom) const;
+    static const QString DestroyedUnchanged;
 
     // Keeping periods; right "admin.settings" for the changes.
     OpResult saveCategory(const RetentionCategory &category, bool isNew) const;

@@ -22,6 +22,9 @@ QVariantMap attachmentForm(const Env &env, const QString &arg)
     const std::optional<Attachment> a = files.attachment(wholeNumber(arg));
     if (!a)
         return {};
+    // Nothing of a destroyed file changes: its form is refused before it opens.
+    if (a->destroyedAt.isValid())
+        return {{QStringLiteral("refusal"), AttachmentService::DestroyedUnchanged}};
     QVariantList categories{option({}, QStringLiteral("без срок"))};
     for (const RetentionCategory &c : files.categories())
         categories << option(c.code, QStringLiteral("%1 · %2").arg(
@@ -31,12 +34,11 @@ QVariantMap attachmentForm(const Env &env, const QString &arg)
         labels << l.label;
     const qsizetype versions = files.versions(a->id).size();
     const QString subtitle =
-        QStringLiteral("%1 · добавен на %2 от %3%4%5")
+        QStringLiteral("%1 · добавен на %2 от %3%4")
             .arg(labels.isEmpty() ? QStringLiteral("във входящи")
                                   : QStringLiteral("прикачен към ") + labels.join(QStringLiteral(", ")),
                  dateText(a->addedAt.date()), a->addedBy.isEmpty() ? QStringLiteral("програмата") : a->addedBy,
-                 versions > 1 ? QStringLiteral(" · версия %1 от %2").arg(a->version).arg(versions) : QString(),
-                 a->destroyedAt.isValid() ? QStringLiteral(" · унищожен") : QString());
+                 versions > 1 ? QStringLiteral(" · версия %1 от %2").arg(a->version).arg(versions) : QString());
     return describe(a->fileName, subtitle, QStringLiteral("Запиши"),
                     {field(QStringLiteral("note"), QStringLiteral("Бележка"), a->note),
                      field(QStringLiteral("category"), QStringLiteral("Срок за съхранение"), a->category,

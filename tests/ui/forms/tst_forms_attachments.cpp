@@ -79,10 +79,14 @@ void TestFormsAttachments::attachment()
     r = c.submit(key, c.filled(key, {{"history", true}}));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("rep.att:hist:%1").arg(id));
 
-    // A destroyed file is refused, and no "go" follows even with the history asked for.
+    // A destroyed file's form is refused before it opens; sent anyway, it is refused, and no "go" follows even
+    // with the history asked for.
+    const QVariantMap sent = c.filled(key, {{"history", true}});
     QVERIFY(c.files().destroy(id, QDate::currentDate()).ok());
-    QVERIFY(c.subtitle(key).endsWith(QStringLiteral(" · унищожен")));
-    c.refused(key, c.filled(key, {{"history", true}}), QStringLiteral("Унищожен файл не се променя."));
+    const QVariantMap destroyed = c.forms.form(key);
+    QCOMPARE(destroyed.value(QStringLiteral("refusal")).toString(), QStringLiteral("Унищожен файл не се променя."));
+    QVERIFY(!destroyed.contains(QStringLiteral("fields")));
+    c.refused(key, sent, QStringLiteral("Унищожен файл не се променя."));
 }
 
 void TestFormsAttachments::attachmentVersions()
