@@ -104,8 +104,17 @@ QString OssService::account() const
 
 OpResult OssService::sell(const OssSale &sale, bool post) const
 {
-    // The OSS account is opened on its own first: it stays even when the sale is then refused.
-    const OpResult opened = transact(db, [&]() -> OpResult {
+    // One write: the regime's account is opened only for a sale the user may enter, and goes with the sale when that
+    // is refused.
+    return transact(db, [&]() -> OpResult {
+        DocumentService documents(db, user,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        QString denial = documents.deny(doctype::SalesInvoice, dockind::Sell, rights::DocumentOp::Enter);
+        if (denial.isEmpty() && post)
+            denial = documents.deny(doctype::SalesInvoice, dockind::Sell, rights::DocumentOp::Post);
+        if (!denial.isEmpty())
+            return fail(denial);
         const QString country = memberState(sale.country);
         if (country.isEmpty())
             return fail(QStringLiteral("Изберете държавата членка по потребление."));
@@ -122,16 +131,6 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
             if (!added.ok())
                 return added;
         }
-        return OpResult{};
-    });
-    if (!opened.ok())
-        return opened;
-    return transact(db, [&]() -> OpResult {
-        const QString country = memberState(sale.country);
-        const QString ossAccount = account();
-        DocumentService documents(db, user,
-                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
-                                                  QStringLiteral("4532")});
         DocumentInput input;
         input.typeCode = doctype::SalesInvoice;
         input.date = sale.date;

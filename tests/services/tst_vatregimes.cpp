@@ -58,6 +58,8 @@ class TestVatRegimes : public QObject {
 
 private slots:
     void ossQuarter();
+    void ossRefusedWritesNothing_data();
+    void ossRefusedWritesNothing();
     void ossReversals_data();
     void ossReversals();
     void ossCorrections_data();
@@ -122,6 +124,34 @@ void TestVatRegimes::ossQuarter()
     const VatReturn r = vat.vatReturn(2026, 3);
     QCOMPARE(r.cell(QStringLiteral("20")), Money{});
     QCOMPARE(r.cell(QStringLiteral("50")), Money{});
+}
+
+void TestVatRegimes::ossRefusedWritesNothing_data()
+{
+    QTest::addColumn<bool>("viewer"); // the seller's role may only look
+    QTest::addColumn<QString>("income");
+    QTest::newRow("a user who only views") << true << "702";
+    QTest::newRow("an income account set inactive") << false << "709";
+}
+
+// A sale refused, for the seller's right or by the invoice itself, leaves the file as it was: the regime's account
+// 4537 is not opened for it.
+void TestVatRegimes::ossRefusedWritesNothing()
+{
+    QFETCH(bool, viewer);
+    QFETCH(QString, income);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const QString seller = viewer ? b.auditor() : QStringLiteral("Иван Петров");
+    OssSale sale = ossSale(b.german, QStringLiteral("DE"), 10000, 19000000);
+    sale.incomeAccount = income;
+    const QString before = snapshotBesideRefusals(b.d());
+    const OpResult r = OssService{b.d(), seller}.sell(sale, true);
+    QVERIFY(!r.ok());
+    if (viewer)
+        QCOMPARE(r.error, b.refusal(seller, QStringLiteral("sales.enter")));
+    QCOMPARE(snapshotBesideRefusals(b.d()), before);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code = '4537'")).toInt(), 0);
 }
 
 void TestVatRegimes::ossReversals_data()

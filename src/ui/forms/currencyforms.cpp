@@ -4,6 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
@@ -173,6 +174,15 @@ QVariantMap payForm(const Env &env, const QString &arg)
                   QStringLiteral("празно = по курса"))});
 }
 
+// The payment is a bank statement or a cash document, by the account chosen, entered by who enters the bank's and
+// the till's documents; a form that only tells the item is paid asks nothing.
+QString payRight(const Env &env, const QString &arg)
+{
+    if (!payableItem(env, arg))
+        return {};
+    return rights::forDocument(dockind::Bank, rights::DocumentOp::Enter);
+}
+
 QVariantMap paySubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     const std::optional<OpenItem> item = payableItem(env, arg);
@@ -297,7 +307,8 @@ DomainForms currencyForms()
         {QStringLiteral("rate"), rateForm, rateSubmit, {rights::NomView}, rights::NomManage},
         {QStringLiteral("fxaccounts"), accountsForm, accountsSubmit, {rights::RepView}, rights::AdminSettings},
         {QStringLiteral("report2"), reportCurrencyForm, reportCurrencySubmit, {rights::RepView}, rights::AdminSettings},
-        {QStringLiteral("fxpay"), payForm, paySubmit, {rights::RepView, rights::SalesView, rights::BuyView, rights::BankView}},
+        {QStringLiteral("fxpay"), payForm, paySubmit, {rights::RepView, rights::SalesView, rights::BuyView, rights::BankView},
+         {}, nullptr, payRight},
         {QStringLiteral("fxrevalue"), revalueForm, revalueSubmit, {rights::RepView}, rights::OpsPost},
     }};
 }

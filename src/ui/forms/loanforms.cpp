@@ -394,7 +394,7 @@ DomainForms loanForms()
         {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit, {rights::BankView}, rights::BankEnter},
         {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit, {rights::BankView}, rights::BankEnter},
         {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit, {rights::BankView}, rights::BankEnter},
-        {QStringLiteral("accrual"), accrualForm, accrualSubmit, {rights::FsView}},
+        {QStringLiteral("accrual"), accrualForm, accrualSubmit, {rights::FsView}, rights::OpsEnter},
         {QStringLiteral("deferral"), deferralForm, deferralSubmit, {rights::FsView}, rights::OpsEnter},
     }};
 }

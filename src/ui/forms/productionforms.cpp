@@ -304,7 +304,7 @@ DomainForms productionForms()
         {QStringLiteral("recipecost"), recipeCostForm, submitRecipeCost, {rights::InvView}, rights::InvEnter},
         {QStringLiteral("prodorder"), orderForm, submitOrder, {rights::InvView}, rights::InvPost},
         {QStringLiteral("prodissue"), issueStep, submitIssue, {rights::InvView}, rights::InvPost},
-        {QStringLiteral("prodcost"), costStep, submitCost, {rights::InvView}},
+        {QStringLiteral("prodcost"), costStep, submitCost, {rights::InvView}, rights::InvPost},
         {QStringLiteral("proddone"), doneStep, submitDone, {rights::InvView}, rights::InvPost},
     }};
 }

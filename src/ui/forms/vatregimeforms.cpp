@@ -279,7 +279,7 @@ DomainForms vatRegimeForms()
     return {"vat", {{QStringLiteral("vatcash"), cashForm, cashSubmit, {rights::VatView}, rights::AdminSettings},
             {QStringLiteral("vatcoef"), coefficientForm, coefficientSubmit, {rights::VatView}, rights::VatPost},
             {QStringLiteral("vatannual"), annualForm, annualSubmit, {rights::VatView}, rights::VatPost},
-            {QStringLiteral("oss"), ossForm, ossSubmit, {rights::VatView}},
+            {QStringLiteral("oss"), ossForm, ossSubmit, {rights::VatView}, rights::SalesEnter},
             {QStringLiteral("ossrate"), ossRateForm, ossRateSubmit, {rights::VatView}, rights::NomManage},
             {QStringLiteral("customs"), customsForm, customsSubmit, {rights::VatView, rights::BuyView}, rights::BuyEnter}}};
 }

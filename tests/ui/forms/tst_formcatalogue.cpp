@@ -9,7 +9,10 @@
 #include "ui/forms/formkinds.h"
 #include "ui/forms/forms.h"
 
+#include <QHash>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace tuvel;
 
@@ -83,6 +86,15 @@ private slots:
             db.exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('viewer', ?)"),
                     {rights::viewOf(module)});
         db.exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'viewer')"));
+        // What the demo lacks for some forms to open: an open production order of its first recipe, a customer's
+        // unpaid USD 110,00 carried into the books, and a German VAT rate for a sale under OSS.
+        db.exec(QStringLiteral("INSERT INTO production_orders (order_no, recipe_id, item_id, order_date, "
+                               "planned_qty_milli, wip_account) SELECT 'ПП-1', id, item_id, '2026-11-02', 1000, '611' "
+                               "FROM recipes ORDER BY id LIMIT 1"));
+        db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, amount_cents, "
+                               "currency, fx_amount_cents) VALUES ((SELECT MIN(id) FROM partners), '411', '0000077', "
+                               "'2026-10-15', 10000, 'USD', 11000)"));
+        db.exec(QStringLiteral("INSERT INTO oss_rates (country, rate_micros) VALUES ('DE', 19000000)"));
         app.startSession();
         QCOMPARE(app.userName(), QStringLiteral("Петя Стоянова"));
         Forms forms;
@@ -94,20 +106,32 @@ private slots:
                 const QVariantMap form = forms.form(key);
                 if (!form.contains(QStringLiteral("fields")))
                     continue;
-                // As it opens, then with its empty fields filled in (a combo's first choice, "1" in a text), which
-                // gets past the form's own checks of most; not for the forms open to all (a new company, the
-                // sign-in), which switch the session.
+                // As it opens, then with its empty fields filled in (a combo's last choice, the one before it for
+                // a second combo of the same choices, as a debit and a credit; "1" in a text), which gets past the
+                // form's own checks of most; not for the forms open to all (a new company, the sign-in), which
+                // switch the session.
                 QVariantMap values;
                 QVariantMap filled;
+                QHash<QString, int> chosen; // how many combos of the same choices were filled
                 for (const QVariant &f : form.value(QStringLiteral("fields")).toList()) {
                     const QVariantMap field = f.toMap();
                     const QString name = field.value(QStringLiteral("key")).toString();
                     values.insert(name, field.value(QStringLiteral("value")));
                     const QVariantList options = field.value(QStringLiteral("options")).toList();
                     const QString value = field.value(QStringLiteral("value")).toString();
-                    filled.insert(name, !value.isEmpty() && value != QLatin1String("0") ? field.value(QStringLiteral("value"))
-                                        : !options.isEmpty() ? options.last().toMap().value(QStringLiteral("value"))
-                                                             : QVariant(QStringLiteral("1")));
+                    QVariant choice = QStringLiteral("1");
+                    if (!value.isEmpty() && value != QLatin1String("0")) {
+                        choice = field.value(QStringLiteral("value"));
+                    } else if (!options.isEmpty()) {
+                        QStringList all;
+                        for (const QVariant &o : options)
+                            all << o.toMap().value(QStringLiteral("value")).toString();
+                        const int before = chosen[all.join(QLatin1Char('\n'))]++;
+                        choice = options.at(std::max<qsizetype>(0, options.size() - 1 - before))
+                                     .toMap()
+                                     .value(QStringLiteral("value"));
+                    }
+                    filled.insert(name, choice);
                 }
                 QString error = forms.submit(key, values).value(QStringLiteral("error")).toString();
                 if (!error.startsWith(QStringLiteral("Нямате право")) && !k.rights.isEmpty() && !k.allows)
@@ -217,6 +241,10 @@ private:
             first(QStringLiteral("SELECT 'doc:' || MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'"));
         if (kind == QLatin1String("att"))
             first(QStringLiteral("SELECT MIN(id) FROM attachments"));
+        if (kind.startsWith(QLatin1String("prod")))
+            first(QStringLiteral("SELECT MIN(id) FROM production_orders"));
+        if (kind == QLatin1String("fxpay"))
+            first(QStringLiteral("SELECT 'item:' || MIN(id) FROM open_items WHERE currency IS NOT NULL"));
         if (kind == QLatin1String("rate") || kind == QLatin1String("currency"))
             args << QStringLiteral("USD");
         if (kind == QLatin1String("task"))
