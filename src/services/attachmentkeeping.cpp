@@ -59,6 +59,7 @@ struct Sighting {
     qint64 record = 0;
     QString key;
     QString refusal;
+    qint64 taken = 0; // the record taken from the file before it changed, kept while it has not left the folder
 };
 
 // The files of each watched folder as the last scan for each company file saw them, by the company file's path and
@@ -559,12 +560,12 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 continue;
             const QString shown = safetext::replaceHidden(file.fileName(), QLatin1Char('_'));
             const qint64 modified = file.lastModified().toMSecsSinceEpoch();
-            Sighting sighting{file.size(), modified, clock, 0, {}, {}};
+            Sighting sighting{file.size(), modified, clock, 0, {}, {}, 0};
             const auto before = seen.constFind(file.fileName());
             const bool unchanged =
                 before != seen.cend() && before->size == sighting.size && before->modified == modified;
-            // The record taken from the file before it changed, while it has not left the folder.
-            const qint64 takenBefore = before != seen.cend() ? before->record : 0;
+            if (before != seen.cend())
+                sighting.taken = before->record > 0 ? before->record : before->taken;
             if (unchanged) {
                 sighting.since = before->since;
                 sighting.record = before->record;
@@ -604,6 +605,7 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 sighting.record = 0;
                 sighting.key.clear();
                 sighting.refusal.clear();
+                sighting.taken = 0;
             }
             seenNow.insert(file.fileName(), sighting);
             // A file still being written waits until it has stood still; a taken one leaves the folder once it
@@ -627,7 +629,7 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             const QString key = AttachmentStore::sha256(*bytes);
             auto [record, same] = attachedAlready(key, shown);
             if (record == 0) {
-                const qint64 older = grownFrom(db_, takenBefore, shown.trimmed(), *bytes);
+                const qint64 older = grownFrom(db_, sighting.taken, shown.trimmed(), *bytes);
                 const OpResult r = add(file.fileName(), *bytes, {}, 0, older, WatchedSource);
                 if (r.ok()) {
                     record = r.id;

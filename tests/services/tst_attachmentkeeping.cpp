@@ -632,6 +632,8 @@ void TestAttachmentKeeping::watchGrowingAfterTaken()
     writeAt(path, page, t.addSecs(7));
     QCOMPARE(scan(14).versions, 1);
     writeAt(path, page, t.addSecs(14));
+    // Seen while it is still being written, it waits; still, it is the taken record's version all the same.
+    QCOMPARE(scan(16).waiting.size(), 1);
     AttachmentService::FolderScan third = scan(21);
     QCOMPARE(third.taken, 0);
     QCOMPARE(third.versions, 1);
