@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -97,6 +98,23 @@ QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &dat
                     parts.fx[currency] += Money{q.integer(4)};
                 }
             });
+    return result;
+}
+
+// Each old account with a posted line or an opening balance before the year, and the earliest year of them.
+QMap<QString, int> earlierYears(const Database &db, int year)
+{
+    const QString side = QStringLiteral(
+        "SELECT e.%1_code AS code, CAST(substr(d.doc_date, 1, 4) AS INTEGER) AS year FROM entries e JOIN documents d "
+        "ON d.id = e.document_id WHERE d.status = ?1 AND d.doc_date < ?2 AND e.%1_code IN (SELECT old_code FROM "
+        "account_map)");
+    QMap<QString, int> result;
+    db.each(QStringLiteral("SELECT code, MIN(year) FROM (%1 UNION ALL %2 UNION ALL SELECT account_code, fiscal_year "
+                           "FROM opening_balances WHERE fiscal_year < ?3 AND account_code IN (SELECT old_code FROM "
+                           "account_map)) GROUP BY code")
+                .arg(side.arg(QStringLiteral("debit")), side.arg(QStringLiteral("credit"))),
+            {docstatus::Posted, isoDate(QDate(year, 1, 1)), year},
+            [&](const SqlRow &q) { result.insert(q.text(0), static_cast<int>(q.integer(1))); });
     return result;
 }
 
@@ -194,19 +212,52 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         QStringList earlierKeys = earlier.keys();
         std::sort(earlierKeys.begin(), earlierKeys.end());
         const ClosingService closing{db, user};
-        QHash<int, bool> uncarried;
+        QHash<int, bool> uncarriedYears;
+        const auto uncarried = [&](int year) {
+            auto known = uncarriedYears.find(year);
+            if (known == uncarriedYears.end())
+                known = uncarriedYears.insert(year, !closing.uncarriedReason(year).isEmpty());
+            return *known;
+        };
         for (const QString &key : std::as_const(earlierKeys)) {
             const CurrencyParts &parts = *earlier.constFind(key);
             if (!parts.holdsAny())
                 continue;
             for (int year = parts.firstYear + 1; year <= date.year(); ++year) {
-                auto known = uncarried.find(year);
-                if (known == uncarried.end())
-                    known = uncarried.insert(year, !closing.uncarriedReason(year).isEmpty());
-                if (*known)
+                if (uncarried(year))
                     return fail(QStringLiteral("Сметка %1 има салдо във валута от предходни години: първо прехвърлете "
                                                "салдата на %2 г. в началните салда за %3 г.")
                                     .arg(key.section(QLatin1Char('|'), 0, 0))
+                                    .arg(year - 1)
+                                    .arg(year));
+            }
+        }
+        // So does a euro balance of a balance-sheet account: the carry would later write it into the openings of the
+        // old account, made inactive. Year by year from its first, the account's figures of a year are whole once
+        // the years before are carried or held nothing to carry; its balance at the end of such a year, partner by
+        // partner, is what the carry into the next year writes.
+        QHash<int, QSet<QString>> heldAtEnd;
+        const QMap<QString, int> firstYears = earlierYears(db, date.year());
+        for (auto it = firstYears.cbegin(); it != firstYears.cend(); ++it) {
+            if (!accclass::balance(it.key()))
+                continue;
+            for (int year = it.value() + 1; year <= date.year(); ++year) {
+                if (!uncarried(year))
+                    continue;
+                auto held = heldAtEnd.find(year - 1);
+                if (held == heldAtEnd.end()) {
+                    QSet<QString> codes;
+                    const QHash<QString, Amounts> ends = Reports{db, false}.partnerAmounts(
+                        ReportRange{QDate(year - 1, 1, 1), QDate(year - 1, 12, 31)});
+                    for (auto end = ends.cbegin(); end != ends.cend(); ++end)
+                        if (end->closing().cents != 0)
+                            codes.insert(end.key().section(QLatin1Char('|'), 0, 0));
+                    held = heldAtEnd.insert(year - 1, codes);
+                }
+                if (held->contains(it.key()))
+                    return fail(QStringLiteral("Сметка %1 има салдо от предходни години: първо прехвърлете салдата на "
+                                               "%2 г. в началните салда за %3 г.")
+                                    .arg(it.key())
                                     .arg(year - 1)
                                     .arg(year));
             }

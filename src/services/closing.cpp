@@ -2,18 +2,21 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "services/documents.h"
 #include "services/openings.h"
 #include "services/reports.h"
 #include "support.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tuvel {
 
@@ -24,6 +27,32 @@ const QString ResultAccount = QStringLiteral("123");
 ReportRange wholeYear(int year)
 {
     return ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)};
+}
+
+// The openings of the account in the year, partner by partner, as one text to compare.
+QString accountOpenings(const Database &db, int year, const QString &code)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT COALESCE(partner_id, 0) || "
+                               "'|' || amount_cents AS row FROM opening_balances WHERE fiscal_year = ? AND "
+                               "account_code = ? ORDER BY COALESCE(partner_id, 0))"),
+                {year, code})
+        .toString();
+}
+
+// The old accounts that a standing transfer of balances dated in the year made inactive, each with the transfer's
+// date: their balances moved with the year's openings as they stood then.
+QList<std::pair<QString, QDate>> transferredIn(const Database &db, int year)
+{
+    QList<std::pair<QString, QDate>> result;
+    db.each(QStringLiteral("SELECT t.account_code, MIN(d.doc_date) FROM transfer_accounts t JOIN documents d ON d.id = "
+                           "t.document_id JOIN accounts a ON a.code = t.account_code AND a.active = 0 WHERE "
+                           "d.status = ? AND substr(d.doc_date, 1, 4) = ? AND ")
+                + reversal::notReversed(QStringLiteral("d.id"))
+                + QStringLiteral(" GROUP BY t.account_code ORDER BY t.account_code"),
+            {docstatus::Posted, QString::number(year)},
+            [&](const SqlRow &q) { result.append({q.text(0), QDate::fromString(q.text(1), Qt::ISODate)}); });
+    return result;
 }
 
 QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
@@ -165,6 +194,11 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         const QList<QString> partnerKept = reports.partnerAccounts();
         const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
 
+        const QList<std::pair<QString, QDate>> transferred = transferredIn(db, next);
+        QStringList transferredBefore;
+        for (const auto &[code, day] : transferred)
+            transferredBefore << accountOpenings(db, next, code);
+
         const QString before = openingsState(db, next);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
         qint64 count = 0;
@@ -200,6 +234,15 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
             }
             write(code, noPartner, remainder);
         }
+        // A transfer emptied the inactive old account from the openings it read: others now would stay on it.
+        for (qsizetype i = 0; i < transferred.size(); ++i)
+            if (accountOpenings(db, next, transferred[i].first) != transferredBefore[i])
+                return fail(QStringLiteral("Салдото на сметка %1 е прехвърлено по таблицата за съответствие към %2, а "
+                                           "прехвърлянето на салдата на %3 г. би променило началното ѝ салдо за %4 г. "
+                                           "Първо сторнирайте прехвърлянето.")
+                                .arg(transferred[i].first, dateText(transferred[i].second))
+                                .arg(year)
+                                .arg(next));
         PeriodService(db, user).ensureYear(next);
         const bool isProvisional = provisional && result.cents != 0;
         if (isProvisional) {

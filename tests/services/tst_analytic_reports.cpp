@@ -1,6 +1,7 @@
 #include "ledgerfixture.h"
 
 #include "services/analytics.h"
+#include "services/closing.h"
 #include "services/documents.h"
 #include "services/reports.h"
 
@@ -475,6 +476,81 @@ private slots:
         in.date = QDate(2026, 4, 6);
         const OpResult bought = documents.saveLines(in, {partnerLine("602", "401", 100, supplier)}, true);
         QVERIFY2(bought.ok(), qPrintable(bought.error));
+    }
+
+    // 498 takes Дт 1 000,00 on 10.12.2026 and 200,00 on 05.01.2027; 402 takes 50,00 and gives it back in 2026, and
+    // takes 30,00 on 06.01.2027. While 2026 is not carried into the openings of 2027, the transfer of 31.01.2027
+    // would move the 200,00 alone and the carry would later put the 1 000,00 back on the inactive 498: it is
+    // refused, and writes nothing. 402 ends 2026 at zero and holds nothing to wait for. Once carried, 4981 takes
+    // 1 000,00 + 200,00 = 1 200,00 and 4020 the 30,00. The sale of 10.12.2026 reversed on 28.12.2026 leaves 498 at
+    // zero for the end of 2026: a new carry would make the inactive 498's opening 0,00 against the 1 000,00 the
+    // transfer moved, and is refused until the transfer is reversed. Then 4981 holds 0,00 and 498 the 200,00 of
+    // 2027, which the next transfer moves: 4981 ends at 200,00 and 498 at 0,00.
+    void transferWaitsForTheCarryOfTheEarlierYear()
+    {
+        Books b;
+        b.account(QStringLiteral("498"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        b.account(QStringLiteral("4981"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        const qint64 december = b.document(QDate(2026, 12, 10), {b.line("498", "503", 100000)});
+        b.document(QDate(2026, 11, 2), {b.line("402", "503", 5000)});
+        b.document(QDate(2026, 11, 20), {b.line("503", "402", 5000)});
+        b.document(QDate(2027, 1, 5), {b.line("498", "503", 20000)});
+        b.document(QDate(2027, 1, 6), {b.line("402", "503", 3000)});
+        const AnalyticsService s = b.service();
+        QCOMPARE(s.saveMap(0, QStringLiteral("402"), QStringLiteral("4020"), {}).error, QString());
+        QCOMPARE(s.saveMap(0, QStringLiteral("498"), QStringLiteral("4981"), {}).error, QString());
+        const QDate day(2027, 1, 31);
+        const QString documents = QStringLiteral("SELECT COUNT(*) FROM documents");
+        const int before = b.count(documents);
+        for (const bool post : {false, true})
+            QCOMPARE(s.transferBalances(day, post).error,
+                     QStringLiteral("Сметка 498 има салдо от предходни години: първо прехвърлете салдата на 2026 г. в "
+                                    "началните салда за 2027 г."));
+        QCOMPARE(b.count(documents), before);
+        QVERIFY(b.active(QStringLiteral("498")));
+
+        const ClosingService closing{b.d(), QStringLiteral("Иван Петров")};
+        const OpResult carried = closing.carryForward(2026, false);
+        QVERIFY2(carried.ok(), qPrintable(carried.error));
+        const OpResult transfer = s.transferBalances(day, true);
+        QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+        const std::optional<Document> moving = b.repo().load(transfer.id);
+        QVERIFY(moving);
+        QStringList lines;
+        for (const EntryLine &l : moving->lines)
+            lines << QStringLiteral("%1/%2 %3").arg(l.debit, l.credit).arg(l.amount.cents);
+        QCOMPARE(lines, (QStringList{"4020/402 3000", "4981/498 120000"}));
+        QCOMPARE(b.closing(QStringLiteral("498"), day).cents, 0);
+        QCOMPARE(b.closing(QStringLiteral("4981"), day).cents, 120000);
+
+        // Carried again with the same figures, the openings stay.
+        QVERIFY2(closing.carryForward(2026, false).ok(), "a carry that changes no old account");
+        QCOMPARE(b.closing(QStringLiteral("498"), day).cents, 0);
+
+        DocumentService service(b.d(), QStringLiteral("Иван Петров"), PostingAccounts{});
+        const OpResult reversed = service.storno(december, QDate(2026, 12, 28));
+        QVERIFY2(reversed.ok(), qPrintable(reversed.error));
+        const QString openings = QStringLiteral("SELECT amount_cents FROM opening_balances WHERE fiscal_year = 2027 "
+                                                "AND account_code = '498'");
+        QCOMPARE(closing.carryForward(2026, false).error,
+                 QStringLiteral("Салдото на сметка 498 е прехвърлено по таблицата за съответствие към 31.01.2027, а "
+                                "прехвърлянето на салдата на 2026 г. би променило началното ѝ салдо за 2027 г. Първо "
+                                "сторнирайте прехвърлянето."));
+        QCOMPARE(b.count(openings), 100000);
+
+        const OpResult undone = service.storno(transfer.id, QDate(2027, 2, 1));
+        QVERIFY2(undone.ok(), qPrintable(undone.error));
+        QVERIFY(b.active(QStringLiteral("498")));
+        const OpResult again = closing.carryForward(2026, false);
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(b.count(openings), 0);
+        const QDate end(2027, 2, 28);
+        QCOMPARE(b.closing(QStringLiteral("498"), end).cents, 20000);
+        const OpResult second = s.transferBalances(end, true);
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QCOMPARE(b.closing(QStringLiteral("498"), end).cents, 0);
+        QCOMPARE(b.closing(QStringLiteral("4981"), end).cents, 20000);
+        QCOMPARE(b.closing(QStringLiteral("4020"), end).cents, 3000);
     }
 
     void transferAsDraft()
