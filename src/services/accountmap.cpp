@@ -101,6 +101,25 @@ QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &dat
     return result;
 }
 
+// The first old account, in code order, with a posted line dated after the transfer date, as the refusal naming the
+// latest of its dates; empty when none has one.
+QString laterLinesRefusal(const Database &db, const QDate &date)
+{
+    const QString side = QStringLiteral(
+        "SELECT e.%1_code AS code, d.doc_date AS day FROM entries e JOIN documents d ON d.id = e.document_id "
+        "WHERE d.status = ?1 AND d.doc_date > ?2 AND e.%1_code IN (SELECT old_code FROM account_map)");
+    QSqlQuery q = db.exec(QStringLiteral("SELECT code, MAX(day) FROM (%1 UNION ALL %2) GROUP BY code ORDER BY code "
+                                         "LIMIT 1")
+                              .arg(side.arg(QStringLiteral("debit")), side.arg(QStringLiteral("credit"))),
+                          {docstatus::Posted, isoDate(date)});
+    if (!q.next())
+        return {};
+    const QString latest = dateText(QDate::fromString(q.value(1).toString(), Qt::ISODate));
+    return QStringLiteral("Сметка %1 има осчетоводени записвания след %2, последното на %3: прехвърлете салдата към "
+                          "%3 или по-късна дата.")
+        .arg(q.value(0).toString(), dateText(date), latest);
+}
+
 // Each old account with a posted line or an opening balance before the year, and the earliest year of them.
 QMap<QString, int> earlierYears(const Database &db, int year)
 {
@@ -205,6 +224,11 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
             newOf.insert(m.value(0).toString(), m.value(1).toString());
         if (newOf.isEmpty())
             return fail(QStringLiteral("Таблицата за съответствие е празна."));
+
+        // The balances are read to the date and the old accounts then take nothing more: a line after the date
+        // would stay on its old account.
+        if (const QString later = laterLinesRefusal(db, date); !later.isEmpty())
+            return fail(later);
 
         // The year's balance holds the earlier years' through their carry into its openings alone, and the amounts
         // in a currency come from every year: a part in a currency from before the year waits for that carry.

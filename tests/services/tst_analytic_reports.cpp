@@ -290,7 +290,7 @@ private slots:
                                        b.line("602", "4011", 300), b.line("402", "503", 80),
                                        b.line("503", "402", 80)});
         b.document(QDate(2026, 3, 1), {partnerLine("411", "702", 99900, 3)}, 0, false); // a draft does not count
-        b.document(QDate(2026, 4, 1), {partnerLine("411", "702", 88800, 3)});       // after the date
+        b.document(QDate(2026, 4, 1), {partnerLine("4111", "702", 88800, 3)}); // a new account's, after the date
 
         const QDate date(2026, 3, 31);
         QStringList touched{"411", "4011", "401", "402", "4111", "4112", "4010", "4020"};
@@ -551,6 +551,43 @@ private slots:
         QCOMPARE(b.closing(QStringLiteral("498"), end).cents, 0);
         QCOMPARE(b.closing(QStringLiteral("4981"), end).cents, 20000);
         QCOMPARE(b.closing(QStringLiteral("4020"), end).cents, 3000);
+    }
+
+    // 498 holds 800,00 on 30.06.2026 and takes 300,00 more on 10.07.2026. A transfer as of 30.06 would move the 800,00
+    // and leave the 300,00 on the inactive 498: it is refused, and writes nothing. A draft of 12.07 is no balance (and
+    // could not post on 498 after the transfer). As of 15.07, 4981 takes 1 100,00; a transfer of another row as of
+    // 30.06 afterwards would move the 800,00 of 498 a second time, and is refused for the line of 15.07.
+    void transferRefusesLinesAfterItsDate()
+    {
+        Books b;
+        b.account(QStringLiteral("498"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        b.account(QStringLiteral("4981"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        b.document(QDate(2026, 6, 10), {b.line("498", "503", 80000)});
+        b.document(QDate(2026, 7, 10), {b.line("498", "503", 30000)});
+        b.document(QDate(2026, 7, 12), {b.line("498", "503", 7000)}, 0, false);
+        const AnalyticsService s = b.service();
+        QCOMPARE(s.saveMap(0, QStringLiteral("498"), QStringLiteral("4981"), {}).error, QString());
+        const QString documents = QStringLiteral("SELECT COUNT(*) FROM documents");
+        const int before = b.count(documents);
+        for (const bool post : {false, true})
+            QCOMPARE(s.transferBalances(QDate(2026, 6, 30), post).error,
+                     QStringLiteral("Сметка 498 има осчетоводени записвания след 30.06.2026, последното на 10.07.2026: "
+                                    "прехвърлете салдата към 10.07.2026 или по-късна дата."));
+        QCOMPARE(b.count(documents), before);
+        QVERIFY(b.active(QStringLiteral("498")));
+
+        const QDate day(2026, 7, 15);
+        const OpResult transfer = s.transferBalances(day, true);
+        QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+        QCOMPARE(b.closing(QStringLiteral("4981"), day).cents, 110000);
+        QCOMPARE(b.closing(QStringLiteral("498"), day).cents, 0);
+
+        b.opening(QStringLiteral("409"), 2026, 0, 1000);
+        QCOMPARE(s.saveMap(0, QStringLiteral("409"), QStringLiteral("4020"), {}).error, QString());
+        QCOMPARE(s.transferBalances(QDate(2026, 6, 30), true).error,
+                 QStringLiteral("Сметка 498 има осчетоводени записвания след 30.06.2026, последното на 15.07.2026: "
+                                "прехвърлете салдата към 15.07.2026 или по-късна дата."));
+        QCOMPARE(b.closing(QStringLiteral("4981"), day).cents, 110000);
     }
 
     void transferAsDraft()
