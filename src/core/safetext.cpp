@@ -1,5 +1,7 @@
 #include "safetext.h"
 
+#include <QRegularExpression>
+
 namespace tuvel::safetext {
 
 bool isHidden(char32_t c)
@@ -52,6 +54,14 @@ QString fileName(QString name)
             c = QLatin1Char('-');
     }
     return name;
+}
+
+QString spreadsheetText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+    if (text.isEmpty() || !QStringLiteral("=+-@\t\r").contains(text.front()) || number.match(text).hasMatch())
+        return text;
+    return u'\'' + text;
 }
 
 } // namespace tuvel::safetext

@@ -1,7 +1,8 @@
 #pragma once
 
 // Names that come from outside (file names, names in a service's answer) made safe to store and to show: no
-// character that breaks a line, moves the terminal, turns the direction of the text around it or hides in it.
+// character that breaks a line, moves the terminal, turns the direction of the text around it or hides in it; and
+// texts made safe to hand to a spreadsheet.
 
 #include <QChar>
 #include <QString>
@@ -20,5 +21,9 @@ QString replaceHidden(const QString &text, QChar replacement, int *replaced = nu
 // The name as one file name of the common file systems: each folder separator, character Windows refuses in a name
 // and control character becomes "-".
 QString fileName(QString name);
+
+// A field of a table for a spreadsheet: a text it would run as a formula (one beginning with "=", "+", "-", "@", a tab
+// or a carriage return that is no plain number such as "-12.50") gets an apostrophe before it; any other is unchanged.
+QString spreadsheetText(const QString &text);
 
 } // namespace tuvel::safetext

@@ -3,6 +3,7 @@
 #include "exchange.h"
 
 #include "core/access.h"
+#include "core/safetext.h"
 #include "core/wholefile.h"
 
 #include <QDir>
@@ -52,8 +53,12 @@ QByteArray csvField(const QVariant &value)
         return {};
     if (value.typeId() == QMetaType::Double)
         return realText(value.toDouble());
-    QByteArray text = value.toString().toUtf8();
-    if (text.contains(';') || text.contains('"') || text.contains('\n'))
+    // A text of the view may come from outside (a statement's details, an e-invoice's note, a name): one a
+    // spreadsheet would run as a formula is written as text. Numbers and dates are not texts here.
+    QByteArray text = (value.typeId() == QMetaType::QString ? safetext::spreadsheetText(value.toString())
+                                                            : value.toString())
+                          .toUtf8();
+    if (text.contains(';') || text.contains('"') || text.contains('\n') || text.contains('\r'))
         text = '"' + text.replace("\"", "\"\"") + '"';
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "core/datetext.h"
 #include "core/money.h"
+#include "core/safetext.h"
 #include "core/wholefile.h"
 #include "core/xlsxwriter.h"
 
@@ -72,21 +73,11 @@ std::optional<Money> sidedAmountOf(const Table &table, const Cell &c, qsizetype 
     return debit ? *amount : Money{-amount->cents};
 }
 
-// A spreadsheet reads a field that begins with one of these as a formula; a plain number stays as it is.
-bool readAsFormula(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
-    if (text.isEmpty() || !QStringLiteral("=+-@\t\r").contains(text.front()))
-        return false;
-    return !number.match(text).hasMatch();
-}
-
 QString csvField(QString text)
 {
     text.remove(QChar(0x2003));
     text.replace(QChar(0x00A0), u' ');
-    if (readAsFormula(text))
-        text.prepend(u'\'');
+    text = safetext::spreadsheetText(text);
     if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')) {
         text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
         text = u'"' + text + u'"';
