@@ -22,6 +22,11 @@ struct ImportResult {
     qint32 items = 0;
     qint32 documents = 0;
     qint32 skipped = 0; // documents of an exchange file that the company took from the same source before
+    // Documents of an exchange file taken before whose status, date or lines the source has changed since: they are
+    // not taken again. Each as "МО 0000000005 от 20.03.2026".
+    QStringList changed;
+    // The year's closes of an exchange file, which are not taken: the company closes its year itself. Named as above.
+    QStringList leftOut;
     QString error; // empty on success, else the refusal shown to the user
 };
 
@@ -46,7 +51,8 @@ struct ExchangeService {
     OpResult exportTo(int year, const QString &path) const;
     // Adds what the company lacks from an exchange file: accounts, partners, goods and services, and every
     // document as a new draft with the same journal lines and their partners, save those it took from the same
-    // company's files before (`skipped`); all in one transaction or nothing. `progress`, when
+    // company's files before (`skipped`, or `changed` when they differ now) and the year's closes (`leftOut`); all in
+    // one transaction or nothing. `progress`, when
     // given, is told the documents saved so far and their total every few hundred documents and at the end.
     ImportResult importJson(const QByteArray &bytes,
                             const std::function<void(qint32 saved, qint32 total)> &progress = {}) const;

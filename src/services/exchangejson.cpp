@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"
@@ -259,6 +260,53 @@ QString sourceOf(const QJsonObject &company)
             return value;
     }
     return company.value(QLatin1String("name")).toString().simplified();
+}
+
+// A document of the file as the import names it: "МО 0000000005 от 20.03.2026", without the number when it has none.
+QString named(const QJsonObject &o)
+{
+    const QString number = field(o, "number").trimmed().left(textbound::Code);
+    const QDate date = ExchangeService::dateOf(field(o, "date"));
+    return (shown(field(o, "type").left(textbound::Code)) + (number.isEmpty() ? QString() : u' ' + shown(number))
+            + (date.isValid() ? QStringLiteral(" от ") + dateText(date) : QString()))
+        .simplified();
+}
+
+// A document's books as the file holds them: its date and each journal line as it is saved here, a red line turned
+// round; an amount that is no money stays as written.
+QString figuresOf(const QJsonObject &o)
+{
+    QString text = ExchangeService::dateOf(field(o, "date")).toString(Qt::ISODate);
+    for (const QJsonValue &lv : o.value(QLatin1String("lines")).toArray()) {
+        const QJsonObject l = lv.toObject();
+        QString debit = field(l, "debit").trimmed();
+        QString credit = field(l, "credit").trimmed();
+        const QString written = field(l, "amount");
+        const std::optional<Money> amount = Money::parse(written);
+        if (amount && amount->cents < 0)
+            std::swap(debit, credit);
+        text += QStringLiteral("\n%1>%2 %3").arg(debit, credit, amount ? QString::number(qAbs(amount->cents)) : written);
+    }
+    return text;
+}
+
+// The same of a document of the company, as its copy of a file's document stands.
+QString figuresOf(const Database &db, qint64 documentId)
+{
+    QString text = db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {documentId}).toString();
+    db.each(QStringLiteral("SELECT COALESCE(debit_code, ''), COALESCE(credit_code, ''), amount_cents FROM entries "
+                           "WHERE document_id = ? ORDER BY line_no, id"),
+            {documentId}, [&](const SqlRow &r) {
+                text += QStringLiteral("\n%1>%2 %3").arg(r.text(0), r.text(1), QString::number(r.integer(2)));
+            });
+    return text;
+}
+
+// What a document of the file stood for in its source: its status and its books.
+QString digestOf(const QJsonObject &o)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((field(o, "status") + u'\n' + figuresOf(o)).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -573,7 +621,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             progress(0, total);
         // The documents passed so far, saved or skipped, every few hundred and at the end.
         const auto told = [&] {
-            const qint32 passed = result.documents + result.skipped;
+            const auto passed = qint32(result.documents + result.skipped + result.changed.size() + result.leftOut.size());
             if (progress && (passed % ProgressStep == 0 || passed == total))
                 progress(passed, total);
         };
@@ -600,8 +648,25 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (keys.contains(key))
                 return fail(QStringLiteral("%1: същият документ е във файла повече от веднъж.").arg(label));
             keys.insert(key);
-            if (exists(db, "SELECT EXISTS (SELECT 1 FROM exchange_documents WHERE source = ?)", key)) {
-                ++result.skipped;
+            // The year's close is not taken: posted here it would close this company's year on the source's
+            // figures, past the close's own checks. The company closes its year itself.
+            if (type == doctype::Closing) {
+                result.leftOut << named(o);
+                told();
+                continue;
+            }
+            // One taken before is not taken again; when the source has changed it since, the import names it. A copy
+            // taken before its digest was kept is compared with the file as it stands here.
+            const QString digest = digestOf(o);
+            if (QSqlQuery taken = db.exec(QStringLiteral("SELECT document_id, digest FROM exchange_documents WHERE source = ?"),
+                                          {key});
+                taken.next()) {
+                const bool same = taken.value(1).isNull() ? figuresOf(db, taken.value(0).toLongLong()) == figuresOf(o)
+                                                          : taken.value(1).toString() == digest;
+                if (same)
+                    ++result.skipped;
+                else
+                    result.changed << named(o);
                 told();
                 continue;
             }
@@ -711,7 +776,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
                 return fail(QStringLiteral("%1: %2").arg(label, shown(saved.error)));
-            db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source) VALUES (?, ?)"), {saved.id, key});
+            db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source, digest) VALUES (?, ?, ?)"),
+                    {saved.id, key, digest});
             ++result.documents;
             told();
         }
@@ -725,7 +791,17 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                        + (result.skipped == 0
                               ? QString()
                               : QStringLiteral(", вече внесени и пропуснати: %1")
-                                    .arg(countOf(result.skipped, QStringLiteral("документ"), QStringLiteral("документа")))));
+                                    .arg(countOf(result.skipped, QStringLiteral("документ"), QStringLiteral("документа"))))
+                       + (result.changed.isEmpty()
+                              ? QString()
+                              : QStringLiteral(", променени при източника след внасянето: %1")
+                                    .arg(countOf(result.changed.size(), QStringLiteral("документ"),
+                                                 QStringLiteral("документа"))))
+                       + (result.leftOut.isEmpty()
+                              ? QString()
+                              : QStringLiteral(", невнесени приключвания на годината: %1")
+                                    .arg(countOf(result.leftOut.size(), QStringLiteral("документ"),
+                                                 QStringLiteral("документа")))));
         return OpResult{};
     });
     return done.ok() ? result : refused(done.error);

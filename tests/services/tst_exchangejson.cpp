@@ -143,6 +143,9 @@ private slots:
     void wholeCreditNote();
     void reversedNextYear_data();
     void reversedNextYear();
+    void changedAtSource_data();
+    void changedAtSource();
+    void yearClose();
     void refusals_data();
     void refusals();
 };
@@ -624,6 +627,94 @@ void TestExchangeJson::reversedNextYear()
                  (QList<QStringList>{{"МО", QStringLiteral("СТ %1: Сторно на %2 %1")
                                                 .arg(b.field(QStringLiteral("number"), reversed),
                                                      credited ? QStringLiteral("КИ") : QStringLiteral("ФА"))}}));
+}
+
+void TestExchangeJson::changedAtSource_data()
+{
+    QTest::addColumn<qint64>("cents"); // the order's amount at the source when its file is read again
+    QTest::addColumn<bool>("post");    // posted at the source since
+    QTest::addColumn<bool>("before");  // taken before the company kept what a document stood for
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("unchanged draft") << qint64(50000) << false << false << false;
+    QTest::newRow("corrected and posted") << qint64(65000) << true << false << true;
+    QTest::newRow("posted as it was") << qint64(50000) << true << false << true;
+    // A copy taken earlier is compared with its own lines: a new amount shows, a posting alone cannot.
+    QTest::newRow("corrected, taken earlier") << qint64(65000) << false << true << true;
+    QTest::newRow("posted as it was, taken earlier") << qint64(50000) << true << true << false;
+}
+
+// A draft order of 20.03.2026, Дт 602 Кт 401 500,00, taken from the source's file; the source corrects it or posts
+// it, and its file read again: the copy stays as taken, 500,00, and the import names the document the source
+// changed instead of counting it among those plainly taken before.
+void TestExchangeJson::changedAtSource()
+{
+    QFETCH(qint64, cents);
+    QFETCH(bool, post);
+    QFETCH(bool, before);
+    QFETCH(bool, changed);
+    PostBooks a;
+    DocumentService s = a.service();
+    DocumentInput order;
+    order.typeCode = QStringLiteral("МО");
+    order.date = QDate(2026, 3, 20);
+    order.basis = QStringLiteral("Материали");
+    const SavedDocument draft = s.saveLines(order, {posted(QStringLiteral("602"), QStringLiteral("401"), 50000, {})}, false);
+    QCOMPARE(draft.error, QString());
+    const ExchangeService source{a.d(), User};
+    TempCompany b;
+    const ExchangeService target{*b.db, User};
+    const ImportResult first = target.importJson(source.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    QCOMPARE(first.error, QString());
+    QCOMPARE(first.documents, 1);
+    if (before)
+        b.db->exec(QStringLiteral("UPDATE exchange_documents SET digest = NULL"));
+
+    order.id = draft.id;
+    if (cents != 50000 || post)
+        QCOMPARE(s.saveLines(order, {posted(QStringLiteral("602"), QStringLiteral("401"), cents, {})}, post).error, QString());
+    const ImportResult again = target.importJson(source.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    QCOMPARE(again.error, QString());
+    QCOMPARE(again.documents, 0);
+    const QString number = a.field(QStringLiteral("number"), draft.id);
+    const QString name = number.isEmpty() ? QStringLiteral("МО от 20.03.2026") : QStringLiteral("МО %1 от 20.03.2026").arg(number);
+    QCOMPARE(again.changed, changed ? QStringList{name} : QStringList{});
+    QCOMPARE(again.skipped, changed ? 0 : 1);
+    QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT d.status, e.debit_code, e.credit_code, e.amount_cents FROM documents d "
+                                          "JOIN entries e ON e.document_id = d.id")),
+             (QList<QStringList>{{"draft", "602", "401", "50000"}}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа")
+                 + (changed ? QStringLiteral(", променени при източника след внасянето: 1 документ")
+                            : QStringLiteral(", вече внесени и пропуснати: 1 документ")));
+}
+
+// The year's close of the source is not taken: a draft of it, posted, would close the company's year on the
+// source's figures. The import names it and takes the rest of the file.
+void TestExchangeJson::yearClose()
+{
+    Books b;
+    chart(b);
+    QJsonObject close{{"type", "ПС"}, {"number", "0000000001"}, {"date", "2026-12-31"}, {"id", "40"},
+                      {"basis", "Приключване на 2026 г."}, {"status", "posted"},
+                      {"lines", QJsonArray{line("702", "123", "1990.00")}}};
+    QJsonObject sale = document("ФА", "0000001203", QJsonArray{line("411", "702", "1990.00")});
+    sale.insert("id", "39");
+    const QJsonObject file = fileWith(QJsonArray{sale, close},
+                                      QJsonArray{QJsonObject{{"code", "123"}, {"name", "Печалби и загуби от текущата година"},
+                                                             {"kind", "active_passive"}}});
+    const ExchangeService service{*b.db, User};
+    for (int reading = 1; reading <= 2; ++reading) {
+        const ImportResult r = service.importJson(json(file));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(QList<int>({r.documents, r.skipped}), reading == 1 ? QList<int>({1, 0}) : QList<int>({0, 1}));
+        QCOMPARE(r.leftOut, QStringList{QStringLiteral("ПС 0000000001 от 31.12.2026")});
+    }
+    QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT type_code, basis FROM documents")),
+             (QList<QStringList>{{"МО", "ФА 0000001203: Продажба"}}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа, "
+                            "вече внесени и пропуснати: 1 документ, невнесени приключвания на годината: 1 документ"));
 }
 
 void TestExchangeJson::refusals_data()

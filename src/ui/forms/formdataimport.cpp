@@ -71,6 +71,14 @@ DataImport importFile(DataKind kind, const QString &companyPath, const QString &
     return out;
 }
 
+// The documents an import names, the first few of them and how many more.
+QString listed(const QStringList &names)
+{
+    constexpr qsizetype Shown = 5;
+    return names.mid(0, Shown).join(QStringLiteral(", "))
+           + (names.size() > Shown ? QStringLiteral(" и още %1").arg(names.size() - Shown) : QString());
+}
+
 QString doneText(DataKind kind, const ImportResult &r)
 {
     switch (kind) {
@@ -82,7 +90,14 @@ QString doneText(DataKind kind, const ImportResult &r)
                  countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")))
                + (r.skipped == 0 ? QString()
                                  : QStringLiteral(" Вече внесени и пропуснати: %1.")
-                                       .arg(countOf(r.skipped, QStringLiteral("документ"), QStringLiteral("документа"))));
+                                       .arg(countOf(r.skipped, QStringLiteral("документ"), QStringLiteral("документа"))))
+               + (r.changed.isEmpty()
+                      ? QString()
+                      : QStringLiteral(" Променени при източника след внасянето, не са внесени отново: %1.").arg(listed(r.changed)))
+               + (r.leftOut.isEmpty() ? QString()
+                                      : QStringLiteral(" Приключването на годината не се внася (приключете годината в "
+                                                       "тази фирма): %1.")
+                                            .arg(listed(r.leftOut)));
     case DataKind::Partners:
         return QStringLiteral("%1 %2.").arg(
             nounFor(r.partners, QStringLiteral("Добавен е"), QStringLiteral("Добавени са")),

@@ -433,6 +433,28 @@ void TestFormsFiles::exchangeImport()
                                           "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
                  .toString(),
              QStringLiteral("draft|Изток ЕООД|120000"));
+
+    // A document the source changed since it was taken, and the source's year close, are named.
+    const auto sourced = [&](const char *amount) {
+        return QStringLiteral(R"({"format": "orx-exchange", "version": 1, "company": {"eik": "175074752"},
+            "documents": [{"id": "7", "type": "МО", "date": "%1", "status": "draft", "basis": "Наем",
+                           "lines": [{"debit": "602", "credit": "503", "amount": "%2", "note": ""}]},
+                          {"id": "8", "type": "ПС", "number": "0000000001", "date": "%3-12-31", "status": "posted",
+                           "lines": [{"debit": "503", "credit": "602", "amount": "%2", "note": ""}]}]})")
+            .arg(date, QLatin1String(amount), QString::number(c.app.periodStart().year()))
+            .toUtf8();
+    };
+    const QString closed = QStringLiteral(" Приключването на годината не се внася (приключете годината в тази фирма): "
+                                          "ПС 0000000001 от 31.12.%1.")
+                               .arg(c.app.periodStart().year());
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), sourced("1200.00"))));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 1 документ като чернови.")
+                               + closed);
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), sourced("1300.00"))));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 0 документа като чернови. "
+                                          "Променени при източника след внасянето, не са внесени отново: МО от %1.")
+                                   .arg(c.app.periodStart().addDays(2).toString(QStringLiteral("dd.MM.yyyy")))
+                               + closed);
 }
 
 // The import runs beside the window: the call returns while its file, a pipe, is still unwritten, so the worker
