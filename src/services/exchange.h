@@ -27,6 +27,10 @@ struct ImportResult {
     QStringList changed;
     // The year's closes of an exchange file, which are not taken: the company closes its year itself. Named as above.
     QStringList leftOut;
+    // Documents taken before from the file's company, dated there within the file's period, that the file no longer
+    // holds (reversed, deleted or redated at the source): left here as they are and named as this company's copies
+    // read, "МО 0000000007 от 05.11.2026". A copy reversed here since is not named.
+    QStringList missing;
     QString error; // empty on success, else the refusal shown to the user
 };
 
@@ -52,7 +56,8 @@ struct ExchangeService {
     // Adds what the company lacks from an exchange file: accounts, partners, goods and services, and every
     // document as a new draft with the same journal lines and their partners, save those it took from the same
     // company's files before (`skipped`, or `changed` when they differ now) and the year's closes (`leftOut`); all in
-    // one transaction or nothing. `progress`, when
+    // one transaction or nothing. What it took from that company for the file's period and the file lacks now is
+    // named (`missing`), never changed. `progress`, when
     // given, is told the documents saved so far and their total every few hundred documents and at the end.
     ImportResult importJson(const QByteArray &bytes,
                             const std::function<void(qint32 saved, qint32 total)> &progress = {}) const;

@@ -776,11 +776,32 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
                 return fail(QStringLiteral("%1: %2").arg(label, shown(saved.error)));
-            db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source, digest) VALUES (?, ?, ?)"),
-                    {saved.id, key, digest});
+            db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source, digest, source_company, "
+                                   "source_date) VALUES (?, ?, ?, ?, ?)"),
+                    {saved.id, key, digest, source, input.date.toString(Qt::ISODate)});
             ++result.documents;
             told();
         }
+
+        // What was taken from this company before, dated there within the file's period, and the file no longer
+        // holds: reversed, deleted or redated at the source. The copies stay as they are, named as they read here;
+        // one reversed here since is left alone. A file that names no whole period names none.
+        const QJsonObject period = objectOf(top.value(QStringLiteral("period")));
+        const QDate from = dateOf(field(period, "from"));
+        const QDate to = dateOf(field(period, "to"));
+        if (from.isValid() && to.isValid() && from <= to)
+            db.each(QStringLiteral("SELECT x.source, d.type_code, COALESCE(d.number, ''), d.doc_date "
+                                   "FROM exchange_documents x JOIN documents d ON d.id = x.document_id "
+                                   "WHERE x.source_company = ?1 AND x.source_date BETWEEN ?2 AND ?3 AND ")
+                        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+                    {source, from.toString(Qt::ISODate), to.toString(Qt::ISODate)}, [&](const SqlRow &r) {
+                        if (keys.contains(r.text(0)))
+                            return;
+                        const QString number = r.text(2);
+                        result.missing << r.text(1) + (number.isEmpty() ? QString() : u' ' + number)
+                                              + QStringLiteral(" от ")
+                                              + dateText(QDate::fromString(r.text(3), Qt::ISODate));
+                    });
 
         writeAudit(db, user,
                    QStringLiteral("Импорт на данни за обмен: %1, %2, %3, %4")
@@ -801,6 +822,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                               ? QString()
                               : QStringLiteral(", невнесени приключвания на годината: %1")
                                     .arg(countOf(result.leftOut.size(), QStringLiteral("документ"),
+                                                 QStringLiteral("документа"))))
+                       + (result.missing.isEmpty()
+                              ? QString()
+                              : QStringLiteral(", внесени преди и липсващи в този файл: %1")
+                                    .arg(countOf(result.missing.size(), QStringLiteral("документ"),
                                                  QStringLiteral("документа")))));
         return OpResult{};
     });

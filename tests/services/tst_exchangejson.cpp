@@ -146,6 +146,8 @@ private slots:
     void changedAtSource_data();
     void changedAtSource();
     void yearClose();
+    void missingAtSource();
+    void missingTakenEarlier();
     void refusals_data();
     void refusals();
 };
@@ -715,6 +717,113 @@ void TestExchangeJson::yearClose()
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа, "
                             "вече внесени и пропуснати: 1 документ, невнесени приключвания на годината: 1 документ"));
+}
+
+// Invoice ФА 0000001203 of 05.11.2026 at the source: 1 990,00 and 20 % VAT 398,00, Дт 411 2 388,00. Its 2026 file is
+// taken and the copy posted here; the source then reverses it on 10.12.2026, so that its 2026 file holds neither. The
+// file read again names the copy, as it reads here, every time, and changes nothing; a file of another period, or the
+// documents taken from another company or from another year of the source, are not named.
+void TestExchangeJson::missingAtSource()
+{
+    PostBooks a;
+    a.d().exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Алфа-Трейд ООД', '131111110')"));
+    DocumentService s = a.service();
+    DocumentInput sale = PostBooks::single(QStringLiteral("ФА"), a.bgWithVat, QStringLiteral("702"), 199000,
+                                           QStringLiteral("0000001203"));
+    sale.date = QDate(2026, 11, 5);
+    const OpResult invoice = s.save(sale, true);
+    QCOMPARE(invoice.error, QString());
+    QCOMPARE(a.codes(invoice.id), (QStringList{"411/702 199000", "411/4532 39800"}));
+    DocumentInput order;
+    order.typeCode = QStringLiteral("МО");
+    order.date = QDate(2025, 12, 20);
+    order.basis = QStringLiteral("Материали");
+    QCOMPARE(s.saveLines(order, {posted(QStringLiteral("602"), QStringLiteral("401"), 50000, {})}, true).error, QString());
+    const ExchangeService source{a.d(), User};
+    const auto year = [&](int y) { return source.exportJson(QDate(y, 1, 1), QDate(y, 12, 31)); };
+
+    TempCompany b;
+    const ExchangeService target{*b.db, User};
+    // The source's order of 2025, and another company's of 20.11.2026, taken first.
+    QJsonObject other = fileWith(QJsonArray{QJsonObject{{"id", "5"}, {"type", "МО"}, {"date", "2026-11-20"},
+                                                        {"basis", "Наем"}, {"lines", QJsonArray{line("602", "401", "300.00")}}}});
+    other.insert("company", QJsonObject{{"eik", "175074752"}});
+    other.insert("period", QJsonObject{{"from", "2026-01-01"}, {"to", "2026-12-31"}});
+    for (const QByteArray &file : {year(2025), json(other)}) {
+        const ImportResult r = target.importJson(file);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.documents, 1);
+    }
+    const ImportResult first = target.importJson(year(2026));
+    QCOMPARE(first.error, QString());
+    QCOMPARE(first.documents, 1);
+    QCOMPARE(first.missing, QStringList{});
+    const qint64 copy = b.db->scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
+    DocumentService here(*b.db, User, PostingAccounts{});
+    QCOMPARE(here.post(copy).error, QString());
+    const QString number = b.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {copy}).toString();
+    QVERIFY(!number.isEmpty());
+    const QString copyNamed = QStringLiteral("МО %1 от 05.11.2026").arg(number);
+
+    QCOMPARE(s.storno(invoice.id, QDate(2026, 12, 10)).error, QString());
+    QVERIFY(QJsonDocument::fromJson(year(2026)).object().value("documents").toArray().isEmpty());
+    const QString books = QStringLiteral("SELECT d.type_code, d.status, e.debit_code, e.credit_code, e.amount_cents "
+                                         "FROM documents d JOIN entries e ON e.document_id = d.id WHERE d.id = %1 "
+                                         "ORDER BY e.line_no")
+                              .arg(copy);
+    const QList<QStringList> copied{{"МО", "posted", "411", "702", "199000"}, {"МО", "posted", "411", "4532", "39800"}};
+    QCOMPARE(rowsOf(*b.db, books), copied);
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM documents");
+    QCOMPARE(b.db->scalar(all).toInt(), 3);
+    for (int reading = 2; reading <= 3; ++reading) {
+        const ImportResult r = target.importJson(year(2026));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(QList<int>({r.documents, r.skipped}), QList<int>({0, 0}));
+        QCOMPARE(r.changed, QStringList{});
+        QCOMPARE(r.missing, QStringList{copyNamed});
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                 QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа, "
+                                "внесени преди и липсващи в този файл: 1 документ"));
+        QCOMPARE(rowsOf(*b.db, books), copied);
+        QCOMPARE(b.db->scalar(all).toInt(), 3);
+    }
+    // The source's 2025 and 2027 files name nothing of 2026.
+    for (const int y : {2025, 2027}) {
+        const ImportResult r = target.importJson(year(y));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.missing, QStringList{});
+    }
+    // Once the copy is reversed here, the file has nothing left to tell.
+    QCOMPARE(here.storno(copy, QDate(2026, 12, 15)).error, QString());
+    const ImportResult reversed = target.importJson(year(2026));
+    QCOMPARE(reversed.error, QString());
+    QCOMPARE(reversed.missing, QStringList{});
+}
+
+// A document taken before the company kept where and when its documents came from is named by what it kept: the
+// source of its key and its copy's date. A file that names no period names nothing.
+void TestExchangeJson::missingTakenEarlier()
+{
+    const QString order = QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status) "
+                                         "VALUES (%1, 'МО', (SELECT kind FROM doc_types WHERE code = 'МО'), '%2', '%3', "
+                                         "'posted')");
+    const QString taken = QStringLiteral("INSERT INTO exchange_documents (document_id, source) VALUES (%1, '%2' || "
+                                         "char(10) || 'id %3')");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("company.orx"));
+    writeAtVersion(path, 114,
+                   {order.arg(1).arg("0000000007", "2026-11-05"), taken.arg(1).arg("131111110").arg(40),
+                    order.arg(2).arg("0000000008", "2026-11-20"), taken.arg(2).arg("175074752").arg(40),
+                    order.arg(3).arg("0000000009", "2025-12-20"), taken.arg(3).arg("131111110").arg(41)});
+    const std::unique_ptr<Database> db = Database::open(path);
+    const ExchangeService target{*db, User};
+    QJsonObject file = fileWith({});
+    file.insert("company", QJsonObject{{"eik", "131111110"}});
+    QCOMPARE(target.importJson(json(file)).missing, QStringList{});
+    file.insert("period", QJsonObject{{"from", "2026-01-01"}, {"to", "2026-12-31"}});
+    const ImportResult r = target.importJson(json(file));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.missing, QStringList{QStringLiteral("МО 0000000007 от 05.11.2026")});
 }
 
 void TestExchangeJson::refusals_data()
