@@ -97,7 +97,12 @@ QString doneText(DataKind kind, const ImportResult &r)
                + (r.leftOut.isEmpty() ? QString()
                                       : QStringLiteral(" Приключването на годината не се внася (приключете годината в "
                                                        "тази фирма): %1.")
-                                            .arg(listed(r.leftOut)));
+                                            .arg(listed(r.leftOut)))
+               + (r.missing.isEmpty()
+                      ? QString()
+                      : QStringLiteral(" Внесени преди, а липсват в този файл (сторнирани, изтрити или с друга дата при "
+                                       "източника; копията тук не са променени): %1.")
+                            .arg(listed(r.missing)));
     case DataKind::Partners:
         return QStringLiteral("%1 %2.").arg(
             nounFor(r.partners, QStringLiteral("Добавен е"), QStringLiteral("Добавени са")),

@@ -455,6 +455,29 @@ void TestFormsFiles::exchangeImport()
                                           "Променени при източника след внасянето, не са внесени отново: МО от %1.")
                                    .arg(c.app.periodStart().addDays(2).toString(QStringLiteral("dd.MM.yyyy")))
                                + closed);
+
+    // Another source's year, six orders taken; its file read again without them names them, the first five and how
+    // many more, and leaves the first source's order out.
+    const QString year = QString::number(c.app.periodStart().year());
+    const auto ofYear = [&](int orders) {
+        QStringList documents;
+        for (int i = 1; i <= orders; ++i)
+            documents << QStringLiteral(R"({"id": "%1", "type": "МО", "date": "%2", "status": "draft", "basis": "Наем",
+                                            "lines": [{"debit": "602", "credit": "503", "amount": "10.00", "note": ""}]})")
+                             .arg(QString::number(10 + i), date);
+        return QStringLiteral(R"({"format": "orx-exchange", "version": 1, "company": {"eik": "131111110"},
+            "period": {"from": "%1-01-01", "to": "%1-12-31"}, "documents": [%2]})")
+            .arg(year, documents.join(u','))
+            .toUtf8();
+    };
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), ofYear(6))));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 6 документа като чернови."));
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), ofYear(0))));
+    const QString order = QStringLiteral("МО от %1").arg(c.app.periodStart().addDays(2).toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 0 документа като чернови. "
+                                          "Внесени преди, а липсват в този файл (сторнирани, изтрити или с друга дата при "
+                                          "източника; копията тук не са променени): %1 и още 1.")
+                               .arg(QStringList(5, order).join(QStringLiteral(", "))));
 }
 
 // The import runs beside the window: the call returns while its file, a pipe, is still unwritten, so the worker
