@@ -7,6 +7,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
+#include "core/identifiers.h"
 #include "core/invoicelines.h"
 #include "core/taxsets.h"
 #include "core/textbound.h"
@@ -347,12 +348,20 @@ QString outOfScopeNote(const UblInvoice &inv, const QString &country)
 {
     if (country == QLatin1String("BG"))
         return {};
+    const auto outOfScope = [](const QString &category) { return category == QLatin1String("O"); };
+    // The lines' amounts with the document's allowances and charges of the category, as the draft takes them in.
     Money amount;
     bool any = false;
     for (const UblLine &u : inv.lines) {
-        if (u.vatCategory == QLatin1String("O") && !textLine(u)) {
+        if (outOfScope(u.vatCategory) && !textLine(u)) {
             amount += u.amount;
             any = true;
+        }
+    }
+    for (const UblAllowance &a : inv.allowances) {
+        if (outOfScope(a.vatCategory)) {
+            amount += a.charge ? a.amount : -a.amount;
+            any = any || a.charge;
         }
     }
     if (!any)
@@ -361,6 +370,16 @@ QString outOfScopeNote(const UblInvoice &inv, const QString &country)
                           "(%3): ако са услуга, ДДС за тях се самоначислява (чл. 21, ал. 2 и чл. 82, ал. 2, т. 3 "
                           "ЗДДС) — въведете протокол.")
         .arg(amount.toString(), inv.currency, country);
+}
+
+// The country a supplier's remark names: its address' country, else the prefix of its VAT number of another state
+// (an address without a country reads as Bulgaria).
+QString supplierCountry(const QString &country, const QString &vat)
+{
+    if (country != QLatin1String("BG") || vat.startsWith(QLatin1String("BG")) || !ids::isValidVatNumber(vat))
+        return country;
+    const QString prefix = vat.left(2);
+    return prefix == QLatin1String("EL") ? QStringLiteral("GR") : prefix;
 }
 
 // Whether a party of the file is this company: by VAT number (with or without the country prefix), else by EIK.
@@ -481,7 +500,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         const bool cashSupplier = cashMarked && allTaxed(inv);
         const Money leftOut = fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
         // A protocol names the lines it leaves out itself.
-        if (const QString note = outOfScopeNote(inv, country); !reverse && !note.isEmpty())
+        if (const QString note = outOfScopeNote(inv, supplierCountry(country, vat)); !reverse && !note.isEmpty())
             notes << note;
         if (cashSupplier)
             notes << QStringLiteral("Доставчикът прилага касова отчетност на ДДС: данъчният кредит се ползва в "

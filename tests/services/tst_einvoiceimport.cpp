@@ -583,39 +583,78 @@ void TestEInvoiceImport::zeroTextLineLeftOut()
 void TestEInvoiceImport::outOfScopeFromAbroad_data()
 {
     QTest::addColumn<QByteArray>("supplier");
-    QTest::addColumn<bool>("remark");
+    QTest::addColumn<QByteArray>("hosting"); // the line's amount
+    QTest::addColumn<QByteArray>("allowances"); // the document's allowances and charges, all under O
+    QTest::addColumn<qint64>("base"); // the draft's, in cents
+    QTest::addColumn<QString>("country"); // the remark's; empty for no remark
+    QTest::addColumn<QString>("total"); // the remark's amount outside VAT
+    const auto allowance = [](bool charge, const QByteArray &reason, const QByteArray &amount) {
+        return "<cac:AllowanceCharge><cbc:ChargeIndicator>" + QByteArray(charge ? "true" : "false")
+            + "</cbc:ChargeIndicator><cbc:AllowanceChargeReason>" + reason
+            + "</cbc:AllowanceChargeReason><cbc:Amount currencyID=\"EUR\">" + amount
+            + "</cbc:Amount><cac:TaxCategory><cbc:ID>O</cbc:ID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+              "</cac:TaxCategory></cac:AllowanceCharge>";
+    };
     // Cloud Inc in the US, with no VAT number: hosting of 1 × 100,00 outside the scope of VAT.
-    QTest::newRow("United States") << party("Cloud Inc", "", "US") << true;
-    QTest::newRow("Germany") << party("Wolke GmbH", "DE811222333", "DE") << true;
-    QTest::newRow("Bulgaria") << party("Облак ЕООД", "BG120485761", "BG") << false;
+    const QByteArray us = party("Cloud Inc", "", "US");
+    QTest::newRow("United States") << us << QByteArray("100.00") << QByteArray() << qint64(10000) << "US" << "100,00";
+    // Hosting of 1 000,00 less a discount of 100,00 for the whole invoice: 900,00 to self-charge, 20 % = 180,00.
+    QTest::newRow("United States, discount")
+        << us << QByteArray("1000.00") << allowance(false, "Отстъпка за обем", "100.00") << qint64(90000) << "US"
+        << "900,00";
+    // 1 000,00 - 100,00 + a set-up charge of 50,00 = 950,00, 20 % = 190,00.
+    QTest::newRow("United States, discount and charge")
+        << us << QByteArray("1000.00")
+        << allowance(false, "Отстъпка за обем", "100.00") + allowance(true, "Настройка", "50.00") << qint64(95000)
+        << "US" << "950,00";
+    QTest::newRow("Germany") << party("Wolke GmbH", "DE811222333", "DE") << QByteArray("100.00") << QByteArray()
+                             << qint64(10000) << "DE" << "100,00";
+    // An Austrian supplier on file whose address in the file has no country: its VAT number says where it is.
+    QTest::newRow("Austria, address without a country")
+        << party("Alpen Hosting GmbH", "ATU12345678", "AT")
+               .replace("<cac:Country><cbc:IdentificationCode>AT</cbc:IdentificationCode></cac:Country>", "")
+        << QByteArray("100.00") << QByteArray() << qint64(10000) << "AT" << "100,00";
+    QTest::newRow("Bulgaria") << party("Облак ЕООД", "BG120485761", "BG") << QByteArray("100.00") << QByteArray()
+                              << qint64(10000) << QString() << QString();
 }
 
-// A supplier's „U1“: hosting of 100,00 under O. The draft stays a purchase at 0 %, base 100,00 and VAT 0,00, but a
-// supplier outside Bulgaria is pointed to the self-charge a service of it needs (20 % of 100,00 = 20,00).
+// A supplier's „U1“: hosting under O. The draft stays a purchase at 0 %, its base what the file gives under O and VAT
+// 0,00, but a supplier outside Bulgaria is pointed to the self-charge a service of it needs, on that base.
 void TestEInvoiceImport::outOfScopeFromAbroad()
 {
     QFETCH(QByteArray, supplier);
-    QFETCH(bool, remark);
+    QFETCH(QByteArray, hosting);
+    QFETCH(QByteArray, allowances);
+    QFETCH(qint64, base);
+    QFETCH(QString, country);
+    QFETCH(QString, total);
     Demo d;
-    QByteArray file = supplierFile(supplier, group("O", "0", "100.00", "0.00", "100.00"),
-                                   invoiceLine("1", "Hosting", "1", "100.00", "100", "O", "0"));
+    if (supplier.contains("ATU12345678"))
+        d.db->exec(QStringLiteral("INSERT INTO partners (name, country, vat_number, city) "
+                                  "VALUES ('Alpen Hosting GmbH', 'AT', 'ATU12345678', 'Wien')"));
+    const QByteArray amount = QByteArray::number(base / 100) + ".00";
+    QByteArray file = supplierFile(supplier, allowances + group("O", "0", amount, "0.00", amount),
+                                   invoiceLine("1", "Hosting", "1", hosting, hosting, "O", "0"));
     file.replace("<cbc:Percent>0</cbc:Percent>", "");
     file.replace("INV-77", "U1");
     const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("u1.xml"));
     QCOMPARE(r.error, QString());
     const Document draft = *DocumentRepository(*d.db).load(r.documentId);
     QCOMPARE(draft.typeCode, QStringLiteral("ФП"));
-    QCOMPARE(draft.docLines.size(), 1);
-    QCOMPARE(draft.docLines[0].vatRate, Decimal{});
-    QCOMPARE(draft.vatBase, Money{10000});
+    QCOMPARE(draft.docLines.size(), 1 + allowances.count("<cac:AllowanceCharge>"));
+    for (const DocLine &l : draft.docLines)
+        QCOMPARE(l.vatRate, Decimal{});
+    QCOMPARE(draft.vatBase, Money{base});
     QCOMPARE(draft.vatAmount, Money{});
-    const QString country = remark ? QString::fromLatin1(supplier.contains("US") ? "US" : "DE") : QString();
-    const QString expected = QStringLiteral("Редовете извън обхвата на ДДС (категория O, общо 100,00 EUR) са от "
-                                            "доставчик извън България (%1): ако са услуга, ДДС за тях се самоначислява "
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    const QString expected = QStringLiteral("Редовете извън обхвата на ДДС (категория O, общо %1 EUR) са от "
+                                            "доставчик извън България (%2): ако са услуга, ДДС за тях се самоначислява "
                                             "(чл. 21, ал. 2 и чл. 82, ал. 2, т. 3 ЗДДС) — въведете протокол.")
-                                 .arg(country);
-    QCOMPARE(r.notes.contains(expected), remark);
-    QVERIFY2(remark || !r.notes.contains(QStringLiteral("извън обхвата")), qPrintable(r.notes));
+                                 .arg(total, country);
+    if (country.isEmpty())
+        QVERIFY2(!r.notes.contains(QStringLiteral("извън обхвата")), qPrintable(r.notes));
+    else
+        QVERIFY2(r.notes.contains(expected), qPrintable(r.notes));
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
