@@ -131,12 +131,19 @@ bool cashSupplierOf(const UblInvoice &inv, const QString &taxCountry)
         && (note.contains(QStringLiteral("касова отчетност")) || note.contains(QStringLiteral("cash accounting")));
 }
 
+// A line of quantity 0 and amount 0,00: a text on the invoice, no supply; a draft's line needs a quantity.
+bool textLine(const UblLine &u)
+{
+    return u.quantity.micros == 0 && u.amount == Money{};
+}
+
 // A document's lines are all under cash VAT or none are: a file with lines without VAT beside the taxed ones keeps
-// its deals, and the user chooses.
+// its deals, and the user chooses. A text line stays out of the draft and counts for neither.
 bool allTaxed(const UblInvoice &inv)
 {
     const auto taxed = [](const QString &category) { return category == QLatin1String("S"); };
-    return std::all_of(inv.lines.cbegin(), inv.lines.cend(), [&](const UblLine &u) { return taxed(u.vatCategory); })
+    return std::all_of(inv.lines.cbegin(), inv.lines.cend(),
+                       [&](const UblLine &u) { return textLine(u) || taxed(u.vatCategory); })
         && std::all_of(inv.allowances.cbegin(), inv.allowances.cend(),
                        [&](const UblAllowance &a) { return taxed(a.vatCategory); });
 }
@@ -256,12 +263,6 @@ QString leftOutNote(const QString &name, Money amount, const QString &currency, 
     return QStringLiteral("Редът „%1“ (%2 %3) е без ДДС по файла (категория %4) и не е в протокола: ДДС за него не се "
                           "самоначислява. Въведете го отделно като фактура за покупка от доставчика със сделка „%5“.")
         .arg(name, amount.toString(), currency, category, vatdeal::NoCredit);
-}
-
-// A line of quantity 0 and amount 0,00: a text on the invoice, no supply; a draft's line needs a quantity.
-bool textLine(const UblLine &u)
-{
-    return u.quantity.micros == 0 && u.amount == Money{};
 }
 
 // The text line's name, with its description where it has one.

@@ -525,14 +525,21 @@ void TestEInvoiceImport::zeroTextLineLeftOut_data()
     QTest::addColumn<int>("texts"); // text lines of quantity 0 and amount 0,00
     QTest::addColumn<QString>("type");
     QTest::addColumn<qint64>("vat");
+    QTest::addColumn<QByteArray>("textCategory"); // the text lines'; empty for the desk's
+    QTest::addColumn<bool>("cash"); // the supplier under cash VAT
+    const QByteArray rodopi = party("Родопи", "BG120485761", "BG");
     // A desk of 1 × 10,00 at 20 %: base 10,00, VAT 2,00, 12,00 in all; the text line adds nothing.
-    QTest::newRow("purchase") << party("Родопи", "BG120485761", "BG") << QByteArray("S") << 1 << "ФП" << qint64(200);
+    QTest::newRow("purchase") << rodopi << QByteArray("S") << 1 << "ФП" << qint64(200) << QByteArray() << false;
     // A licence of 10,00 from Germany under AE: the buyer charges 20 %, 2,00, on the protocol.
     QTest::newRow("protocol") << party("Softwerk GmbH", "DE811222333", "DE") << QByteArray("AE") << 1 << "ПР"
-                              << qint64(200);
+                              << qint64(200) << QByteArray() << false;
     // Seven text lines: the first five named, the other two counted.
-    QTest::newRow("seven text lines") << party("Родопи", "BG120485761", "BG") << QByteArray("S") << 7 << "ФП"
-                                      << qint64(200);
+    QTest::newRow("seven text lines") << rodopi << QByteArray("S") << 7 << "ФП" << qint64(200) << QByteArray() << false;
+    // Under cash VAT the desk alone is the document: its 2,00 are deducted once paid, whatever the text line's category.
+    QTest::newRow("cash VAT, text line in E") << rodopi << QByteArray("S") << 1 << "ФП" << qint64(200)
+                                              << QByteArray("E") << true;
+    QTest::newRow("cash VAT, text line in Z") << rodopi << QByteArray("S") << 1 << "ФП" << qint64(200)
+                                              << QByteArray("Z") << true;
 }
 
 // A supplier's INV-78: a desk of 1 × 10,00 beside a text line „Бележка“ of quantity 0 and amount 0,00. The text line is
@@ -544,18 +551,24 @@ void TestEInvoiceImport::zeroTextLineLeftOut()
     QFETCH(int, texts);
     QFETCH(QString, type);
     QFETCH(qint64, vat);
+    QFETCH(QByteArray, textCategory);
+    QFETCH(bool, cash);
     Demo d;
     const QByteArray percent = category == "S" ? "20" : "0";
     const QByteArray tax = category == "S" ? "2.00" : "0.00";
+    if (textCategory.isEmpty())
+        textCategory = category;
     QByteArray lines = invoiceLine("1", "Desk", "1", "10.00", "10", category, percent);
     for (int i = 1; i <= texts; ++i) {
         const QByteArray name = texts == 1 ? QByteArray("Бележка") : "Бележка " + QByteArray::number(i);
-        QByteArray text = invoiceLine(QByteArray::number(i + 1), name, "0", "0.00", "0", category, percent);
+        QByteArray text = invoiceLine(QByteArray::number(i + 1), name, "0", "0.00", "0", textCategory,
+                                      textCategory == "S" ? "20" : "0");
         text.replace("<cbc:Name>", "<cbc:Description>Доставка до склада в петък</cbc:Description><cbc:Name>");
         lines += text;
     }
     QByteArray file =
-        supplierFile(supplier, group(category, percent, "10.00", tax, category == "S" ? "12.00" : "10.00"), lines);
+        supplierFile(supplier, group(category, percent, "10.00", tax, category == "S" ? "12.00" : "10.00"), lines,
+                     cash ? QByteArray("<cbc:Note>Плащане по сметка · касова отчетност</cbc:Note>") : QByteArray());
     file.replace("INV-77", "INV-78");
     const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("inv-78.xml"));
     QCOMPARE(r.error, QString());
@@ -576,6 +589,13 @@ void TestEInvoiceImport::zeroTextLineLeftOut()
         QVERIFY2(r.notes.contains(QStringLiteral("Още 2 реда с количество 0 и сума 0,00 не са внесени в черновата.")),
                  qPrintable(r.notes));
     QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    if (cash) {
+        QCOMPARE(draft.docLines[0].dealCode, vatdeal::CashCredit);
+        QVERIFY2(r.notes.contains(QStringLiteral("Доставчикът прилага касова отчетност на ДДС: данъчният кредит се "
+                                                 "ползва в периода, в който фактурата е платена (чл. 151г ЗДДС).")),
+                 qPrintable(r.notes));
+        QVERIFY2(!r.notes.contains(QStringLiteral("редове без ДДС")), qPrintable(r.notes));
+    }
     const OpResult posted = d.documents().post(r.documentId);
     QVERIFY2(posted.ok(), qPrintable(posted.error));
 }
