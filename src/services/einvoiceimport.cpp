@@ -131,10 +131,11 @@ bool cashSupplierOf(const UblInvoice &inv, const QString &taxCountry)
         && (note.contains(QStringLiteral("касова отчетност")) || note.contains(QStringLiteral("cash accounting")));
 }
 
-// A line of quantity 0 and amount 0,00: a text on the invoice, no supply; a draft's line needs a quantity.
+// A line the file gives with quantity 0 and amount 0,00: a text on the invoice, no supply; a draft's line needs a
+// quantity. A missing or unreadable figure, read as 0, makes no text line.
 bool textLine(const UblLine &u)
 {
-    return u.quantity.micros == 0 && u.amount == Money{};
+    return u.quantityRead && u.amountRead && u.quantity.micros == 0 && u.amount == Money{};
 }
 
 // A document's lines are all under cash VAT or none are: a file with lines without VAT beside the taxed ones keeps

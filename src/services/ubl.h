@@ -44,6 +44,10 @@ struct UblLine {
     Money amount; // the line's net amount
     QString vatCategory = QStringLiteral("S");
     Decimal vatPercent;
+    // Whether the file gives the quantity and the net amount as numbers the reader takes (a missing or unreadable one
+    // reads as 0); a line made here has both.
+    bool quantityRead = true;
+    bool amountRead = true;
 
     friend bool operator==(const UblLine &, const UblLine &) = default;
 };

@@ -9,6 +9,8 @@
 
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace tuvel {
 
 namespace {
@@ -24,13 +26,21 @@ bool creditNoteCode(const QString &code)
 // Amounts beyond ten billion are not read, so that no sum of a file's amounts can overflow.
 constexpr qint64 MaxCents = 1'000'000'000'000;
 
-Money moneyOf(const QString &text)
+// An amount in cents; none when the text is no number or beyond the bound.
+std::optional<Money> readMoney(const QString &text)
 {
     const auto d = Decimal::parse(text);
     if (!d)
-        return {};
+        return std::nullopt;
     const qint64 cents = roundedDivide(d->micros, 10'000);
-    return cents > MaxCents || cents < -MaxCents ? Money{} : Money{cents};
+    if (cents > MaxCents || cents < -MaxCents)
+        return std::nullopt;
+    return Money{cents};
+}
+
+Money moneyOf(const QString &text)
+{
+    return readMoney(text).value_or(Money{});
 }
 
 Decimal decimalOf(const QString &text)
@@ -166,6 +176,7 @@ bool Reader::start(const QXmlStreamReader &xml)
         amountCurrencies << currencyId.toString();
     if (isLine(name)) {
         line = UblLine{};
+        line.quantityRead = line.amountRead = false;
         discountSum = chargeSum = Money{};
         discountCount = 0;
         factor = Decimal{};
@@ -325,9 +336,13 @@ void Reader::lineText(const QString &e, const QString &t)
     } else if (e == QLatin1String("ID") && (parentIs(QStringLiteral("InvoiceLine")) || parentIs(QStringLiteral("CreditNoteLine")))) {
         line.id = t;
     } else if (e == QLatin1String("InvoicedQuantity") || e == QLatin1String("CreditedQuantity")) {
-        line.quantity = decimalOf(t);
+        const std::optional<Decimal> quantity = Decimal::parse(t);
+        line.quantity = quantity.value_or(Decimal{});
+        line.quantityRead = quantity.has_value();
     } else if (e == QLatin1String("LineExtensionAmount")) {
-        line.amount = moneyOf(t);
+        const std::optional<Money> amount = readMoney(t);
+        line.amount = amount.value_or(Money{});
+        line.amountRead = amount.has_value();
     }
 }
 

@@ -50,6 +50,8 @@ private slots:
     void cashAccountingSupplierWithUntaxedLine();
     void zeroTextLineLeftOut_data();
     void zeroTextLineLeftOut();
+    void unreadFiguresMakeNoTextLine_data();
+    void unreadFiguresMakeNoTextLine();
     void outOfScopeFromAbroad_data();
     void outOfScopeFromAbroad();
 };
@@ -598,6 +600,42 @@ void TestEInvoiceImport::zeroTextLineLeftOut()
     }
     const OpResult posted = d.documents().post(r.documentId);
     QVERIFY2(posted.ok(), qPrintable(posted.error));
+}
+
+void TestEInvoiceImport::unreadFiguresMakeNoTextLine_data()
+{
+    QTest::addColumn<QByteArray>("quantity"); // empty: no element
+    QTest::addColumn<QByteArray>("amount"); // empty: no element
+    QTest::newRow("quantity missing, amount unreadable") << QByteArray() << QByteArray("1.200,00");
+    QTest::newRow("quantity missing, amount 0.00") << QByteArray() << QByteArray("0.00");
+    QTest::newRow("quantity unreadable, amount 0.00") << QByteArray("едно") << QByteArray("0.00");
+    QTest::newRow("quantity 0, amount missing") << QByteArray("0") << QByteArray();
+}
+
+// A desk of 1200,00 whose quantity or amount the file leaves out or gives as no number reads 0 and 0,00, but the file
+// never says it is a text line: it is not dropped with a remark, and the draft's save refuses its quantity.
+void TestEInvoiceImport::unreadFiguresMakeNoTextLine()
+{
+    QFETCH(QByteArray, quantity);
+    QFETCH(QByteArray, amount);
+    Demo d;
+    const QByteArray line =
+        "<cac:InvoiceLine><cbc:ID>2</cbc:ID>"
+        + (quantity.isEmpty() ? QByteArray()
+                              : "<cbc:InvoicedQuantity unitCode=\"H87\">" + quantity + "</cbc:InvoicedQuantity>")
+        + (amount.isEmpty() ? QByteArray()
+                            : "<cbc:LineExtensionAmount currencyID=\"EUR\">" + amount + "</cbc:LineExtensionAmount>")
+        + "<cac:Item><cbc:Name>Бюро</cbc:Name><cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>20"
+          "</cbc:Percent></cac:ClassifiedTaxCategory></cac:Item><cac:Price><cbc:PriceAmount currencyID=\"EUR\">1200"
+          "</cbc:PriceAmount></cac:Price></cac:InvoiceLine>";
+    const QByteArray file = supplierFile(party("Родопи", "BG120485761", "BG"),
+                                         group("S", "20", "1210.00", "242.00", "1452.00"),
+                                         invoiceLine("1", "Desk", "1", "10.00", "10") + line);
+    const qint64 before = d.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("inv-77.xml"));
+    QCOMPARE(r.error, QStringLiteral("Ред 2: въведете количество."));
+    QVERIFY2(!r.notes.contains(QStringLiteral("количество 0 и сума 0,00")), qPrintable(r.notes));
+    QCOMPARE(d.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), before);
 }
 
 void TestEInvoiceImport::outOfScopeFromAbroad_data()
