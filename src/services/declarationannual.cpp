@@ -411,6 +411,9 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
     for (const TaxRelief &r : reliefs(year))
         declared[r.employee_id][r.kind] += r.amount_cents;
 
+    // A year settled without any difference is settled anew: a person's row that no longer matches the year's
+    // income settles nothing.
+    const bool withoutOrder = equalisedWithoutOrder(db_, year);
     QList<AnnualTaxRow> rows;
     for (AnnualTaxRow r : sums) {
         const Employee e = staff.value(r.employee_id);
@@ -432,17 +435,26 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
         // A settlement whose order is gone or reversed is none.
         QSqlQuery q = db_.exec(QStringLiteral("SELECT a.settled_on, COALESCE(a.document_id, 0), a.diff_cents, ")
                                    + equalisationStands(QStringLiteral("a"))
-                                   + QStringLiteral(" FROM annual_tax a WHERE a.year = ? AND a.employee_id = ? AND NOT "
-                                                    "EXISTS (SELECT 1 FROM annual_tax eq WHERE eq.year = a.year AND "
+                                   + QStringLiteral(", a.income_cents, a.insurance_cents, a.withheld_cents, "
+                                                    "a.relief_cents FROM annual_tax a WHERE a.year = ? AND "
+                                                    "a.employee_id = ? AND NOT EXISTS (SELECT 1 FROM annual_tax eq "
+                                                    "WHERE eq.year = a.year AND "
                                                     "eq.document_id IS NOT NULL AND (NOT EXISTS (SELECT 1 FROM "
                                                     "documents d WHERE d.id = eq.document_id) OR ")
                                    + reversal::reversed(QStringLiteral("eq.document_id")) + QStringLiteral("))"),
                                {year, r.employee_id});
         if (q.next()) {
-            r.settled_on = fromIsoDate(q.value(0).toString());
-            r.document_id = q.value(1).toLongLong();
-            r.diff_cents = Money{q.value(2).toLongLong()};
-            r.posted = q.value(3).toBool();
+            const bool stale = withoutOrder
+                               && (q.value(4).toLongLong() != r.income_cents.cents
+                                   || q.value(5).toLongLong() != r.insurance_cents.cents
+                                   || q.value(6).toLongLong() != r.withheld_cents.cents
+                                   || q.value(7).toLongLong() != r.reliefTotal().cents);
+            if (!stale) {
+                r.settled_on = fromIsoDate(q.value(0).toString());
+                r.document_id = q.value(1).toLongLong();
+                r.diff_cents = Money{q.value(2).toLongLong()};
+                r.posted = q.value(3).toBool();
+            }
         }
         rows << r;
     }
@@ -465,6 +477,13 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
                                 "FROM documents d WHERE d.id = s.document_id) OR ")
                      + reversal::reversed(QStringLiteral("s.document_id")) + QStringLiteral("))"),
                  {year});
+        // A settlement without any difference made no order, so nothing takes it back: it is settled anew, with what
+        // came into the year since.
+        if (equalisedWithoutOrder(db_, year)) {
+            db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ?"), {year});
+            writeAudit(db_, login_,
+                       QStringLiteral("Годишното изравняване на данъка за %1 г. без разлики се заменя с ново").arg(year));
+        }
         const YearEqualisation standing = equalisationOf(db_, year);
         if (!standing.draftReference.isEmpty())
             return fail(QStringLiteral("Годишният данък за %1 г. е изравнен с %2. Осчетоводете или изтрийте черновата.")

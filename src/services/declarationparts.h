@@ -27,8 +27,8 @@ QString equalisationStands(const QString &alias);
 // reversed or its draft deleted. Empty when no order stands.
 QString equalisedIncome(const Database &db, int year, const QString &subject, const QString &afterStorno,
                         const QString &afterDeletion);
-// Whether the year is equalised with no difference at all: its rows stand with no memorial order, and nothing the
-// program offers takes them back.
+// Whether the year is equalised with no difference at all: its rows stand with no memorial order, nothing to reverse,
+// and the year's next settlement replaces them.
 bool equalisedWithoutOrder(const Database &db, int year);
 
 } // namespace tuvel::declarations

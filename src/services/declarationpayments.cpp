@@ -77,12 +77,7 @@ PaidOnChange DeclarationService::setPaidOn(int year, int month, const QDate &dat
                 if (const QString refusal = declarations::equalisedIncome(db_, equalised, subject, then, then);
                     !refusal.isEmpty())
                     return fail(refusal);
-                // Settled without a difference there is no order whose storno would take the settlement back.
-                if (declarations::equalisedWithoutOrder(db_, equalised))
-                    return fail(subject
-                                + QStringLiteral(", чийто годишен данък е изравнен без разлики. Изравняването няма "
-                                                 "мемориален ордер, който да се сторнира: денят на изплащане не може "
-                                                 "да се смени така."));
+                // A year settled without any difference has no order to reverse: it is settled again.
             }
         }
         // The tax, its quarter and its year go by the month it was paid in: a day within the same month moves none.

@@ -153,6 +153,7 @@ private slots:
     void payrollStornoedAfterItsEqualisation();
     void payrollPostedAfterEqualisation_data();
     void payrollPostedAfterEqualisation();
+    void settledAgainWithoutOrder();
     void report73();
     void report73Settlement_data();
     void report73Settlement();
@@ -765,6 +766,68 @@ void TestAnnualTax::payrollPostedAfterEqualisation()
     QCOMPARE(twelve.tax_cents, Money{186235});
     QCOMPARE(twelve.withheld_cents, Money{206928});
     QCOMPARE(twelve.diff_cents, Money{-20693});
+}
+
+// Антон: January to November 2026 at 2,000.00 (own contributions 13.78 % = 275.60, tax 10 % of 1,724.40 = 172.44):
+// base 22,000.00 − 3,031.60 = 18,968.40, tax 1,896.84, as withheld; the settlement has no order. Борис, hired on
+// 1 December, has December's 2,000.00 (275.60, 172.44) and a voluntary insurance of 500.00, capped at a tenth of
+// 1,724.40, 172.44: tax 10 % of 1,551.96 = 155.20, 17.24 back, which the year settled again books 454/421.
+void TestAnnualTax::settledAgainWithoutOrder()
+{
+    Firm f;
+    const qint64 anton = f.hire(QStringLiteral("Антон Петров Иванов"), QStringLiteral("8001011234"));
+    for (int m = 1; m <= 11; ++m)
+        f.month(QDate(2026, m, 1).addMonths(1).addDays(-1).toString(Qt::ISODate), anton, 200000, 27560, 17244);
+    const OpResult even = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), true);
+    QVERIFY2(even.ok(), qPrintable(even.error));
+    QCOMPARE(even.id, 0);
+    const auto antonStored = [&] {
+        return f.db->scalar(QStringLiteral("SELECT printf('%d %d %d %d %d %d %d', income_cents, insurance_cents, "
+                                           "relief_cents, tax_cents, withheld_cents, diff_cents, document_id IS NULL) "
+                                           "FROM annual_tax WHERE year = 2026 AND employee_id = ?"),
+                            {anton})
+            .toString();
+    };
+    const QString antonExpected = QStringLiteral("2200000 303160 0 189684 189684 0 1");
+    QCOMPARE(antonStored(), antonExpected);
+
+    const qint64 boris = f.hire(QStringLiteral("Борис Колев Стоев"), QStringLiteral("8101011234"),
+                                QStringLiteral("hired_on = '2026-12-01'"));
+    QVERIFY(f.relief(boris, QStringLiteral("voluntary"), 50000).ok());
+    const qint64 december = f.oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), QStringLiteral("2026-12-31"),
+                                              QStringLiteral("604"), QStringLiteral("421"), false);
+    f.line(december, boris, 200000, 27560, 17244);
+    const OpResult posted = documents(f).post(december);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    QVERIFY(!f.rowOf(2026, boris).settled_on.isValid());
+    QCOMPARE(f.rowOf(2026, boris).diff_cents, Money{-1724});
+
+    const OpResult again = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QVERIFY(again.id > 0);
+    QCOMPARE(f.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents || "
+                                         "' ' || note) FROM entries WHERE document_id = ?"),
+                          {again.id})
+                 .toString(),
+             QStringLiteral("454/421 1724 Възстановен данък по чл. 49, ал. 6 ЗДДФЛ: Борис Колев Стоев"));
+    QCOMPARE(antonStored(), antonExpected);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE settled_on = '2027-01-25'")), 2);
+    const AnnualTaxRow settled = f.rowOf(2026, boris);
+    QCOMPARE(settled.tax_cents, Money{15520});
+    QCOMPARE(settled.diff_cents, Money{-1724});
+    QCOMPARE(settled.document_id, again.id);
+    QVERIFY(settled.posted);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"),
+                     {QStringLiteral("Годишното изравняване на данъка за 2026 г. без разлики се заменя с ново")}),
+             1);
+    const QString text = QStringDecoder("Windows-1251").decode(f.service().report73(2026, nullptr, nullptr));
+    QVERIFY(text.contains(QStringLiteral("<diff18>-17.24</diff18><sum19refund>17.24</sum19refund>")));
+    QCOMPARE(text.count(QStringLiteral("<sum19refund>")), 1);
+
+    // Now the year has an order: it stands until reversed.
+    QCOMPARE(f.service().settleAnnualTax(2026, QDate(2027, 1, 26), true).error,
+             QStringLiteral("Годишният данък за 2026 г. вече е изравнен."));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE settled_on = '2027-01-25'")), 2);
 }
 
 void TestAnnualTax::report73()

@@ -257,18 +257,12 @@ void TestDeclarationPayments::paidOnMovesTheTax_data()
     QTest::newRow("same year, income report untouched")
         << jan8 << QDate(2027, 2, 3) << "" << QDate() << QStringList{"2026", "2027"} << "" << "" << 0LL << 0LL
         << 100000LL;
-    // Without a relief each month withheld the year's tax to the cent: the settlement stores no order.
-    const QString noOrder = QStringLiteral(", чийто годишен данък е изравнен без разлики. Изравняването няма "
-                                           "мемориален ордер, който да се сторнира: денят на изплащане не може да се "
-                                           "смени така.");
+    // Without a relief each month withheld the year's tax to the cent: the settlement stores no order, and the year
+    // is settled again on the income it then has.
     QTest::newRow("out of a year equalised without differences")
-        << dec30 << jan8 << "no differences" << QDate() << none
-        << "Денят на изплащане 08.01.2027 мести заплатите за 12.2026 от доходите за 2026 г." + noOrder << ""
-        << 17244LL << 0LL << 300000LL;
+        << dec30 << jan8 << "no differences" << QDate() << none << "" << "" << 0LL << 17244LL << 100000LL;
     QTest::newRow("into a year equalised without differences")
-        << jan8 << dec30 << "no differences" << QDate() << none
-        << "Денят на изплащане 30.12.2026 мести заплатите за 12.2026 в доходите за 2026 г." + noOrder << "" << 0LL
-        << 17244LL << 100000LL;
+        << jan8 << dec30 << "no differences" << QDate() << none << "" << "" << 17244LL << 0LL << 300000LL;
 }
 
 // December 2026: 2,000.00, own contributions 13.78 % = 275.60, tax 10 % of 1,724.40 = 172.44. March 2026: 1,000.00,
@@ -343,6 +337,18 @@ void TestDeclarationPayments::paidOnMovesTheTax()
     QCOMPARE(income2026(f), income);
     if (error.isEmpty()) {
         QCOMPARE(f.service().paidOn(2026, 12), day);
+        if (equalisation == QLatin1String("no differences")) {
+            // The settlement no longer matches the year's income: it shows as none until the year is settled again.
+            // March alone: tax 10 % of 862.20 = 86.22; with December 258.66, 86.22 + 172.44: no difference either way.
+            QVERIFY(!f.service().annualTax(2026).first().settled_on.isValid());
+            const OpResult again = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+            QVERIFY2(again.ok(), qPrintable(again.error));
+            QCOMPARE(again.id, 0);
+            const AnnualTaxRow settled = f.service().annualTax(2026).first();
+            QCOMPARE(settled.settled_on, QDate(2027, 1, 25));
+            QCOMPARE(settled.income_cents, Money{income});
+            QCOMPARE(f.count(QStringLiteral("SELECT income_cents FROM annual_tax WHERE year = 2026")), int(income));
+        }
         return;
     }
     QCOMPARE(f.service().paidOn(2026, 12), first);
