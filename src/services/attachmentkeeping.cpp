@@ -59,7 +59,6 @@ struct Sighting {
     qint64 record = 0;
     QString key;
     QString refusal;
-    qint64 taken = 0; // the record taken from the file before it changed, kept while it has not left the folder
 };
 
 // The files of each watched folder as the last scan for each company file saw them, by the company file's path and
@@ -147,22 +146,22 @@ QString processedTarget(const QDir &folder, const QFileInfo &file)
     return target;
 }
 
-// The record taken from the file while it stood in the folder, when the bytes begin with its content: the file
-// grew after it was taken. Only while that record is the live newest one under the name and still in the inbox: once
-// the file has moved to "Обработени", or its record is attached to something, what comes under the name is a file
-// of its own, and a record a document shows stays as it was. 0 when it is none.
-qint64 grownFrom(const Database &db, qint64 taken, const QString &name, const QByteArray &bytes)
+// The record the file grew from: the live newest record the folder gave under the name whose content the bytes
+// begin with, while it is in the inbox. A record attached to something keeps its file as it was, and what comes
+// under the name is a record of its own. 0 when there is none.
+qint64 grownFrom(const Database &db, const QString &name, const QByteArray &bytes)
 {
-    if (taken <= 0)
-        return 0;
     qint64 found = 0;
-    db.each(QStringLiteral("SELECT a.sha256, a.size FROM attachments a WHERE a.id = ? AND a.source = ? "
-                           "AND a.file_name = ? AND a.destroyed_at IS NULL AND a.size < ? AND NOT EXISTS (SELECT 1 "
-                           "FROM attachments n WHERE n.version_of = a.id) AND NOT EXISTS (SELECT 1 FROM "
-                           "attachment_links l WHERE l.attachment_id = a.id)"),
-            {taken, WatchedSource, name, qint64(bytes.size())}, [&](const SqlRow &r) {
-                if (AttachmentStore::sha256(bytes.left(qsizetype(r.integer(1)))) == r.text(0))
-                    found = taken;
+    bool seen = false;
+    db.each(QStringLiteral("SELECT a.id, a.sha256, a.size, EXISTS (SELECT 1 FROM attachment_links l WHERE "
+                           "l.attachment_id = a.id) FROM attachments a WHERE a.source = ? AND a.file_name = ? "
+                           "AND a.destroyed_at IS NULL AND a.size < ? AND NOT EXISTS (SELECT 1 FROM attachments n "
+                           "WHERE n.version_of = a.id) ORDER BY a.id DESC LIMIT 5"),
+            {WatchedSource, name, qint64(bytes.size())}, [&](const SqlRow &r) {
+                if (seen || AttachmentStore::sha256(bytes.left(qsizetype(r.integer(2)))) != r.text(1))
+                    return;
+                seen = true;
+                found = r.integer(3) != 0 ? 0 : r.integer(0);
             });
     return found;
 }
@@ -560,12 +559,10 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 continue;
             const QString shown = safetext::replaceHidden(file.fileName(), QLatin1Char('_'));
             const qint64 modified = file.lastModified().toMSecsSinceEpoch();
-            Sighting sighting{file.size(), modified, clock, 0, {}, {}, 0};
+            Sighting sighting{file.size(), modified, clock, 0, {}, {}};
             const auto before = seen.constFind(file.fileName());
             const bool unchanged =
                 before != seen.cend() && before->size == sighting.size && before->modified == modified;
-            if (before != seen.cend())
-                sighting.taken = before->record > 0 ? before->record : before->taken;
             if (unchanged) {
                 sighting.since = before->since;
                 sighting.record = before->record;
@@ -605,7 +602,6 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 sighting.record = 0;
                 sighting.key.clear();
                 sighting.refusal.clear();
-                sighting.taken = 0;
             }
             seenNow.insert(file.fileName(), sighting);
             // A file still being written waits until it has stood still; a taken one leaves the folder once it
@@ -629,11 +625,17 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             const QString key = AttachmentStore::sha256(*bytes);
             auto [record, same] = attachedAlready(key, shown);
             if (record == 0) {
-                const qint64 older = grownFrom(db_, sighting.taken, shown.trimmed(), *bytes);
+                const qint64 older = grownFrom(db_, shown.trimmed(), *bytes);
                 const OpResult r = add(file.fileName(), *bytes, {}, 0, older, WatchedSource);
                 if (r.ok()) {
                     record = r.id;
-                    ++(older > 0 ? scan.versions : scan.taken);
+                    // A version, unless its record was attached meanwhile and the file became a record of its own.
+                    const bool version =
+                        older > 0
+                        && db_.scalar(QStringLiteral("SELECT version_of IS NOT NULL FROM attachments WHERE id = ?"),
+                                      {record})
+                               .toBool();
+                    ++(version ? scan.versions : scan.taken);
                 } else if (isBusyError(r.error)) {
                     // A file the company file was too busy to take is tried again.
                     scan.waiting.append(r.error);

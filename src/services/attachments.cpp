@@ -424,6 +424,10 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
                 return fail(QStringLiteral("Файлът е унищожен и няма нова версия."));
             if (!old->latest)
                 return fail(QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
+            // The folder found the record in the inbox; attached since, it keeps its file, and this one is a record
+            // of its own.
+            if (source == WatchedSource && !old->links.isEmpty())
+                old.reset();
         }
 
         // The content is stored after the record is written, while the write lock of the company file is held, and

@@ -91,7 +91,8 @@ public:
     OpResult removeLeftovers() const;
 
     // Stores a file (a name or a path; only the last part is kept) and its record, linked to the thing when a
-    // kind is given, or as the newest version of the record `replaces`; right "ops.enter".
+    // kind is given, or as the newest version of the record `replaces`; right "ops.enter". From the watched folder
+    // (`source` `WatchedSource`), a file whose record `replaces` is attached to something is a record of its own.
     OpResult add(const QString &fileName, const QByteArray &bytes, const QString &entity, qint64 entityId,
                  qint64 replaces, const QString &source) const;
 
@@ -156,9 +157,10 @@ public:
     // process saw them); links, devices, pipes, files over 50 MB and files still being written stay. A file whose
     // reason to stay was given, and whose size and time have not changed since, is neither read nor named again.
     // A taken file stays in the folder until it has stood still for `SettleMs`, then moves to "Обработени"; when
-    // it grows meanwhile, beginning with the bytes taken, the whole file becomes the newest version of its record
-    // instead of a second record, while that record is still in the inbox. A file that comes under the name after
-    // the taken one moved, or after its record was attached to something, is a record of its own. A file whose
+    // it grows meanwhile, or comes again under its name, beginning with the bytes of the live newest record the
+    // folder gave under the name, the whole file becomes that record's newest version instead of a second record
+    // while the record is in the inbox; once the record is attached to something (before the scan or while it
+    // reads the file), the file is a record of its own. A file whose
     // content is attached already is not attached again: it is named with the attached one (`same`) and moves to
     // "Обработени" as a taken one. A taken file that cannot move is named with the reason once (`unmoved`) and
     // tried again by each scan while it looks the same, without being read. What the scans saw is kept for each

@@ -616,7 +616,7 @@ void TestAttachmentKeeping::watchWaitsForStillFiles()
 
 // A file written with pauses longer than the stand-still time grows after it was taken: it stays in the folder
 // until it has settled, and what it has grown to becomes the newest version of the record taken, not a second
-// record. A file that comes again under the name once it has moved, or with other bytes, is a document of its own.
+// record, also when it comes again under the name once it has moved. One with other bytes is a document of its own.
 void TestAttachmentKeeping::watchGrowingAfterTaken()
 {
     Keeping k;
@@ -652,37 +652,50 @@ void TestAttachmentKeeping::watchGrowingAfterTaken()
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/scan-7s.pdf"))), page.repeated(3));
 
-    // Written again whole under its name after it moved: a record of its own, beside the three versions.
+    // Written again whole under its name after it moved, its record still unattached in the inbox: its version 4.
     writeAt(path, page.repeated(4), t.addSecs(settled));
     const AttachmentService::FolderScan again = scan(int(settled) + 10);
-    QCOMPARE(again.taken, 1);
-    QCOMPARE(again.versions, 0);
-    QCOMPARE(k.files().attachment(inbox.first().id)->version, 3);
-    QVERIFY(k.files().attachment(inbox.first().id)->latest);
+    QCOMPARE(again.taken, 0);
+    QCOMPARE(again.versions, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().version, 4);
     // Other bytes under the same name: a record of its own.
     QVERIFY(QFile::remove(path));
     writeAt(path, "другият документ", t.addSecs(settled + 20));
     QCOMPARE(scan(int(settled) + 30).taken, 1);
-    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).size(), 3);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).size(), 2);
 }
 
 void TestAttachmentKeeping::watchGrownOnlyWhileInTheInbox_data()
 {
-    QTest::addColumn<bool>("moved");  // the first day's file left for „Обработени“ before the second came
-    QTest::addColumn<bool>("linked"); // its record was attached to the day's statement
-    QTest::newRow("moved and attached to the statement") << true << true;
-    QTest::newRow("moved, still in the inbox") << true << false;
-    QTest::newRow("attached while still in the folder") << false << true;
+    QTest::addColumn<bool>("moved");   // the first day's file left for „Обработени“ before the second came
+    QTest::addColumn<bool>("emptied"); // the bank's tool emptied the file and wrote it whole again, a scan between
+    QTest::addColumn<bool>("other");   // the grown file is scanned by another program on the company file
+    QTest::addColumn<int>("linked");   // its record attached to the day's statement: 0 never, 1 before the scan,
+                                       // 2 while the scan reads the grown file
+    QTest::addColumn<bool>("version"); // the grown file becomes the record's newer version
+    QTest::newRow("moved and attached to the statement") << true << false << false << 1 << false;
+    QTest::newRow("moved, still in the inbox") << true << false << false << 0 << true;
+    QTest::newRow("attached while still in the folder") << false << false << false << 1 << false;
+    QTest::newRow("attached while the grown file is read") << false << false << false << 2 << false;
+    QTest::newRow("grown in the folder, still in the inbox") << false << false << false << 0 << true;
+    QTest::newRow("seen empty, then written whole") << false << true << false << 0 << true;
+    QTest::newRow("grown, scanned by another program") << false << false << true << 0 << true;
+    QTest::newRow("grown, attached, scanned by another program") << false << false << true << 1 << false;
 }
 
 // A bank's tool writes its cumulative export „izvlechenie.csv“ into the folder: on 14.01.2026 1 200 bytes, taken;
-// then 2 300 bytes whose first 1 200 are the earlier ones, in the folder again on 15.01 or grown in place once
-// its record is attached to the posted statement of 14.01. The larger file is a record of its own in the inbox:
-// the statement keeps the file of its day as its only version.
+// then 2 300 bytes whose first 1 200 are the earlier ones, grown in place or in the folder again on 15.01. While
+// its record waits unattached in the inbox, the larger file is its version 2 (whichever program scans it, whatever
+// the scans saw meanwhile); once the record is attached to the posted statement of 14.01, before the scan or while
+// it reads the file, the larger file is a record of its own in the inbox and the statement keeps the file of its
+// day as its only version.
 void TestAttachmentKeeping::watchGrownOnlyWhileInTheInbox()
 {
     QFETCH(bool, moved);
-    QFETCH(bool, linked);
+    QFETCH(bool, emptied);
+    QFETCH(bool, other);
+    QFETCH(int, linked);
+    QFETCH(bool, version);
     Keeping k;
     QTemporaryDir watched;
     QVERIFY(k.files().setWatchFolder(watched.path()).ok());
@@ -701,7 +714,7 @@ void TestAttachmentKeeping::watchGrownOnlyWhileInTheInbox()
     writeAt(path, first, day1);
     QCOMPARE(scan(day1.addSecs(10)).taken, 1);
     const qint64 taken = k.files().list(QStringLiteral("inbox"), 0).first().id;
-    if (linked)
+    if (linked == 1)
         QVERIFY(k.files().link(taken, QStringLiteral("document"), statement).ok());
     QDateTime grown = day1.addSecs(60);
     if (moved) {
@@ -709,33 +722,66 @@ void TestAttachmentKeeping::watchGrownOnlyWhileInTheInbox()
         QVERIFY(!QFileInfo::exists(path));
         grown = QDateTime(QDate(2026, 1, 15), QTime(9, 0));
         writeAt(path, first + added, grown);
+    } else if (emptied) {
+        QVERIFY(QFile::resize(path, 0));
+        QVERIFY(scan(day1.addSecs(40)).ok());
+        writeAt(path, first + added, grown);
     } else {
         writeAt(path, added, grown);
     }
     QCOMPARE(QFileInfo(path).size(), 2300);
-    const AttachmentService::FolderScan second = scan(grown.addSecs(10));
+    // Another program: the same company file under another path, with scans of its own.
+    QTemporaryDir elsewhere;
+    std::unique_ptr<Database> otherDb;
+    if (other) {
+        const QString link = elsewhere.filePath(QStringLiteral("firma"));
+        QVERIFY(QFile::link(k.dir.path(), link));
+        otherDb = Database::open(link + QStringLiteral("/company.orx"));
+    }
+    if (linked == 2) {
+        attachmentsteps::stepDone = [&](const char *step) {
+            if (QByteArray(step) == "read" && std::exchange(linked, 0) == 2)
+                QVERIFY(k.files().link(taken, QStringLiteral("document"), statement).ok());
+        };
+    }
+    const AttachmentService::FolderScan second =
+        other ? AttachmentService(*otherDb, access::System).scanWatchFolder(grown.addSecs(10)) : scan(grown.addSecs(10));
+    attachmentsteps::stepDone = nullptr;
+    QCOMPARE(linked == 2, false); // the hook ran
     QCOMPARE(second.error, QString());
-    QCOMPARE(second.taken, 1);
-    QCOMPARE(second.versions, 0);
+    QCOMPARE(second.reasons, QStringList());
+    QCOMPARE(second.same, QStringList());
+    QCOMPARE(second.taken, version ? 0 : 1);
+    QCOMPARE(second.versions, version ? 1 : 0);
 
     const std::optional<Attachment> kept = k.files().attachment(taken);
     QVERIFY(kept);
-    QVERIFY(kept->latest);
+    QCOMPARE(kept->latest, !version);
     QCOMPARE(kept->size, 1200);
-    QCOMPARE(k.files().versions(taken).size(), 1);
     QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 2);
-    const qint64 other = k.db->scalar(QStringLiteral("SELECT MAX(id) FROM attachments")).toLongLong();
-    const std::optional<Attachment> next = k.files().attachment(other);
-    QVERIFY(next);
-    QCOMPARE(next->size, 2300);
-    QCOMPARE(next->version, 1);
-    QCOMPARE(next->versionOf, 0);
-    QCOMPARE(next->links.size(), 0);
-    if (linked) {
+    const qint64 next = k.db->scalar(QStringLiteral("SELECT MAX(id) FROM attachments")).toLongLong();
+    const std::optional<Attachment> grownRecord = k.files().attachment(next);
+    QVERIFY(grownRecord);
+    QCOMPARE(grownRecord->size, 2300);
+    QCOMPARE(*k.files().content(next), first + added);
+    QCOMPARE(grownRecord->version, version ? 2 : 1);
+    QCOMPARE(grownRecord->versionOf, version ? taken : 0);
+    QCOMPARE(grownRecord->links.size(), 0);
+    QCOMPARE(k.files().versions(next).size(), version ? 2 : 1);
+    QCOMPARE(k.lastAction(), version ? QStringLiteral("Прикачен файл „izvlechenie.csv“ като версия 2 на „izvlechenie.csv“")
+                                     : QStringLiteral("Прикачен файл „izvlechenie.csv“"));
+    if (!version) {
+        QCOMPARE(k.files().versions(taken).size(), 1);
         const QList<Attachment> shown = k.files().list(QStringLiteral("document"), statement);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().id, taken);
         QCOMPARE(*k.files().content(taken), first);
+    }
+    // This program, scanning after the other one took the grown file, names it as the one attached.
+    if (other) {
+        const AttachmentService::FolderScan own = scan(grown.addSecs(20));
+        QCOMPARE(own.taken + own.versions, 0);
+        QCOMPARE(own.same.size(), 1);
     }
 }
 
