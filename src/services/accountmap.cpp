@@ -9,15 +9,16 @@
 #include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "currencies.h"
 #include "documents.h"
+#include "openings.h"
 #include "reports.h"
 #include "support.h"
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,8 @@ namespace {
 
 const QString ManageRight = rights::NomManage;
 const QString AccountEntity = QStringLiteral("account");
+// The basis of the transfer's memorial order, which tells the document apart.
+const QString TransferBasis = QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");
 
 // The account exists, takes entries and, when asked, is active.
 bool postable(const Database &db, const QString &code, bool requireActive)
@@ -256,29 +259,20 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
                                     .arg(year));
             }
         }
-        // So does a euro balance of a balance-sheet account: the carry would later write it into the openings of the
-        // old account, made inactive. Year by year from its first, the account's figures of a year are whole once
-        // the years before are carried or held nothing to carry; its balance at the end of such a year, partner by
-        // partner, is what the carry into the next year writes.
-        QHash<int, QSet<QString>> heldAtEnd;
+        // So does a euro balance of a balance-sheet account: the transfer reads the year's openings, which hold the
+        // earlier years only as far as they were carried, and a later carry would put what they miss back on the old
+        // account, made inactive. Year by year from its first, the account's openings are to be what the carry of
+        // the year before writes, partner by partner.
+        QHash<int, QList<OpeningSum>> carried;
         const QMap<QString, int> firstYears = earlierYears(db, date.year());
         for (auto it = firstYears.cbegin(); it != firstYears.cend(); ++it) {
             if (!accclass::balance(it.key()))
                 continue;
             for (int year = it.value() + 1; year <= date.year(); ++year) {
-                if (!uncarried(year))
-                    continue;
-                auto held = heldAtEnd.find(year - 1);
-                if (held == heldAtEnd.end()) {
-                    QSet<QString> codes;
-                    const QHash<QString, Amounts> ends = Reports{db, false}.partnerAmounts(
-                        ReportRange{QDate(year - 1, 1, 1), QDate(year - 1, 12, 31)});
-                    for (auto end = ends.cbegin(); end != ends.cend(); ++end)
-                        if (end->closing().cents != 0)
-                            codes.insert(end.key().section(QLatin1Char('|'), 0, 0));
-                    held = heldAtEnd.insert(year - 1, codes);
-                }
-                if (held->contains(it.key()))
+                auto rows = carried.find(year - 1);
+                if (rows == carried.end())
+                    rows = carried.insert(year - 1, closing.carriedOpenings(year - 1));
+                if (accountOpenings(*rows, it.key()) != accountOpenings(db, year, it.key()))
                     return fail(QStringLiteral("Сметка %1 има салдо от предходни години: първо прехвърлете салдата на "
                                                "%2 г. в началните салда за %3 г.")
                                     .arg(it.key())
@@ -339,7 +333,7 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
-        input.basis = QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");
+        input.basis = TransferBasis;
         DocumentService documents(db, user,
                                         PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
                                                         QStringLiteral("4531"), QStringLiteral("4532")});
@@ -354,6 +348,8 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
                     {id});
             for (auto it = newOf.cbegin(); it != newOf.cend(); ++it)
                 db.exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = ?"), {it.key()});
+            // The year's closing balances change: openings already carried from it wait to be carried again.
+            carriedFromProvisional(db, date.year());
             writeAudit(db, user,
                        QStringLiteral("Салдата са прехвърлени по таблицата за съответствие; старите сметки са неактивни"),
                        QStringLiteral("document"), id);
@@ -362,8 +358,14 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
     });
 }
 
-void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId) const
+void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId, const QDate &date) const
 {
+    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ? AND type_code = ? AND basis = ?)"),
+                   {transferId, doctype::Memorial, TransferBasis})
+             .toBool())
+        return;
+    // The storno's year ends otherwise than the openings carried from it read.
+    carriedFromProvisional(db, date.year());
     QStringList codes;
     db.each(QStringLiteral("SELECT t.account_code FROM transfer_accounts t JOIN accounts a ON a.code = t.account_code "
                            "WHERE t.document_id = ? AND a.active = 0 ORDER BY 1"),
@@ -377,6 +379,25 @@ void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId) const
                QStringLiteral("Сторно на прехвърлянето на салда: сметките %1 са отново активни")
                    .arg(codes.join(QStringLiteral(", "))),
                QStringLiteral("document"), stornoId);
+}
+
+QList<std::pair<QString, QDate>> transferredAccounts(const Database &db, int year)
+{
+    // The transfers that stand, dated in the year: the accounts each made inactive, and the old side of each of
+    // its lines between an old account and its new one.
+    const QString standing = QStringLiteral("d.status = ?1 AND substr(d.doc_date, 1, 4) = ?2 AND ")
+                             + reversal::notReversed(QStringLiteral("d.id"));
+    QList<std::pair<QString, QDate>> result;
+    db.each(QStringLiteral("SELECT code, MIN(day) FROM (SELECT t.account_code AS code, d.doc_date AS day FROM "
+                           "transfer_accounts t JOIN documents d ON d.id = t.document_id WHERE %1 UNION ALL SELECT "
+                           "m.old_code, d.doc_date FROM documents d JOIN entries e ON e.document_id = d.id JOIN "
+                           "account_map m ON (m.old_code = e.credit_code AND m.new_code = e.debit_code) OR (m.old_code "
+                           "= e.debit_code AND m.new_code = e.credit_code) WHERE d.type_code = ?3 AND d.basis = ?4 AND "
+                           "%1) GROUP BY code ORDER BY code")
+                .arg(standing),
+            {docstatus::Posted, QString::number(year), doctype::Memorial, TransferBasis},
+            [&](const SqlRow &q) { result.append({q.text(0), QDate::fromString(q.text(1), Qt::ISODate)}); });
+    return result;
 }
 
 } // namespace tuvel

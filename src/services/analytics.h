@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -142,16 +143,22 @@ struct AnalyticsService {
     QList<AccountMapRow> map(const QDate &date) const;
     // Moves every old account's balance at the date to its new account, partner by partner, in one memorial
     // order, each part in a currency with its amount in that currency; a posted transfer makes the old accounts
-    // inactive and keeps which it made so. Returns the document's id.
+    // inactive and keeps which it made so, and marks the openings already carried from its year into the next as to
+    // be carried again. Returns the document's id.
     OpResult transferBalances(const QDate &date, bool post) const;
-    // Within the storno `stornoId` of a posted transfer: makes active again the old accounts that the transfer made
-    // inactive, with its audit record; nothing for another document. No transaction of its own.
-    void stornoTransfer(qint64 transferId, qint64 stornoId) const;
+    // Within the storno `stornoId`, dated `date`, of a posted transfer: makes active again the old accounts that the
+    // transfer made inactive, with its audit record, and marks the openings already carried from the storno's year
+    // into the next as to be carried again; nothing for another document. No transaction of its own.
+    void stornoTransfer(qint64 transferId, qint64 stornoId, const QDate &date) const;
 
     // ---- One value of a dimension
 
     // The value with the id, active or not; nothing when there is none.
     std::optional<DimensionValue> value(qint64 id) const;
 };
+
+// The old accounts that a posted transfer of balances by the account map dated in the year, not reversed, moved a
+// balance of or made inactive, in code order, each with the date of the first such transfer.
+QList<std::pair<QString, QDate>> transferredAccounts(const Database &db, int year);
 
 } // namespace tuvel

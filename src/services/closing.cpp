@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/reversals.h"
+#include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "services/documents.h"
 #include "services/openings.h"
@@ -29,32 +30,6 @@ ReportRange wholeYear(int year)
     return ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)};
 }
 
-// The openings of the account in the year, partner by partner, as one text to compare.
-QString accountOpenings(const Database &db, int year, const QString &code)
-{
-    return db
-        .scalar(QStringLiteral("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT COALESCE(partner_id, 0) || "
-                               "'|' || amount_cents AS row FROM opening_balances WHERE fiscal_year = ? AND "
-                               "account_code = ? ORDER BY COALESCE(partner_id, 0))"),
-                {year, code})
-        .toString();
-}
-
-// The old accounts that a standing transfer of balances dated in the year made inactive, each with the transfer's
-// date: their balances moved with the year's openings as they stood then.
-QList<std::pair<QString, QDate>> transferredIn(const Database &db, int year)
-{
-    QList<std::pair<QString, QDate>> result;
-    db.each(QStringLiteral("SELECT t.account_code, MIN(d.doc_date) FROM transfer_accounts t JOIN documents d ON d.id = "
-                           "t.document_id JOIN accounts a ON a.code = t.account_code AND a.active = 0 WHERE "
-                           "d.status = ? AND substr(d.doc_date, 1, 4) = ? AND ")
-                + reversal::notReversed(QStringLiteral("d.id"))
-                + QStringLiteral(" GROUP BY t.account_code ORDER BY t.account_code"),
-            {docstatus::Posted, QString::number(year)},
-            [&](const SqlRow &q) { result.append({q.text(0), QDate::fromString(q.text(1), Qt::ISODate)}); });
-    return result;
-}
-
 QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
 {
     QStringList codes = amounts.keys();
@@ -62,7 +37,63 @@ QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
     return codes;
 }
 
+// What a carry writes into the next year's openings from the year's closing balances of classes 1 to 5: an account
+// kept by partner partner by partner, what the partner keys do not cover (the running result put on the account)
+// with no partner.
+QList<OpeningSum> carriedRows(const Reports &reports, const ReportRange &range, const QHash<QString, Amounts> &amounts)
+{
+    const QList<QString> partnerKept = reports.partnerAccounts();
+    const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
+    QStringList keys = byPartner.keys();
+    std::sort(keys.begin(), keys.end());
+    QList<OpeningSum> rows;
+    const auto write = [&](const QString &code, qint64 partner, Money amount) {
+        if (amount.cents != 0)
+            rows.append(OpeningSum{code, partner, amount});
+    };
+    for (const QString &code : sortedCodes(amounts)) {
+        if (!accclass::balance(code))
+            continue;
+        if (!partnerKept.contains(code)) {
+            write(code, 0, amounts.value(code).closing());
+            continue;
+        }
+        Money remainder = amounts.value(code).closing();
+        for (const QString &key : std::as_const(keys)) {
+            if (key.section(QLatin1Char('|'), 0, 0) != code)
+                continue;
+            const qint64 partner = key.section(QLatin1Char('|'), 1).toLongLong();
+            if (partner >= 1) {
+                remainder -= byPartner.value(key).closing();
+                write(code, partner, byPartner.value(key).closing());
+            }
+        }
+        write(code, 0, remainder);
+    }
+    return rows;
+}
+
+// The year's closing balances, the running result of classes 6 and 7 added to the opening of 123, and that result.
+std::pair<QHash<QString, Amounts>, Money> closingWithResult(const Reports &reports, const ReportRange &range)
+{
+    QHash<QString, Amounts> amounts = reports.accountAmounts(range);
+    Money result;
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
+        if (accclass::result(it.key()))
+            result += it->closing();
+    if (result.cents != 0)
+        amounts[ResultAccount].opening += result;
+    return {amounts, result};
+}
+
 } // namespace
+
+QList<OpeningSum> ClosingService::carriedOpenings(int year) const
+{
+    const Reports reports{db, false};
+    const ReportRange range = wholeYear(year);
+    return carriedRows(reports, range, closingWithResult(reports, range).first);
+}
 
 int ClosingService::provisionalYear() const
 {
@@ -171,78 +202,37 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
             return fail(denial);
         const ReportRange range = wholeYear(year);
         const Reports reports{db, false};
-        QHash<QString, Amounts> amounts = reports.accountAmounts(range);
-        Money result;
-        for (const QString &code : sortedCodes(amounts)) {
-            const Money balance = amounts.value(code).closing();
-            if (!accclass::result(code) || balance.cents == 0)
-                continue;
-            if (!provisional)
-                return fail(QStringLiteral("Първо приключете приходите и разходите за %1 г. (сметка %2 има салдо).")
-                                .arg(year)
-                                .arg(code));
-            result += balance;
+        const auto [amounts, result] = closingWithResult(reports, range);
+        if (!provisional) {
+            for (const QString &code : sortedCodes(amounts))
+                if (accclass::result(code) && amounts.value(code).closing().cents != 0)
+                    return fail(QStringLiteral("Първо приключете приходите и разходите за %1 г. (сметка %2 има салдо).")
+                                    .arg(year)
+                                    .arg(code));
         }
-        if (result.cents != 0)
-            amounts[ResultAccount].opening += result;
         const int next = year + 1;
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = ?)"),
                       {next, periodstatus::Closed})
                 .toBool())
             return fail(QStringLiteral("В %1 г. има приключени периоди; началните салда не могат да се променят.")
                             .arg(next));
-        const QList<QString> partnerKept = reports.partnerAccounts();
-        const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
-
-        const QList<std::pair<QString, QDate>> transferred = transferredIn(db, next);
-        QStringList transferredBefore;
-        for (const auto &[code, day] : transferred)
-            transferredBefore << accountOpenings(db, next, code);
+        const QList<OpeningSum> rows = carriedRows(reports, range, amounts);
+        // A transfer emptied the old account from the openings it read: others now would stay on it.
+        if (const auto changed = transferredOpeningChanged(db, next, rows))
+            return fail(QStringLiteral("Салдото на сметка %1 е прехвърлено по таблицата за съответствие към %2, а "
+                                       "прехвърлянето на салдата на %3 г. би променило началното ѝ салдо за %4 г. "
+                                       "Първо сторнирайте прехвърлянето.")
+                            .arg(changed->first, dateText(changed->second))
+                            .arg(year)
+                            .arg(next));
 
         const QString before = openingsState(db, next);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
-        qint64 count = 0;
-        const auto write = [&](const QString &code, const QVariant &partner, Money amount) {
-            if (amount.cents == 0)
-                return;
+        for (const OpeningSum &row : rows)
             db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
                                    "VALUES (?, ?, ?, ?)"),
-                    {code, next, partner, amount.cents});
-            ++count;
-        };
-        const QVariant noPartner{QMetaType(QMetaType::LongLong)};
-        for (const QString &code : sortedCodes(amounts)) {
-            if (!accclass::balance(code))
-                continue;
-            if (!partnerKept.contains(code)) {
-                write(code, noPartner, amounts.value(code).closing());
-                continue;
-            }
-            // What the partner keys do not cover (the running result put on the account) stays with no partner.
-            Money remainder = amounts.value(code).closing();
-            QStringList keys = byPartner.keys();
-            std::sort(keys.begin(), keys.end());
-            for (const QString &key : keys) {
-                if (key.section(QLatin1Char('|'), 0, 0) != code)
-                    continue;
-                const qint64 partner = key.section(QLatin1Char('|'), 1).toLongLong();
-                remainder -= byPartner.value(key).closing();
-                if (partner >= 1)
-                    write(code, partner, byPartner.value(key).closing());
-                else
-                    remainder += byPartner.value(key).closing();
-            }
-            write(code, noPartner, remainder);
-        }
-        // A transfer emptied the inactive old account from the openings it read: others now would stay on it.
-        for (qsizetype i = 0; i < transferred.size(); ++i)
-            if (accountOpenings(db, next, transferred[i].first) != transferredBefore[i])
-                return fail(QStringLiteral("Салдото на сметка %1 е прехвърлено по таблицата за съответствие към %2, а "
-                                           "прехвърлянето на салдата на %3 г. би променило началното ѝ салдо за %4 г. "
-                                           "Първо сторнирайте прехвърлянето.")
-                                .arg(transferred[i].first, dateText(transferred[i].second))
-                                .arg(year)
-                                .arg(next));
+                    {row.account, next, idOrNull(row.partnerId), row.balance.cents});
+        const qint64 count = rows.size();
         PeriodService(db, user).ensureYear(next);
         const bool isProvisional = provisional && result.cents != 0;
         if (isProvisional) {

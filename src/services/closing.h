@@ -4,6 +4,7 @@
 // accounts into 123 and the carrying of the balance-sheet accounts into the next year's openings.
 
 #include "core/database.h"
+#include "services/openings.h"
 
 #include <QList>
 #include <QString>
@@ -50,6 +51,9 @@ struct ClosingService {
     bool yearClosed(int year) const;
     // Posts one "ПС" on 31 December that brings every class 6 and 7 account to zero against 123.
     OpResult closeYear(int year) const;
+    // The openings the carry of the year writes into the next, the running result of classes 6 and 7 on 123 as a
+    // provisional carry puts it there; no row of zero.
+    QList<OpeningSum> carriedOpenings(int year) const;
     // Rewrites the next year's openings from the closing balances of classes 1 to 5; id = the rows written.
     // Provisional: the running result of classes 6 and 7 goes to 123 and the year is remembered.
     OpResult carryForward(int year, bool provisional) const;

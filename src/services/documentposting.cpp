@@ -355,7 +355,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         if (reopened != 0)
             ClosingService{database, user}.closeReversed(source->date.year());
         // The storno of a transfer by the account map gives back the old accounts it made inactive.
-        AnalyticsService{database, user}.stornoTransfer(source->id, doc.id);
+        AnalyticsService{database, user}.stornoTransfer(source->id, doc.id, date);
         writeAudit(database, user,
                    QStringLiteral("Сторниран документ %1 %2")
                        .arg(source->reference(),

@@ -1,8 +1,10 @@
 #include "openings.h"
 
+#include "analytics.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
 #include "core/periods.h"
@@ -97,6 +99,35 @@ void openingsWritten(const Database &db, int year, const QString &before)
 {
     if (PeriodService(db, {}).yearClosed(year) && openingsState(db, year) != before)
         carriedFromProvisional(db, year);
+}
+
+QMap<qint64, qint64> accountOpenings(const Database &db, int year, const QString &code)
+{
+    QMap<qint64, qint64> result;
+    db.each(QStringLiteral("SELECT COALESCE(partner_id, 0), SUM(amount_cents) FROM opening_balances WHERE fiscal_year = "
+                           "? AND account_code = ? GROUP BY 1 HAVING SUM(amount_cents) <> 0"),
+            {year, code}, [&](const SqlRow &q) { result.insert(q.integer(0), q.integer(1)); });
+    return result;
+}
+
+QMap<qint64, qint64> accountOpenings(const QList<OpeningSum> &rows, const QString &code)
+{
+    QMap<qint64, qint64> result;
+    for (const OpeningSum &row : rows)
+        if (row.account == code)
+            result[qMax<qint64>(row.partnerId, 0)] += row.balance.cents;
+    for (auto it = result.begin(); it != result.end();)
+        it = it.value() == 0 ? result.erase(it) : std::next(it);
+    return result;
+}
+
+std::optional<std::pair<QString, QDate>> transferredOpeningChanged(const Database &db, int year,
+                                                                   const QList<OpeningSum> &rows)
+{
+    for (const auto &[code, day] : transferredAccounts(db, year))
+        if (accountOpenings(rows, code) != accountOpenings(db, year, code))
+            return std::pair{code, day};
+    return std::nullopt;
 }
 
 Money OpeningBalanceService::difference(int year) const
@@ -333,6 +364,12 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
         if (!table.error.isEmpty())
             return fail(table.error);
         const qint64 count = table.count;
+        if (const auto changed = transferredOpeningChanged(db, year, table.sums))
+            return fail(QStringLiteral("Салдото на сметка %1 е прехвърлено по таблицата за съответствие към %2, а "
+                                       "импортът би променил началното ѝ салдо за %3 г. Първо сторнирайте "
+                                       "прехвърлянето.")
+                            .arg(changed->first, dateText(changed->second))
+                            .arg(year));
 
         const QString before = openingsState(db, year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});

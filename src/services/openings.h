@@ -3,10 +3,14 @@
 #include "core/database.h"
 #include "core/money.h"
 
+#include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -56,6 +60,15 @@ QString openingsState(const Database &db, int year);
 // openings already carried from the year into the next are to be carried again. Only a closed year's closing
 // balances are carried final: the openings after a year still open were carried provisional, or typed.
 void openingsWritten(const Database &db, int year, const QString &before);
+// The openings of one account, partner (0 for none) to amount: as stored for the year, or as in `rows`, where a
+// row of zero is none.
+QMap<qint64, qint64> accountOpenings(const Database &db, int year, const QString &code);
+QMap<qint64, qint64> accountOpenings(const QList<OpeningSum> &rows, const QString &code);
+// The first old account, in code order, whose balance a standing transfer of balances dated in the year moved with
+// the year's openings as they stand, and whose openings `rows` would change, with the transfer's date: a write of
+// those rows would leave the difference on it. Nothing when the rows keep them all.
+std::optional<std::pair<QString, QDate>> transferredOpeningChanged(const Database &db, int year,
+                                                                   const QList<OpeningSum> &rows);
 
 // The opening balances of each fiscal year, by account and partner.
 struct OpeningBalanceService {
