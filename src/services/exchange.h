@@ -23,13 +23,21 @@ struct ImportResult {
     qint32 documents = 0;
     qint32 skipped = 0; // documents of an exchange file that the company took from the same source before
     // Documents of an exchange file taken before whose status, date or lines the source has changed since: they are
-    // not taken again. Each as "МО 0000000005 от 20.03.2026".
+    // not taken again while their copy stands here. Each as "МО 0000000005 от 20.03.2026". One whose copy was
+    // reversed here is taken again as a new draft and counted in `documents`.
     QStringList changed;
+    // The same of documents taken before the company kept what they stood for: their lines or date differ from the
+    // copy here, changed at the source or here. Named as above.
+    QStringList differing;
     // The year's closes of an exchange file, which are not taken: the company closes its year itself. Named as above.
     QStringList leftOut;
-    // Documents taken before from the file's company, dated there within the file's period, that the file no longer
-    // holds (reversed, deleted or redated at the source): left here as they are and named as this company's copies
-    // read, "МО 0000000007 от 05.11.2026". A copy reversed here since is not named.
+    // The year's closes of an exchange file that an earlier import took as a document still standing here, a draft
+    // or posted: to be deleted or reversed. Named as `missing` names a copy.
+    QStringList closings;
+    // Documents taken before from the file's company, dated there within the file's period and by the day the file
+    // was written, that the file no longer holds (reversed, deleted or redated at the source): left here as they are
+    // and named as the source named them, with the number of the copy here when it has one,
+    // "ФА 0000001203 от 05.11.2026 (тук МО 0000000007)". A copy reversed here since is not named.
     QStringList missing;
     QString error; // empty on success, else the refusal shown to the user
 };

@@ -272,6 +272,14 @@ QString named(const QJsonObject &o)
         .simplified();
 }
 
+// A copy of a source's document as the import names it: the source's name of it, and the copy's number here when it
+// has one that name does not begin with, "ФА 0000001203 от 05.11.2026 (тук МО 0000000007)".
+QString copyNamed(const QString &label, const QString &type, const QString &number)
+{
+    const QString own = type + u' ' + number;
+    return number.isEmpty() || label.startsWith(own + u' ') ? label : label + QStringLiteral(" (тук %1)").arg(own);
+}
+
 // A document's books as the file holds them: its date and each journal line as it is saved here, a red line turned
 // round; an amount that is no money stays as written.
 QString figuresOf(const QJsonObject &o)
@@ -621,7 +629,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             progress(0, total);
         // The documents passed so far, saved or skipped, every few hundred and at the end.
         const auto told = [&] {
-            const auto passed = qint32(result.documents + result.skipped + result.changed.size() + result.leftOut.size());
+            const auto passed = qint32(result.documents + result.skipped + result.changed.size() + result.differing.size()
+                                       + result.leftOut.size() + result.closings.size());
             if (progress && (passed % ProgressStep == 0 || passed == total))
                 progress(passed, total);
         };
@@ -648,27 +657,55 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (keys.contains(key))
                 return fail(QStringLiteral("%1: същият документ е във файла повече от веднъж.").arg(label));
             keys.insert(key);
+            // What an earlier file brought of this document: its copy here, and whether the copy stands, a draft or
+            // posted and not reversed.
+            const QString digest = digestOf(o);
+            bool takenBefore = false;
+            bool standing = false;
+            qint64 copy = 0;
+            QVariant takenDigest;
+            QString copyType;
+            QString copyNumber;
+            QString copyLabel;
+            db.each(QStringLiteral("SELECT x.document_id, x.digest, d.type_code, COALESCE(d.number, ''), ")
+                        + reversal::live(QStringLiteral("d"))
+                        + QStringLiteral(", COALESCE(x.source_label, '') FROM exchange_documents x "
+                                         "JOIN documents d ON d.id = x.document_id WHERE x.source = ?"),
+                    {key}, [&](const SqlRow &r) {
+                        takenBefore = true;
+                        copy = r.integer(0);
+                        takenDigest = r.isNull(1) ? QVariant() : QVariant(r.text(1));
+                        copyType = r.text(2);
+                        copyNumber = r.text(3);
+                        standing = r.integer(4) != 0;
+                        copyLabel = r.text(5);
+                    });
             // The year's close is not taken: posted here it would close this company's year on the source's
-            // figures, past the close's own checks. The company closes its year itself.
+            // figures, past the close's own checks. The company closes its year itself; a copy an earlier build took
+            // and that still stands here is named, to be deleted or reversed.
             if (type == doctype::Closing) {
-                result.leftOut << named(o);
+                if (standing && copyType == doctype::Closing)
+                    result.closings << copyNamed(copyLabel, copyType, copyNumber);
+                else
+                    result.leftOut << named(o);
                 told();
                 continue;
             }
-            // One taken before is not taken again; when the source has changed it since, the import names it. A copy
-            // taken before its digest was kept is compared with the file as it stands here.
-            const QString digest = digestOf(o);
-            if (QSqlQuery taken = db.exec(QStringLiteral("SELECT document_id, digest FROM exchange_documents WHERE source = ?"),
-                                          {key});
-                taken.next()) {
-                const bool same = taken.value(1).isNull() ? figuresOf(db, taken.value(0).toLongLong()) == figuresOf(o)
-                                                          : taken.value(1).toString() == digest;
-                if (same)
-                    ++result.skipped;
-                else
-                    result.changed << named(o);
-                told();
-                continue;
+            // One taken before is not taken again; when the source has changed it since, the import names it, and
+            // takes the new version as a new draft when the copy was reversed here. A copy taken before its digest
+            // was kept can only be compared with the copy as it stands here, which this company may have edited.
+            if (takenBefore) {
+                const bool same = takenDigest.isNull() ? figuresOf(db, copy) == figuresOf(o) : takenDigest.toString() == digest;
+                if (same || standing) {
+                    if (same)
+                        ++result.skipped;
+                    else if (takenDigest.isNull())
+                        result.differing << named(o);
+                    else
+                        result.changed << named(o);
+                    told();
+                    continue;
+                }
             }
 
             auto known = types.find(type);
@@ -776,31 +813,38 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
                 return fail(QStringLiteral("%1: %2").arg(label, shown(saved.error)));
-            db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source, digest, source_company, "
-                                   "source_date) VALUES (?, ?, ?, ?, ?)"),
-                    {saved.id, key, digest, source, input.date.toString(Qt::ISODate)});
+            // A new version of one whose copy was reversed here takes the place of that copy under its key.
+            const QVariantList taking{saved.id, digest, source, input.date.toString(Qt::ISODate), named(o), key};
+            if (takenBefore)
+                db.exec(QStringLiteral("UPDATE exchange_documents SET document_id = ?, digest = ?, source_company = ?, "
+                                       "source_date = ?, source_label = ? WHERE source = ?"),
+                        taking);
+            else
+                db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, digest, source_company, source_date, "
+                                       "source_label, source) VALUES (?, ?, ?, ?, ?, ?)"),
+                        taking);
             ++result.documents;
             told();
         }
 
         // What was taken from this company before, dated there within the file's period, and the file no longer
-        // holds: reversed, deleted or redated at the source. The copies stay as they are, named as they read here;
-        // one reversed here since is left alone. A file that names no whole period names none.
+        // holds: reversed, deleted or redated at the source. The copies stay as they are, named as the source named
+        // them; one reversed here since is left alone. A file that names no whole period names none, and one written
+        // before the period's end nothing dated after the day it was written, which it could not hold.
         const QJsonObject period = objectOf(top.value(QStringLiteral("period")));
         const QDate from = dateOf(field(period, "from"));
-        const QDate to = dateOf(field(period, "to"));
+        QDate to = dateOf(field(period, "to"));
+        if (const QDate exported = dateOf(jsonscan::parse(top.value(QStringLiteral("exported"))).toString());
+            exported.isValid() && exported < to)
+            to = exported;
         if (from.isValid() && to.isValid() && from <= to)
-            db.each(QStringLiteral("SELECT x.source, d.type_code, COALESCE(d.number, ''), d.doc_date "
+            db.each(QStringLiteral("SELECT x.source, COALESCE(x.source_label, ''), d.type_code, COALESCE(d.number, '') "
                                    "FROM exchange_documents x JOIN documents d ON d.id = x.document_id "
                                    "WHERE x.source_company = ?1 AND x.source_date BETWEEN ?2 AND ?3 AND ")
-                        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+                        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY x.source_date, d.id"),
                     {source, from.toString(Qt::ISODate), to.toString(Qt::ISODate)}, [&](const SqlRow &r) {
-                        if (keys.contains(r.text(0)))
-                            return;
-                        const QString number = r.text(2);
-                        result.missing << r.text(1) + (number.isEmpty() ? QString() : u' ' + number)
-                                              + QStringLiteral(" от ")
-                                              + dateText(QDate::fromString(r.text(3), Qt::ISODate));
+                        if (!keys.contains(r.text(0)))
+                            result.missing << copyNamed(r.text(1), r.text(2), r.text(3));
                     });
 
         writeAudit(db, user,
@@ -818,10 +862,20 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                               : QStringLiteral(", променени при източника след внасянето: %1")
                                     .arg(countOf(result.changed.size(), QStringLiteral("документ"),
                                                  QStringLiteral("документа"))))
+                       + (result.differing.isEmpty()
+                              ? QString()
+                              : QStringLiteral(", различни от копието тук: %1")
+                                    .arg(countOf(result.differing.size(), QStringLiteral("документ"),
+                                                 QStringLiteral("документа"))))
                        + (result.leftOut.isEmpty()
                               ? QString()
                               : QStringLiteral(", невнесени приключвания на годината: %1")
                                     .arg(countOf(result.leftOut.size(), QStringLiteral("документ"),
+                                                 QStringLiteral("документа"))))
+                       + (result.closings.isEmpty()
+                              ? QString()
+                              : QStringLiteral(", приключвания на годината на източника, внесени по-рано: %1")
+                                    .arg(countOf(result.closings.size(), QStringLiteral("документ"),
                                                  QStringLiteral("документа"))))
                        + (result.missing.isEmpty()
                               ? QString()

@@ -94,10 +94,19 @@ QString doneText(DataKind kind, const ImportResult &r)
                + (r.changed.isEmpty()
                       ? QString()
                       : QStringLiteral(" Променени при източника след внасянето, не са внесени отново: %1.").arg(listed(r.changed)))
+               + (r.differing.isEmpty() ? QString()
+                                        : QStringLiteral(" Различават се от копието тук (при източника или тук), не са "
+                                                         "внесени отново: %1.")
+                                              .arg(listed(r.differing)))
                + (r.leftOut.isEmpty() ? QString()
                                       : QStringLiteral(" Приключването на годината не се внася (приключете годината в "
                                                        "тази фирма): %1.")
                                             .arg(listed(r.leftOut)))
+               + (r.closings.isEmpty() ? QString()
+                                       : QStringLiteral(" Внесено по-рано приключване на годината на другата фирма "
+                                                        "(изтрийте го или го сторнирайте, иначе ще приключи годината "
+                                                        "на тази фирма): %1.")
+                                             .arg(listed(r.closings)))
                + (r.missing.isEmpty()
                       ? QString()
                       : QStringLiteral(" Внесени преди, а липсват в този файл (сторнирани, изтрити или с друга дата при "

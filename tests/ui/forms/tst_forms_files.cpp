@@ -456,6 +456,25 @@ void TestFormsFiles::exchangeImport()
                                    .arg(c.app.periodStart().addDays(2).toString(QStringLiteral("dd.MM.yyyy")))
                                + closed);
 
+    // The order taken before what a document stood for was kept is only told apart from its copy here; the close an
+    // earlier build took as a draft ПС is named to be deleted or reversed.
+    c.db().exec(QStringLiteral("UPDATE exchange_documents SET digest = NULL WHERE source = '175074752' || char(10) || 'id 7'"));
+    c.db().exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, status, basis) VALUES ('ПС', "
+                               "(SELECT kind FROM doc_types WHERE code = 'ПС'), '%1-12-31', 'draft', 'Приключване')")
+                    .arg(c.app.periodStart().year()));
+    c.db().exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source, source_company, source_date, "
+                               "source_label) VALUES (last_insert_rowid(), '175074752' || char(10) || 'id 8', '175074752', "
+                               "'%1-12-31', 'ПС 0000000001 от 31.12.%1')")
+                    .arg(c.app.periodStart().year()));
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), sourced("1300.00"))));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 0 документа като чернови. "
+                                          "Различават се от копието тук (при източника или тук), не са внесени отново: "
+                                          "МО от %1. Внесено по-рано приключване на годината на другата фирма (изтрийте "
+                                          "го или го сторнирайте, иначе ще приключи годината на тази фирма): ПС "
+                                          "0000000001 от 31.12.%2.")
+                               .arg(c.app.periodStart().addDays(2).toString(QStringLiteral("dd.MM.yyyy")))
+                               .arg(c.app.periodStart().year()));
+
     // Another source's year, six orders taken; its file read again without them names them, the first five and how
     // many more, and leaves the first source's order out.
     const QString year = QString::number(c.app.periodStart().year());
