@@ -94,6 +94,7 @@ Table annualTaxView(const Context &ctx)
                  {QStringLiteral("Справка по чл. 73"), QStringLiteral("ui:declFile:spr73:") + y, false}};
     bool toSettle = false;
     bool settled = false;
+    bool ordered = false;
     Money income;
     Money insurance;
     Money withheld;
@@ -103,6 +104,7 @@ Table annualTaxView(const Context &ctx)
         t.rows << personRow(r);
         toSettle = toSettle || (r.main_employer && !r.settled_on.isValid());
         settled = settled || (r.settled_on.isValid() && r.posted);
+        ordered = ordered || r.document_id != 0;
         income += r.income_cents;
         insurance += r.insurance_cents;
         withheld += r.withheld_cents;
@@ -113,7 +115,8 @@ Table annualTaxView(const Context &ctx)
     }
     if (toSettle)
         t.buttons << HeaderButton{QStringLiteral("Изравни"), QStringLiteral("form:annualtax:") + y, true};
-    if (settled)
+    // A year settled without any difference is settled anew while a main employee's row is unsettled.
+    if (settled && (ordered || !toSettle))
         t.chips << Chip{QStringLiteral("Изравнен ✓"), false};
     if (!rows.isEmpty())
         t.rows << totalRow({cell(QStringLiteral("Общо")), cell(amount(income), QStringLiteral("right")),

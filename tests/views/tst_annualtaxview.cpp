@@ -204,6 +204,18 @@ void TestAnnualTaxView::zeroDifference()
     QCOMPARE(c.settle(QDate(2027, 1, 15)), 0);
     t = c.view(QStringLiteral("hr.at"));
     QCOMPARE(texts(t.rows.at(0)).mid(7), (QStringList{"", "Изравнен на 15.01.2027"}));
+    QCOMPARE(t.chips.size(), 1);
+    QCOMPARE(buttons(t).size(), 3);
+    // Вера, hired on 1 November, has 1,000.00 since (own 137.80, withheld 90.00): base 862.20, tax 86.22, 3.78 back.
+    // Ана's settlement without an order stands, but the year is to be settled again.
+    const qint64 vera = c.hire(QStringLiteral("Вера Колева"), QStringLiteral("hired_on = '2026-11-01'"));
+    c.pay(QStringLiteral("2026-11-30"), vera, 100000, 13780, 9000);
+    t = c.view(QStringLiteral("hr.at"));
+    QCOMPARE(texts(t.rows.at(0)).at(8), QStringLiteral("Изравнен на 15.01.2027"));
+    QCOMPARE(texts(t.rows.at(1)).mid(1), (QStringList{m("1 000,00"), "137,80", "", "862,20", "86,22", "90,00", "−3,78",
+                                                      "За възстановяване"}));
+    QVERIFY(t.chips.isEmpty());
+    QCOMPARE(buttons(t).last(), QStringLiteral("Изравни=form:annualtax:2026!"));
 }
 
 void TestAnnualTaxView::reliefsWithoutIncome()
