@@ -238,6 +238,32 @@ void equalisationDiscarded(const PostingContext &context, const Document &draft)
     dropEqualisation(context, draft.id, QStringLiteral("с изтриването на"));
 }
 
+// Whether the year's rows are each main employee's and match the year's income as it stands.
+bool settledAsItStands(const DeclarationService &service, const Database &db, int year)
+{
+    QSet<qint64> main;
+    for (const AnnualTaxRow &r : service.annualTax(year)) {
+        if (!r.main_employer)
+            continue;
+        if (!r.settled_on.isValid())
+            return false;
+        main.insert(r.employee_id);
+    }
+    QSet<qint64> stored;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT employee_id FROM annual_tax WHERE year = ?"), {year});
+    while (q.next())
+        stored.insert(q.value(0).toLongLong());
+    return stored == main;
+}
+
+bool sameGroups(const QList<Form6Group> &a, const QList<Form6Group> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Form6Group &x, const Form6Group &y) {
+        return x.month == y.month && x.year == y.year && x.date == y.date && x.kind == y.kind
+               && std::equal(std::begin(x.amounts), std::end(x.amounts), std::begin(y.amounts));
+    });
+}
+
 } // namespace
 
 QString declarations::equalisedIncome(const Database &db, int year, const QString &subject,
@@ -463,13 +489,19 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
     return rows;
 }
 
-OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool post) const
+NotedResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool post) const
 {
     if (const QString no = access::denied(db_, login_, rights::HrPost); !no.isEmpty())
         return fail(no);
     if (!date.isValid() || date <= QDate(year, 12, 31))
         return fail(QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(year));
-    return transact(db_, [&]() -> OpResult {
+    // What the files of a settlement replaced held, to tell those made before that the new one changes.
+    QList<QDate> taxMonths;
+    QList<QList<Form6Group>> taxBefore;
+    QByteArray reportBefore;
+    bool replaced = false;
+    QString note;
+    NotedResult out = transact(db_, [&]() -> OpResult {
         // Rows left by an order reversed or deleted before its storno took them back, with the year's rows
         // stored without a document.
         db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ? AND EXISTS (SELECT 1 FROM annual_tax s WHERE "
@@ -477,9 +509,17 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
                                 "FROM documents d WHERE d.id = s.document_id) OR ")
                      + reversal::reversed(QStringLiteral("s.document_id")) + QStringLiteral("))"),
                  {year});
-        // A settlement without any difference made no order, so nothing takes it back: it is settled anew, with what
-        // came into the year since.
-        if (equalisedWithoutOrder(db_, year)) {
+        // A settlement without any difference made no order, so nothing takes it back: it is settled anew once a
+        // person's row no longer matches the year's income or a main employee has none.
+        if (equalisedWithoutOrder(db_, year) && !settledAsItStands(*this, db_, year)) {
+            QSqlQuery q = db_.exec(QStringLiteral("SELECT DISTINCT settled_on FROM annual_tax WHERE year = ?"), {year});
+            while (q.next())
+                taxMonths << fromIsoDate(q.value(0).toString());
+            taxMonths << date;
+            for (const QDate &day : std::as_const(taxMonths))
+                taxBefore << form6Tax(day.year(), day.month());
+            reportBefore = report73(year, nullptr, nullptr);
+            replaced = true;
             db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ?"), {year});
             writeAudit(db_, login_,
                        QStringLiteral("Годишното изравняване на данъка за %1 г. без разлики се заменя с ново").arg(year));
@@ -539,8 +579,21 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
                    QStringLiteral("Годишно изравняване на данъка за %1 г.: %2")
                        .arg(year)
                        .arg(countOf(rows.size(), QStringLiteral("лице"), QStringLiteral("лица"))));
+        if (replaced) {
+            QList<QDate> changedMonths;
+            for (qsizetype i = 0; i < taxMonths.size(); ++i) {
+                if (!sameGroups(form6Tax(taxMonths.at(i).year(), taxMonths.at(i).month()), taxBefore.at(i)))
+                    changedMonths << taxMonths.at(i);
+            }
+            const bool reportChanged = report73(year, nullptr, nullptr) != reportBefore;
+            note = filesMadeBefore(changedMonths, reportChanged ? QList<int>{year} : QList<int>{})
+                       .join(QLatin1Char(' '));
+        }
         return OpResult{documentId, {}};
     });
+    if (out.ok())
+        out.note = note;
+    return out;
 }
 
 QByteArray DeclarationService::report73(int year, QString *error, int *count, QSet<qint64> *named) const

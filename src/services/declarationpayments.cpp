@@ -52,6 +52,43 @@ QDate DeclarationService::paidOn(int year, int month) const
             .toString());
 }
 
+QStringList DeclarationService::filesMadeBefore(const QList<QDate> &taxMonths, const QList<int> &reportYears) const
+{
+    QStringList notes;
+    QList<int> months;
+    for (const QDate &day : taxMonths) {
+        if (!day.isValid() || months.contains(day.year() * 100 + day.month()))
+            continue;
+        months << day.year() * 100 + day.month();
+        if (!lastFile(QStringLiteral("D6TAX"), day.year(), day.month()))
+            continue;
+        const QString label = day.toString(QStringLiteral("MM.yyyy"));
+        notes << (form6Tax(day.year(), day.month()).isEmpty()
+                      ? QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната, а през "
+                                       "месеца вече няма удържан данък: коригирайте подадената декларация в "
+                                       "портала на НАП.")
+                            .arg(label)
+                      : QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната: създайте "
+                                       "я отново.")
+                            .arg(label));
+    }
+    QList<int> years;
+    for (const int y : reportYears) {
+        if (years.contains(y))
+            continue;
+        years << y;
+        if (!lastFile(QStringLiteral("SPR73"), y, 0))
+            continue;
+        notes << (annualTax(y).isEmpty()
+                      ? QStringLiteral("Справката по чл. 73 за %1 г. е създадена преди промяната, а през годината "
+                                       "вече няма изплатени доходи: коригирайте подадената справка в портала на НАП.")
+                            .arg(y)
+                      : QStringLiteral("Справката по чл. 73 за %1 г. е създадена преди промяната: създайте я отново.")
+                            .arg(y));
+    }
+    return notes;
+}
+
 PaidOnChange DeclarationService::setPaidOn(int year, int month, const QDate &date) const
 {
     QString note;
@@ -100,35 +137,8 @@ PaidOnChange DeclarationService::setPaidOn(int year, int month, const QDate &dat
         // income report of a year the pay left or came to.
         if (sameMonth)
             return OpResult{};
-        QStringList notes;
-        for (const QDate &day : {before, date}) {
-            if (!day.isValid() || !lastFile(QStringLiteral("D6TAX"), day.year(), day.month()))
-                continue;
-            const QString label = day.toString(QStringLiteral("MM.yyyy"));
-            notes << (form6Tax(day.year(), day.month()).isEmpty()
-                          ? QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната, а през "
-                                           "месеца вече няма удържан данък: коригирайте подадената декларация в "
-                                           "портала на НАП.")
-                                .arg(label)
-                          : QStringLiteral("Декларация обр. 6 за данъка за %1 е създадена преди промяната: създайте "
-                                           "я отново.")
-                                .arg(label));
-        }
-        if (counted != date.year()) {
-            for (const int y : {counted, date.year()}) {
-                if (!lastFile(QStringLiteral("SPR73"), y, 0))
-                    continue;
-                notes << (annualTax(y).isEmpty()
-                              ? QStringLiteral("Справката по чл. 73 за %1 г. е създадена преди промяната, а през "
-                                               "годината вече няма изплатени доходи: коригирайте подадената справка "
-                                               "в портала на НАП.")
-                                    .arg(y)
-                              : QStringLiteral("Справката по чл. 73 за %1 г. е създадена преди промяната: създайте я "
-                                               "отново.")
-                                    .arg(y));
-            }
-        }
-        note = notes.join(QLatin1Char(' '));
+        note = filesMadeBefore({before, date}, counted != date.year() ? QList<int>{counted, date.year()} : QList<int>{})
+                   .join(QLatin1Char(' '));
         return OpResult{};
     });
     if (out.ok())

@@ -166,14 +166,16 @@ struct BenefitRow {
     QDate issued_on;
 };
 
-// What marking the day a payroll's salaries were paid has written: the result, and what the user should know though
-// it is no refusal (the tax declarations made before for the months it moved the tax between, the income reports for
-// the years it moved the pay between); empty when nothing.
-struct PaidOnChange : OpResult {
-    PaidOnChange(OpResult result = {}) : OpResult(std::move(result)) {}
+// What a change of the payroll's declarations has written: the result, and what the user should know though it is
+// no refusal (the declaration files made before that the change leaves behind); empty when nothing.
+struct NotedResult : OpResult {
+    NotedResult(OpResult result = {}) : OpResult(std::move(result)) {}
 
     QString note;
 };
+// Marking the day a payroll's salaries were paid: the tax declarations made before for the months it moved the tax
+// between, the income reports for the years it moved the pay between.
+using PaidOnChange = NotedResult;
 
 // The outcome of writing a declaration file.
 struct DeclarationExport {
@@ -333,12 +335,17 @@ public:
     // none (nothing is written then). A failure leaves an earlier file of that name as it was.
     OpResult exportCertificates(int year, const QString &path,
                                 const std::function<QByteArray(QList<qint64> *persons)> &make) const;
-    OpResult settleAnnualTax(int year, const QDate &date, bool post) const;
+    // A year settled without any difference is settled anew once a person's row no longer matches the year's income
+    // or a main employee has none; the note names the files made before that the new settlement changes.
+    NotedResult settleAnnualTax(int year, const QDate &date, bool post) const;
     // The art. 73 report of the year as the bytes of its XML file, the employees it names into *named; empty with
     // the error on a refusal.
     QByteArray report73(int year, QString *error, int *count, QSet<qint64> *named = nullptr) const;
 
 private:
+    // What to tell of the files made before of the tax months and income-report years a change has altered.
+    QStringList filesMadeBefore(const QList<QDate> &taxMonths, const QList<int> &reportYears) const;
+
     const Database &db_;
     QString login_;
 };

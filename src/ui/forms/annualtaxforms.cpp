@@ -94,12 +94,16 @@ QVariantMap settleForm(const Env &env, const QString &arg)
 QVariantMap settleSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     const QDate day = dateValue(values, QStringLiteral("date"));
-    const OpResult r = DeclarationService{env.db, env.user}.settleAnnualTax(yearOf(arg), day,
-                                                                            flag(values, QStringLiteral("post")));
-    return done(env, r,
-                r.id != 0 ? QStringLiteral("Годишният данък за %1 г. е изравнен: създаден е мемориален ордер%2.")
-                                .arg(arg, datedIn(day, env.period))
-                          : QStringLiteral("Годишният данък за %1 г. е изравнен без разлики.").arg(arg));
+    const NotedResult r = DeclarationService{env.db, env.user}.settleAnnualTax(yearOf(arg), day,
+                                                                               flag(values, QStringLiteral("post")));
+    const QString message = r.id != 0 ? QStringLiteral("Годишният данък за %1 г. е изравнен: създаден е мемориален "
+                                                       "ордер%2.")
+                                            .arg(arg, datedIn(day, env.period))
+                                      : QStringLiteral("Годишният данък за %1 г. е изравнен без разлики.").arg(arg);
+    // The files made before that the settlement anew changes are named where the dialog closes.
+    if (r.ok() && !r.note.isEmpty())
+        return doneWithRemark(env, message + QLatin1Char(' ') + r.note);
+    return done(env, r, message);
 }
 
 } // namespace
