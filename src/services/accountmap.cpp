@@ -19,9 +19,12 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
+#include <optional>
 
 namespace tuvel {
 
@@ -140,6 +143,100 @@ QMap<QString, int> earlierYears(const Database &db, int year)
     return result;
 }
 
+// Why a transfer of balances dated `date` may not be made or posted yet; empty when it may.
+QString transferRefusal(const Database &db, const QString &user, const QDate &date)
+{
+    // The balances are read to the date and the old accounts then take nothing more: a line after the date
+    // would stay on its old account.
+    if (const QString later = laterLinesRefusal(db, date); !later.isEmpty())
+        return later;
+
+    // The year's balance holds the earlier years' through their carry into its openings alone, and the amounts
+    // in a currency come from every year: a part in a currency from before the year waits for that carry.
+    const QHash<QString, CurrencyParts> earlier = currencyParts(db, QDate(date.year(), 1, 1).addDays(-1));
+    QStringList earlierKeys = earlier.keys();
+    std::sort(earlierKeys.begin(), earlierKeys.end());
+    const ClosingService closing{db, user};
+    QHash<int, bool> uncarriedYears;
+    const auto uncarried = [&](int year) {
+        auto known = uncarriedYears.find(year);
+        if (known == uncarriedYears.end())
+            known = uncarriedYears.insert(year, !closing.uncarriedReason(year).isEmpty());
+        return *known;
+    };
+    for (const QString &key : std::as_const(earlierKeys)) {
+        const CurrencyParts &parts = *earlier.constFind(key);
+        if (!parts.holdsAny())
+            continue;
+        for (int year = parts.firstYear + 1; year <= date.year(); ++year) {
+            if (uncarried(year))
+                return QStringLiteral("Сметка %1 има салдо във валута от предходни години: първо прехвърлете салдата "
+                                      "на %2 г. в началните салда за %3 г.")
+                    .arg(key.section(QLatin1Char('|'), 0, 0))
+                    .arg(year - 1)
+                    .arg(year);
+        }
+    }
+    // So does a euro balance of a balance-sheet account: the transfer reads the year's openings, which hold the
+    // earlier years only as far as they were carried, and a later carry would put what they miss back on the old
+    // account, made inactive. A year with no openings waits for its carry where the account ends the year before
+    // with a balance. Openings carried provisionally, or marked to be carried again, are to be what the carry of
+    // the year before writes now: partner by partner where the account is kept by partner and they name the
+    // partners, else in total. Typed or imported openings stand as they are.
+    QHash<int, bool> provisionalYears;
+    QHash<int, QSet<QString>> heldAtEnd;
+    QHash<int, QList<OpeningSum>> carried;
+    std::optional<QList<QString>> partnerKept;
+    const auto outOfDate = [&](int year, const QString &code) {
+        auto provisional = provisionalYears.find(year);
+        if (provisional == provisionalYears.end())
+            provisional = provisionalYears.insert(year, closing.provisionalOpenings(year));
+        if (!*provisional) {
+            if (!uncarried(year))
+                return false;
+            auto held = heldAtEnd.find(year - 1);
+            if (held == heldAtEnd.end()) {
+                QSet<QString> codes;
+                const QHash<QString, Amounts> ends =
+                    Reports{db, false}.partnerAmounts(ReportRange{QDate(year - 1, 1, 1), QDate(year - 1, 12, 31)});
+                for (auto end = ends.cbegin(); end != ends.cend(); ++end)
+                    if (end->closing().cents != 0)
+                        codes.insert(end.key().section(QLatin1Char('|'), 0, 0));
+                held = heldAtEnd.insert(year - 1, codes);
+            }
+            return held->contains(code);
+        }
+        auto rows = carried.find(year - 1);
+        if (rows == carried.end())
+            rows = carried.insert(year - 1, closing.carriedOpenings(year - 1));
+        const QMap<qint64, qint64> stored = accountOpenings(db, year, code);
+        const QMap<qint64, qint64> due = accountOpenings(*rows, code);
+        if (!partnerKept)
+            partnerKept = Reports{db, false}.partnerAccounts();
+        const bool byPartner = partnerKept->contains(code)
+                               && std::any_of(stored.keyBegin(), stored.keyEnd(), [](qint64 partner) { return partner != 0; });
+        if (byPartner)
+            return stored != due;
+        const auto total = [](const QMap<qint64, qint64> &amounts) {
+            return std::accumulate(amounts.cbegin(), amounts.cend(), qint64{0});
+        };
+        return total(stored) != total(due);
+    };
+    const QMap<QString, int> firstYears = earlierYears(db, date.year());
+    for (auto it = firstYears.cbegin(); it != firstYears.cend(); ++it) {
+        if (!accclass::balance(it.key()))
+            continue;
+        for (int year = it.value() + 1; year <= date.year(); ++year)
+            if (outOfDate(year, it.key()))
+                return QStringLiteral("Сметка %1 има салдо от предходни години: първо прехвърлете салдата на %2 г. в "
+                                      "началните салда за %3 г.")
+                    .arg(it.key())
+                    .arg(year - 1)
+                    .arg(year);
+    }
+    return {};
+}
+
 } // namespace
 
 OpResult AnalyticsService::saveMap(qint64 id, const QString &oldCode, const QString &newCode,
@@ -228,58 +325,8 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         if (newOf.isEmpty())
             return fail(QStringLiteral("Таблицата за съответствие е празна."));
 
-        // The balances are read to the date and the old accounts then take nothing more: a line after the date
-        // would stay on its old account.
-        if (const QString later = laterLinesRefusal(db, date); !later.isEmpty())
-            return fail(later);
-
-        // The year's balance holds the earlier years' through their carry into its openings alone, and the amounts
-        // in a currency come from every year: a part in a currency from before the year waits for that carry.
-        const QHash<QString, CurrencyParts> earlier = currencyParts(db, QDate(date.year(), 1, 1).addDays(-1));
-        QStringList earlierKeys = earlier.keys();
-        std::sort(earlierKeys.begin(), earlierKeys.end());
-        const ClosingService closing{db, user};
-        QHash<int, bool> uncarriedYears;
-        const auto uncarried = [&](int year) {
-            auto known = uncarriedYears.find(year);
-            if (known == uncarriedYears.end())
-                known = uncarriedYears.insert(year, !closing.uncarriedReason(year).isEmpty());
-            return *known;
-        };
-        for (const QString &key : std::as_const(earlierKeys)) {
-            const CurrencyParts &parts = *earlier.constFind(key);
-            if (!parts.holdsAny())
-                continue;
-            for (int year = parts.firstYear + 1; year <= date.year(); ++year) {
-                if (uncarried(year))
-                    return fail(QStringLiteral("Сметка %1 има салдо във валута от предходни години: първо прехвърлете "
-                                               "салдата на %2 г. в началните салда за %3 г.")
-                                    .arg(key.section(QLatin1Char('|'), 0, 0))
-                                    .arg(year - 1)
-                                    .arg(year));
-            }
-        }
-        // So does a euro balance of a balance-sheet account: the transfer reads the year's openings, which hold the
-        // earlier years only as far as they were carried, and a later carry would put what they miss back on the old
-        // account, made inactive. Year by year from its first, the account's openings are to be what the carry of
-        // the year before writes, partner by partner.
-        QHash<int, QList<OpeningSum>> carried;
-        const QMap<QString, int> firstYears = earlierYears(db, date.year());
-        for (auto it = firstYears.cbegin(); it != firstYears.cend(); ++it) {
-            if (!accclass::balance(it.key()))
-                continue;
-            for (int year = it.value() + 1; year <= date.year(); ++year) {
-                auto rows = carried.find(year - 1);
-                if (rows == carried.end())
-                    rows = carried.insert(year - 1, closing.carriedOpenings(year - 1));
-                if (accountOpenings(*rows, it.key()) != accountOpenings(db, year, it.key()))
-                    return fail(QStringLiteral("Сметка %1 има салдо от предходни години: първо прехвърлете салдата на "
-                                               "%2 г. в началните салда за %3 г.")
-                                    .arg(it.key())
-                                    .arg(year - 1)
-                                    .arg(year));
-            }
-        }
+        if (const QString waits = transferRefusal(db, user, date); !waits.isEmpty())
+            return fail(waits);
 
         const QHash<QString, Amounts> amounts = Reports{db, false}.partnerAmounts(yearTo(date));
         const QHash<QString, CurrencyParts> inCurrency = currencyParts(db, date);

@@ -162,6 +162,52 @@ private slots:
         QCOMPARE(b.closing(account, day).cents, 0);
     }
 
+    // Openings not carried stand as they are. Imported: 411 (Алфа ООД) takes Дт 1 200,00 on 15.12.2025 against 702
+    // 1 000,00 and 4532 200,00, 2025 is neither closed nor carried, and 2026 opens from the old ledger with 411 Алфа
+    // Дт 5 000,00 (that invoice within it) against 503: the transfer of 31.01.2026 moves the 5 000,00. Flagged
+    // after the carry: 411 takes 200,00 of Алфа on 05.11.2026 while not kept by partner, carried provisionally with
+    // the result of 50,00 of 702, and is then kept by partner: the openings hold the same 200,00 without the partner,
+    // and the transfer of 31.01.2027 moves them.
+    void transferTakesOpeningsAsTheyStand_data()
+    {
+        QTest::addColumn<bool>("imported");
+        QTest::addColumn<QStringList>("moved");
+        QTest::newRow("openings imported from the old ledger") << true << QStringList{"4111/411 500000 1"};
+        QTest::newRow("a partner flag set after the carry") << false << QStringList{"4111/411 20000 0"};
+    }
+    void transferTakesOpeningsAsTheyStand()
+    {
+        QFETCH(bool, imported);
+        QFETCH(QStringList, moved);
+        Books b;
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ООД"));
+        QCOMPARE(alfa, 1);
+        const QString kept = QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('411', "
+                                            "'partner')");
+        QDate day;
+        if (imported) {
+            b.db->exec(kept);
+            b.document(QDate(2025, 12, 15), {b.line("411", "702", 100000, alfa), b.line("411", "4532", 20000, alfa)});
+            const OpResult r = OpeningBalanceService{b.d(), User}.importCsv(
+                2026, QStringLiteral("411;Алфа ООД;5000,00;\n503;;;5000,00\n"), false);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            day = QDate(2026, 1, 31);
+        } else {
+            b.document(QDate(2026, 11, 1), {b.line("503", "702", 5000)});
+            b.document(QDate(2026, 11, 5), {b.line("411", "503", 20000, alfa)});
+            b.carry(2026, true);
+            QCOMPARE(b.openings(2027), (QStringList{"123 0 -5000", "411 0 20000", "503 0 -15000"}));
+            b.db->exec(kept);
+            day = QDate(2027, 1, 31);
+        }
+        QCOMPARE(b.service().saveMap(0, QStringLiteral("411"), QStringLiteral("4111"), {}).error, QString());
+        const OpResult transfer = b.service().transferBalances(day, true);
+        QVERIFY2(transfer.ok(), qPrintable(transfer.error));
+        QCOMPARE(b.lines(transfer.id), moved);
+        QCOMPARE(b.closing(QStringLiteral("411"), day).cents, 0);
+        QVERIFY(!b.active(QStringLiteral("411")));
+    }
+
     // 498 takes Дт 1 000,00 on 10.12.2026, carried into 2027; the transfer as of 31.12.2026 moves it to 4981 and
     // leaves the openings of 2027 waiting to be carried again, as the checklist of January 2027 says. Carried again,
     // 2027 opens 4981 at 1 000,00 and 498 at nothing (the transfer of 2026 does not hold the carry). Its storno of
