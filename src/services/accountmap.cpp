@@ -14,6 +14,7 @@
 #include "currencies.h"
 #include "documents.h"
 #include "openings.h"
+#include "postingeffects.h"
 #include "reports.h"
 #include "support.h"
 
@@ -395,8 +396,6 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
                     {id});
             for (auto it = newOf.cbegin(); it != newOf.cend(); ++it)
                 db.exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = ?"), {it.key()});
-            // The year's closing balances change: openings already carried from it wait to be carried again.
-            carriedFromProvisional(db, date.year());
             writeAudit(db, user,
                        QStringLiteral("Салдата са прехвърлени по таблицата за съответствие; старите сметки са неактивни"),
                        QStringLiteral("document"), id);
@@ -404,6 +403,31 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         return OpResult{id, QString()};
     });
 }
+
+namespace {
+
+bool isTransfer(const Document &doc)
+{
+    return doc.typeCode == doctype::Memorial && doc.basis == TransferBasis;
+}
+
+// A transfer posted by any way, its draft from the documents too, waits as the transfer itself does.
+QString transferPosting(const PostingContext &context, const Document &doc)
+{
+    return isTransfer(doc) ? transferRefusal(context.database, context.user, doc.date) : QString();
+}
+
+// The year's closing balances change: openings already carried from it wait to be carried again.
+void transferPosted(const PostingContext &context, const Document &doc)
+{
+    if (isTransfer(doc))
+        carriedFromProvisional(context.database, doc.date.year());
+}
+
+} // namespace
+
+extern const PostingEffect transferEffect;
+const PostingEffect transferEffect{.check = &transferPosting, .post = &transferPosted};
 
 void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId, const QDate &date) const
 {

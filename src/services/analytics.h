@@ -143,8 +143,9 @@ struct AnalyticsService {
     QList<AccountMapRow> map(const QDate &date) const;
     // Moves every old account's balance at the date to its new account, partner by partner, in one memorial
     // order, each part in a currency with its amount in that currency; a posted transfer makes the old accounts
-    // inactive and keeps which it made so, and marks the openings already carried from its year into the next as to
-    // be carried again. Returns the document's id.
+    // inactive and keeps which it made so. Posting the transfer, here or from its draft, waits as the transfer does
+    // and marks the openings already carried from its year into the next as to be carried again. Returns the
+    // document's id.
     OpResult transferBalances(const QDate &date, bool post) const;
     // Within the storno `stornoId`, dated `date`, of a posted transfer: makes active again the old accounts that the
     // transfer made inactive, with its audit record, and marks the openings already carried from the storno's year

@@ -24,7 +24,8 @@ namespace tuvel {
     X(accrualEffect)                                                                                                  \
     X(budgetOrdersEffect)                                                                                             \
     X(leavePayEffect)                                                                                                 \
-    X(bankStatementEffect)
+    X(bankStatementEffect)                                                                                            \
+    X(transferEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

@@ -208,6 +208,49 @@ private slots:
         QVERIFY(!b.active(QStringLiteral("411")));
     }
 
+    // 498 takes Дт 1 000,00 on 10.12.2026, carried into 2027. The transfer as of 31.12.2026 saved as a draft and
+    // posted from the documents leaves the openings of 2027 to be carried again, and the carry opens 4981 at
+    // 1 000,00 and 498 at nothing. Where 498 took a line on 05.01.2027 after the draft was saved, the posting is
+    // refused as the transfer itself is, and writes nothing.
+    void transferPostedFromADraft_data()
+    {
+        QTest::addColumn<bool>("lineAfter");
+        QTest::newRow("posted") << false;
+        QTest::newRow("a line after its date") << true;
+    }
+    void transferPostedFromADraft()
+    {
+        QFETCH(bool, lineAfter);
+        Books b;
+        b.document(QDate(2026, 12, 10), {b.line("498", "503", 100000)});
+        b.carry(2026);
+        QCOMPARE(b.openings(2027), (QStringList{"498 0 100000", "503 0 -100000"}));
+        QCOMPARE(b.closing().provisionalReason(2027), QString());
+        QCOMPARE(b.service().saveMap(0, QStringLiteral("498"), QStringLiteral("4981"), {}).error, QString());
+        const OpResult draft = b.service().transferBalances(QDate(2026, 12, 31), false);
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+        QCOMPARE(b.lines(draft.id), QStringList{"4981/498 100000 0"});
+
+        if (lineAfter) {
+            b.document(QDate(2027, 1, 5), {b.line("503", "498", 1000)});
+            const int audits = b.audits();
+            QCOMPARE(b.documents().post(draft.id).error,
+                     QStringLiteral("Сметка 498 има осчетоводени записвания след 31.12.2026, последното на 05.01.2027: "
+                                    "прехвърлете салдата към 05.01.2027 или по-късна дата."));
+            QCOMPARE(b.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {draft.id}).toString(),
+                     QStringLiteral("draft"));
+            QCOMPARE(b.audits(), audits);
+            QCOMPARE(b.closing().provisionalReason(2027), QString());
+            return;
+        }
+        const OpResult posted = b.documents().post(draft.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.closing().provisionalReason(2027), QStringLiteral("2026 г. не е приключена"));
+        b.carry(2026);
+        QCOMPARE(b.openings(2027), (QStringList{"4981 0 100000", "503 0 -100000"}));
+        QCOMPARE(b.closing().provisionalReason(2027), QString());
+    }
+
     // 498 takes Дт 1 000,00 on 10.12.2026, carried into 2027; the transfer as of 31.12.2026 moves it to 4981 and
     // leaves the openings of 2027 waiting to be carried again, as the checklist of January 2027 says. Carried again,
     // 2027 opens 4981 at 1 000,00 and 498 at nothing (the transfer of 2026 does not hold the carry). Its storno of
