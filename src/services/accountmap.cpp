@@ -33,8 +33,6 @@ namespace {
 
 const QString ManageRight = rights::NomManage;
 const QString AccountEntity = QStringLiteral("account");
-// The basis of the transfer's memorial order, which tells the document apart.
-const QString TransferBasis = QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");
 
 // The account exists, takes entries and, when asked, is active.
 bool postable(const Database &db, const QString &code, bool requireActive)
@@ -381,7 +379,7 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
-        input.basis = TransferBasis;
+        input.basis = transferBasis();
         DocumentService documents(db, user,
                                         PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
                                                         QStringLiteral("4531"), QStringLiteral("4532")});
@@ -408,7 +406,7 @@ namespace {
 
 bool isTransfer(const Document &doc)
 {
-    return doc.typeCode == doctype::Memorial && doc.basis == TransferBasis;
+    return doc.typeCode == doctype::Memorial && doc.basis == transferBasis();
 }
 
 // A transfer posted by any way, its draft from the documents too, waits as the transfer itself does.
@@ -432,7 +430,7 @@ const PostingEffect transferEffect{.check = &transferPosting, .post = &transferP
 void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId, const QDate &date) const
 {
     if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ? AND type_code = ? AND basis = ?)"),
-                   {transferId, doctype::Memorial, TransferBasis})
+                   {transferId, doctype::Memorial, transferBasis()})
              .toBool())
         return;
     // The storno's year ends otherwise than the openings carried from it read.
@@ -450,25 +448,6 @@ void AnalyticsService::stornoTransfer(qint64 transferId, qint64 stornoId, const 
                QStringLiteral("Сторно на прехвърлянето на салда: сметките %1 са отново активни")
                    .arg(codes.join(QStringLiteral(", "))),
                QStringLiteral("document"), stornoId);
-}
-
-QList<std::pair<QString, QDate>> transferredAccounts(const Database &db, int year)
-{
-    // The transfers that stand, dated in the year: the accounts each made inactive, and the old side of each of
-    // its lines between an old account and its new one.
-    const QString standing = QStringLiteral("d.status = ?1 AND substr(d.doc_date, 1, 4) = ?2 AND ")
-                             + reversal::notReversed(QStringLiteral("d.id"));
-    QList<std::pair<QString, QDate>> result;
-    db.each(QStringLiteral("SELECT code, MIN(day) FROM (SELECT t.account_code AS code, d.doc_date AS day FROM "
-                           "transfer_accounts t JOIN documents d ON d.id = t.document_id WHERE %1 UNION ALL SELECT "
-                           "m.old_code, d.doc_date FROM documents d JOIN entries e ON e.document_id = d.id JOIN "
-                           "account_map m ON (m.old_code = e.credit_code AND m.new_code = e.debit_code) OR (m.old_code "
-                           "= e.debit_code AND m.new_code = e.credit_code) WHERE d.type_code = ?3 AND d.basis = ?4 AND "
-                           "%1) GROUP BY code ORDER BY code")
-                .arg(standing),
-            {docstatus::Posted, QString::number(year), doctype::Memorial, TransferBasis},
-            [&](const SqlRow &q) { result.append({q.text(0), QDate::fromString(q.text(1), Qt::ISODate)}); });
-    return result;
 }
 
 } // namespace tuvel

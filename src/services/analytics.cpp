@@ -585,4 +585,28 @@ std::optional<DimensionValue> AnalyticsService::value(qint64 id) const
                           q.value(4).toBool()};
 }
 
+QString transferBasis()
+{
+    return QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");
+}
+
+QList<std::pair<QString, QDate>> transferredAccounts(const Database &db, int year)
+{
+    // The transfers that stand, dated in the year: the accounts each made inactive, and the old side of each of
+    // its lines between an old account and its new one.
+    const QString standing = QStringLiteral("d.status = ?1 AND substr(d.doc_date, 1, 4) = ?2 AND ")
+                             + reversal::notReversed(QStringLiteral("d.id"));
+    QList<std::pair<QString, QDate>> result;
+    db.each(QStringLiteral("SELECT code, MIN(day) FROM (SELECT t.account_code AS code, d.doc_date AS day FROM "
+                           "transfer_accounts t JOIN documents d ON d.id = t.document_id WHERE %1 UNION ALL SELECT "
+                           "m.old_code, d.doc_date FROM documents d JOIN entries e ON e.document_id = d.id JOIN "
+                           "account_map m ON (m.old_code = e.credit_code AND m.new_code = e.debit_code) OR (m.old_code "
+                           "= e.debit_code AND m.new_code = e.credit_code) WHERE d.type_code = ?3 AND d.basis = ?4 AND "
+                           "%1) GROUP BY code ORDER BY code")
+                .arg(standing),
+            {docstatus::Posted, QString::number(year), doctype::Memorial, transferBasis()},
+            [&](const SqlRow &q) { result.append({q.text(0), QDate::fromString(q.text(1), Qt::ISODate)}); });
+    return result;
+}
+
 } // namespace tuvel

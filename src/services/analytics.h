@@ -158,6 +158,9 @@ struct AnalyticsService {
     std::optional<DimensionValue> value(qint64 id) const;
 };
 
+// The basis of a transfer's memorial order, which tells the document apart.
+QString transferBasis();
+
 // The old accounts that a posted transfer of balances by the account map dated in the year, not reversed, moved a
 // balance of or made inactive, in code order, each with the date of the first such transfer.
 QList<std::pair<QString, QDate>> transferredAccounts(const Database &db, int year);
