@@ -847,41 +847,25 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                             result.missing << copyNamed(r.text(1), r.text(2), r.text(3));
                     });
 
+        // ", <what>: N документа" for a count of documents that is not 0.
+        const auto clause = [](qsizetype n, const QString &what) {
+            return n == 0 ? QString()
+                          : QStringLiteral(", %1: %2")
+                                .arg(what, countOf(n, QStringLiteral("документ"), QStringLiteral("документа")));
+        };
         writeAudit(db, user,
                    QStringLiteral("Импорт на данни за обмен: %1, %2, %3, %4")
                        .arg(countOf(result.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
                             countOf(result.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
                             countOf(result.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
                             countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа")))
-                       + (result.skipped == 0
-                              ? QString()
-                              : QStringLiteral(", вече внесени и пропуснати: %1")
-                                    .arg(countOf(result.skipped, QStringLiteral("документ"), QStringLiteral("документа"))))
-                       + (result.changed.isEmpty()
-                              ? QString()
-                              : QStringLiteral(", променени при източника след внасянето: %1")
-                                    .arg(countOf(result.changed.size(), QStringLiteral("документ"),
-                                                 QStringLiteral("документа"))))
-                       + (result.differing.isEmpty()
-                              ? QString()
-                              : QStringLiteral(", различни от копието тук: %1")
-                                    .arg(countOf(result.differing.size(), QStringLiteral("документ"),
-                                                 QStringLiteral("документа"))))
-                       + (result.leftOut.isEmpty()
-                              ? QString()
-                              : QStringLiteral(", невнесени приключвания на годината: %1")
-                                    .arg(countOf(result.leftOut.size(), QStringLiteral("документ"),
-                                                 QStringLiteral("документа"))))
-                       + (result.closings.isEmpty()
-                              ? QString()
-                              : QStringLiteral(", приключвания на годината на източника, внесени по-рано: %1")
-                                    .arg(countOf(result.closings.size(), QStringLiteral("документ"),
-                                                 QStringLiteral("документа"))))
-                       + (result.missing.isEmpty()
-                              ? QString()
-                              : QStringLiteral(", внесени преди и липсващи в този файл: %1")
-                                    .arg(countOf(result.missing.size(), QStringLiteral("документ"),
-                                                 QStringLiteral("документа")))));
+                       + clause(result.skipped, QStringLiteral("вече внесени и пропуснати"))
+                       + clause(result.changed.size(), QStringLiteral("променени при източника след внасянето"))
+                       + clause(result.differing.size(), QStringLiteral("различни от копието тук"))
+                       + clause(result.leftOut.size(), QStringLiteral("невнесени приключвания на годината"))
+                       + clause(result.closings.size(),
+                                QStringLiteral("приключвания на годината на източника, внесени по-рано"))
+                       + clause(result.missing.size(), QStringLiteral("внесени преди и липсващи в този файл")));
         return OpResult{};
     });
     return done.ok() ? result : refused(done.error);

@@ -1,7 +1,7 @@
 // The exchange file: the demo company's year out and into an empty company, the file's shape, what reading adds
 // and what it refuses with the company file left as it was.
 
-#include "postfixture.h"
+#include "exchangefixture.h"
 
 #include "core/access.h"
 #include "core/textbound.h"
@@ -20,20 +20,7 @@ using namespace tuvel::test;
 
 namespace {
 
-const QString User = QStringLiteral("Мария Георгиева");
-
-QList<QStringList> rowsOf(const Database &db, const QString &sql)
-{
-    QList<QStringList> rows;
-    QSqlQuery q = db.exec(sql);
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        rows << row;
-    }
-    return rows;
-}
+const QString &User = ExchangeUser;
 
 const QString Accounts = QStringLiteral("SELECT code, name, kind, COALESCE(parent_code, '') FROM accounts ORDER BY code");
 const QString Partners = QStringLiteral(

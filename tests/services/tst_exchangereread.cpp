@@ -1,7 +1,7 @@
 // An exchange file read again: the documents taken from it before that the source has changed, reversed or deleted
 // since, and the source's year close.
 
-#include "postfixture.h"
+#include "exchangefixture.h"
 
 #include "services/documents.h"
 #include "services/exchange.h"
@@ -15,20 +15,7 @@ using namespace tuvel::test;
 
 namespace {
 
-const QString User = QStringLiteral("Мария Георгиева");
-
-QList<QStringList> rowsOf(const Database &db, const QString &sql)
-{
-    QList<QStringList> rows;
-    QSqlQuery q = db.exec(sql);
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        rows << row;
-    }
-    return rows;
-}
+const QString &User = ExchangeUser;
 
 QByteArray json(const QJsonObject &o)
 {
