@@ -46,6 +46,16 @@ void chart(Books &b)
     b.account(QStringLiteral("702"), QStringLiteral("income"), QStringLiteral("70"));
 }
 
+// The source's order of materials of 20.03.2026, Дт 602 Кт 401 500,00.
+DocumentInput materials()
+{
+    DocumentInput order;
+    order.typeCode = QStringLiteral("МО");
+    order.date = QDate(2026, 3, 20);
+    order.basis = QStringLiteral("Материали");
+    return order;
+}
+
 } // namespace
 
 class TestExchangeReread : public QObject {
@@ -95,10 +105,7 @@ void TestExchangeReread::changedAtSource()
     QFETCH(QString, named);
     PostBooks a;
     DocumentService s = a.service();
-    DocumentInput order;
-    order.typeCode = QStringLiteral("МО");
-    order.date = QDate(2026, 3, 20);
-    order.basis = QStringLiteral("Материали");
+    DocumentInput order = materials();
     const SavedDocument draft = s.saveLines(order, {posted(QStringLiteral("602"), QStringLiteral("401"), 50000, {})}, false);
     QCOMPARE(draft.error, QString());
     const ExchangeService source{a.d(), User};
@@ -376,10 +383,7 @@ void TestExchangeReread::reversedHereTakenAgain()
 {
     PostBooks a;
     DocumentService s = a.service();
-    DocumentInput order;
-    order.typeCode = QStringLiteral("МО");
-    order.date = QDate(2026, 3, 20);
-    order.basis = QStringLiteral("Материали");
+    DocumentInput order = materials();
     const SavedDocument draft = s.saveLines(order, {posted(QStringLiteral("602"), QStringLiteral("401"), 50000, {})}, false);
     QCOMPARE(draft.error, QString());
     const ExchangeService source{a.d(), User};
