@@ -460,14 +460,17 @@ QList<LoanMoves> LoanService::leasePrincipalMoves(const QDate &from, const QDate
     QList<LoanMoves> moves;
     if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM loans WHERE kind = ?)"), {loankind::Lease}).toBool())
         return moves;
+    // On an account a lease shares with other contracts, a line is the lease's when its document is one made for
+    // the lease, or takes one back: an instalment paid, stornoed and paid again keeps both its payments.
     const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
     db_.each(QStringLiteral("SELECT %1, %2, SUM(%3), COUNT(*) FROM ledger_lines l "
                             "WHERE l.doc_date BETWEEN ?1 AND ?2 AND EXISTS (SELECT 1 FROM loans k WHERE k.kind = ?3 "
                             "AND k.principal_account IN (l.debit_code, l.credit_code) AND (NOT EXISTS (SELECT 1 FROM "
                             "loans o WHERE o.principal_account = k.principal_account AND o.kind <> ?3) OR EXISTS "
-                            "(SELECT 1 FROM loan_schedule s WHERE s.loan_id = k.id AND s.document_id = l.document_id))) "
+                            "(SELECT 1 FROM loan_documents s WHERE s.loan_id = k.id AND s.document_id = %4))) "
                             "GROUP BY 1, 2")
-                 .arg(line.debit, line.credit, line.amount),
+                 .arg(line.debit, line.credit, line.amount,
+                      reversal::countedDocument(QStringLiteral("l.document_id"))),
              {isoDate(from), isoDate(to), loankind::Lease}, [&](const SqlRow &q) {
                  moves << LoanMoves{q.text(0), q.text(1), Money{q.integer(2)}, q.integer(3)};
              });

@@ -64,7 +64,8 @@ public:
                                            LoanSide side = LoanSide::Debts) const;
     // The ledger lines of the days from..to that move a lease's principal, by their pair of accounts as the lines
     // count (reversal::countedLine, a storno on the sides of what it takes back): the lines on the account of a lease
-    // on which no other contract is kept, and on a lease's account those of the documents that pay its instalments.
+    // on which no other contract is kept, and on a lease's account those of the documents that paid its instalments
+    // and of the reversals of them.
     // Empty without a lease.
     QList<LoanMoves> leasePrincipalMoves(const QDate &from, const QDate &to) const;
     // Rewrites the schedule rows inside the caller's transaction.

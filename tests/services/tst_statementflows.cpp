@@ -1,6 +1,7 @@
 #include "statementfixture.h"
 
 #include "services/documents.h"
+#include "services/loans.h"
 #include "services/settingvalues.h"
 
 using namespace tuvel;
@@ -169,6 +170,79 @@ private slots:
         for (const char *code : {"61531", "61530", "61560"})
             QCOMPARE(flowOf(cf, QString::fromLatin1(code)), (QList<qint64>{25000, 50000, 0, 0}));
         QCOMPARE(flowOf(cf, QStringLiteral("61580")).first(), 165000);
+    }
+
+    void stornoOfALeaseInstalment_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QDate>("stornoDate");
+        QTest::addColumn<QDate>("paidAgain"); // null: the instalment is left unpaid
+        QTest::addColumn<qint64>("leaseFirst");  // payments on 61555 in the first quarter
+        QTest::addColumn<qint64>("leaseSecond"); // and in the second
+        const QDate march(2026, 3, 15);
+        const QDate april(2026, 4, 15);
+        const QDate again(2026, 4, 20);
+        QTest::newRow("red storno in March") << false << march << QDate() << 0LL << 0LL;
+        QTest::newRow("reverse entry in March") << true << march << QDate() << 0LL << 0LL;
+        QTest::newRow("red storno in April") << false << april << QDate() << 100000LL << -100000LL;
+        QTest::newRow("reverse entry in April") << true << april << QDate() << 100000LL << -100000LL;
+        QTest::newRow("red storno in April, paid again") << false << april << again << 100000LL << 0LL;
+        QTest::newRow("reverse entry in April, paid again") << true << april << again << 100000LL << 0LL;
+    }
+
+    // 159 holds a finance lease, 3 000,00 in three instalments of 1 000,00 from 10.03.2026, and a bank credit,
+    // 6 000,00 in twelve of 500,00 from 20.03.2026, both at no interest and paid through the bank. The lease's
+    // first instalment, 159/503 1 000,00 on 10.03, is stornoed, and perhaps paid again; the credit's 500,00 of
+    // 20.03 stays on the loans' line. A storno takes back a lease payment on the lease's line in its own quarter.
+    void stornoOfALeaseInstalment()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(QDate, stornoDate);
+        QFETCH(QDate, paidAgain);
+        QFETCH(qint64, leaseFirst);
+        QFETCH(qint64, leaseSecond);
+        StatementBooks b;
+        const QString user = QStringLiteral("Иван Петров");
+        setSetting(*b.db, QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+        b.account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
+        b.account(QStringLiteral("159"), QStringLiteral("passive"), QStringLiteral("15"));
+        b.account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
+        b.defaultBank(user, QStringLiteral("BG80BNBG96611020345678"));
+        const LoanService loans(*b.db, user);
+        const auto contract = [&](const QString &kind, qint64 cents, const QDate &first, int instalments) {
+            Loan l;
+            l.kind = kind;
+            l.name = kind;
+            l.principal = Money{cents};
+            l.start = QDate(2026, 2, 1);
+            l.firstDue = first;
+            l.instalments = instalments;
+            l.method = QStringLiteral("linear");
+            l.principalAccount = QStringLiteral("159");
+            l.interestAccount = QStringLiteral("622");
+            const OpResult r = loans.save(l);
+            return r.ok() ? loans.schedule(r.id).first().id : 0;
+        };
+        const qint64 lease = contract(QStringLiteral("lease"), 300000, QDate(2026, 3, 10), 3);
+        const qint64 credit = contract(QStringLiteral("taken"), 600000, QDate(2026, 3, 20), 12);
+        QVERIFY(lease > 0 && credit > 0);
+        const OpResult paid = loans.pay(lease, QDate(), std::nullopt, true);
+        QVERIFY2(paid.ok(), qPrintable(paid.error));
+        QVERIFY(loans.pay(credit, QDate(), std::nullopt, true).ok());
+        const OpResult storno =
+            DocumentService(*b.db, user, PostingAccounts{}).storno(paid.id, stornoDate);
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        if (paidAgain.isValid()) {
+            const OpResult again = loans.pay(lease, paidAgain, std::nullopt, true);
+            QVERIFY2(again.ok(), qPrintable(again.error));
+        }
+
+        const CashFlow first = b.forms().cashFlow(ReportRange{QDate(2026, 1, 1), QDate(2026, 3, 31)});
+        QCOMPARE(flowOf(first, QStringLiteral("61555")), (QList<qint64>{0, leaseFirst, 0, 0}));
+        QCOMPARE(flowOf(first, QStringLiteral("61553")), (QList<qint64>{0, 50000, 0, 0}));
+        const CashFlow second = b.forms().cashFlow(ReportRange{QDate(2026, 4, 1), QDate(2026, 6, 30)});
+        QCOMPARE(flowOf(second, QStringLiteral("61555")), (QList<qint64>{0, leaseSecond, 0, 0}));
+        QCOMPARE(flowOf(second, QStringLiteral("61553")), (QList<qint64>{0, 0, 0, 0}));
     }
 
     // 2025 opens with 501 1 500,00 and 503 overdrawn −1 000,00; March: 503/501 1 000,00, a service 602/503
