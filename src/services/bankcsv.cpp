@@ -26,7 +26,8 @@ const std::array<QStringList, KindCount> &kindWords()
         QStringList{QStringLiteral("дебит"), QStringLiteral("debit"), QStringLiteral("изходящ")},
         QStringList{QStringLiteral("кредит"), QStringLiteral("credit"), QStringLiteral("входящ")},
         QStringList{QStringLiteral("сума"), QStringLiteral("amount")},
-        QStringList{QStringLiteral("дт/кт"), QStringLiteral("d/c"), QStringLiteral("тип"), QStringLiteral("type")},
+        QStringList{QStringLiteral("дт/кт"), QStringLiteral("д/к"), QStringLiteral("d/c"), QStringLiteral("тип"),
+                    QStringLiteral("type")},
         QStringList{QStringLiteral("iban"), QStringLiteral("сметка на")},
         QStringList{QStringLiteral("контрагент"), QStringLiteral("наредител"), QStringLiteral("получател"),
                     QStringLiteral("име"), QStringLiteral("name"), QStringLiteral("counterparty"),
@@ -96,12 +97,12 @@ QDate csvDate(const QString &cell, QHash<QString, QDate> &read)
 std::optional<bool> creditMark(const QString &cell)
 {
     static const QSet<QString> debits = {QStringLiteral("d"),      QStringLiteral("dr"),     QStringLiteral("db"),
-                                         QStringLiteral("dt"),     QStringLiteral("deb"),    QStringLiteral("dbit"),
+                                         QStringLiteral("dt"),     QStringLiteral("deb"),    QStringLiteral("д"),    QStringLiteral("dbit"),
                                          QStringLiteral("debit"),  QStringLiteral("debet"),  QStringLiteral("дт"),
                                          QStringLiteral("деб"),    QStringLiteral("дебит"),  QStringLiteral("дебитно"),
                                          QStringLiteral("дебитен")};
     static const QSet<QString> credits = {QStringLiteral("c"),       QStringLiteral("cr"),      QStringLiteral("cred"),
-                                          QStringLiteral("crdt"),    QStringLiteral("credit"),  QStringLiteral("кт"),
+                                          QStringLiteral("crdt"),    QStringLiteral("credit"),  QStringLiteral("к"),       QStringLiteral("кт"),
                                           QStringLiteral("кр"),      QStringLiteral("кред"),    QStringLiteral("кредит"),
                                           QStringLiteral("кредитно"), QStringLiteral("кредитен")};
     QString mark = cell.trimmed().toLower();
@@ -114,17 +115,22 @@ std::optional<bool> creditMark(const QString &cell)
     return std::nullopt;
 }
 
-// Whether each balance is the one before it moved by the row's amount, the rows read in `step` (1 oldest first, -1
-// newest first) order.
-bool balancesChain(const QList<Money> &balances, const QList<Money> &moves, int step)
+// The first row, oldest first, whose balance is not the one before it moved by the row's amount, the file read in
+// `step` (1 oldest first, -1 newest first) order; -1 when every balance chains. *expected is the balance the row
+// should show.
+qsizetype chainBreak(const QList<Money> &balances, const QList<Money> &moves, int step, Money *expected)
 {
-    for (qsizetype i = 1; i < balances.size(); ++i) {
-        const bool holds = step > 0 ? balances[i] == balances[i - 1] + moves[i]
-                                    : balances[i - 1] == balances[i] + moves[i - 1];
-        if (!holds)
-            return false;
+    const qsizetype n = balances.size();
+    for (qsizetype k = 1; k < n; ++k) {
+        const qsizetype i = step > 0 ? k : n - 1 - k;
+        const qsizetype before = step > 0 ? i - 1 : i + 1;
+        const Money chained = balances[before] + moves[i];
+        if (balances[i] != chained) {
+            *expected = chained;
+            return i;
+        }
     }
-    return true;
+    return -1;
 }
 
 } // namespace
@@ -142,6 +148,12 @@ StatementRead readStatementCsv(const QString &text)
         for (int k = 0; k < KindCount; ++k)
             col[k] = columnOf(header, Kind(k), -1);
         col[Name] = columnOf(header, Name, col[Iban]);
+        // One column titled for both sides ("Дебит/Кредит") holds the side's mark, not two amounts.
+        if (col[Debit] >= 0 && col[Debit] == col[Credit]) {
+            if (col[Mark] < 0)
+                col[Mark] = col[Debit];
+            col[Debit] = col[Credit] = -1;
+        }
     }
     // Text with none of the columns of a statement, or binary bytes: no statement of any format.
     if (text.contains(QChar(0))
@@ -235,13 +247,30 @@ StatementRead readStatementCsv(const QString &text)
         }
         st.entries.append(e);
     }
-    // Newest first when the dates say so; a file of one day tells its order by its balances, and keeps the file's
-    // when they chain neither way.
+    // Newest first when the dates say so; a file of one day tells its order by its balances. Balances that do not
+    // chain in that order mean amounts or sides read otherwise than the bank meant them: the file is refused.
     const QDate first = st.entries.first().date;
     const QDate last = st.entries.last().date;
-    const bool reversed = first > last
-                          || (first == last && !balances.isEmpty() && !balancesChain(balances, moves, 1)
-                              && balancesChain(balances, moves, -1));
+    bool reversed = first > last;
+    if (!balances.isEmpty()) {
+        Money expected;
+        qsizetype broken = chainBreak(balances, moves, reversed ? -1 : 1, &expected);
+        if (broken >= 0 && first == last) {
+            Money backwards;
+            if (chainBreak(balances, moves, -1, &backwards) < 0) {
+                reversed = true;
+                broken = -1;
+            }
+        }
+        if (broken >= 0) {
+            read.error = QStringLiteral("Ред %1: салдото е %2, а от предходното салдо и сумата на реда се получава %3. "
+                                        "Салдата не съответстват на сумите; проверете колоната за посока "
+                                        "(дебит/кредит).")
+                             .arg(QString::number(rows[broken + 1].line), balances[broken].toString(),
+                                  expected.toString());
+            return read;
+        }
+    }
     if (reversed)
         std::reverse(st.entries.begin(), st.entries.end());
     st.date = st.entries.last().date;

@@ -528,10 +528,6 @@ private slots:
         QTest::newRow("newest first, a payment on top")
             << QStringLiteral("05.03.2026;-50,00;950,00\n05.03.2026;200,00;1000,00\n")
             << qint64(80000) << qint64(95000) << qint64(20000);
-        // 1 300,00 + 200,00 is not 1 250,00, nor 1 250,00 + 100,00 1 300,00: the file's order stands, 1 250,00 − 300,00.
-        QTest::newRow("balances that chain neither way")
-            << QStringLiteral("05.03.2026;100,00;1300,00\n05.03.2026;200,00;1250,00\n")
-            << qint64(95000) << qint64(125000) << qint64(10000);
     }
     void csvOneDayOrder()
     {
@@ -545,6 +541,78 @@ private slots:
         QCOMPARE(s.opening, Money{opening});
         QCOMPARE(s.closing, Money{closing});
         QCOMPARE(s.entries.first().amount, Money{firstAmount});
+    }
+
+    // With a balance column each balance must be the one before it moved by its row's amount, in the order of the
+    // file's days (a file of one day in either order); otherwise the amounts were not read as the bank meant them.
+    void csvBalancesChain_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("moves");  // the signed amounts, oldest first
+        QTest::addColumn<qint64>("opening");
+        QTest::addColumn<qint64>("closing");
+        const QString rows = QStringLiteral("25.11.2026;100,00;Д;900,00;Електра Снабдяване ЕАД;ф-ра 4817\n"
+                                            "26.11.2026;200,00;Д;700,00;Друг ООД;наем\n"
+                                            "27.11.2026;50,00;К;750,00;Офис Плюс ЕООД;ф-ра 1203\n");
+        // 1 000,00 − 100,00 = 900,00; − 200,00 = 700,00; + 50,00 = 750,00.
+        QTest::newRow("direction column Д/К")
+            << QStringLiteral("Дата;Сума;Д/К;Салдо;Контрагент;Основание\n") + rows << QString()
+            << QStringLiteral("-100.00 -200.00 50.00") << qint64(100000) << qint64(75000);
+        QTest::newRow("direction column Дебит/Кредит")
+            << QStringLiteral("Дата;Сума;Дебит/Кредит;Салдо;Контрагент;Основание\n") + rows << QString()
+            << QStringLiteral("-100.00 -200.00 50.00") << qint64(100000) << qint64(75000);
+        // Read as three credits: 900,00 + 200,00 = 1 100,00, not the 700,00 of row 3.
+        QTest::newRow("direction not recognised")
+            << QStringLiteral("Дата;Сума;Вид;Салдо;Контрагент;Основание\n") + rows
+            << QStringLiteral("Ред 3: салдото е 700,00, а от предходното салдо и сумата на реда се получава "
+                              "1\u00A0100,00. Салдата не съответстват на сумите; проверете колоната за посока "
+                              "(дебит/кредит).")
+            << QString() << qint64(0) << qint64(0);
+        // 2 000,00 − 250,50 = 1 749,50; + 1 000,00 = 2 749,50.
+        QTest::newRow("signed, oldest first")
+            << QStringLiteral("Дата;Сума;Салдо\n02.03.2026;-250,50;1749,50\n04.03.2026;1000,00;2749,50\n") << QString()
+            << QStringLiteral("-250.50 1000.00") << qint64(200000) << qint64(274950);
+        // Newest first: 1 749,50 + 1 000,00 is 2 749,50, not 2 700,00; the older row is checked first.
+        QTest::newRow("newest first, a balance off")
+            << QStringLiteral("Дата;Сума;Салдо\n05.03.2026;-9,50;2690,50\n04.03.2026;1000,00;2700,00\n"
+                              "02.03.2026;-250,50;1749,50\n")
+            << QStringLiteral("Ред 3: салдото е 2\u00A0700,00, а от предходното салдо и сумата на реда се получава "
+                              "2\u00A0749,50. Салдата не съответстват на сумите; проверете колоната за посока "
+                              "(дебит/кредит).")
+            << QString() << qint64(0) << qint64(0);
+        // One day, newest first: 1 000,00 + 200,00 = 1 200,00; + 100,00 = 1 300,00.
+        QTest::newRow("one day, newest first")
+            << QStringLiteral("Дата;Сума;Салдо\n05.03.2026;100,00;1300,00\n05.03.2026;200,00;1200,00\n") << QString()
+            << QStringLiteral("200.00 100.00") << qint64(100000) << qint64(130000);
+        // 1 300,00 + 200,00 is not 1 250,00, nor 1 250,00 + 100,00 1 300,00: told in the file's order.
+        QTest::newRow("one day, chaining neither way")
+            << QStringLiteral("Дата;Сума;Салдо\n05.03.2026;100,00;1300,00\n05.03.2026;200,00;1250,00\n")
+            << QStringLiteral("Ред 3: салдото е 1\u00A0250,00, а от предходното салдо и сумата на реда се получава "
+                              "1\u00A0500,00. Салдата не съответстват на сумите; проверете колоната за посока "
+                              "(дебит/кредит).")
+            << QString() << qint64(0) << qint64(0);
+    }
+    void csvBalancesChain()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QFETCH(QString, moves);
+        QFETCH(qint64, opening);
+        QFETCH(qint64, closing);
+        const StatementRead read = readStatementCsv(text);
+        QCOMPARE(read.error, error);
+        if (!error.isEmpty()) {
+            QVERIFY(read.statements.isEmpty());
+            return;
+        }
+        const BankStatement &s = read.statements.first();
+        QStringList signedMoves;
+        for (const StatementEntry &e : s.entries)
+            signedMoves << (e.credit ? e.amount : -e.amount).toPlainString();
+        QCOMPARE(signedMoves.join(QLatin1Char(' ')), moves);
+        QCOMPARE(s.opening, Money{opening});
+        QCOMPARE(s.closing, Money{closing});
     }
 
     // The reference names the statement's days, movements and net movement, written as money is.
@@ -628,6 +696,8 @@ private slots:
         QTest::newRow("card refund") << "Тип" << "Дебитна карта" << "20.00" << qint64(2000) << true;
         QTest::newRow("empty") << "Тип" << "" << "-3.00" << qint64(300) << false;
         QTest::newRow("Д alone") << "Дт/Кт" << "Д" << "-5" << qint64(500) << false;
+        QTest::newRow("Д on unsigned") << "Д/К" << "Д" << "5" << qint64(500) << false;
+        QTest::newRow("К on negative") << "Д/К" << "к" << "-5" << qint64(500) << true;
         QTest::newRow("Дт on unsigned") << "Дт/Кт" << "Дт" << "5" << qint64(500) << false;
         QTest::newRow("Кт. on negative") << "Дт/Кт" << "Кт." << "-5" << qint64(500) << true;
         QTest::newRow("Дебит") << "Тип" << "ДЕБИТ" << "5" << qint64(500) << false;
