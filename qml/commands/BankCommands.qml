@@ -16,6 +16,22 @@ CommandSet {
                 bank.main.journal.select(id)
             }
         }
+        // A file that names none of the company's accounts: the user picks the one it is of, and it is read again.
+        function onStatementAccountAsked(file, accounts) {
+            bank.askAccount(file, accounts)
+        }
+    }
+
+    // The choice of the statement's account, made the first time it is asked.
+    property var accountDialog: null
+
+    function askAccount(file, accounts) {
+        if (!accountDialog) {
+            accountDialog = Qt.createComponent(Qt.resolvedUrl("../dialogs/StatementAccountDialog.qml"))
+                .createObject(bank, { parent: bank.main.contentItem, objectName: "statementAccountDialog" })
+            accountDialog.accountChosen.connect((chosenFile, id) => bank.main.actions.importStatement(chosenFile, id))
+        }
+        accountDialog.ask(file, accounts)
     }
 
     function sepa() {

@@ -788,6 +788,8 @@ OpResult BankService::importFile(const StatementFile &file, const QString &fileN
             if (!account)
                 return fail(QStringLiteral("Сметка %1 не е регистрирана във фирмата.").arg(iban::format(statement.iban)));
         } else {
+            if (accountId < 1 && !accountChoices(statement).isEmpty())
+                return fail(accountNotNamed());
             account = accountId >= 1 ? cash.account(accountId) : cash.defaultOf(BankKind);
             if (!account || account->kind != BankKind)
                 return fail(QStringLiteral("Изберете банковата сметка, за която е извлечението."));
@@ -963,23 +965,6 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
     if (imported.ok() && notes)
         *notes += said;
     return imported;
-}
-
-QList<BankAccount> BankService::accounts() const
-{
-    QList<BankAccount> list;
-    for (const CashAccount &a : CashAccountService{db, user}.accounts(BankKind, true))
-        list.append({a.iban, a.accountCode, a.bic, a.name});
-    return list;
-}
-
-std::optional<BankAccount> BankService::accountFor(const QString &accountCode) const
-{
-    for (const BankAccount &a : accounts()) {
-        if (a.accountCode == accountCode)
-            return a;
-    }
-    return std::nullopt;
 }
 
 } // namespace tuvel

@@ -7,12 +7,14 @@
 
 #include "app/appcontroller.h"
 #include "core/documentrepository.h"
+#include "core/identifiers.h"
 #include "services/bank.h"
 #include "ui/session.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -25,28 +27,41 @@ struct StatementImport {
     OpResult result;
     QStringList notes;
     qsizetype movements = 0;
+    // The accounts the user chooses from, when the file names none of them: nothing is imported then.
+    QVariantList choices;
 };
 
 // The whole import of the file on the calling thread, over a connection of its own to the company file; `saving`
-// is told the number of movements once the file is read.
-StatementImport importFile(const QString &companyPath, const QString &path, const QString &user,
+// is told the number of movements once the file is read. Without `accountId`, a file that names none of several
+// accounts in its currency comes back with them as the choices.
+StatementImport importFile(const QString &companyPath, const QString &path, const QString &user, qint64 accountId,
                            const std::function<void(qsizetype)> &saving)
 {
     QFile in(path);
     const QString fileName = QFileInfo(path).fileName();
     if (!in.open(QIODevice::ReadOnly))
-        return {{0, QStringLiteral("Файлът %1 не може да бъде отворен.").arg(fileName)}, {}, 0};
+        return {{0, QStringLiteral("Файлът %1 не може да бъде отворен.").arg(fileName)}, {}, 0, {}};
     // Statements are small; a larger file is no statement and is not read into memory.
     if (in.size() > BankService::MaxStatementBytes)
-        return {{0, BankService::statementTooLarge()}, {}, 0};
+        return {{0, BankService::statementTooLarge()}, {}, 0, {}};
     const StatementFile file = BankService::readFile(in.readAll());
     if (!file.read.error.isEmpty())
-        return {{0, file.read.error}, {}, 0};
-    saving(file.read.statements.value(0).entries.size());
+        return {{0, file.read.error}, {}, 0, {}};
     StatementImport out;
     try {
         const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
-        out.result = BankService{*db, user}.importFile(file, fileName, 0, &out.notes);
+        const BankService bank{*db, user};
+        if (accountId < 1 && file.read.statements.size() == 1) {
+            for (const CashAccount &a : bank.accountChoices(file.read.statements.first()))
+                out.choices << QVariantMap{{QStringLiteral("id"), a.id},
+                                           {QStringLiteral("code"), a.accountCode},
+                                           {QStringLiteral("name"), a.name},
+                                           {QStringLiteral("iban"), iban::format(a.iban)}};
+            if (!out.choices.isEmpty())
+                return out;
+        }
+        saving(file.read.statements.value(0).entries.size());
+        out.result = bank.importFile(file, fileName, accountId, &out.notes);
         if (out.result.ok()) {
             if (const std::optional<Document> draft = DocumentRepository(*db).load(out.result.id))
                 out.movements = draft->lines.size();
@@ -67,7 +82,7 @@ DocumentActions::DocumentActions(QObject *parent)
     connect(&import_, &BesideWork::lineChanged, this, &DocumentActions::importProgressChanged);
 }
 
-bool DocumentActions::importStatement(const QUrl &file)
+bool DocumentActions::importStatement(const QUrl &file, qint64 accountId)
 {
     AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
@@ -80,18 +95,22 @@ bool DocumentActions::importStatement(const QUrl &file)
     return import_.start<StatementImport>(
         QStringLiteral("Четене на извлечението %1…").arg(fileName),
         QStringLiteral("Банково извлечение още се внася. Изчакайте го."),
-        [path, companyPath, user, fileName](const BesideWork::Tell &tell) {
-            return importFile(companyPath, path, user, [&tell, fileName](qsizetype movements) {
+        [path, companyPath, user, fileName, accountId](const BesideWork::Tell &tell) {
+            return importFile(companyPath, path, user, accountId, [&tell, fileName](qsizetype movements) {
                 tell(QStringLiteral("Записване на %1 от извлечението %2…")
                          .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)) + QLatin1Char(' ')
                                   + nounFor(movements, QStringLiteral("движение"), QStringLiteral("движения")),
                               fileName));
             });
         },
-        [this, companyPath](const StatementImport &done) {
+        [this, companyPath, file](const StatementImport &done) {
             AppController *app = formsession::controller();
             if (!app) {
                 emit statementImported(0);
+                return;
+            }
+            if (!done.choices.isEmpty()) {
+                emit statementAccountAsked(file, done.choices);
                 return;
             }
             if (!done.result.ok()) {

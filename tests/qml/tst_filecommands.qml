@@ -31,6 +31,10 @@ Item {
         id: statementSpy
         signalName: "statementImported"
     }
+    SignalSpy {
+        id: accountSpy
+        signalName: "statementAccountAsked"
+    }
 
     TestCase {
         id: testCase
@@ -61,6 +65,7 @@ Item {
             entriesSpy.target = main.forms
             dataSpy.target = main.forms
             statementSpy.target = main.actions
+            accountSpy.target = main.actions
         }
 
         function cleanupTestCase() {
@@ -186,6 +191,48 @@ Item {
                 compare(data.spy.signalArguments[0][0], data.arg)
             shown(data.text)
             data.check()
+        }
+
+        // A statement that names none of two euro accounts: the accounts are offered, none picked for the user, and
+        // the one picked is what the import books on.
+        function test_statementOfAnAccountChosen() {
+            scalar("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('5031', 'Сметка в друга банка', 'active')")
+            scalar("INSERT INTO cash_accounts (kind, name, account_code, iban) VALUES ('bank', 'Сметка в друга банка', "
+                   + "'5031', 'BG13UNCR70001599887766')")
+            verify(String(TestBooks.writeChosen("втора банка.csv",
+                                                "Дата;Сума;Контрагент;IBAN;Основание\n23.03.2026;-64.20;Ток АД;;ток\n")) !== "")
+            accountSpy.clear()
+            statementSpy.clear()
+            choose("camt", ["втора банка.csv"])
+            accountSpy.wait(30000)
+            compare(statementSpy.count, 0)
+            const dialog = findChild(main, "statementAccountDialog")
+            verify(dialog)
+            tryCompare(dialog, "opened", true)
+            compare(dialog.accounts.map(a => a.code).join(" "), "503 5031")
+            compare(dialog.accounts[1].iban, "BG13 UNCR 7000 1599 8877 66")
+            // Nothing is picked: the button asks for a choice and the dialog stays.
+            dialog.confirm()
+            verify(dialog.opened)
+            const second = findChild(dialog.contentItem, "statementAccount:5031")
+            verify(second)
+            mouseClick(second)
+            compare(dialog.chosen, 1)
+            if (shotFolder !== "") {
+                main.width = 1280
+                main.height = 720
+                wait(300)
+                grabImage(main.contentItem).save(shotFolder + "/statement-account.png")
+                main.width = 1366
+                main.height = 768
+            }
+            dialog.confirm()
+            statementSpy.wait(30000)
+            const id = statementSpy.signalArguments[0][0]
+            verify(id > 0)
+            compare(scalar("SELECT account_code FROM bank_statements WHERE document_id = " + id), "5031")
+            compare(scalar("SELECT credit_code || ' ' || amount_cents FROM entries WHERE document_id = " + id), "5031 6420")
+            scalar("UPDATE cash_accounts SET active = 0 WHERE account_code = '5031'")
         }
 
         // Files written into the chosen folder beside the window: the toast at their end and a file they left.

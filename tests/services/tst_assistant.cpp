@@ -784,6 +784,24 @@ private slots:
         QCOMPARE(snapshot(b.d()), before);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Неразчетени/голям.xml"))));
 
+        // With a second euro account the folder cannot tell which account a file of no IBAN is of: it is not booked
+        // on the default one but set aside with the refusal.
+        b.account(QStringLiteral("5031"), QStringLiteral("active_passive"));
+        CashAccount second = bank;
+        second.name = QStringLiteral("Сметка в друга банка");
+        second.accountCode = QStringLiteral("5031");
+        second.iban = QStringLiteral("BG13UNCR70001599887766");
+        second.isDefault = false;
+        QVERIFY((CashAccountService{b.d(), User}.save(second).ok()));
+        write(QStringLiteral("e.csv"),
+              QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n21.03.2026;-40.00;Делта;;ток\n").toUtf8());
+        const QString withSecond = snapshot(b.d());
+        messages.clear();
+        QCOMPARE(b.tasks().importStatements(&messages).id, 0);
+        QCOMPARE(messages, QStringList{QStringLiteral("e.csv: ") + BankService::accountNotNamed()});
+        QCOMPARE(snapshot(b.d()), withSecond);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Неразчетени/e.csv"))));
+
         // Clearing the folder switches the task off.
         b.db->exec(QStringLiteral("UPDATE tasks SET enabled = 1 WHERE key = 'statements'"));
         QVERIFY(b.tasks().setStatementFolder(QString()).ok());
