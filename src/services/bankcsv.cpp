@@ -97,12 +97,12 @@ QDate csvDate(const QString &cell, QHash<QString, QDate> &read)
 std::optional<bool> creditMark(const QString &cell)
 {
     static const QSet<QString> debits = {QStringLiteral("d"),      QStringLiteral("dr"),     QStringLiteral("db"),
-                                         QStringLiteral("dt"),     QStringLiteral("deb"),    QStringLiteral("д"),    QStringLiteral("dbit"),
+                                         QStringLiteral("dt"),     QStringLiteral("deb"),    QStringLiteral("dbit"),
                                          QStringLiteral("debit"),  QStringLiteral("debet"),  QStringLiteral("дт"),
                                          QStringLiteral("деб"),    QStringLiteral("дебит"),  QStringLiteral("дебитно"),
                                          QStringLiteral("дебитен")};
     static const QSet<QString> credits = {QStringLiteral("c"),       QStringLiteral("cr"),      QStringLiteral("cred"),
-                                          QStringLiteral("crdt"),    QStringLiteral("credit"),  QStringLiteral("к"),       QStringLiteral("кт"),
+                                          QStringLiteral("crdt"),    QStringLiteral("credit"),  QStringLiteral("кт"),
                                           QStringLiteral("кр"),      QStringLiteral("кред"),    QStringLiteral("кредит"),
                                           QStringLiteral("кредитно"), QStringLiteral("кредитен")};
     QString mark = cell.trimmed().toLower();
@@ -131,6 +131,32 @@ qsizetype chainBreak(const QList<Money> &balances, const QList<Money> &moves, in
         }
     }
     return -1;
+}
+
+// Whether the balances are each day's closing, one balance on every row of a day, each day's the one before it
+// moved by the day's amounts; `step` as for chainBreak.
+bool dayBalancesChain(const QList<StatementEntry> &entries, const QList<Money> &balances, const QList<Money> &moves,
+                      int step)
+{
+    const qsizetype n = balances.size();
+    std::optional<Money> before;
+    for (qsizetype k = 0; k < n;) {
+        const qsizetype start = step > 0 ? k : n - 1 - k;
+        const QDate day = entries[start].date;
+        Money moved;
+        for (; k < n; ++k) {
+            const qsizetype i = step > 0 ? k : n - 1 - k;
+            if (entries[i].date != day)
+                break;
+            if (balances[i] != balances[start])
+                return false;
+            moved += moves[i];
+        }
+        if (before && balances[start] != *before + moved)
+            return false;
+        before = balances[start];
+    }
+    return true;
 }
 
 } // namespace
@@ -247,8 +273,9 @@ StatementRead readStatementCsv(const QString &text)
         }
         st.entries.append(e);
     }
-    // Newest first when the dates say so; a file of one day tells its order by its balances. Balances that do not
-    // chain in that order mean amounts or sides read otherwise than the bank meant them: the file is refused.
+    // Newest first when the dates say so; a file of one day tells its order by its balances. Balances that chain in
+    // that order neither row by row nor as each day's closing mean amounts or sides read otherwise than the bank meant
+    // them: the file is refused.
     const QDate first = st.entries.first().date;
     const QDate last = st.entries.last().date;
     bool reversed = first > last;
@@ -262,6 +289,8 @@ StatementRead readStatementCsv(const QString &text)
                 broken = -1;
             }
         }
+        if (broken >= 0 && dayBalancesChain(st.entries, balances, moves, reversed ? -1 : 1))
+            broken = -1;
         if (broken >= 0) {
             read.error = QStringLiteral("Ред %1: салдото е %2, а от предходното салдо и сумата на реда се получава %3. "
                                         "Салдата не съответстват на сумите; проверете колоната за посока "

@@ -552,23 +552,37 @@ private slots:
         QTest::addColumn<QString>("moves");  // the signed amounts, oldest first
         QTest::addColumn<qint64>("opening");
         QTest::addColumn<qint64>("closing");
-        const QString rows = QStringLiteral("25.11.2026;100,00;Д;900,00;Електра Снабдяване ЕАД;ф-ра 4817\n"
-                                            "26.11.2026;200,00;Д;700,00;Друг ООД;наем\n"
-                                            "27.11.2026;50,00;К;750,00;Офис Плюс ЕООД;ф-ра 1203\n");
+        const QString rows = QStringLiteral("25.11.2026;100,00;%1;900,00;Електра Снабдяване ЕАД;ф-ра 4817\n"
+                                            "26.11.2026;200,00;%1;700,00;Друг ООД;наем\n"
+                                            "27.11.2026;50,00;%2;750,00;Офис Плюс ЕООД;ф-ра 1203\n");
         // 1 000,00 − 100,00 = 900,00; − 200,00 = 700,00; + 50,00 = 750,00.
         QTest::newRow("direction column Д/К")
-            << QStringLiteral("Дата;Сума;Д/К;Салдо;Контрагент;Основание\n") + rows << QString()
-            << QStringLiteral("-100.00 -200.00 50.00") << qint64(100000) << qint64(75000);
+            << QStringLiteral("Дата;Сума;Д/К;Салдо;Контрагент;Основание\n") + rows.arg(QStringLiteral("Дт"), QStringLiteral("Кт"))
+            << QString() << QStringLiteral("-100.00 -200.00 50.00") << qint64(100000) << qint64(75000);
         QTest::newRow("direction column Дебит/Кредит")
-            << QStringLiteral("Дата;Сума;Дебит/Кредит;Салдо;Контрагент;Основание\n") + rows << QString()
-            << QStringLiteral("-100.00 -200.00 50.00") << qint64(100000) << qint64(75000);
-        // Read as three credits: 900,00 + 200,00 = 1 100,00, not the 700,00 of row 3.
+            << QStringLiteral("Дата;Сума;Дебит/Кредит;Салдо;Контрагент;Основание\n")
+                   + rows.arg(QStringLiteral("Дебит"), QStringLiteral("Кредит"))
+            << QString() << QStringLiteral("-100.00 -200.00 50.00") << qint64(100000) << qint64(75000);
+        // A single letter Д or К is no mark: the unsigned amounts read as three credits, and 900,00 + 200,00 =
+        // 1 100,00 is not the 700,00 of row 3.
+        const QString refused = QStringLiteral("Ред 3: салдото е 700,00, а от предходното салдо и сумата на реда се "
+                                               "получава 1\u00A0100,00. Салдата не съответстват на сумите; проверете "
+                                               "колоната за посока (дебит/кредит).");
+        QTest::newRow("single letters Д and К")
+            << QStringLiteral("Дата;Сума;Д/К;Салдо;Контрагент;Основание\n") + rows.arg(QStringLiteral("Д"), QStringLiteral("К"))
+            << refused << QString() << qint64(0) << qint64(0);
         QTest::newRow("direction not recognised")
-            << QStringLiteral("Дата;Сума;Вид;Салдо;Контрагент;Основание\n") + rows
-            << QStringLiteral("Ред 3: салдото е 700,00, а от предходното салдо и сумата на реда се получава "
-                              "1\u00A0100,00. Салдата не съответстват на сумите; проверете колоната за посока "
-                              "(дебит/кредит).")
-            << QString() << qint64(0) << qint64(0);
+            << QStringLiteral("Дата;Сума;Вид;Салдо;Контрагент;Основание\n") + rows.arg(QStringLiteral("Дт"), QStringLiteral("Кт"))
+            << refused << QString() << qint64(0) << qint64(0);
+        // Each day's closing on its rows: 2 000,00 − 250,50 + 100,00 = 1 849,50; + 1 000,00 = 2 849,50.
+        QTest::newRow("day closings")
+            << QStringLiteral("Дата;Сума;Салдо\n02.03.2026;-250,50;1849,50\n02.03.2026;100,00;1849,50\n"
+                              "04.03.2026;1000,00;2849,50\n")
+            << QString() << QStringLiteral("-250.50 100.00 1000.00") << qint64(200000) << qint64(284950);
+        // One day's closing on both rows: 1 300,00 − 100,00 − 200,00 = 1 000,00.
+        QTest::newRow("one day's closing")
+            << QStringLiteral("Дата;Сума;Салдо\n05.03.2026;100,00;1300,00\n05.03.2026;200,00;1300,00\n") << QString()
+            << QStringLiteral("100.00 200.00") << qint64(100000) << qint64(130000);
         // 2 000,00 − 250,50 = 1 749,50; + 1 000,00 = 2 749,50.
         QTest::newRow("signed, oldest first")
             << QStringLiteral("Дата;Сума;Салдо\n02.03.2026;-250,50;1749,50\n04.03.2026;1000,00;2749,50\n") << QString()
@@ -696,8 +710,8 @@ private slots:
         QTest::newRow("card refund") << "Тип" << "Дебитна карта" << "20.00" << qint64(2000) << true;
         QTest::newRow("empty") << "Тип" << "" << "-3.00" << qint64(300) << false;
         QTest::newRow("Д alone") << "Дт/Кт" << "Д" << "-5" << qint64(500) << false;
-        QTest::newRow("Д on unsigned") << "Д/К" << "Д" << "5" << qint64(500) << false;
-        QTest::newRow("К on negative") << "Д/К" << "к" << "-5" << qint64(500) << true;
+        QTest::newRow("Д on unsigned") << "Д/К" << "Д" << "5" << qint64(500) << true;
+        QTest::newRow("К on negative") << "Д/К" << "к" << "-5" << qint64(500) << false;
         QTest::newRow("Дт on unsigned") << "Дт/Кт" << "Дт" << "5" << qint64(500) << false;
         QTest::newRow("Кт. on negative") << "Дт/Кт" << "Кт." << "-5" << qint64(500) << true;
         QTest::newRow("Дебит") << "Тип" << "ДЕБИТ" << "5" << qint64(500) << false;
