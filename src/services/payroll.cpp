@@ -15,6 +15,7 @@
 #include "declarations.h"
 #include "gdpr.h"
 #include "hr.h"
+#include "hrparts.h"
 #include "legalparams.h"
 #include "payrollkeys.h"
 #include "settingvalues.h"
@@ -358,55 +359,6 @@ QList<Employee> PayrollService::employees() const
     return list;
 }
 
-namespace {
-
-qint64 monthIndex(const QDate &date, qint64 none)
-{
-    return date.isValid() ? qint64(date.year()) * 12 + date.month() : none;
-}
-
-// What to tell when new dates leave outside the employment a month the stored ones kept in, and the employee has a pay
-// entry for it: the month's payroll would have no row to take it. An entry already outside holds nothing back. Empty
-// when there is none.
-QString entryOutside(const Database &db, const QString &user, qint64 employee, const QString &name,
-                     const QDate &hired, const QDate &left)
-{
-    QSqlQuery stored = db.exec(QStringLiteral("SELECT hired_on, COALESCE(left_on, '') FROM employees WHERE id = ?"),
-                               {employee});
-    if (!stored.next())
-        return {};
-    const qint64 before = std::numeric_limits<qint64>::min();
-    const qint64 after = std::numeric_limits<qint64>::max();
-    const qint64 wasHired = monthIndex(fromIsoDate(stored.value(0).toString()), before);
-    const qint64 wasLeft = monthIndex(fromIsoDate(stored.value(1).toString()), after);
-    stored.finish();
-    const qint64 hiredMonth = monthIndex(hired, before);
-    const qint64 leftMonth = monthIndex(left, after);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT en.year, en.month, el.name FROM pay_entries en JOIN pay_elements el "
-                                         "ON el.code = en.element_code WHERE en.employee_id = ? AND "
-                                         "en.year * 12 + en.month BETWEEN ? AND ? AND "
-                                         "(en.year * 12 + en.month < ? OR en.year * 12 + en.month > ?) "
-                                         "ORDER BY en.year, en.month, en.id LIMIT 1"),
-                          {employee, wasHired, wasLeft, hiredMonth, leftMonth});
-    if (!q.next())
-        return {};
-    const int year = q.value(0).toInt();
-    const int month = q.value(1).toInt();
-    const QString element = q.value(2).toString();
-    q.finish();
-    const bool beforeHire = qint64(year) * 12 + month < hiredMonth;
-    const QString label = Period{year, month, false, {}}.label();
-    // An entry of a posted month is deleted only once that month's payroll is reversed.
-    const QString remedy = HrService{db, user}.monthPosted(year, month)
-        ? QStringLiteral("Ведомостта за %1 е осчетоводена: първо я сторнирайте, после изтрийте записа.").arg(label)
-        : QStringLiteral("Първо изтрийте записа.");
-    return QStringLiteral("%1 има „%2“ за %3, а с дата на %4 %5 месецът остава извън работата. %6")
-        .arg(name, element, label, beforeHire ? QStringLiteral("постъпване") : QStringLiteral("напускане"),
-             dateText(beforeHire ? hired : left), remedy);
-}
-
-} // namespace
-
 OpResult PayrollService::saveEmployee(const Employee &employee) const
 {
     return transact(db, [&]() -> OpResult {
@@ -454,7 +406,7 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
             return fail(erased);
         if (!isNew) {
             if (const QString outside =
-                    entryOutside(db, user, employee.id, name, employee.hired_on, employee.left_on);
+                    hr::outsideEmployment(db, user, employee.id, name, employee.hired_on, employee.left_on);
                 !outside.isEmpty())
                 return fail(outside);
         }

@@ -65,6 +65,9 @@ private slots:
     void entryOutsideEmployment();
     void employmentAroundEntries_data();
     void employmentAroundEntries();
+    void employmentAroundAbsencesAndPayrolls_data();
+    void employmentAroundAbsencesAndPayrolls();
+    void leavingBeforeEnteredLeave();
     void absences();
     void sickContinuationPosted();
     void leaveBalances();
@@ -406,6 +409,116 @@ void TestHr::employmentAroundEntries()
     QCOMPARE(stored.hired_on, error.isEmpty() ? hired : QDate(2026, 1, 1));
     QCOMPARE(stored.left_on, error.isEmpty() ? left : storedLeft);
     QCOMPARE(stored.iban, error.isEmpty() ? e.iban : QString());
+}
+
+// New dates of one employed from 01.01.2026 may not leave outside the employment an absence of hers, nor a month of
+// a standing posted payroll that holds her line; a reversed payroll holds nothing back, nor does an absence an older
+// file holds outside the stored dates.
+void TestHr::employmentAroundAbsencesAndPayrolls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("posted"); // the month of 2026 posted, 0 for none
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QDate>("storedLeft");
+    QTest::addColumn<QDate>("hired");
+    QTest::addColumn<QDate>("left");
+    QTest::addColumn<QString>("error");
+    const QString leave = absencekind::PaidLeave;
+    const QDate start(2026, 1, 1);
+    QTest::newRow("absence after the new leaving date")
+        << leave << "2026-08-10" << "2026-08-14" << 0 << false << QDate() << start << QDate(2026, 7, 31)
+        << "Мария Иванова има „Платен отпуск“ от 10.08.2026 до 14.08.2026, а с дата на напускане 31.07.2026 "
+           "отсъствието остава извън работата. Първо изтрийте отсъствието.";
+    QTest::newRow("absence up to the leaving date") << leave << "2026-08-10" << "2026-08-14" << 0 << false << QDate()
+                                                    << start << QDate(2026, 8, 14) << QString();
+    QTest::newRow("absence before the new hire date")
+        << absencekind::Sick << "2026-03-02" << "2026-03-06" << 0 << false << QDate() << QDate(2026, 3, 9) << QDate()
+        << "Мария Иванова има „Болничен“ от 02.03.2026 до 06.03.2026, а с дата на постъпване 09.03.2026 "
+           "отсъствието остава извън работата. Първо изтрийте отсъствието.";
+    QTest::newRow("absence already outside") << leave << "2026-08-10" << "2026-08-14" << 0 << false
+                                             << QDate(2026, 7, 31) << start << QDate(2026, 7, 31) << QString();
+    QTest::newRow("posted month after the new leaving date")
+        << QString() << QString() << QString() << 7 << false << QDate() << start << QDate(2026, 6, 30)
+        << "Мария Иванова е в осчетоводената ведомост за 07.2026, а с дата на напускане 30.06.2026 месецът остава "
+           "извън работата. Първо сторнирайте ведомостта.";
+    QTest::newRow("leaving in the posted month") << QString() << QString() << QString() << 7 << false << QDate()
+                                                 << start << QDate(2026, 7, 1) << QString();
+    QTest::newRow("reversed payroll's month") << QString() << QString() << QString() << 7 << true << QDate()
+                                              << start << QDate(2026, 6, 30) << QString();
+    QTest::newRow("posted month before the new hire date")
+        << QString() << QString() << QString() << 1 << false << QDate() << QDate(2026, 2, 1) << QDate()
+        << "Мария Иванова е в осчетоводената ведомост за 01.2026, а с дата на постъпване 01.02.2026 месецът остава "
+           "извън работата. Първо сторнирайте ведомостта.";
+}
+
+void TestHr::employmentAroundAbsencesAndPayrolls()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, posted);
+    QFETCH(bool, reversed);
+    QFETCH(QDate, storedLeft);
+    QFETCH(QDate, hired);
+    QFETCH(QDate, left);
+    QFETCH(QString, error);
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 220000, QStringLiteral("name = 'Мария Иванова'"),
+                             storedLeft.toString(Qt::ISODate));
+    if (!kind.isEmpty())
+        b.PayrollBooks::absence(id, kind, from, to);
+    if (posted > 0) {
+        b.postMonth(2026, posted);
+        if (reversed) {
+            const qint64 doc =
+                b.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type_code = 'ВЗ'")).toLongLong();
+            DocumentService documents(b.d(), Clerk, PostingAccounts{});
+            documents.guard = rights::entry::Hr;
+            QCOMPARE(documents.storno(doc, QDate(2026, posted + 1, 5)).error, QString());
+        }
+    }
+    const QString before = tuvel::test::snapshot(*b.db);
+    const PayrollService staff{b.d(), Clerk};
+    Employee e = staff.employees().first();
+    e.hired_on = hired;
+    e.left_on = left;
+    QCOMPARE(staff.saveEmployee(e).error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    } else {
+        const Employee stored = staff.employees().first();
+        QCOMPARE(stored.hired_on, hired);
+        QCOMPARE(stored.left_on, left);
+    }
+}
+
+// 20 days a year at 2 200,00, no seniority; 3 days taken in March 2026 and 5 (10.08–14.08.2026) entered ahead. The
+// leaving date 31.07.2026 is refused while August's leave stands; once it is deleted the termination pays the days
+// earned to July, 20 × 7 ÷ 12 = 11,67: 12, less the 3 taken: 9 days at June's daily pay, 2 200,00 ÷ 22 working days =
+// 100,00: 900,00.
+void TestHr::leavingBeforeEnteredLeave()
+{
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 220000, QStringLiteral("name = 'Мария Иванова'"));
+    b.PayrollBooks::absence(id, absencekind::PaidLeave, QStringLiteral("2026-03-10"), QStringLiteral("2026-03-12"));
+    const OpResult august =
+        b.hr().addAbsence(b.absence(id, absencekind::PaidLeave, QDate(2026, 8, 10), QDate(2026, 8, 14)));
+    QVERIFY2(august.ok(), qPrintable(august.error));
+    b.postMonth(2026, 6);
+    const PayrollService staff{b.d(), Clerk};
+    Employee e = staff.employees().first();
+    e.left_on = QDate(2026, 7, 31);
+    QCOMPARE(staff.saveEmployee(e).error,
+             QStringLiteral("Мария Иванова има „Платен отпуск“ от 10.08.2026 до 14.08.2026, а с дата на напускане "
+                            "31.07.2026 отсъствието остава извън работата. Първо изтрийте отсъствието."));
+    QVERIFY(!staff.employees().first().left_on.isValid());
+    QVERIFY(b.hr().removeAbsence(august.id).ok());
+    QCOMPARE(staff.saveEmployee(e).error, QString());
+    const TerminationPay t = b.hr().termination(id, QDate(2026, 7, 31), Decimal{0}, Decimal{0});
+    QCOMPARE(t.unused_leave_days, 9);
+    QCOMPARE(t.unused_leave_pay.cents, 90000);
 }
 
 void TestHr::absences()
