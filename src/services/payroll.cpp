@@ -503,17 +503,19 @@ QString PayrollService::salaryNote(const Employee &employee, const QDate &date) 
 
 Decimal PayrollService::yearsOfService(const Employee &employee, const QDate &date)
 {
-    qint64 years = 0;
+    // Months completed here: a month is reached on the hiring day of the month, the day lowered to the month's last
+    // when the month is shorter, as a year is on its anniversary.
+    qint64 months = 0;
     const QDate hired = employee.hired_on;
     if (hired.isValid() && date.isValid() && date >= hired) {
-        const int c = date.year() - hired.year();
-        const QDate firstOfMonth(hired.year() + c, hired.month(), 1);
-        const QDate anniversary(firstOfMonth.year(), firstOfMonth.month(),
-                                std::min(hired.day(), firstOfMonth.daysInMonth()));
-        years = date < anniversary ? c - 1 : c;
+        const qint64 c = qint64(date.year() - hired.year()) * 12 + date.month() - hired.month();
+        const QDate monthDay(date.year(), date.month(), std::min(hired.day(), date.daysInMonth()));
+        months = date < monthDay ? c - 1 : c;
     }
-    const qint64 total = years * 1000000 + employee.seniority_micros.micros;
-    return Decimal{total / 1000000 * 1000000};
+    // The prior service is in millionths of a year: twelve times it is millionths of a month, its fraction kept.
+    // The sum in months is cut to whole years.
+    const qint64 total = months * 1000000 + employee.seniority_micros.micros * 12;
+    return Decimal{total / 12000000 * 1000000};
 }
 
 int PayrollService::workingDays(const QDate &from, const QDate &to)

@@ -315,7 +315,7 @@ void TestPayroll::salaryAtAndService_data()
     QTest::newRow("29 February, day before") << QDate(2020, 2, 29) << qint64(0) << QDate(2021, 2, 27) << qint64(0);
     QTest::newRow("prior service in whole years") << QDate(2023, 1, 1) << qint64(2500000) << QDate(2026, 1, 1)
                                                   << qint64(5000000);
-    QTest::newRow("less than a year of prior service") << QDate(2026, 1, 1) << qint64(990000) << QDate(2026, 6, 1)
+    QTest::newRow("less than a year of prior service") << QDate(2026, 1, 1) << qint64(990000) << QDate(2026, 1, 31)
                                                        << qint64(0);
     QTest::newRow("before hiring") << QDate(2026, 1, 1) << qint64(3000000) << QDate(2025, 6, 1) << qint64(3000000);
 }

@@ -1,7 +1,7 @@
 // The payroll of 2026 worked out by hand from the law: the funds each to the cent, the minimum insurable income of a
 // labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, one
 // person's contracts within one cap and one minimum, the employer's days of a sickness over several sick notes, and
-// the quarter's tax of civil contracts.
+// the quarter's tax of civil contracts, and the years of service with service before the hiring.
 
 #include "payrollfixture.h"
 
@@ -103,6 +103,10 @@ private slots:
     void benefitsOfPostedMonth();
     void civilTaxOfTheQuarter();
     void civilTaxWithoutPayroll();
+    void yearsWithPriorService_data();
+    void yearsWithPriorService();
+    void seniorityWithPriorService_data();
+    void seniorityWithPriorService();
 };
 
 // July 2026 has 23 working days; the cap is 2 111,64, the minimum wage 620,20, the TZPB 0,9 % and the tax 10 %.
@@ -666,6 +670,76 @@ void TestPayrollLaw::civilTaxWithoutPayroll()
     QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE basis LIKE 'Авансов%'")), 1);
     QCOMPARE(c.orders().size(), 7);
     QVERIFY(service.paymentsOrdered(2026, 9));
+}
+
+// Service before the hiring, in years, adds to the months completed here with its fraction kept (0,99 years are
+// 11,88 months), and the sum is cut to whole years; a month is completed on the hiring day, the day lowered to the
+// month's last when the month is shorter.
+void TestPayrollLaw::yearsWithPriorService_data()
+{
+    QTest::addColumn<QDate>("hired");
+    QTest::addColumn<qint64>("prior");
+    QTest::addColumn<QDate>("on");
+    QTest::addColumn<qint64>("years");
+    QTest::newRow("0,99 years and 5 months") << QDate(2026, 1, 1) << qint64(990000) << QDate(2026, 6, 1)
+                                             << qint64(1000000);
+    QTest::newRow("half a year and 5 months") << QDate(2026, 1, 1) << qint64(500000) << QDate(2026, 6, 30) << qint64(0);
+    QTest::newRow("half a year and 6 months") << QDate(2026, 1, 1) << qint64(500000) << QDate(2026, 7, 1)
+                                              << qint64(1000000);
+    QTest::newRow("hired on the 31st, the day before") << QDate(2026, 1, 31) << qint64(500000) << QDate(2026, 7, 30)
+                                                       << qint64(0);
+    QTest::newRow("hired on the 31st, February's last day") << QDate(2025, 8, 31) << qint64(500000)
+                                                            << QDate(2026, 2, 28) << qint64(1000000);
+    QTest::newRow("2,5 years and 2 years 10 months") << QDate(2024, 3, 1) << qint64(2500000) << QDate(2027, 1, 31)
+                                                     << qint64(5000000);
+}
+
+void TestPayrollLaw::yearsWithPriorService()
+{
+    QFETCH(QDate, hired);
+    QFETCH(qint64, prior);
+    QFETCH(QDate, on);
+    QFETCH(qint64, years);
+    Employee e;
+    e.hired_on = hired;
+    e.seniority_micros = Decimal{prior};
+    QCOMPARE(PayrollService::yearsOfService(e, on).micros, years);
+}
+
+// 2,5 years before the hiring on 01.03.2024, 2 000,00 at 0,6 % a year: August 2026 holds 2 years 5 months here, 4
+// years 11 months in all, 4 years: 2,4 %, 48,00; September 2 years 6 months, 5 years in all: 3 %, 60,00; January 2027
+// 2 years 10 months, 5 years 4 months in all: 60,00. Without prior service January 2027 gives 2 years: 1,2 %, 24,00.
+// Hired 01.01.2023, 2,5 years before and 3 here give 5 years in January 2026.
+void TestPayrollLaw::seniorityWithPriorService_data()
+{
+    QTest::addColumn<QString>("hired");
+    QTest::addColumn<QString>("prior");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<qint64>("bonus");
+    QTest::newRow("4 years 11 months") << "2024-03-01" << "2500000" << 2026 << 8 << qint64(4800);
+    QTest::newRow("5 years") << "2024-03-01" << "2500000" << 2026 << 9 << qint64(6000);
+    QTest::newRow("5 years 4 months") << "2024-03-01" << "2500000" << 2027 << 1 << qint64(6000);
+    QTest::newRow("whole years here") << "2023-01-01" << "2500000" << 2026 << 1 << qint64(6000);
+    QTest::newRow("no prior service") << "2024-03-01" << "0" << 2027 << 1 << qint64(2400);
+}
+
+void TestPayrollLaw::seniorityWithPriorService()
+{
+    QFETCH(QString, hired);
+    QFETCH(QString, prior);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(qint64, bonus);
+    Company b;
+    const qint64 id = b.hire(hired, 200000, QStringLiteral("seniority_micros = %1").arg(prior));
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) "
+                              "VALUES ('payroll.seniority_rate', '2026-01-01', '0.6')"));
+    const QList<PayrollRow> rows = b.payroll().calculate(year, month).rows;
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().employee_id, id);
+    QCOMPARE(rows.first().base_cents.cents, 200000);
+    QCOMPARE(rows.first().seniority_cents.cents, bonus);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollLaw)
