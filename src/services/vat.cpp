@@ -510,6 +510,18 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
             return fail(QStringLiteral("Има по-късен подаден период. Отменете първо него."));
         }
         if (filed) {
+            // The split the return shows is the one filed: unless it is the one made by hand, it is kept as it is
+            // now, so that what the books learn later of the months before changes neither it nor what it carries.
+            if (const VatReturn shown = vatReturn(year, month); !shown.splitByHand) {
+                const auto cell = [&](const char *code) { return shown.cell(QLatin1String(code)).cents; };
+                db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, cell70_cents, cell71_cents, "
+                                       "cell80_cents, cell81_cents, cell82_cents, split_at_filing) VALUES (?, ?, ?, ?, "
+                                       "?, ?, ?, 1) ON CONFLICT (year, month) DO UPDATE SET cell70_cents = "
+                                       "excluded.cell70_cents, cell71_cents = excluded.cell71_cents, cell80_cents = "
+                                       "excluded.cell80_cents, cell81_cents = excluded.cell81_cents, cell82_cents = "
+                                       "excluded.cell82_cents, split_at_filing = 1"),
+                        {year, month, cell("70"), cell("71"), cell("80"), cell("81"), cell("82")});
+            }
             db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (?, ?, "
                                    "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime'), ?) ON CONFLICT (year, month) "
                                    "DO UPDATE SET filed_at = excluded.filed_at, filed_by = excluded.filed_by"),
@@ -518,6 +530,11 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
                        QStringLiteral("vat_period"), 0);
         } else {
             db.exec(QStringLiteral("UPDATE vat_periods SET filed_at = NULL, filed_by = NULL WHERE year = ? AND month = ?"),
+                    {year, month});
+            // The split kept at filing goes with it: the month's split is worked out again.
+            db.exec(QStringLiteral("UPDATE vat_periods SET cell70_cents = NULL, cell71_cents = NULL, cell80_cents = "
+                                   "NULL, cell81_cents = NULL, cell82_cents = NULL, split_at_filing = 0 WHERE year = ? "
+                                   "AND month = ? AND split_at_filing = 1"),
                     {year, month});
             writeAudit(db, login, QStringLiteral("Отменено е отбелязването на ДДС за %1 като подаден").arg(label),
                        QStringLiteral("vat_period"), 0);

@@ -261,34 +261,43 @@ Money declaredTurnover(const Database &db, bool creditSide, const QString &accou
 // The cells a month's result is split into, in the order of the return.
 constexpr const char *SplitCells[] = {"70", "71", "80", "81", "82"};
 
-// The split of the month made by hand, when one is stored.
-std::optional<QMap<QString, Money>> storedSplit(const Database &db, int year, int month)
+// The split of the month stored: made by hand, or kept as its return showed it when the month was marked filed.
+struct StoredSplit {
+    QMap<QString, Money> cells;
+    bool byHand = true;
+
+    Money value(const char *code) const { return cells.value(QLatin1String(code)); }
+};
+
+std::optional<StoredSplit> storedSplit(const Database &db, int year, int month)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT cell70_cents, cell71_cents, cell80_cents, cell81_cents, cell82_cents "
-                                         "FROM vat_periods WHERE year = ? AND month = ? AND cell70_cents IS NOT NULL"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT cell70_cents, cell71_cents, cell80_cents, cell81_cents, cell82_cents, "
+                                         "split_at_filing FROM vat_periods WHERE year = ? AND month = ? AND "
+                                         "cell70_cents IS NOT NULL"),
                           {year, month});
     if (!q.next())
         return std::nullopt;
-    QMap<QString, Money> byHand;
+    StoredSplit split;
     for (int i = 0; i < 5; ++i)
-        byHand[QLatin1String(SplitCells[i])] = Money{q.value(i).toLongLong()};
-    return byHand;
+        split.cells[QLatin1String(SplitCells[i])] = Money{q.value(i).toLongLong()};
+    split.byHand = q.value(5).toInt() == 0;
+    return split;
 }
 
-// A month's result: the tax to pay (50) and to refund (60), and the split made by hand while it still fits them.
+// A month's result: the tax to pay (50) and to refund (60), and the split stored while it still fits them.
 struct MonthResult {
     Money pay;
     Money refund;
-    std::optional<QMap<QString, Money>> byHand;
+    std::optional<StoredSplit> stored;
 
-    // The refund carried forward under art. 92(1) to be set off in the next months (80); what a split by hand
+    // The refund carried forward under art. 92(1) to be set off in the next months (80); what a stored split
     // asks back under art. 92(3) or (4) carries nothing.
-    Money carried() const { return byHand ? byHand->value(QStringLiteral("80")) : refund; }
+    Money carried() const { return stored ? stored->value("80") : refund; }
     // What the month sets off of the refunds carried to it (70): all of its tax to pay that they cover, or the
-    // part a split by hand sets off.
+    // part a stored split sets off.
     Money setOff(Money available) const
     {
-        const Money wanted = byHand ? byHand->value(QStringLiteral("70")) : pay;
+        const Money wanted = stored ? stored->value("70") : pay;
         return std::min(wanted, available);
     }
 };
@@ -330,9 +339,9 @@ void fillCells(const Database &db, VatReturn &r, const VatLedger &sales, const V
     c[QStringLiteral("60")] = credit > charged ? credit - charged : Money{};
 }
 
-bool fits(const QMap<QString, Money> &split, Money pay, Money refund)
+bool fits(const StoredSplit &split, Money pay, Money refund)
 {
-    const auto v = [&](const char *code) { return split.value(QLatin1String(code)); };
+    const auto v = [&](const char *code) { return split.value(code); };
     return v("70") + v("71") == pay && v("80") + v("81") + v("82") == refund;
 }
 
@@ -344,9 +353,9 @@ MonthResult resultOf(const VatService &vat, const QDate &month)
     r.month = month.month();
     fillCells(vat.db, r, both.sales, both.purchases);
     MonthResult result{r.cell(QStringLiteral("50")), r.cell(QStringLiteral("60")), std::nullopt};
-    if (std::optional<QMap<QString, Money>> split = storedSplit(vat.db, r.year, r.month);
+    if (std::optional<StoredSplit> split = storedSplit(vat.db, r.year, r.month);
         split && fits(*split, result.pay, result.refund))
-        result.byHand = std::move(split);
+        result.stored = std::move(split);
     return result;
 }
 
@@ -407,17 +416,17 @@ std::optional<Money> setOffLimit(const VatService &vat, const QDate &month)
         return std::nullopt;
     if (!books.hold(month.addMonths(-3))) {
         const MonthResult previous = resultOf(vat, month.addMonths(-1));
-        if (previous.byHand && previous.byHand->value(QStringLiteral("70")).cents > 0)
+        if (previous.stored && previous.stored->byHand && previous.stored->value("70").cents > 0)
             return previous.carried() + resultOf(vat, month.addMonths(-2)).carried();
     }
     return carriedInto(vat, month);
 }
 
-// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them and, in a
-// month not filed, the refunds it sets off are still there, else the usual one: of the tax to pay, what the refunds
-// carried from the months before cover set off (70) and the rest paid (71); the tax to refund carried forward under
+// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split stored while it fits them and, in a month not
+// filed, the refunds it sets off are still there, else the usual one: of the tax to pay, what the refunds carried
+// from the months before cover set off (70) and the rest paid (71); the tax to refund carried forward under
 // art. 92(1) (80). A filed month's set-off stays as it was filed, whatever the books have learnt of the months
-// before since.
+// before since: its split is stored when it is marked filed.
 void splitOf(const VatService &vat, VatReturn &r)
 {
     QMap<QString, Money> &c = r.cells;
@@ -425,16 +434,16 @@ void splitOf(const VatService &vat, VatReturn &r)
     const Money refund = c.value(QStringLiteral("60"));
     for (const char *code : SplitCells)
         c[QLatin1String(code)] = Money{};
-    if (const std::optional<QMap<QString, Money>> byHand = storedSplit(vat.db, r.year, r.month)) {
-        const auto v = [&](const char *code) { return byHand->value(QLatin1String(code)); };
-        if (fits(*byHand, pay, refund)) {
+    if (const std::optional<StoredSplit> stored = storedSplit(vat.db, r.year, r.month)) {
+        const auto v = [&](const char *code) { return stored->value(code); };
+        if (fits(*stored, pay, refund)) {
             const std::optional<Money> limit = v("70").cents > 0 && !vat.isFiled(r.year, r.month)
                                                    ? setOffLimit(vat, QDate(r.year, r.month, 1))
                                                    : std::nullopt;
             if (!limit || v("70") <= *limit) {
-                for (auto it = byHand->cbegin(); it != byHand->cend(); ++it)
+                for (auto it = stored->cells.cbegin(); it != stored->cells.cend(); ++it)
                     c[it.key()] = it.value();
-                r.splitByHand = true;
+                r.splitByHand = stored->byHand;
                 return;
             }
             r.staleSplit = QStringLiteral("В клетка 70 са приспаднати %1 EUR, а от предходните два месеца могат да се "
@@ -589,7 +598,7 @@ OpResult VatService::splitResult(int year, int month, const QMap<QString, Money>
                                "cell81_cents, cell82_cents) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (year, month) DO "
                                "UPDATE SET cell70_cents = excluded.cell70_cents, cell71_cents = excluded.cell71_cents, "
                                "cell80_cents = excluded.cell80_cents, cell81_cents = excluded.cell81_cents, "
-                               "cell82_cents = excluded.cell82_cents"),
+                               "cell82_cents = excluded.cell82_cents, split_at_filing = 0"),
                 {year, month, value("70").cents, value("71").cents, value("80").cents, value("81").cents,
                  value("82").cents});
         writeAudit(db, login,

@@ -209,7 +209,7 @@ const QList<Table> &tables()
         {"vat_periods", "Период по ДДС",
          {{"filed_at", "Подаден на"}, {"filed_by", "Подал"}, {"cell70_cents", "Клетка 70, EUR"},
           {"cell71_cents", "Клетка 71, EUR"}, {"cell80_cents", "Клетка 80, EUR"}, {"cell81_cents", "Клетка 81, EUR"},
-          {"cell82_cents", "Клетка 82, EUR"}}},
+          {"cell82_cents", "Клетка 82, EUR"}, {"split_at_filing", "Разпределение при подаването", Shown::Flag}}},
         {"dimensions", "Измерение", {}},
         {"dimension_values", "Стойност на измерение", {{"dimension_id", "Измерение (ид. №)"}}},
         {"account_features", "Аналитичен признак на сметка",

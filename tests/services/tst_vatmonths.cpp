@@ -111,6 +111,8 @@ private slots:
     void setOffByHandOfARefundGone();
     void splitAfterTheBooksBeginEarlier_data();
     void splitAfterTheBooksBeginEarlier();
+    void filedSetOffAfterAnEarlierPurchase_data();
+    void filedSetOffAfterAnEarlierPurchase();
     void monthTextIsTheStoredForm();
 };
 
@@ -672,6 +674,70 @@ void TestVatMonths::splitAfterTheBooksBeginEarlier()
     QVERIFY(deklar.open(QIODevice::ReadOnly));
     // Cell 70 at 516–530, 71 at 531–545.
     QCOMPARE(deklar.readAll().mid(515, 30), filed(50000) + filed(30000));
+}
+
+// January 2027, not filed: a purchase of 1 000,00 + 200,00, 60 = 80 = 200,00. February: a sale of 1 500,00 +
+// 300,00, 50 = 300,00, of which January's 200,00 are set off (70) and 100,00 paid (71), worked out or split by hand
+// so, and February is marked filed. A supplier's invoice of 15.01 for 1 500,00 + 300,00 comes afterwards and goes
+// to January, whose refund becomes 500,00: February stays 200,00 / 100,00 as filed, in its file too, and January's
+// other 300,00 carry on into March, its third month (ЗДДС, чл. 92, ал. 1). March, a sale of 500,00 + 100,00 or of
+// 2 000,00 + 400,00: 70 = 100,00 or 300,00, the rest paid. With February unmarked, a split worked out is worked out
+// again: February sets off 300,00 and leaves March 200,00; a split by hand stays.
+void TestVatMonths::filedSetOffAfterAnEarlierPurchase_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::addColumn<qint64>("marchSale");
+    QTest::addColumn<qint64>("march70");
+    QTest::addColumn<qint64>("february70Unmarked");
+    QTest::addColumn<qint64>("march70Unmarked");
+    QTest::newRow("worked out, March to pay 100,00") << false << qint64(50000) << qint64(10000) << qint64(30000)
+                                                     << qint64(10000);
+    QTest::newRow("worked out, March to pay 400,00") << false << qint64(200000) << qint64(30000) << qint64(30000)
+                                                     << qint64(20000);
+    QTest::newRow("by hand, March to pay 400,00") << true << qint64(200000) << qint64(30000) << qint64(20000)
+                                                  << qint64(30000);
+}
+
+void TestVatMonths::filedSetOffAfterAnEarlierPurchase()
+{
+    QFETCH(bool, byHand);
+    QFETCH(qint64, marchSale);
+    QFETCH(qint64, march70);
+    QFETCH(qint64, february70Unmarked);
+    QFETCH(qint64, march70Unmarked);
+    Months b;
+    const VatService vat = b.vat();
+    const QString sale = QStringLiteral("ФА");
+    const QString income = QStringLiteral("702");
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2027, 1, 12), QStringLiteral("Д-1"));
+    b.single(sale, income, 150000, QDate(2027, 2, 10));
+    if (byHand)
+        QCOMPARE(vat.splitResult(2027, 2, b.split(20000, 10000, 0, 0, 0), User).error, QString());
+    QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("70")), Money{20000});
+    QVERIFY(vat.setFiled(2027, 2, true, User).ok());
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 150000, QDate(2027, 1, 15), QStringLiteral("Д-2"));
+    QCOMPARE(vat.vatReturn(2027, 1).cell(QStringLiteral("60")), Money{50000});
+
+    VatReturn february = vat.vatReturn(2027, 2);
+    QCOMPARE(february.splitByHand, byHand);
+    QCOMPARE(february.staleSplit, QString());
+    QCOMPARE(february.cell(QStringLiteral("70")), Money{20000});
+    QCOMPARE(february.cell(QStringLiteral("71")), Money{10000});
+    // DEKLAR.TXT: cell 70 at 516–530, 71 at 531–545.
+    QCOMPARE(buildNapFiles(NapHeader{}, february, {}, {}, {}).deklar.mid(515, 30), filed(20000) + filed(10000));
+
+    b.single(sale, income, marchSale, QDate(2027, 3, 10));
+    VatReturn march = vat.vatReturn(2027, 3);
+    QCOMPARE(march.cell(QStringLiteral("70")), Money{march70});
+    QCOMPARE(march.cell(QStringLiteral("71")), Money{marchSale / 5 - march70});
+
+    QVERIFY(vat.setFiled(2027, 2, false, User).ok());
+    february = vat.vatReturn(2027, 2);
+    QCOMPARE(february.splitByHand, byHand);
+    QCOMPARE(february.cell(QStringLiteral("70")), Money{february70Unmarked});
+    QCOMPARE(february.cell(QStringLiteral("71")), Money{30000 - february70Unmarked});
+    march = vat.vatReturn(2027, 3);
+    QCOMPARE(march.cell(QStringLiteral("70")), Money{march70Unmarked});
 }
 
 // A month is written as the file keeps it, "yyyy-MM", as a date's own text gives it.
