@@ -44,8 +44,11 @@ QString checkDeclaration(const Database &db, const CustomsDeclaration &c, const 
         != 0;
     if (duplicate)
         return QStringLiteral("Митническа декларация № %1 вече е въведена.").arg(number);
-    if (c.vat.cents != 0 && VatService{db, QString()}.isFiled(c.date.year(), c.date.month()))
-        return QStringLiteral("ДДС за %1 е подаден в НАП.").arg(c.date.toString(QStringLiteral("MM.yyyy")));
+    // The credit of a declaration dated in a filed month goes to the next open one within twelve months (ЗДДС,
+    // чл. 72, ал. 1), as a supplier's invoice does.
+    if (c.vat.cents != 0 && VatService{db, QString()}.reportingPeriod(c.date, true).isEmpty())
+        return QStringLiteral("ДДС за %1 и за следващите дванадесет месеца е подаден в НАП.")
+            .arg(c.date.toString(QStringLiteral("MM.yyyy")));
     return {};
 }
 

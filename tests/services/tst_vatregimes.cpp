@@ -74,6 +74,7 @@ private slots:
     void intrastatNotes();
     void customsDeclaration();
     void customsStorno();
+    void customsInAFiledMonth();
     void customsRefusals_data();
     void customsRefusals();
 };
@@ -615,44 +616,91 @@ void TestVatRegimes::customsStorno()
     QCOMPARE(file.mid(197, 15), QByteArray("        -200.00"));
 }
 
+// A declaration of 20.01.2027, base 10 000,00, VAT 2 000,00, comes on 20.02 with January filed: its credit goes to
+// February (ЗДДС, чл. 72, ал. 1), as a supplier's invoice of January does: cells 31 10 000,00, 41 = 40 = 60 = 2 000,00
+// of February, on its purchase ledger as "07" of 20.01, January untouched; the ledger check of either month agrees.
+// Its storno on 25.02 takes it back in February; one dated in January is refused.
+void TestVatRegimes::customsInAFiledMonth()
+{
+    RegimeBooks b;
+    const VatService vat{b.d(), QStringLiteral("Иван Петров")};
+    QVERIFY(vat.setFiled(2027, 1, true, QStringLiteral("Иван Петров")).ok());
+    CustomsDeclaration c = declaration(0, 1000000, 200000);
+    c.number = QStringLiteral("27BG001000");
+    c.date = QDate(2027, 1, 20);
+    const OpResult declared = b.imports().declare(c, true);
+    QCOMPARE(declared.error, QString());
+    QCOMPARE(b.codes(declared.id), QStringList{QStringLiteral("4531/401 200000")});
+    QCOMPARE(vat.entries(declared.id)[0].period, QStringLiteral("2027-02"));
+
+    QVERIFY(vat.purchaseLedger(2027, 1).rows.isEmpty());
+    const VatLedger february = vat.purchaseLedger(2027, 2);
+    QCOMPARE(february.rows.size(), 1);
+    QCOMPARE(february.rows[0].docCode, QStringLiteral("07"));
+    QCOMPARE(february.rows[0].number, QStringLiteral("27BG001000"));
+    QCOMPARE(february.rows[0].date, QDate(2027, 1, 20));
+    const VatReturn r = vat.vatReturn(2027, 2);
+    for (const auto &[cell, cents] : {std::pair{"31", 1000000}, {"41", 200000}, {"40", 200000}, {"60", 200000}})
+        QCOMPARE(r.cell(QLatin1String(cell)), Money{cents});
+    QCOMPARE(vat.vatReturn(2027, 1).cell(QStringLiteral("40")), Money{});
+    QVERIFY(vat.check(2027, 1).agrees());
+    QVERIFY(vat.check(2027, 2).agrees());
+
+    QCOMPARE(b.service().storno(declared.id, QDate(2027, 1, 25)).error,
+             QStringLiteral("ДДС за 01.2027 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+    QCOMPARE(b.service().storno(declared.id, QDate(2027, 2, 25)).error, QString());
+    const VatLedger reversed = vat.purchaseLedger(2027, 2);
+    QCOMPARE(reversed.rows.size(), 2);
+    QCOMPARE(reversed.rows[1].number, QStringLiteral("27BG001000"));
+    QCOMPARE(reversed.total(11), Money{});
+    QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("40")), Money{});
+    QVERIFY(vat.check(2027, 2).agrees());
+}
+
 void TestVatRegimes::customsRefusals_data()
 {
     QTest::addColumn<CustomsDeclaration>("input");
-    QTest::addColumn<bool>("filed");
+    QTest::addColumn<int>("filed"); // months filed from 03.2026 on
     QTest::addColumn<QString>("error");
     const QString amounts = QStringLiteral("Въведете митото или данъка, начислен от митницата.");
     const QString accounts = QStringLiteral("Изберете сметка за митото (стоките или разход) и различна сметка за "
                                             "задължението към митницата.");
     CustomsDeclaration c = declaration(0, 100000, 20000);
     c.number = QStringLiteral("   ");
-    QTest::newRow("blank number") << c << false << QStringLiteral("Въведете номера на митническата декларация.");
+    QTest::newRow("blank number") << c << 0 << QStringLiteral("Въведете номера на митническата декларация.");
     c = declaration(0, 100000, 20000);
     c.date = QDate();
-    QTest::newRow("no date") << c << false << QStringLiteral("Въведете датата на митническата декларация.");
-    QTest::newRow("nothing charged") << declaration(0, 0, 0) << false << amounts;
-    QTest::newRow("negative duty") << declaration(-1, 100000, 20000) << false << amounts;
-    QTest::newRow("negative base") << declaration(100, -1, 0) << false << amounts;
-    QTest::newRow("VAT without base") << declaration(0, 0, 20000) << false
+    QTest::newRow("no date") << c << 0 << QStringLiteral("Въведете датата на митническата декларация.");
+    QTest::newRow("nothing charged") << declaration(0, 0, 0) << 0 << amounts;
+    QTest::newRow("negative duty") << declaration(-1, 100000, 20000) << 0 << amounts;
+    QTest::newRow("negative base") << declaration(100, -1, 0) << 0 << amounts;
+    QTest::newRow("VAT without base") << declaration(0, 0, 20000) << 0
                                       << QStringLiteral("Въведете данъчната основа при вноса: митническата стойност с "
                                                         "митата, таксите и разходите до първото местоназначение (ЗДДС, чл. 55).");
     c = declaration(0, 100000, 20000);
     c.costAccount = c.payableAccount;
-    QTest::newRow("same accounts, duty unused") << c << false << accounts;
+    QTest::newRow("same accounts, duty unused") << c << 0 << accounts;
     c = declaration(100, 100000, 20000);
     c.costAccount = QStringLiteral("70");
-    QTest::newRow("group account") << c << false << accounts;
-    QTest::newRow("filed month") << declaration(0, 100000, 20000) << true << QStringLiteral("ДДС за 03.2026 е подаден в НАП.");
+    QTest::newRow("group account") << c << 0 << accounts;
+    // A filed month moves the credit on, up to twelve months (ЗДДС, чл. 72, ал. 1): refused when all are filed.
+    QTest::newRow("filed month and the next twelve")
+        << declaration(0, 100000, 20000) << 13
+        << QStringLiteral("ДДС за 03.2026 и за следващите дванадесет месеца е подаден в НАП.");
 }
 
 void TestVatRegimes::customsRefusals()
 {
     QFETCH(CustomsDeclaration, input);
-    QFETCH(bool, filed);
+    QFETCH(int, filed);
     QFETCH(QString, error);
     RegimeBooks b;
-    if (filed)
-        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
-                                  "'2026-04-10T10:00:00', 'ivan')"));
+    for (int step = 0; step < filed; ++step) {
+        const QDate month = QDate(2026, 3, 1).addMonths(step);
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (?, ?, "
+                                  "'2026-04-10T10:00:00', 'ivan')"),
+                   {month.year(), month.month()});
+    }
     const QString before = snapshot(b.d());
     QCOMPARE(b.imports().declare(input, true).error, error);
     QCOMPARE(snapshot(b.d()), before);
