@@ -144,10 +144,12 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
     bool missing = false;
     QStringList unrevalued;
     Money diff;
+    // A rate older than the bank's last business day of the month is no closing rate.
+    const QString stale = CurrencyService::staleClosingRates(positions, last);
     for (const FxPosition &p : positions) {
         if (!p.unrevalued.isEmpty())
             unrevalued << p.account;
-        else if (!p.rate)
+        else if (!CurrencyService::hasClosingRate(p, last))
             missing = true;
         else
             diff += p.currentEur >= p.bookEur ? p.currentEur - p.bookEur : p.bookEur - p.currentEur;
@@ -162,7 +164,10 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
                                    .arg(unrevalued.join(QStringLiteral(", ")));
     const auto with = [&](const QString &detail) { return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left; };
     if (missing)
-        out.add(title, ClosingCheck::Warn, with(QStringLiteral("Няма курс към края на месеца")), label, go);
+        out.add(title, ClosingCheck::Warn,
+                with(QStringLiteral("Няма курс към края на месеца")
+                     + (stale.isEmpty() ? QString() : QStringLiteral(" · ") + stale)),
+                label, go);
     else if (diff.cents != 0)
         out.add(title, ClosingCheck::Warn, with(QStringLiteral("Разлики по курса: %1").arg(diff.toString())), label, go);
     else if (unrevalued.size() == positions.size())

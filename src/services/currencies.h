@@ -97,8 +97,21 @@ public:
     QList<FxPosition> positions(const QDate &date) const;
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id. A position that is not revalued is left
-    // out; with nothing else to book the refusal names it.
+    // out; with nothing else to book the refusal names it. Refused, before anything is written, when a position
+    // revalued has no rate on or before the date, or on a month's last day no closing rate (see rateRefusal).
     OpResult revalue(const QDate &date, bool post) const;
+    // The day of the closing rate as of the date: the latest day on or before it that the central bank publishes
+    // rates (its rate stands for the weekends and holidays after it).
+    static QDate closingRateDay(const QDate &date);
+    // Whether the position has the rate a revaluation as of the date takes: on a month's last day, a rate of the
+    // closing rate's day or later; on another day, any rate.
+    static bool hasClosingRate(const FxPosition &position, const QDate &date);
+    // On a month's last day, the currencies of the positions revalued whose latest rate is older than the closing
+    // rate's day, as "USD: последният курс е от 20.03.2026", joined by "; ". Empty when there is none.
+    static QString staleClosingRates(const QList<FxPosition> &positions, const QDate &date);
+    // Why the positions cannot be revalued as of the date for a rate: a currency without any rate on or before it,
+    // or without its closing rate (see staleClosingRates); empty when every position revalued has its rate.
+    static QString rateRefusal(const QList<FxPosition> &positions, const QDate &date);
     // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
     bool isRevaluation(const Document &doc) const;
     // The basis of the revaluation's order as of the date.

@@ -12,10 +12,12 @@
 #include "services/cashaccounts.h"
 #include "services/documents.h"
 #include "services/postingeffects.h"
+#include "services/rates.h"
 #include "services/settlements.h"
 #include "services/support.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 namespace tuvel {
@@ -257,10 +259,22 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
         return {};
     if (const QString later = laterRevaluation(context.database, doc.date); !later.isEmpty())
         return later;
+    const CurrencyService fx{context.database};
+    if (const QString stale = CurrencyService::staleClosingRates(fx.positions(doc.date), doc.date); !stale.isEmpty())
+        return QStringLiteral("Няма курс към %1 (%2). Изтеглете курсовете или въведете курса в „Номенклатури › "
+                              "Валутни курсове“, изтрийте черновата от „Операции“ и направете преоценката отново.")
+            .arg(dateText(doc.date), stale);
     const SettlementService settlements{context.database};
     for (const Record &r : std::as_const(records)) {
         const std::optional<OpenItem> item = settlements.item(r.key);
         const bool open = item && !item->reversed;
+        // A rate stored since for a day up to the revaluation's is the one it takes now.
+        if (const std::optional<CurrencyRate> rate = open ? fx.rate(item->currency, doc.date) : std::nullopt;
+            rate && rate->rate != r.rate)
+            return QStringLiteral("След като преоценката е направена, курсът на %1 към %2 се промени от %3 на %4: "
+                                  "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "
+                                  "преоценката отново.")
+                .arg(item->currency, dateText(doc.date), r.rate.toString(), rate->rate.toString());
         const Money now =
             open ? eurFromCurrency(item->fxAmount - item->fxPaid, r.rate) - (item->amount - item->paid) : Money{};
         if (now == r.amount)
@@ -421,6 +435,47 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
     return list;
 }
 
+QDate CurrencyService::closingRateDay(const QDate &date)
+{
+    QDate day = date;
+    while (day.isValid() && !RateService::publishes(day))
+        day = day.addDays(-1);
+    return day;
+}
+
+bool CurrencyService::hasClosingRate(const FxPosition &position, const QDate &date)
+{
+    if (!position.rate)
+        return false;
+    return !date.isValid() || date.day() != date.daysInMonth() || position.rate->date >= closingRateDay(date);
+}
+
+QString CurrencyService::staleClosingRates(const QList<FxPosition> &positions, const QDate &date)
+{
+    QMap<QString, QDate> stale;
+    for (const FxPosition &pos : positions) {
+        if (pos.unrevalued.isEmpty() && pos.rate && !hasClosingRate(pos, date))
+            stale.insert(pos.currency, pos.rate->date);
+    }
+    QStringList out;
+    for (auto it = stale.cbegin(); it != stale.cend(); ++it)
+        out << QStringLiteral("%1: последният курс е от %2").arg(it.key(), dateText(it.value()));
+    return out.join(QStringLiteral("; "));
+}
+
+QString CurrencyService::rateRefusal(const QList<FxPosition> &positions, const QDate &date)
+{
+    const QString where = QStringLiteral("Изтеглете курсовете или въведете курса в „Номенклатури › Валутни курсове“.");
+    for (const FxPosition &pos : positions) {
+        if (pos.unrevalued.isEmpty() && !pos.rate)
+            return QStringLiteral("Няма курс на %1 към %2. ").arg(pos.currency, dateText(date)) + where;
+    }
+    const QString stale = staleClosingRates(positions, date);
+    if (stale.isEmpty())
+        return {};
+    return QStringLiteral("Няма курс към %1 (%2). ").arg(dateText(date), stale) + where;
+}
+
 bool CurrencyService::isRevaluation(const Document &doc) const
 {
     return doc.typeCode == doctype::Memorial
@@ -468,16 +523,13 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
                             : QStringLiteral("Има отписване във валута в чернова. Осчетоводете го или го изтрийте "
                                              "преди преоценката."));
         const QList<FxPosition> list = positions(date);
+        // One position without its rate stops all of it.
+        if (const QString refusal = rateRefusal(list, date); !refusal.isEmpty())
+            return fail(refusal);
         QStringList unrevalued;
         for (const FxPosition &pos : list) {
-            if (!pos.unrevalued.isEmpty()) {
+            if (!pos.unrevalued.isEmpty())
                 unrevalued << pos.unrevalued;
-                continue;
-            }
-            if (!pos.rate)
-                return fail(QStringLiteral("Няма курс на %1 към %2. Изтеглете курсовете или въведете курса в "
-                                           "„Номенклатури › Валутни курсове“.")
-                                .arg(pos.currency, dateText(date)));
         }
         const OpResult accounts = ensureDifferenceAccounts();
         if (!accounts.ok())

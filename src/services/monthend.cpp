@@ -120,10 +120,12 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             .toLongLong();
     int withoutRate = 0, differing = 0, unknown = 0;
     Money difference;
-    for (const FxPosition &p : CurrencyService(db_, user_).positions(last)) {
+    const QList<FxPosition> positions = CurrencyService(db_, user_).positions(last);
+    const QString stale = CurrencyService::staleClosingRates(positions, last);
+    for (const FxPosition &p : positions) {
         if (!p.unrevalued.isEmpty()) {
             ++unknown;
-        } else if (!p.rate) {
+        } else if (!CurrencyService::hasClosingRate(p, last)) {
             ++withoutRate;
         } else if (p.currentEur.cents != p.bookEur.cents) {
             ++differing;
@@ -139,7 +141,14 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const auto with = [&](const QString &detail) {
         return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left;
     };
-    if (revaluationDraft > 0)
+    // A rate older than the closing rate holds back a draft made at it too: it would not be posted.
+    if (!stale.isEmpty())
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
+            with(QStringLiteral("няма курс към %1 за %2 (%3)%4")
+                     .arg(lastText, countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции")), stale,
+                          revaluationDraft > 0 ? QStringLiteral(" · ордерът е в чернова") : QString())),
+            QStringLiteral("rep.fx"), revaluationDraft > 0 ? revaluationDraft : revaluation);
+    else if (revaluationDraft > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
             with(QStringLiteral("ордерът е в чернова")), QStringLiteral("rep.fx"), revaluationDraft);
     else if (withoutRate > 0)
@@ -193,6 +202,14 @@ QString MonthEndService::revalueReplacingDraft(const QDate &last, bool post) con
     }).error;
 }
 
+QString MonthEndService::rateRefusal(int year, int month) const
+{
+    const QDate last = lastDay(year, month);
+    if (PeriodService(db_, user_).isClosed(last))
+        return {};
+    return CurrencyService::rateRefusal(CurrencyService(db_, user_).positions(last), last);
+}
+
 int MonthEndService::pending(int year, int month) const
 {
     const QList<MonthStep> all = steps(year, month);
@@ -233,9 +250,23 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
         int done = 0;
         bool anyPending = false;
         QStringList failures;
+        const auto failed = [&](const MonthStep &step, const QString &error) {
+            const QString line = QStringLiteral("%1: %2").arg(step.title, error);
+            failures << line;
+            if (lines)
+                *lines << line;
+        };
         for (const MonthStep &step : steps(year, month)) {
-            if (step.state != QLatin1String("pending"))
+            if (step.state != QLatin1String("pending")) {
+                // A revaluation waiting for a rate is not made, and is told so.
+                if (step.key == QLatin1String("revaluation") && step.state == QLatin1String("blocked")) {
+                    if (const QString refusal = rateRefusal(year, month); !refusal.isEmpty()) {
+                        anyPending = true;
+                        failed(step, refusal);
+                    }
+                }
                 continue;
+            }
             anyPending = true;
             QString error;
             if (step.key == QLatin1String("depreciation")) {
@@ -250,10 +281,7 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
                 error = revalueReplacingDraft(last, post);
             }
             if (!error.isEmpty()) {
-                const QString line = QStringLiteral("%1: %2").arg(step.title, error);
-                failures << line;
-                if (lines)
-                    *lines << line;
+                failed(step, error);
             } else {
                 ++done;
                 if (lines)

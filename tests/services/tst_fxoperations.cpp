@@ -2,6 +2,7 @@
 
 #include "core/ledger.h"
 #include "services/analytics.h"
+#include "services/assistant.h"
 #include "services/currencies.h"
 #include "services/cashaccounts.h"
 #include "services/closing.h"
@@ -48,6 +49,11 @@ private slots:
     void revaluationPostingFailureLeavesNothing();
     void monthEndReplacesItsDraft_data();
     void monthEndReplacesItsDraft();
+    void monthEndWantsTheClosingRate_data();
+    void monthEndWantsTheClosingRate();
+    void draftAfterANewerRate_data();
+    void draftAfterANewerRate();
+    void draftAtAStaleRate();
 };
 
 // Every figure below was worked out by hand: euro = currency × 1,000,000 / rate, the book value of a part =
@@ -716,6 +722,196 @@ void TestFxOperations::transferWaitsForTheCarryOfCurrency()
     QCOMPARE(fx.fxBalance(QStringLiteral("5042"), QStringLiteral("USD"), day).cents, 0);
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("50421"), day).cents, 1016835);
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("5042"), day).cents, 0);
+}
+
+// The month's revaluation takes the rate of its last day, or of the bank's last business day before it (weekends,
+// 1 January, Good Friday, Easter Monday, 1 May, 25 and 26 December): an older rate is no closing rate. An invoice of
+// USD 1 000,00 booked at 909,09 and USD 5 000,00 in the bank carried at 4 545,45 (both at 1,10); at 1,05 they are
+// worth 1 000 / 1,05 = 952,38 (+43,29) and 5 000 / 1,05 = 4 761,90 (+216,45), 259,74 in all.
+void TestFxOperations::monthEndWantsTheClosingRate_data()
+{
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QDate>("latest"); // the day of the latest stored rate
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("20.03 for Tuesday 31.03.2026: stale")
+        << QDate(2026, 3, 31) << QDate(2026, 3, 20) << qint64(1100000) << false;
+    QTest::newRow("31.03 for Tuesday 31.03.2026") << QDate(2026, 3, 31) << QDate(2026, 3, 31) << qint64(1050000) << true;
+    QTest::newRow("Friday 29.05 for Sunday 31.05.2026")
+        << QDate(2026, 5, 31) << QDate(2026, 5, 29) << qint64(1050000) << true;
+    QTest::newRow("30.12 for Thursday 31.12.2026: stale")
+        << QDate(2026, 12, 31) << QDate(2026, 12, 30) << qint64(1050000) << false;
+    QTest::newRow("Thursday 28.03 for Sunday 31.03.2024 after Good Friday")
+        << QDate(2024, 3, 31) << QDate(2024, 3, 28) << qint64(1050000) << true;
+}
+
+void TestFxOperations::monthEndWantsTheClosingRate()
+{
+    QFETCH(QDate, last);
+    QFETCH(QDate, latest);
+    QFETCH(qint64, rate);
+    QFETCH(bool, closing);
+    FxBooks b;
+    const QDate first(last.year(), last.month(), 2);
+    b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 90909, 100000, first);
+    EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 454545);
+    cash.currency = QStringLiteral("USD");
+    cash.fxAmount = Money{500000};
+    b.document(first, {cash});
+    const CurrencyService fx = b.currencies();
+    QVERIFY(fx.setRate(QStringLiteral("USD"), first.addDays(1), Decimal{1100000}).ok());
+    QVERIFY(fx.setRate(QStringLiteral("USD"), latest, Decimal{rate}).ok());
+
+    const MonthEndService month(*b.db, QStringLiteral("Тест"));
+    const auto step = [&] {
+        const MonthStep s = month.steps(last.year(), last.month()).last();
+        return s.state + QLatin1Char(':') + s.detail;
+    };
+    const auto check = [&] {
+        for (const ClosingCheck &c : ClosingService{*b.db, QStringLiteral("Тест")}.checklist(last.year(), last.month()).checks) {
+            if (c.title == QStringLiteral("Валутните позиции са преоценени"))
+                return (c.state == ClosingCheck::Ok ? QStringLiteral("ok:") : QStringLiteral("warn:")) + c.detail;
+        }
+        return QString();
+    };
+    const QString documents = QStringLiteral("SELECT COUNT(*) FROM documents");
+    if (!closing) {
+        const QString stale = QStringLiteral("USD: последният курс е от ") + latest.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString lastText = last.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString refusal = QStringLiteral("Няма курс към %1 (%2). Изтеглете курсовете или въведете курса в "
+                                               "„Номенклатури › Валутни курсове“.")
+                                    .arg(lastText, stale);
+        QCOMPARE(step(), QStringLiteral("blocked:няма курс към %1 за 2 позиции (%2)").arg(lastText, stale));
+        QCOMPARE(check(), QStringLiteral("warn:Няма курс към края на месеца · ") + stale);
+        const qint64 before = b.count(documents);
+        for (const bool post : {false, true}) {
+            QCOMPARE(fx.revalue(last, post).error, refusal);
+            QStringList lines;
+            QCOMPARE(month.run(last.year(), last.month(), post, &lines).error,
+                     QStringLiteral("Преоценка на валутните позиции: ") + refusal);
+            QCOMPARE(lines, QStringList{QStringLiteral("Преоценка на валутните позиции: ") + refusal});
+        }
+        // The monthly task, on the first day of the next month, tells it too.
+        QString message;
+        QVERIFY(!TaskService(*b.db, QStringLiteral("Тест")).runMonthly(last.addDays(1), &message).ok());
+        QCOMPARE(message, QStringLiteral("Преоценка на валутните позиции: ") + refusal);
+        QCOMPARE(b.count(documents), before);
+        // A rate typed by hand for the last day is the closing rate.
+        QVERIFY(fx.setRate(QStringLiteral("USD"), last, Decimal{1050000}).ok());
+    }
+    QCOMPARE(step(), QStringLiteral("pending:2 позиции с курсови разлики общо 259,74 EUR"));
+    QCOMPARE(check(), QStringLiteral("warn:Разлики по курса: 259,74"));
+    QStringList lines;
+    QCOMPARE(month.run(last.year(), last.month(), true, &lines).error, QString());
+    QCOMPARE(lines, QStringList{QStringLiteral("Преоценка на валутните позиции: готово")});
+    const MonthStep done = month.steps(last.year(), last.month()).last();
+    QCOMPARE(done.state, QStringLiteral("done"));
+    QCOMPARE(b.lines(done.documentId), (QStringList{"411/724 4329", "504/724 21645"}));
+    QCOMPARE(check(), QStringLiteral("ok:Изпълнено ✓"));
+}
+
+// A draft keeps the rate it was made at: a rate stored later for a day up to its date makes it wrong. On Sunday
+// 31.05.2026 the draft takes Friday's 1,10; then 1,05 is typed for 31.05. An invoice of USD 1 000,00 booked at
+// 1,12 (892,86): +16,23 at 1,10 (909,09), +59,52 at 1,05 (952,38). USD 5 000,00 in the bank carried at 4 464,29
+// (1,12): +81,16 at 1,10 (4 545,45), +297,61 at 1,05 (4 761,90).
+void TestFxOperations::draftAfterANewerRate_data()
+{
+    QTest::addColumn<bool>("item");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("open item") << true
+                               << "След като преоценката е направена, курсът на USD към 31.05.2026 се промени от 1,1 "
+                                  "на 1,05: разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и "
+                                  "направете преоценката отново."
+                               << "411/724 5952";
+    QTest::newRow("bank account alone") << false
+                                        << "След като преоценката е направена, наличността по сметка 504 „Банка USD“ "
+                                           "се промени: разликата в черновата вече не е вярна. Изтрийте черновата от "
+                                           "„Операции“ и направете преоценката отново."
+                                        << "504/724 29761";
+}
+
+void TestFxOperations::draftAfterANewerRate()
+{
+    QFETCH(bool, item);
+    QFETCH(QString, error);
+    QFETCH(QString, line);
+    FxBooks b;
+    const QDate last(2026, 5, 31);
+    if (item) {
+        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 89286, 100000, QDate(2026, 5, 4));
+    } else {
+        EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 446429);
+        cash.currency = QStringLiteral("USD");
+        cash.fxAmount = Money{500000};
+        b.document(QDate(2026, 5, 4), {cash});
+    }
+    const CurrencyService fx = b.currencies();
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 5, 29), Decimal{1100000}).ok());
+    const MonthEndService month(*b.db, QStringLiteral("Тест"));
+    QCOMPARE(month.run(2026, 5, false).error, QString());
+    const qint64 draft = month.steps(2026, 5).last().documentId;
+    QCOMPARE(b.lines(draft), QStringList{item ? QStringLiteral("411/724 1623") : QStringLiteral("504/724 8116")});
+
+    QVERIFY(fx.setRate(QStringLiteral("USD"), last, Decimal{1050000}).ok());
+    DocumentService documents(*b.db, QStringLiteral("Тест"), PostingAccounts{});
+    QCOMPARE(documents.post(draft).error, error);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {draft}).toString(),
+             QStringLiteral("draft"));
+    // The month-end makes it again at the new rate.
+    QCOMPARE(month.run(2026, 5, true).error, QString());
+    const MonthStep done = month.steps(2026, 5).last();
+    QCOMPARE(done.state, QStringLiteral("done"));
+    QCOMPARE(b.lines(done.documentId), QStringList{line});
+}
+
+// A draft the month-end made as an earlier version did, at Friday's rate of 20.03 for Tuesday 31.03.2026: the
+// invoice of USD 1 000,00 booked at 892,86 (1,12) gains 16,23 at 1,10 (909,09). It is not posted at that rate, nor
+// once 1,05 is stored for 31.03; the month-end makes it again at 1,05: 952,38, +59,52.
+void TestFxOperations::draftAtAStaleRate()
+{
+    FxBooks b;
+    const QDate end(2026, 3, 31);
+    const qint64 acme = b.partner(QStringLiteral("Акме"));
+    const QString key = LedgerBooks::docKey(b.fxInvoice(true, acme, QStringLiteral("USD"), 89286, 100000));
+    const CurrencyService fx = b.currencies();
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 20), Decimal{1100000}).ok());
+    QVERIFY(fx.ensureDifferenceAccounts().ok());
+    Document made;
+    made.typeCode = QStringLiteral("МО");
+    made.date = end;
+    made.basis = CurrencyService::revaluationBasis(end);
+    made.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("724"), 1623, acme)};
+    const qint64 draft = b.repo().insertDraft(made);
+    b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                              "VALUES (?, ?, '2026-03-31', 1100000, 1623)"),
+               {draft, key});
+
+    const MonthEndService month(*b.db, QStringLiteral("Тест"));
+    const MonthStep step = month.steps(2026, 3).last();
+    QCOMPARE(step.state + QLatin1Char(':') + step.detail,
+             QStringLiteral("blocked:няма курс към 31.03.2026 за 1 позиция (USD: последният курс е от 20.03.2026) · "
+                            "ордерът е в чернова"));
+    QCOMPARE(step.documentId, draft);
+    DocumentService documents(*b.db, QStringLiteral("Тест"), PostingAccounts{});
+    QCOMPARE(documents.post(draft).error,
+             QStringLiteral("Няма курс към 31.03.2026 (USD: последният курс е от 20.03.2026). Изтеглете курсовете или "
+                            "въведете курса в „Номенклатури › Валутни курсове“, изтрийте черновата от „Операции“ и "
+                            "направете преоценката отново."));
+    QVERIFY(!month.run(2026, 3, true).ok());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {draft}).toString(),
+             QStringLiteral("draft"));
+
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+    QCOMPARE(documents.post(draft).error,
+             QStringLiteral("След като преоценката е направена, курсът на USD към 31.03.2026 се промени от 1,1 на 1,05: "
+                            "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "
+                            "преоценката отново."));
+    QCOMPARE(month.run(2026, 3, true).error, QString());
+    const MonthStep done = month.steps(2026, 3).last();
+    QCOMPARE(done.state, QStringLiteral("done"));
+    QCOMPARE(b.lines(done.documentId), QStringList{QStringLiteral("411/724 5952")});
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFxOperations)
