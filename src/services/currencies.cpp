@@ -107,6 +107,9 @@ OpResult CurrencyService::setRate(const QString &currency, const QDate &date, De
             return fail(denial);
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ?)"), {currency}).toBool())
             return fail(QStringLiteral("Изберете валута от номенклатурата."));
+        // The lev is at its fixed rate; a rate typed for it would be kept and never read.
+        if (currency == QLatin1String("BGN"))
+            return fail(QStringLiteral("Левът е по фиксирания курс 1,95583 за 1 EUR; курс за него не се въвежда."));
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на курса."));
         if (rate.micros <= 0)

@@ -141,6 +141,12 @@ void TestCurrencies::setRate()
              QStringLiteral("Въведете датата на курса."));
     QCOMPARE(service.setRate(QStringLiteral("USD"), day, Decimal{0}).error,
              QStringLiteral("Курсът е колко единици от валутата са 1 EUR и е по-голям от нула."));
+    // The lev, even where a file lists it among the currencies, keeps its fixed rate.
+    b.db->exec(QStringLiteral("INSERT OR IGNORE INTO currencies (code, name, active) VALUES ('BGN', 'Български лев', 1)"));
+    QCOMPARE(service.setRate(QStringLiteral("BGN"), day, Decimal{1955800}).error,
+             QStringLiteral("Левът е по фиксирания курс 1,95583 за 1 EUR; курс за него не се въвежда."));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE currency = 'BGN'")).toInt(), 0);
+    QCOMPARE(service.rate(QStringLiteral("BGN"), day)->rate, Decimal{1955830});
     QVERIFY(service.setRate(QStringLiteral("TRY"), day, Decimal{38500000}).ok());
     // A rate by hand replaces the bank's of the same day.
     QVERIFY(service.setRate(QStringLiteral("USD"), day, Decimal{1085000}).ok());

@@ -56,7 +56,8 @@ QVariantMap rateForm(const Env &env, const QString &arg)
 {
     QVariantList options;
     for (const Currency &c : service(env).currencies(true))
-        options << option(c.code, c.code + QStringLiteral(" · ") + c.name);
+        if (c.code != QLatin1String("BGN"))
+            options << option(c.code, c.code + QStringLiteral(" · ") + c.name);
     return describe(QStringLiteral("Курс на валута"),
                     QStringLiteral("колко единици от валутата са 1 EUR; важи от тази дата до следващия курс. Изтеглен "
                                    "курс на ЕЦБ за същата дата го заменя."),
