@@ -213,8 +213,10 @@ QString undoneShares(const Database &db, const QString &user, qint64 sourceId, q
 QString writtenDownShares(const Database &db, const QString &user, qint64 changeId);
 
 // What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the
-// goods of other documents, what the issues since the spread took with their value, which nothing booked, comes
-// back from where those issues took it, so that the whole cost leaves the goods held and the goods gone alike.
+// goods of other documents, what the issues and the credit notes of lines since the spread carried with their value,
+// which nothing booked, comes back from where they took it, so that the whole cost leaves the goods held and the
+// goods gone alike. That is, by issue and note, the part the spread would give it now (withReturns), less what the
+// carrier and its spread booked to it and what their reversal leaves with goods given back since.
 // Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no reversal (0), as
 // reverseShares.
 QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date);

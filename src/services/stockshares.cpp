@@ -66,6 +66,59 @@ qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qin
         .toLongLong();
 }
 
+// A part of the source's own change on an issue that came back with goods given back since and stays with them:
+// on the move that brought them back, with the account the issue had taken it to.
+struct Staying {
+    StockItem item;
+    qint64 lotId = 0;
+    qint64 moveId = 0;
+    qint64 cents = 0; // as a change of that move's value
+    QString account;
+};
+
+QList<Staying> stayingParts(const Database &db, qint64 sourceId)
+{
+    struct Own {
+        qint64 itemId;
+        qint64 cents;
+        qint64 documentId; // of the issue
+    };
+    QList<Own> own;
+    db.each(QStringLiteral("SELECT a.item_id, a.value_cents, m.document_id FROM stock_adjustments a JOIN stock_moves m "
+                           "ON m.id = a.move_id WHERE a.document_id = ? AND a.kind = ? AND m.qty_milli < 0 AND "
+                           "m.document_id IS NOT NULL AND m.document_id <> ? ORDER BY a.id"),
+            {sourceId, stockadjust::Landed, sourceId},
+            [&](const SqlRow &q) { own.append({q.integer(0), q.integer(1), q.integer(2)}); });
+    const StockService stock{db, QString()};
+    QList<Staying> staying;
+    for (const Own &p : std::as_const(own)) {
+        const qint64 issued =
+            -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
+                                      "item_id = ? AND qty_milli < 0"),
+                       {p.documentId, p.itemId})
+                 .toLongLong();
+        const qint64 out = issued - givenBackBefore(db, p.documentId, p.itemId, sourceId);
+        const std::optional<StockItem> item = stock.item(p.itemId);
+        const QString account = item ? costAccountOf(db, p.documentId, *item) : QString();
+        if (out <= 0 || account.isEmpty())
+            continue;
+        qint64 given = 0;
+        qint64 taken = 0;
+        // By those that stand: what a reversal and its storno did since, the goods back and out again, is undone.
+        db.each(QStringLiteral("SELECT m.id, COALESCE(m.lot_id, 0), m.qty_milli FROM stock_moves m JOIN documents r "
+                               "ON r.id = m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
+                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? AND ")
+                    + reversal::notReversed(QStringLiteral("r.id")) + QStringLiteral(" ORDER BY m.id"),
+                {p.itemId, docstatus::Posted, p.documentId, p.documentId, sourceId}, [&](const SqlRow &q) {
+                    given = std::min(given + q.integer(2), out);
+                    const qint64 back = mulDivRound(p.cents, given, out) - taken;
+                    taken += back;
+                    staying.append({*item, q.integer(1), q.integer(0), back, account});
+                });
+    }
+    return staying;
+}
+
 } // namespace
 
 void ValueBooking::move(const QString &from, const QString &to, qint64 cents, const QString &note,
@@ -530,48 +583,10 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
 
     // The source's own parts on goods given back since: what came back with those goods stays with them, with the
     // moves that brought them back.
-    parts.clear();
-    db.each(QStringLiteral("SELECT a.item_id, COALESCE(a.lot_id, 0), a.move_id, a.value_cents, m.document_id FROM "
-                           "stock_adjustments a JOIN stock_moves m ON m.id = a.move_id WHERE a.document_id = ? AND "
-                           "a.kind = ? AND m.qty_milli < 0 AND m.document_id IS NOT NULL AND m.document_id <> ? "
-                           "ORDER BY a.id"),
-            {sourceId, stockadjust::Landed, sourceId}, [&](const SqlRow &q) {
-                parts.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
-            });
-    for (const Part &p : std::as_const(parts)) {
-        const qint64 issued =
-            -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
-                                      "item_id = ? AND qty_milli < 0"),
-                       {p.documentId, p.itemId})
-                 .toLongLong();
-        const qint64 out = issued - givenBackBefore(db, p.documentId, p.itemId, sourceId);
-        const std::optional<StockItem> item = stock.item(p.itemId);
-        const QString account = item ? costAccountOf(db, p.documentId, *item) : QString();
-        if (out <= 0 || account.isEmpty())
-            continue;
-        struct Back {
-            qint64 moveId;
-            qint64 lotId;
-            qint64 quantity;
-        };
-        QList<Back> backs;
-        // By those that stand: what a reversal and its storno did since, the goods back and out again, is undone.
-        db.each(QStringLiteral("SELECT m.id, COALESCE(m.lot_id, 0), m.qty_milli FROM stock_moves m JOIN documents r "
-                               "ON r.id = m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? AND ")
-                    + reversal::notReversed(QStringLiteral("r.id")) + QStringLiteral(" ORDER BY m.id"),
-                {p.itemId, docstatus::Posted, p.documentId, p.documentId, sourceId},
-                [&](const SqlRow &q) { backs.append({q.integer(0), q.integer(1), q.integer(2)}); });
-        qint64 given = 0;
-        qint64 taken = 0;
-        for (const Back &b : std::as_const(backs)) {
-            given = std::min(given + b.quantity, out);
-            const qint64 back = mulDivRound(p.cents, given, out) - taken;
-            taken += back;
-            booking.move(account, item->accountCode, back, QStringLiteral("Остава със стоката: %1").arg(item->name),
-                         *item);
-            booking.changes << ValueBooking::Change{p.itemId, b.lotId, b.moveId, back};
-        }
+    for (const Staying &p : stayingParts(db, sourceId)) {
+        booking.move(p.account, p.item.accountCode, p.cents,
+                     QStringLiteral("Остава със стоката: %1").arg(p.item.name), p.item);
+        booking.changes << ValueBooking::Change{p.item.id, p.lotId, p.moveId, p.cents};
     }
     if (reversalId <= 0)
         return {};
@@ -781,14 +796,15 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     if (shares.isEmpty())
         return {};
     // The documents whose changes the reversal takes back as they were booked: the carrier and its spread's.
-    QStringList booked{QString::number(carrierId)};
-    qint64 notesBefore = carrierId + 1; // the notes the spread knew, which its parts took in
-    for (const qint64 spread : spreadDocuments(db, carrierId)) {
-        booked << QString::number(spread);
-        notesBefore = std::max(notesBefore, spread + 1);
-    }
+    QList<qint64> booked{carrierId};
+    booked << spreadDocuments(db, carrierId);
+    QStringList bookedIds;
+    for (const qint64 id : std::as_const(booked))
+        bookedIds << QString::number(id);
 
-    // What each issue took of the shares, by item and issue document, as the goods' valuation gives it now.
+    // By item and document (an issue, or a credit note of lines standing on one): what the shares give it as the
+    // spread would share them now, less what the carrier and its spread booked to it and what the reversal of those
+    // leaves with goods given back since. The rest its moves carried with their value, which nothing booked.
     struct Part {
         StockItem item;
         qint64 lotId = 0;
@@ -798,81 +814,89 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         QString account;
     };
     QList<Part> parts;
-    const auto partOf = [&](qint64 itemId, qint64 documentId) -> Part * {
-        for (Part &p : parts) {
-            if (p.item.id == itemId && p.documentId == documentId)
-                return &p;
-        }
-        return nullptr;
-    };
     const StockService stock{db, user};
+    const auto partOf = [&](qint64 itemId, qint64 documentId, qint64 move, qint64 lot = 0,
+                            QString account = {}) -> Part * {
+        for (Part &p : parts) {
+            if (p.item.id == itemId && p.documentId == documentId) {
+                p.lastMove = std::max(p.lastMove, move);
+                return &p;
+            }
+        }
+        const std::optional<StockItem> item = stock.item(itemId);
+        if (!item)
+            return nullptr;
+        // A note's goods came back from the account its invoice took them to.
+        if (account.isEmpty())
+            account = costAccountOf(db, documentId, *item);
+        if (account.isEmpty())
+            account = costAccountOf(
+                db,
+                db.scalar(QStringLiteral("SELECT COALESCE(related_doc_id, 0) FROM documents WHERE id = ?"), {documentId})
+                    .toLongLong(),
+                *item);
+        parts.append(Part{*item, lot, documentId, 0, move, account});
+        return &parts.last();
+    };
+    const auto documentOf = [&](qint64 moveId) {
+        return db
+            .scalar(QStringLiteral("SELECT COALESCE(") + reversal::countedAs(QStringLiteral("document_id"))
+                        + QStringLiteral(", 0) FROM stock_moves WHERE id = ?"),
+                    {moveId})
+            .toLongLong();
+    };
+    // As the spread shares them: the goods gone take theirs, a note of lines giving goods back holds its issue's
+    // part of them on its move, and the goods issued out of those since take theirs.
     for (const Share &s : std::as_const(shares)) {
         const std::optional<StockItem> item = stock.item(s.itemId);
         if (!item)
             continue;
         QString why;
-        const QList<SoldShare> sold = soldShares(db, *item, s.moveId, s.cents, &why, 0, notesBefore);
+        const QList<SoldShare> sold = withReturns(db, *item, soldShares(db, *item, s.moveId, s.cents, &why), &why);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : sold) {
-            const qint64 documentId =
-                db.scalar(QStringLiteral("SELECT COALESCE(") + reversal::countedAs(QStringLiteral("document_id"))
-                              + QStringLiteral(", 0) FROM stock_moves WHERE id = ?"),
-                          {share.issueMoveId})
-                    .toLongLong();
-            Part *p = partOf(item->id, documentId);
-            if (!p) {
-                parts.append(Part{*item, s.lotId, documentId, 0, share.issueMoveId, share.account});
-                p = &parts.last();
-            }
-            p->cents += share.cents;
-            p->lastMove = std::max(p->lastMove, share.issueMoveId);
+            if (Part *p = partOf(item->id, documentOf(share.issueMoveId), share.issueMoveId, s.lotId, share.account))
+                p->cents += share.cents;
         }
     }
-    // What the carrier and its spread already booked to the issues: the parts of the goods gone by then. The issues
-    // since took theirs with their value, which nothing booked.
-    struct Booked {
-        qint64 itemId;
-        qint64 documentId;
-        qint64 cents;
-        qint64 lastMove;
-    };
-    QList<Booked> already;
-    db.each(QStringLiteral("SELECT a.item_id, %2, -SUM(a.value_cents), MAX(m.id) FROM stock_adjustments a "
-                           "JOIN stock_moves m ON m.id = a.move_id WHERE a.kind = ? AND m.qty_milli < 0 AND "
-                           "m.document_id IS NOT NULL AND a.document_id IN (%1) GROUP BY 1, 2")
-                .arg(booked.join(QLatin1Char(',')), reversal::countedAs(QStringLiteral("m.document_id"))),
-            {stockadjust::Landed}, [&](const SqlRow &q) {
-                already.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
-            });
-    // And what they took back with the goods a credit note of lines standing gave back of an issue, on the note's
-    // moves, as that issue's. Of a note reversed since, its storno took it out again (reverseShares).
-    db.each(QStringLiteral("SELECT a.item_id, n.related_doc_id, -SUM(a.value_cents), (SELECT MAX(i.id) FROM "
-                           "stock_moves i WHERE i.document_id = n.related_doc_id AND i.item_id = a.item_id AND "
-                           "i.qty_milli < 0) AS last FROM stock_adjustments a JOIN stock_moves m ON m.id = a.move_id "
-                           "JOIN documents n ON n.id = m.document_id WHERE a.kind = ? AND m.qty_milli > 0 AND "
-                           "n.storno_of IS NULL AND a.document_id IN (%1) AND %2 GROUP BY 1, 2 HAVING last IS NOT "
-                           "NULL")
-                .arg(booked.join(QLatin1Char(',')), reversal::notReversed(QStringLiteral("n.id"))),
-            {stockadjust::Landed}, [&](const SqlRow &q) {
-                already.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
-            });
-    for (const Booked &b : std::as_const(already)) {
+    const auto held = [&](qint64 itemId) {
         // The changes the parts made further on (a product made of the goods) come back with the spread's.
-        if (std::none_of(shares.cbegin(), shares.cend(), [&](const Share &s) { return s.itemId == b.itemId; }))
-            continue;
-        Part *p = partOf(b.itemId, b.documentId);
-        if (!p) {
-            const std::optional<StockItem> item = stock.item(b.itemId);
-            if (!item)
+        return std::any_of(shares.cbegin(), shares.cend(), [&](const Share &s) { return s.itemId == itemId; });
+    };
+    // What the carrier and its spread booked: on the moves of the issues, and on those of the credit notes of lines
+    // standing that gave back goods of one. Of a note reversed since, its storno took it out again (reverseShares).
+    db.each(QStringLiteral("SELECT a.item_id, %2, -SUM(a.value_cents), MAX(m.id) FROM stock_adjustments a JOIN "
+                           "stock_moves m ON m.id = a.move_id LEFT JOIN documents n ON n.id = m.document_id WHERE "
+                           "a.kind = ? AND a.document_id IN (%1) AND m.document_id IS NOT NULL AND (m.qty_milli < 0 OR "
+                           "(n.storno_of IS NULL AND %3 AND EXISTS (SELECT 1 FROM stock_moves i WHERE i.document_id = "
+                           "n.related_doc_id AND i.item_id = m.item_id AND i.qty_milli < 0))) GROUP BY 1, 2")
+                .arg(bookedIds.join(QLatin1Char(',')), reversal::countedAs(QStringLiteral("m.document_id")),
+                     reversal::notReversed(QStringLiteral("n.id"))),
+            {stockadjust::Landed}, [&](const SqlRow &q) {
+                if (!held(q.integer(0)))
+                    return;
+                if (Part *p = partOf(q.integer(0), q.integer(1), q.integer(3)))
+                    p->cents -= q.integer(2);
+            });
+    // What their reversal leaves with the goods a note of lines standing gave back since.
+    for (const qint64 id : std::as_const(booked)) {
+        for (const Staying &st : stayingParts(db, id)) {
+            if (!held(st.item.id))
                 continue;
-            parts.append(Part{*item, 0, b.documentId, 0, b.lastMove, costAccountOf(db, b.documentId, *item)});
-            p = &parts.last();
+            const qint64 document = db.scalar(QStringLiteral("SELECT n.id FROM stock_moves m JOIN documents n ON n.id = "
+                                                             "m.document_id WHERE m.id = ? AND n.storno_of IS NULL AND "
+                                                             "n.related_doc_id IS NOT NULL"),
+                                              {st.moveId})
+                                      .toLongLong();
+            if (document <= 0)
+                continue;
+            if (Part *p = partOf(st.item.id, document, st.moveId))
+                p->cents -= st.cents;
         }
-        p->cents -= b.cents;
     }
 
-    // Each issue that stands gives back what it still holds of the shares: its goods never had them.
+    // Each issue and note that stands gives back what it still holds of the shares.
     QList<SoldPart> back;
     for (const Part &p : std::as_const(parts)) {
         if (p.cents == 0 || p.documentId <= 0
@@ -880,21 +904,7 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
             continue;
         if (p.account.isEmpty())
             return QStringLiteral("Част от разходите по изписаното не показва сметката, от която да се върне.");
-        // Goods a credit note returned since the spread came back with their part: it is with the goods held.
-        const qint64 issued =
-            -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
-                                      "item_id = ? AND qty_milli < 0"),
-                       {p.documentId, p.item.id})
-                 .toLongLong();
-        const qint64 returned =
-            db.scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
-                                     "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                                     "r.related_doc_id = ? AND r.id >= ? AND r.storno_of IS NULL AND ")
-                          + reversal::notReversed(QStringLiteral("r.id")),
-                      {p.item.id, docstatus::Posted, p.documentId, notesBefore})
-                .toLongLong();
-        const qint64 cents = issued > 0 ? mulDivRound(p.cents, std::max<qint64>(issued - returned, 0), issued) : p.cents;
-        back.append({p.item, p.lotId, SoldShare{-cents, p.lastMove, p.account}});
+        back.append({p.item, p.lotId, SoldShare{-p.cents, p.lastMove, p.account}});
     }
     ValueBooking booking;
     if (const QString refusal = addSoldParts(db, back, booking, QStringLiteral("Върнато от изписаното"));

@@ -274,6 +274,41 @@ void TestCostReversals::sequences_data()
                      "credit C S = 3000 3000 0; storno C = 1800 1800 1200; lines N S 1 = 2100 2100 900; "
                      "storno T = 1400 1400 600");
 
+        // 10 × 100,00, freight 50,00: 5,00 a unit. 4 sold before it take 20,00 of it; a note of lines gives 2 back
+        // at 105,00 each (84,00 held); the 7 sold after it take 7 × 105,00 = 735,00, of which 35,00 is freight.
+        // The storno leaves every unit at 100,00: 1 held, 9 sold and not given back at 900,00. The same with the 4
+        // sold after the freight.
+        row("part sold, freight, a note of lines, the rest but one sold",
+            "buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; freight T 50,00 = 65000 60000 40000; "
+            "spread X T D = 63000 63000 42000; lines N S 2 = 84000 84000 21000; sell S3 7 = 10500 10500 94500; "
+            "storno T = 10000 10000 90000");
+        row("freight, part sold, a note of lines, the rest but one sold",
+            "buy D 10 100,00 = 100000 100000 0; freight T 50,00 = 105000 100000 0; spread X T D = 105000 105000 0; "
+            "sell S 4 = 63000 63000 42000; lines N S 2 = 84000 84000 21000; sell S3 7 = 10500 10500 94500; "
+            "storno T = 10000 10000 90000");
+        // One given back before the freight (at 100,00), one after it (at 105,00), then 6 sold at 105,00: the
+        // storno leaves the 2 held at 100,00, the 8 sold and not given back at 800,00.
+        row("part sold, a note of lines, freight, a second note, more sold",
+            "buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; lines N S 1 = 70000 70000 30000; "
+            "freight T 50,00 = 75000 70000 30000; spread X T D = 73500 73500 31500; "
+            "lines N2 S 1 = 84000 84000 21000; sell S3 6 = 21000 21000 84000; storno T = 20000 20000 80000");
+        // 10 × 100,00 and 10 × 120,00; 12 sold; a note of lines gives 2 back at 2/12 of their cost, then freight
+        // of 50,00 on the first delivery. First in, first out: the 12 took 1 000,00 + 240,00, the 2 come back at
+        // 206,67; the freight all goes to the sale, 2/12 of it (8,33) back onto the 2 returned. By the average: 12
+        // at 110,00, the 2 back at 220,00; 12/20 of the freight (30,00) to the sale, 5,00 of it onto the 2. The
+        // storno leaves the books as before the freight.
+        row("two deliveries, a sale, a note of lines, freight",
+            QStringLiteral("buy D 10 100,00 = 100000 100000 0; buy D2 10 120,00 = 220000 220000 0; sell S 12 = %1; "
+                           "lines N S 2 = %2; freight T 50,00 = %3; spread X T D = %4; storno T = %2")
+                .arg(method == QLatin1String("fifo") ? QStringLiteral("96000 96000 124000")
+                                                     : QStringLiteral("88000 88000 132000"),
+                     method == QLatin1String("fifo") ? QStringLiteral("116667 116667 103333")
+                                                     : QStringLiteral("110000 110000 110000"),
+                     method == QLatin1String("fifo") ? QStringLiteral("121667 116667 103333")
+                                                     : QStringLiteral("115000 110000 110000"),
+                     method == QLatin1String("fifo") ? QStringLiteral("117500 117500 107500")
+                                                     : QStringLiteral("112500 112500 112500")));
+
         // A reversed cost has nothing to spread, a reversed delivery no goods; neither changes anything.
         row("a spread of a reversed freight", bought + "freight T 10,00 = 3000 2000 0; storno T = 2000 2000 0; "
                                                        "spread X T D ! ФП Д-2 е сторниран с СТ Д-2: разходите по него");
