@@ -710,24 +710,11 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
             {noteId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
     const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString();
     if (type == doctype::CreditNote || type == doctype::ReceivedCreditNote) {
-        // A payment without its protocol would take the lowered invoice for its share: its month's protocols first.
         const QDate day =
             fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {noteId}).toString());
-        const QList<DuePayment> due = protocolsDue(db, invoiceId, day);
+        if (const QString problem = creditNoteProblem(invoiceId, day, type); !problem.isEmpty())
+            throw DbError(problem);
         const VatService vat{db, user};
-        if (!due.isEmpty()) {
-            // The run leaves a sale's payment in a filed period: the period is to be opened again first.
-            const QDate paid = due.first().payment.date;
-            const QString month = paid.toString(QStringLiteral("MM.yyyy"));
-            if (type == doctype::CreditNote && vat.isFiled(paid.year(), paid.month()))
-                throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на "
-                                             "ДДС, а периодът %2 е отбелязан като подаден. Отменете подаването на %2, "
-                                             "издайте протоколите за него и тогава издайте известието.")
-                                  .arg(dateText(paid), month));
-            throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. "
-                                         "Издайте първо протоколите за %2.")
-                              .arg(dateText(paid), month));
-        }
         qint64 base = 0;
         qint64 tax = 0;
         for (const VatEntry &e : vat.entries(noteId)) {
@@ -746,6 +733,28 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
     }
     vat.setEntries(noteId, entries);
     db.exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {noteId});
+}
+
+QString CashVatService::creditNoteProblem(qint64 invoiceId, const QDate &date, const QString &noteType) const
+{
+    if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {invoiceId}).toLongLong()
+        == 0)
+        return {};
+    // A payment without its protocol would take the lowered invoice for its share: its month's protocols first.
+    const QList<DuePayment> due = protocolsDue(db, invoiceId, date);
+    if (due.isEmpty())
+        return {};
+    // The run leaves a sale's payment in a filed period: the period is to be opened again first.
+    const QDate paid = due.first().payment.date;
+    const QString month = paid.toString(QStringLiteral("MM.yyyy"));
+    if (noteType == doctype::CreditNote && VatService{db, user}.isFiled(paid.year(), paid.month()))
+        return QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС, а периодът %2 "
+                              "е отбелязан като подаден. Отменете подаването на %2, издайте протоколите за него и "
+                              "тогава издайте известието.")
+            .arg(dateText(paid), month);
+    return QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. Издайте първо "
+                          "протоколите за %2.")
+        .arg(dateText(paid), month);
 }
 
 QString CashVatService::reversalProblem(qint64 sourceId, bool withItsSource) const

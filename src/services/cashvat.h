@@ -84,6 +84,9 @@ struct CashVatService {
     // to its date has no protocol, naming the filed period to open again where the run leaves it. A debit note waits
     // for its own payments.
     void bookNote(qint64 invoiceId, qint64 noteId) const;
+    // The refusal of a credit note of the type (of lines, or of the whole invoice) dated date to the invoice under
+    // the regime: a payment up to its date still due a protocol, naming the filed period of a sale's to open again.
+    QString creditNoteProblem(qint64 invoiceId, const QDate &date, const QString &noteType) const;
     // The refusal of reversing the source: a protocol that cannot be stornoed with it, or of a payment a credit note
     // of its invoice that declared a part of the VAT. A protocol the regime issued is stornoed only by the regime
     // (withItsSource), with its payment or invoice: alone it would leave the invoice below what its payments make due.

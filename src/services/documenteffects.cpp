@@ -148,10 +148,16 @@ QString cashVatDraft(const PostingContext &context, DraftChange &change)
 }
 
 // The storno of a payment takes its protocols back with it, which it refuses when one of them cannot be; a protocol
-// goes only so.
+// goes only so. A credit note of the whole invoice waits for its payments' protocols, as a note of lines does.
 QString cashVatReversal(const PostingContext &context, const Document &source)
 {
-    return CashVatService{context.database, context.user}.reversalProblem(source.id, context.withItsSource);
+    const CashVatService cashVat{context.database, context.user};
+    if (context.keepPayments) {
+        if (const QString due = cashVat.creditNoteProblem(source.id, context.noteDate, doctype::CreditNote);
+            !due.isEmpty())
+            return due;
+    }
+    return cashVat.reversalProblem(source.id, context.withItsSource);
 }
 
 void reverseCashVat(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)

@@ -294,6 +294,7 @@ QString wholeNoteRefusal(const DocumentService &service, qint64 invoiceId, const
     if (refusal.isEmpty()) {
         PostingContext context = contextOf(service);
         context.keepPayments = true;
+        context.noteDate = date;
         refusal = postingeffects::reversalCheck(context, *invoice);
     }
     if (!refusal.isEmpty())

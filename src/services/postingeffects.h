@@ -24,6 +24,8 @@ struct PostingContext {
     bool unsettled = false; // the document is known to have no settlement rows
     // The reversal is a credit note of the whole invoice: the invoice's payments stay, as the partner's credit.
     bool keepPayments = false;
+    // That note's date: a cash VAT payment up to it must have its protocol first.
+    QDate noteDate = {};
     // The reversal is that of a cash VAT protocol, made by the regime with the payment or invoice it belongs to.
     bool withItsSource = false;
     // The items a save read for the document's settlement rows; none: read again.

@@ -34,6 +34,8 @@ private slots:
     void cashVatProtocolByRateBeside();
     void cashVatProtocolByRateEndsExact_data();
     void cashVatProtocolByRateEndsExact();
+    void cashVatWholeNoteBeforeProtocol_data();
+    void cashVatWholeNoteBeforeProtocol();
 };
 
 namespace {
@@ -775,6 +777,83 @@ void TestCashVatRuns::cashVatProtocolByRateEndsExact()
         both << march[i] + april[i];
     QCOMPARE(both, whole);
     QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+}
+
+// A sale of 1 000,00 + 200,00 on 10.03 paid 600,00, credited whole on 05.04. A payment up to the note's day without its
+// protocol is refused as for a note of lines, and nothing is written; its month's protocol first: 200,00 × 600,00 /
+// 1 200,00 = 100,00 on a base of 500,00, which the note then takes back in April, and the unpaid 100,00 comes off 4539.
+// A payment after the note's day waits for no protocol: the sale is credited, the note declares nothing.
+void TestCashVatRuns::cashVatWholeNoteBeforeProtocol_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<bool>("filed"); // March marked filed
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QList<qint64>>("march"); // cells 11 and 21
+    QTest::addColumn<QList<qint64>>("april");
+    QTest::newRow("payment in an earlier month")
+        << QStringLiteral("2026-03-20") << false
+        << QStringLiteral("Плащането от 20.03.2026 по фактурата е без протокол по касовата отчетност на ДДС. Издайте "
+                          "първо протоколите за 03.2026.")
+        << QList<qint64>{50000, 10000} << QList<qint64>{-50000, -10000};
+    QTest::newRow("payment in a filed month")
+        << QStringLiteral("2026-03-20") << true
+        << QStringLiteral("Плащането от 20.03.2026 по фактурата е без протокол по касовата отчетност на ДДС, а "
+                          "периодът 03.2026 е отбелязан като подаден. Отменете подаването на 03.2026, издайте "
+                          "протоколите за него и тогава издайте известието.")
+        << QList<qint64>{50000, 10000} << QList<qint64>{-50000, -10000};
+    // April's protocol +500,00 + 100,00 and the note −500,00 − 100,00.
+    QTest::newRow("payment in the note's month")
+        << QStringLiteral("2026-04-02") << false
+        << QStringLiteral("Плащането от 02.04.2026 по фактурата е без протокол по касовата отчетност на ДДС. Издайте "
+                          "първо протоколите за 04.2026.")
+        << QList<qint64>{0, 0} << QList<qint64>{0, 0};
+    QTest::newRow("payment after the note") << QStringLiteral("2026-04-10") << false << QString()
+                                            << QList<qint64>{0, 0} << QList<qint64>{0, 0};
+}
+
+void TestCashVatRuns::cashVatWholeNoteBeforeProtocol()
+{
+    QFETCH(QString, paid);
+    QFETCH(bool, filed);
+    QFETCH(QString, refusal);
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    b.payment(sale.id, 60000, paid);
+    const QDate paidOn = QDate::fromString(paid, Qt::ISODate);
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    if (filed)
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                                  "'2026-04-01T10:00:00', 'ivan')"));
+    const QDate noteDay(2026, 4, 5);
+    const QString reason = QStringLiteral("Развалена продажба");
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.service().creditNoteRefusal(sale.id, noteDay), refusal);
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.service().creditNote(sale.id, noteDay, reason).error, refusal);
+        QCOMPARE(snapshot(b.d()), before);
+        QCOMPARE(cash.pending(paidOn.year(), paidOn.month()), 1);
+        b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+        QCOMPARE(cash.issueProtocols(paidOn.year(), paidOn.month()).error, QString());
+    }
+    QCOMPARE(b.service().creditNoteRefusal(sale.id, noteDay), QString());
+    QCOMPARE(b.service().creditNote(sale.id, noteDay, reason).error, QString());
+
+    const VatService vat = b.vat();
+    const auto cells = [&](int month) {
+        const VatReturn returned = vat.vatReturn(2026, month);
+        return QList<qint64>{returned.cell(QStringLiteral("11")).cents, returned.cell(QStringLiteral("21")).cents};
+    };
+    QFETCH(QList<qint64>, march);
+    QFETCH(QList<qint64>, april);
+    QCOMPARE(cells(3), march);
+    QCOMPARE(cells(4), april);
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("4539")), 0);
+    QCOMPARE(cash.pending(2026, 3), 0);
+    QCOMPARE(cash.pending(2026, 4), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
