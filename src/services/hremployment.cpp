@@ -1,4 +1,5 @@
-// Whether new hire and leaving dates of a stored employee leave anything of the employment outside it.
+// Whether new hire and leaving dates of a stored employee hold back: what they leave outside the employment, and the
+// months of standing payrolls they change.
 
 #include "hrparts.h"
 
@@ -9,7 +10,9 @@
 #include "core/periods.h"
 #include "core/reversals.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tuvel {
 
@@ -32,6 +35,15 @@ struct Employment {
           leftMonth(monthIndex(leftOn, std::numeric_limits<qint64>::max()))
     {
     }
+    // The first and last day the employment keeps of the days from `first` to `last`; two invalid dates for none.
+    std::pair<QDate, QDate> within(const QDate &first, const QDate &last) const
+    {
+        const QDate from = std::max(hired, first);
+        const QDate to = left.isValid() ? std::min(left, last) : last;
+        return from <= to ? std::pair{from, to} : std::pair<QDate, QDate>{};
+    }
+    // The first day of the month of the hire date.
+    QDate firstMonth() const { return QDate(hired.year(), hired.month(), 1); }
     bool holds(const QDate &from, const QDate &to) const
     {
         return from >= hired && (!left.isValid() || to <= left);
@@ -72,34 +84,37 @@ QString entryOutside(const Database &db, const QString &user, qint64 employee, c
         .arg(name, element, label, now.changed(beforeHire), remedy);
 }
 
-// The same for a standing posted payroll that holds a line of the employee: its month would lie outside the
-// employment it paid. Empty when there is none.
-QString payrollOutside(const Database &db, qint64 employee, const QString &name, const Employment &was,
-                       const Employment &now)
+// What to tell when new dates change a day of a month whose payroll stands, posted or in draft, whether or not it
+// holds a line of the employee: a posted one would keep lines and declarations of the old employment, a draft would
+// post them. A reversed payroll holds nothing back. Empty when there is none.
+QString payrollChanged(const Database &db, const QString &name, const Employment &was, const Employment &now)
 {
-    const QString month = QStringLiteral("(CAST(strftime('%Y', d.doc_date) AS INTEGER) * 12 + "
-                                         "CAST(strftime('%m', d.doc_date) AS INTEGER))");
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.doc_date FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE "
-                       "l.employee_id = ? AND d.type_code = ? AND d.status = ? AND d.storno_of IS NULL AND ")
-            + reversal::notReversed(QStringLiteral("d.id"))
-            + QStringLiteral(" AND %1 BETWEEN ? AND ? AND (%1 < ? OR %1 > ?) ORDER BY d.doc_date, d.id LIMIT 1")
-                  .arg(month),
-        {employee, doctype::Payroll, docstatus::Posted, was.hiredMonth, was.leftMonth, now.hiredMonth,
-         now.leftMonth});
-    if (!q.next())
-        return {};
-    const QDate date = fromIsoDate(q.value(0).toString());
-    q.finish();
-    const bool beforeHire = monthIndex(date, 0) < now.hiredMonth;
-    const QString label = Period{date.year(), date.month(), false, {}}.label();
-    return QStringLiteral("%1 е в осчетоводената ведомост за %2, а %3 месецът остава извън работата. Първо "
-                          "сторнирайте ведомостта.")
-        .arg(name, label, now.changed(beforeHire));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.doc_date, d.status FROM documents d WHERE d.type_code = ? AND "
+                                         "d.storno_of IS NULL AND d.doc_date >= ? AND ")
+                              + reversal::live(QStringLiteral("d"))
+                              + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+                          {doctype::Payroll, isoDate(std::min(was.firstMonth(), now.firstMonth()))});
+    while (q.next()) {
+        const QDate date = fromIsoDate(q.value(0).toString());
+        const QDate first(date.year(), date.month(), 1);
+        const QDate last = first.addMonths(1).addDays(-1);
+        if (was.within(first, last) == now.within(first, last))
+            continue;
+        const bool posted = q.value(1).toString() == docstatus::Posted;
+        q.finish();
+        const bool hire = was.hired != now.hired && first < std::max(was.hired, now.hired)
+            && last >= std::min(was.hired, now.hired);
+        return QStringLiteral("Ведомостта за %1 %2, а промяната на датата на %3 на %4 засяга този месец. %5")
+            .arg(Period{first.year(), first.month(), false, {}}.label(),
+                 posted ? QStringLiteral("е осчетоводена") : QStringLiteral("е в чернова"),
+                 hire ? QStringLiteral("постъпване") : QStringLiteral("напускане"), name,
+                 posted ? QStringLiteral("Първо сторнирайте ведомостта.") : QStringLiteral("Първо изтрийте черновата."));
+    }
+    return {};
 }
 
-// The same for an absence of any kind the new dates leave outside the employment: its days would be no days at work
-// and paid leave past the leaving date would still count as used. Empty when there is none.
+// What to tell when new dates leave outside the employment an absence of any kind the stored ones kept in: its days
+// would be no days at work and paid leave past the leaving date would still count as used. Empty when there is none.
 QString absenceOutside(const Database &db, qint64 employee, const QString &name, const Employment &was,
                        const Employment &now)
 {
@@ -134,8 +149,8 @@ QString hr::outsideEmployment(const Database &db, const QString &user, qint64 em
     const Employment now{hired, left};
     if (QString outside = entryOutside(db, user, employee, name, was, now); !outside.isEmpty())
         return outside;
-    if (QString outside = payrollOutside(db, employee, name, was, now); !outside.isEmpty())
-        return outside;
+    if (QString changed = payrollChanged(db, name, was, now); !changed.isEmpty())
+        return changed;
     return absenceOutside(db, employee, name, was, now);
 }
 

@@ -37,6 +37,14 @@ struct People : PayrollBooks {
         documents.guard = rights::entry::Hr;
         QVERIFY2(documents.post(made.id).ok(), "post");
     }
+    Employee employee(qint64 id) const
+    {
+        for (const Employee &e : PayrollService{d(), Clerk}.employees()) {
+            if (e.id == id)
+                return e;
+        }
+        return {};
+    }
     LeaveBalance balance(int year, const QDate &date, qint64 employee) const
     {
         for (const LeaveBalance &b : hr().leave(year, date)) {
@@ -67,6 +75,7 @@ private slots:
     void employmentAroundEntries();
     void employmentAroundAbsencesAndPayrolls_data();
     void employmentAroundAbsencesAndPayrolls();
+    void employmentAroundDraftPayroll();
     void leavingBeforeEnteredLeave();
     void absences();
     void sickContinuationPosted();
@@ -411,9 +420,10 @@ void TestHr::employmentAroundEntries()
     QCOMPARE(stored.iban, error.isEmpty() ? e.iban : QString());
 }
 
-// New dates of one employed from 01.01.2026 may not leave outside the employment an absence of hers, nor a month of
-// a standing posted payroll that holds her line; a reversed payroll holds nothing back, nor does an absence an older
-// file holds outside the stored dates.
+// New dates of one employed at 2 200,00 may not change a day of a month whose payroll stands posted, whether or not it
+// holds her line: its lines and declarations would no longer match the employment. Nor may they leave outside the
+// employment an absence of hers. A reversed payroll holds nothing back, nor does an absence an older file holds
+// outside the stored dates. A colleague employed throughout keeps each payroll from being empty.
 void TestHr::employmentAroundAbsencesAndPayrolls_data()
 {
     QTest::addColumn<QString>("kind");
@@ -421,36 +431,58 @@ void TestHr::employmentAroundAbsencesAndPayrolls_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("posted"); // the month of 2026 posted, 0 for none
     QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QDate>("storedHired");
     QTest::addColumn<QDate>("storedLeft");
     QTest::addColumn<QDate>("hired");
     QTest::addColumn<QDate>("left");
     QTest::addColumn<QString>("error");
     const QString leave = absencekind::PaidLeave;
     const QDate start(2026, 1, 1);
+    const QString july = QStringLiteral("Ведомостта за 07.2026 е осчетоводена, а промяната на датата на напускане на "
+                                        "Мария Иванова засяга този месец. Първо сторнирайте ведомостта.");
     QTest::newRow("absence after the new leaving date")
-        << leave << "2026-08-10" << "2026-08-14" << 0 << false << QDate() << start << QDate(2026, 7, 31)
+        << leave << "2026-08-10" << "2026-08-14" << 0 << false << start << QDate() << start << QDate(2026, 7, 31)
         << "Мария Иванова има „Платен отпуск“ от 10.08.2026 до 14.08.2026, а с дата на напускане 31.07.2026 "
            "отсъствието остава извън работата. Първо изтрийте отсъствието.";
-    QTest::newRow("absence up to the leaving date") << leave << "2026-08-10" << "2026-08-14" << 0 << false << QDate()
-                                                    << start << QDate(2026, 8, 14) << QString();
+    QTest::newRow("absence up to the leaving date") << leave << "2026-08-10" << "2026-08-14" << 0 << false << start
+                                                    << QDate() << start << QDate(2026, 8, 14) << QString();
     QTest::newRow("absence before the new hire date")
-        << absencekind::Sick << "2026-03-02" << "2026-03-06" << 0 << false << QDate() << QDate(2026, 3, 9) << QDate()
+        << absencekind::Sick << "2026-03-02" << "2026-03-06" << 0 << false << start << QDate() << QDate(2026, 3, 9)
+        << QDate()
         << "Мария Иванова има „Болничен“ от 02.03.2026 до 06.03.2026, а с дата на постъпване 09.03.2026 "
            "отсъствието остава извън работата. Първо изтрийте отсъствието.";
-    QTest::newRow("absence already outside") << leave << "2026-08-10" << "2026-08-14" << 0 << false
+    QTest::newRow("absence already outside") << leave << "2026-08-10" << "2026-08-14" << 0 << false << start
                                              << QDate(2026, 7, 31) << start << QDate(2026, 7, 31) << QString();
-    QTest::newRow("posted month after the new leaving date")
-        << QString() << QString() << QString() << 7 << false << QDate() << start << QDate(2026, 6, 30)
-        << "Мария Иванова е в осчетоводената ведомост за 07.2026, а с дата на напускане 30.06.2026 месецът остава "
-           "извън работата. Първо сторнирайте ведомостта.";
-    QTest::newRow("leaving in the posted month") << QString() << QString() << QString() << 7 << false << QDate()
-                                                 << start << QDate(2026, 7, 1) << QString();
-    QTest::newRow("reversed payroll's month") << QString() << QString() << QString() << 7 << true << QDate()
+    QTest::newRow("posted month after the new leaving date") << QString() << QString() << QString() << 7 << false
+                                                             << start << QDate() << start << QDate(2026, 6, 30) << july;
+    // The posted line pays all 23 working days of July to one employed on 1 of them.
+    QTest::newRow("leaving in the posted month") << QString() << QString() << QString() << 7 << false << start
+                                                 << QDate() << start << QDate(2026, 7, 1) << july;
+    // 01.07–15.07.2026 hold 11 of July's 23 working days: 2 200,00 × 11 ÷ 23 = 1 052,17 would be due, where the posted
+    // line keeps 2 200,00 and the declaration 23 insured days.
+    QTest::newRow("leaving mid posted month") << QString() << QString() << QString() << 7 << false << start
+                                              << QDate() << start << QDate(2026, 7, 15) << july;
+    QTest::newRow("reversed payroll's month") << QString() << QString() << QString() << 7 << true << start << QDate()
                                               << start << QDate(2026, 6, 30) << QString();
+    QTest::newRow("reversed payroll, leaving mid month") << QString() << QString() << QString() << 7 << true << start
+                                                         << QDate() << start << QDate(2026, 7, 15) << QString();
     QTest::newRow("posted month before the new hire date")
-        << QString() << QString() << QString() << 1 << false << QDate() << QDate(2026, 2, 1) << QDate()
-        << "Мария Иванова е в осчетоводената ведомост за 01.2026, а с дата на постъпване 01.02.2026 месецът остава "
-           "извън работата. Първо сторнирайте ведомостта.";
+        << QString() << QString() << QString() << 1 << false << start << QDate() << QDate(2026, 2, 1) << QDate()
+        << "Ведомостта за 01.2026 е осчетоводена, а промяната на датата на постъпване на Мария Иванова засяга този "
+           "месец. Първо сторнирайте ведомостта.";
+    // March 2026 has 21 working days (3 March a holiday); 16.03–31.03 hold 12: 2 200,00 × 12 ÷ 21 = 1 257,14 would
+    // be due, where the posted line keeps 2 200,00.
+    QTest::newRow("hire moved within the posted month")
+        << QString() << QString() << QString() << 3 << false << QDate(2026, 3, 1) << QDate() << QDate(2026, 3, 16)
+        << QDate()
+        << "Ведомостта за 03.2026 е осчетоводена, а промяната на датата на постъпване на Мария Иванова засяга този "
+           "месец. Първо сторнирайте ведомостта.";
+    // July's posted payroll holds the colleague alone and would miss her.
+    QTest::newRow("leaving cleared, a later month posted") << QString() << QString() << QString() << 7 << false
+                                                           << start << QDate(2026, 6, 30) << start << QDate() << july;
+    QTest::newRow("leaving moved on, none posted after") << QString() << QString() << QString() << 6 << false
+                                                         << start << QDate(2026, 6, 30) << start << QDate(2026, 8, 31)
+                                                         << QString();
 }
 
 void TestHr::employmentAroundAbsencesAndPayrolls()
@@ -460,16 +492,18 @@ void TestHr::employmentAroundAbsencesAndPayrolls()
     QFETCH(QString, to);
     QFETCH(int, posted);
     QFETCH(bool, reversed);
+    QFETCH(QDate, storedHired);
     QFETCH(QDate, storedLeft);
     QFETCH(QDate, hired);
     QFETCH(QDate, left);
     QFETCH(QString, error);
     People b;
-    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 220000, QStringLiteral("name = 'Мария Иванова'"),
+    const qint64 id = b.hire(storedHired.toString(Qt::ISODate), 220000, QStringLiteral("name = 'Мария Иванова'"),
                              storedLeft.toString(Qt::ISODate));
     if (!kind.isEmpty())
         b.PayrollBooks::absence(id, kind, from, to);
     if (posted > 0) {
+        b.hire(QStringLiteral("2026-01-01"), 200000);
         b.postMonth(2026, posted);
         if (reversed) {
             const qint64 doc =
@@ -481,17 +515,46 @@ void TestHr::employmentAroundAbsencesAndPayrolls()
     }
     const QString before = tuvel::test::snapshot(*b.db);
     const PayrollService staff{b.d(), Clerk};
-    Employee e = staff.employees().first();
+    Employee e = b.employee(id);
     e.hired_on = hired;
     e.left_on = left;
     QCOMPARE(staff.saveEmployee(e).error, error);
     if (!error.isEmpty()) {
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
     } else {
-        const Employee stored = staff.employees().first();
+        const Employee stored = b.employee(id);
         QCOMPARE(stored.hired_on, hired);
         QCOMPARE(stored.left_on, left);
     }
+}
+
+// Hired 01.03.2026 at 2 200,00, with March's payroll in draft holding her line of 2 200,00 for the month's 21 working
+// days: a hire date of 01.04.2026 would leave the draft paying March to one hired in April. Refused until the draft
+// is deleted.
+void TestHr::employmentAroundDraftPayroll()
+{
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-03-01"), 220000, QStringLiteral("name = 'Мария Иванова'"));
+    const PayrollService staff{b.d(), Clerk};
+    const OpResult draft = staff.prepare(2026, 3);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT gross_cents || ' / ' || worked_days FROM payroll_lines WHERE "
+                                         "document_id = ? AND employee_id = ?"),
+                          {draft.id, id})
+                 .toString(),
+             QStringLiteral("220000 / 21"));
+    const QString before = tuvel::test::snapshot(*b.db);
+    Employee e = b.employee(id);
+    e.hired_on = QDate(2026, 4, 1);
+    QCOMPARE(staff.saveEmployee(e).error,
+             QStringLiteral("Ведомостта за 03.2026 е в чернова, а промяната на датата на постъпване на Мария Иванова "
+                            "засяга този месец. Първо изтрийте черновата."));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    DocumentService documents(b.d(), Clerk, PostingAccounts{});
+    documents.guard = rights::entry::Hr;
+    QCOMPARE(documents.deleteDraft(draft.id).error, QString());
+    QCOMPARE(staff.saveEmployee(e).error, QString());
+    QCOMPARE(b.employee(id).hired_on, QDate(2026, 4, 1));
 }
 
 // 20 days a year at 2 200,00, no seniority; 3 days taken in March 2026 and 5 (10.08–14.08.2026) entered ahead. The
