@@ -115,8 +115,8 @@ QString payrollChanged(const Database &db, const QString &name, const Employment
 
 // What to tell when new dates leave outside the employment an absence of any kind the stored ones kept in: its days
 // would be no days at work and paid leave past the leaving date would still count as used. Empty when there is none.
-QString absenceOutside(const Database &db, qint64 employee, const QString &name, const Employment &was,
-                       const Employment &now)
+QString absenceOutside(const Database &db, const QString &user, qint64 employee, const QString &name,
+                       const Employment &was, const Employment &now)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT kind, from_date, to_date FROM absences WHERE employee_id = ? "
                                          "ORDER BY from_date, id"),
@@ -128,9 +128,19 @@ QString absenceOutside(const Database &db, qint64 employee, const QString &name,
             continue;
         const QString kind = absencekind::title(q.value(0).toString());
         q.finish();
-        return QStringLiteral("%1 има „%2“ от %3 до %4, а %5 отсъствието остава извън работата. Първо изтрийте "
-                              "отсъствието.")
-            .arg(name, kind, dateText(from), dateText(to), now.changed(from < now.hired));
+        // An absence that reaches into a posted month is deleted only once that month's payroll is reversed.
+        QString remedy = QStringLiteral("Първо изтрийте отсъствието.");
+        const HrService hr{db, user};
+        for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1)) {
+            if (hr.monthPosted(m.year(), m.month())) {
+                remedy = QStringLiteral("Ведомостта за %1 е осчетоводена: първо я сторнирайте, после изтрийте "
+                                        "отсъствието.")
+                             .arg(Period{m.year(), m.month(), false, {}}.label());
+                break;
+            }
+        }
+        return QStringLiteral("%1 има „%2“ от %3 до %4, а %5 отсъствието остава извън работата. %6")
+            .arg(name, kind, dateText(from), dateText(to), now.changed(from < now.hired), remedy);
     }
     return {};
 }
@@ -151,7 +161,7 @@ QString hr::outsideEmployment(const Database &db, const QString &user, qint64 em
         return outside;
     if (QString changed = payrollChanged(db, name, was, now); !changed.isEmpty())
         return changed;
-    return absenceOutside(db, employee, name, was, now);
+    return absenceOutside(db, user, employee, name, was, now);
 }
 
 } // namespace tuvel

@@ -422,8 +422,9 @@ void TestHr::employmentAroundEntries()
 
 // New dates of one employed at 2 200,00 may not change a day of a month whose payroll stands posted, whether or not it
 // holds her line: its lines and declarations would no longer match the employment. Nor may they leave outside the
-// employment an absence of hers. A reversed payroll holds nothing back, nor does an absence an older file holds
-// outside the stored dates. A colleague employed throughout keeps each payroll from being empty.
+// employment an absence of hers; where a month of the absence is posted it is deleted only after a reversal. A
+// reversed payroll holds nothing back, nor does an absence an older file holds outside the stored dates. A colleague
+// employed throughout keeps each payroll from being empty.
 void TestHr::employmentAroundAbsencesAndPayrolls_data()
 {
     QTest::addColumn<QString>("kind");
@@ -453,6 +454,12 @@ void TestHr::employmentAroundAbsencesAndPayrolls_data()
            "отсъствието остава извън работата. Първо изтрийте отсъствието.";
     QTest::newRow("absence already outside") << leave << "2026-08-10" << "2026-08-14" << 0 << false << start
                                              << QDate(2026, 7, 31) << start << QDate(2026, 7, 31) << QString();
+    // June stays as posted; July, which the change does touch, holds the leave's last three days.
+    QTest::newRow("absence from a posted month")
+        << leave << "2026-06-29" << "2026-07-03" << 6 << false << start << QDate() << start << QDate(2026, 6, 30)
+        << "Мария Иванова има „Платен отпуск“ от 29.06.2026 до 03.07.2026, а с дата на напускане 30.06.2026 "
+           "отсъствието остава извън работата. Ведомостта за 06.2026 е осчетоводена: първо я сторнирайте, после "
+           "изтрийте отсъствието.";
     QTest::newRow("posted month after the new leaving date") << QString() << QString() << QString() << 7 << false
                                                              << start << QDate() << start << QDate(2026, 6, 30) << july;
     // The posted line pays all 23 working days of July to one employed on 1 of them.
