@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace tuvel::views {
 
 namespace {
@@ -57,7 +59,13 @@ QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollR
     page += moneyRow(civil ? QStringLiteral("Лични осигурителни вноски")
                            : QStringLiteral("Лични осигурителни вноски (%1 %)").arg(p.employee_rate.toString()),
                      row.employee_cents, false);
-    page += moneyRow(QStringLiteral("Облагаем доход"), p.taxable(row), false);
+    const Money taxable = p.taxable(row);
+    page += moneyRow(QStringLiteral("Облагаем доход"), taxable, false);
+    // The relief the line took off the base of its tax, no more than the taxable income.
+    const Money relief = std::min(row.relief_cents, std::max(taxable, Money{}));
+    if (relief.cents > 0)
+        page += moneyRow(QStringLiteral("Облекчение за лица с намалена работоспособност (чл. 18 ЗДДФЛ)"),
+                         Money{-relief.cents}, false);
     page += moneyRow((civil ? QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ (%1 %)")
                             : QStringLiteral("Данък по чл. 42 ЗДДФЛ (%1 %)"))
                          .arg(p.income_tax.toString()),

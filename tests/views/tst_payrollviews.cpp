@@ -55,6 +55,7 @@ private slots:
     void leaveAndProfiles();
     void employeeFile();
     void payslipsPdf();
+    void payslipWithDisabilityRelief();
 };
 
 void TestPayrollViews::everyKeyHasItsView()
@@ -348,6 +349,59 @@ void TestPayrollViews::payslipsPdf()
     for (const QString &line : lines.mid(2))
         QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line)); // embedded
     Q_UNUSED(second);
+}
+
+// The relief of a person with reduced working capacity stands on the slip between the taxable income and the tax,
+// at what the stored line took, so that the tax can be worked out from the slip.
+void TestPayrollViews::payslipWithDisabilityRelief()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    HrCompany c;
+    c.hire(QStringLiteral("Иван Иванов"), QStringLiteral("2020-01-01"), 150000, QStringLiteral("disability = 1"));
+    c.hire(QStringLiteral("Мария Петрова"), QStringLiteral("2021-01-01"), 150000);
+    bool ok = false;
+    c.run(QStringLiteral("payroll:prepare"), &ok);
+    QVERIFY(ok);
+    // A relief changed after the payroll was made leaves its slips as they were.
+    c.db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) "
+                              "VALUES ('payroll.disability_relief', '2026-06-01', '400.00')"));
+    int count = 0;
+    const QByteArray pdf = views::payslipsPdf(*c.db, PayrollService{*c.db, {}}.payroll(2026, 6), 0, &count);
+    QCOMPARE(count, 2);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("fish.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file.fileName(), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    // The parts in this order, each after the one before; the relief's long title may wrap around its amount.
+    const auto inOrder = [](const QString &page, const QStringList &parts) {
+        qsizetype at = 0;
+        for (const QString &part : parts) {
+            at = page.indexOf(part, at);
+            if (at < 0)
+                return false;
+            at += part.size();
+        }
+        return true;
+    };
+    // 1 500,00 less 13,78 % = 206,70: 1 293,30 taxable; (1 293,30 − 337,45) × 10 % = 95,585 → 95,59; net 1 197,71.
+    QString ivan = pages.section(QLatin1Char('\f'), 0, 0).simplified();
+    QVERIFY2(ivan.contains(QStringLiteral("За получаване 1 197,71")), qPrintable(ivan));
+    QVERIFY2(inOrder(ivan, {QStringLiteral("Облагаем доход 1 293,30 Облекчение за лица с"), QStringLiteral("\u2212337,45"),
+                            QStringLiteral("Данък по чл. 42 ЗДДФЛ (10 %) 95,59")}),
+             qPrintable(ivan));
+    QVERIFY2(ivan.remove(QStringLiteral(" \u2212337,45"))
+                 .contains(QStringLiteral("Облекчение за лица с намалена работоспособност (чл. 18 ЗДДФЛ) Данък")),
+             qPrintable(ivan));
+    // Without the relief: 10 % of 1 293,30 = 129,33, and no row of it.
+    const QString maria = pages.section(QLatin1Char('\f'), 1, 1).simplified();
+    QVERIFY2(maria.contains(QStringLiteral("Облагаем доход 1 293,30 Данък по чл. 42 ЗДДФЛ (10 %) 129,33")),
+             qPrintable(maria));
+    QVERIFY(!maria.contains(QStringLiteral("Облекчение")));
 }
 
 QTEST_MAIN(TestPayrollViews)
