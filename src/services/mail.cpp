@@ -72,6 +72,10 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
                 return fail(QStringLiteral("Изберете защита на връзката."));
             if (mailAddresses(settings.from).size() != 1)
                 return fail(QStringLiteral("Въведете адреса, от който се изпраща пощата."));
+            // The text is stored as the sender of every message: the one address, and nothing beside it.
+            if (mailAddresses(settings.from.trimmed()) != QStringList{settings.from.trimmed()})
+                return fail(QStringLiteral("Адресът на подателя е един адрес без други знаци около него, например "
+                                           "office@firma.bg."));
         }
         const QString from = settings.from.trimmed();
         setSetting(db_, QStringLiteral("mail.host"), host);

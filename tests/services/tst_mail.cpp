@@ -153,6 +153,12 @@ private slots:
         QTest::newRow("two senders") << "smtp.firma.bg" << 465 << "ssl" << "a@firma.bg b@firma.bg"
                                      << "Въведете адреса, от който се изпраща пощата.";
         QTest::newRow("no sender") << "smtp.firma.bg" << 465 << "ssl" << "" << "Въведете адреса, от който се изпраща пощата.";
+        // Stored as typed, either would go out as the envelope's sender and be refused by every server.
+        const QString onlyOne = QStringLiteral("Адресът на подателя е един адрес без други знаци около него, например "
+                                               "office@firma.bg.");
+        QTest::newRow("sender and a separator") << "smtp.firma.bg" << 465 << "ssl" << "office@firma.bg;" << onlyOne;
+        QTest::newRow("the same sender twice")
+            << "smtp.firma.bg" << 465 << "ssl" << "office@firma.bg, office@firma.bg" << onlyOne;
     }
     void saveRefusals()
     {
@@ -167,6 +173,24 @@ private slots:
         QCOMPARE(MailService(*c.db, User).saveSettings(s).error, error);
         QCOMPARE(c.auditCount(), audits);
         QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM settings WHERE key LIKE 'mail.%'")).toInt(), 0);
+    }
+
+    void saveKeepsTheSenderAlone_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("as it is") << "office@firma.bg";
+        QTest::newRow("spaces around") << " office@firma.bg ";
+        QTest::newRow("a tab and a line end") << "\toffice@firma.bg\n";
+    }
+    void saveKeepsTheSenderAlone()
+    {
+        QFETCH(QString, from);
+        Company c;
+        const MailService mail(*c.db, User);
+        QVERIFY(mail.saveSettings(MailSettings{QStringLiteral("smtp.firma.bg"), 587, QStringLiteral("starttls"), {}, from, {}})
+                    .ok());
+        QCOMPARE(c.db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'mail.from'")).toString(),
+                 QStringLiteral("office@firma.bg"));
     }
 
     void saveStoresTrimmedValues()
