@@ -33,6 +33,14 @@ namespace {
 
 const QString NotConfigured = QStringLiteral("изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“");
 const QString LoginRefused = QStringLiteral("Входът в пощенския сървър е отказан");
+const QString OnlyPosted = QStringLiteral("изпраща се само осчетоводен документ");
+const QString ScheduleGone = QStringLiteral("графикът вече не съществува");
+
+// A reason a form opens with nothing to send, given at sending when it arose while the form was open.
+QVariantMap refusedMeanwhile(const QString &reason)
+{
+    return error(reason.left(1).toUpper() + reason.mid(1));
+}
 
 QString remembered(const Env &env)
 {
@@ -152,7 +160,7 @@ QVariantMap mailForm(const Env &env, const QString &arg)
     if (!settings.configured())
         return closeOnly(closeTitle, NotConfigured);
     if (!document || !document->posted)
-        return closeOnly(closeTitle, QStringLiteral("изпраща се само осчетоводен документ"));
+        return closeOnly(closeTitle, OnlyPosted);
     if (!access::can(env.db, env.user, rights::forDocument(docKindKey(document->kind), rights::DocumentOp::View)))
         return closeOnly(closeTitle, QStringLiteral("нямате право да виждате този документ"));
     // Nothing to fill in for a partner already erased; one erased while the form is open is refused at sending.
@@ -185,8 +193,10 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
 {
     const std::optional<Document> document = DocumentRepository(env.db).load(views::integer(arg));
     const MailSettings settings = MailService(env.db, env.user).settings();
-    if (!document || !document->posted || !settings.configured())
-        return result(OpResult{}, QString());
+    if (!settings.configured())
+        return refusedMeanwhile(NotConfigured);
+    if (!document || !document->posted)
+        return refusedMeanwhile(OnlyPosted);
     // The message carries the document: only for a user who may see it.
     const QString denial = views::DocumentPrinting(env.db, env.user).refusal(document->id);
     if (!denial.isEmpty())
@@ -316,7 +326,7 @@ QVariantMap repsendForm(const Env &env, const QString &arg)
     const QString closeTitle = QStringLiteral("Изпращане на справка");
     const std::optional<ReportSchedule> s = ScheduleService(env.db, env.user).load(views::integer(arg));
     if (!s)
-        return closeOnly(closeTitle, QStringLiteral("графикът вече не съществува"));
+        return closeOnly(closeTitle, ScheduleGone);
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!settings.configured())
         return closeOnly(closeTitle, NotConfigured);
@@ -333,8 +343,10 @@ QVariantMap repsendSubmit(const Env &env, const QString &arg, const QVariantMap 
 {
     const std::optional<ReportSchedule> s = ScheduleService(env.db, env.user).load(views::integer(arg));
     const MailSettings settings = MailService(env.db, env.user).settings();
-    if (!s || !settings.configured())
-        return result(OpResult{}, QString());
+    if (!s)
+        return refusedMeanwhile(ScheduleGone);
+    if (!settings.configured())
+        return refusedMeanwhile(NotConfigured);
     QString denial = mayNotSend(env, {rights::RepView});
     // Who sends it by hand lets the report out: the right to see it too.
     if (const QString right = views::exportRight(s->viewKey); denial.isEmpty() && !right.isEmpty())

@@ -394,6 +394,52 @@ private slots:
         }
     }
 
+    // Mail switched off, or the document or schedule gone, while a form is open: its sending fails with the reason
+    // and the form stays open; nothing is sent or recorded.
+    void sendingWhatNoLongerHolds()
+    {
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        const qint64 posted = s.post(MailSession::coffee(s.bgWithVat, 1'000'000));
+        const QString key = QStringLiteral("mail:%1").arg(posted);
+        const ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
+        const qint64 schedule = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
+        const QString sendNow = QStringLiteral("repsend:%1").arg(schedule);
+        QVERIFY(s.fieldKeys(key).contains(QStringLiteral("to")));
+        QVERIFY(!s.forms.form(sendNow).value(QStringLiteral("closeOnly")).toBool());
+        const QVariantMap values{{"to", "alfa@example.com"}, {"subject", ""}, {"note", ""}, {"pdf", false}};
+        const auto audits = [&s] { return s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(); };
+
+        // Another window deletes the schedule.
+        QVERIFY(ScheduleService(*s.db, Actor).remove(schedule).ok());
+        int before = audits();
+        QVariantMap answer = s.forms.submit(sendNow, {});
+        QCOMPARE(answer.value("ok").toBool(), false);
+        QCOMPARE(answer.value("error").toString(), QStringLiteral("Графикът вече не съществува"));
+        // A document that is not there, or not posted.
+        answer = s.forms.submit(QStringLiteral("mail:%1").arg(posted + 1000), values);
+        QCOMPARE(answer.value("ok").toBool(), false);
+        QCOMPARE(answer.value("error").toString(), QStringLiteral("Изпраща се само осчетоводен документ"));
+        QCOMPARE(audits(), before);
+
+        // Another user empties the server.
+        const qint64 other = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
+        QVERIFY(!s.forms.form(QStringLiteral("repsend:%1").arg(other)).value(QStringLiteral("closeOnly")).toBool());
+        QVERIFY(MailService(*s.db, Actor).saveSettings(MailSettings{QString(), 587, QStringLiteral("none"), {}, {}, {}}).ok());
+        before = audits();
+        const QString notConfigured =
+            QStringLiteral("Изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“");
+        for (const QString &form : {key, QStringLiteral("repsend:%1").arg(other)}) {
+            answer = s.forms.submit(form, values);
+            QCOMPARE(answer.value("ok").toBool(), false);
+            QCOMPARE(answer.value("error").toString(), notConfigured);
+        }
+        QCOMPARE(audits(), before);
+        QCOMPARE(server.received(), 0);
+    }
+
     void payslipsOnePerEmployee()
     {
         SmtpServer server;
