@@ -512,7 +512,11 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
         if (filed) {
             // The split the return shows is the one filed: unless it is the one made by hand, it is kept as it is
             // now, so that what the books learn later of the months before changes neither it nor what it carries.
-            if (const VatReturn shown = vatReturn(year, month); !shown.splitByHand) {
+            // A split by hand that no longer fits is not filed, nor replaced: the files refuse it too.
+            const VatReturn shown = vatReturn(year, month);
+            if (const QString stale = shown.staleSplitRefusal(); !stale.isEmpty())
+                return fail(stale);
+            if (!shown.splitByHand) {
                 const auto cell = [&](const char *code) { return shown.cell(QLatin1String(code)).cents; };
                 db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, cell70_cents, cell71_cents, "
                                        "cell80_cents, cell81_cents, cell82_cents, split_at_filing) VALUES (?, ?, ?, ?, "

@@ -117,6 +117,9 @@ struct VatReturn {
     // none was made.
     QString staleSplit;
 
+    // What refuses the month's files, and marking it filed, while the split is stale; empty while it is not.
+    QString staleSplitRefusal() const;
+
     // The cell's amount, 0 when absent.
     Money cell(const QString &code) const { return cells.value(code); }
     // What the month's result asks: "За възстановяване" and cell 60, or "За внасяне" and what is paid (71).

@@ -83,9 +83,8 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         }
         const VatFiling books = vat.books(year, month);
         // A split of the result made for another result is not filed in silence as the usual one.
-        if (!books.vatReturn.staleSplit.isEmpty()) {
-            refusal.problem = books.vatReturn.staleSplit
-                              + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“.");
+        if (const QString stale = books.vatReturn.staleSplitRefusal(); !stale.isEmpty()) {
+            refusal.problem = stale;
             return refusal;
         }
         for (const VatLedger *ledger : {&books.sales, &books.purchases}) {

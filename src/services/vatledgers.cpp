@@ -528,6 +528,13 @@ QList<ViesRow> VatService::vies(int year, int month) const
     return rows;
 }
 
+QString VatReturn::staleSplitRefusal() const
+{
+    if (staleSplit.isEmpty())
+        return {};
+    return staleSplit + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“.");
+}
+
 QString VatReturn::resultText() const
 {
     const Money refund = cell(QStringLiteral("60"));

@@ -113,6 +113,7 @@ private slots:
     void splitAfterTheBooksBeginEarlier();
     void filedSetOffAfterAnEarlierPurchase_data();
     void filedSetOffAfterAnEarlierPurchase();
+    void filingAStaleSplitIsRefused();
     void monthTextIsTheStoredForm();
 };
 
@@ -738,6 +739,40 @@ void TestVatMonths::filedSetOffAfterAnEarlierPurchase()
     QCOMPARE(february.cell(QStringLiteral("71")), Money{30000 - february70Unmarked});
     march = vat.vatReturn(2027, 3);
     QCOMPARE(march.cell(QStringLiteral("70")), Money{march70Unmarked});
+}
+
+// January 2027: a purchase of 1 000,00 + 200,00, 60 = 200,00. February: a sale of 1 500,00 + 300,00, 50 = 300,00,
+// split by hand 70 = 0,00 / 71 = 300,00; a sale of 100,00 + 20,00 more makes 50 = 320,00 and the split stale. The
+// month is not marked filed with a split its files refuse, and the split by hand stays; split again (20,00 /
+// 300,00) the month is marked filed with it.
+void TestVatMonths::filingAStaleSplitIsRefused()
+{
+    Months b;
+    const VatService vat = b.vat();
+    const QString sale = QStringLiteral("ФА");
+    const QString income = QStringLiteral("702");
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2027, 1, 12), QStringLiteral("Д-1"));
+    b.single(sale, income, 150000, QDate(2027, 2, 10));
+    QCOMPARE(vat.splitResult(2027, 2, b.split(0, 30000, 0, 0, 0), User).error, QString());
+    b.single(sale, income, 10000, QDate(2027, 2, 11));
+    QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("50")), Money{32000});
+
+    const QString before = b.content();
+    QCOMPARE(vat.setFiled(2027, 2, true, User).error,
+             QStringLiteral("Резултатът е разпределен в клетки 70–82 за внасяне 300,00 EUR и за възстановяване 0,00 "
+                            "EUR, а сега е 320,00 EUR и 0,00 EUR: разпределете го отново. Отворете „ДДС › "
+                            "Справка-декларация › Разпредели резултата“."));
+    QCOMPARE(b.content(), before);
+    QVERIFY(!vat.isFiled(2027, 2));
+
+    QCOMPARE(vat.splitResult(2027, 2, b.split(2000, 30000, 0, 0, 0), User).error, QString());
+    QCOMPARE(vat.setFiled(2027, 2, true, User).error, QString());
+    const VatReturn february = vat.vatReturn(2027, 2);
+    QVERIFY(february.splitByHand);
+    QCOMPARE(february.cell(QStringLiteral("70")), Money{2000});
+    QCOMPARE(february.cell(QStringLiteral("71")), Money{30000});
+    QVERIFY(vat.setFiled(2027, 2, false, User).ok());
+    QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("70")), Money{2000});
 }
 
 // A month is written as the file keeps it, "yyyy-MM", as a date's own text gives it.
