@@ -413,6 +413,8 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
         postingeffects::reverse(contextOf(*this), invoice->id, doc.id, date);
         if (vat.isFiled(date.year(), date.month()))
             return fail(filedNote(date));
+        if (const QString filed = filedReversalMonth(*this, vat.entries(doc.id), date); !filed.isEmpty())
+            return fail(filedNote(QDate::fromString(filed, QStringLiteral("MM.yyyy"))));
         // In the range the invoice's number came from while it has numbers, as a note of its lines.
         const qint64 sequence = repository.takeNoteNumber(CreditType, doc.id, invoice->id);
         const QString number = paddedNumber(sequence, type->padWidth);

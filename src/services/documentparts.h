@@ -47,6 +47,14 @@ QString postedReference(const Document &doc, const QString &number);
 // where posting puts it (and whose year's coefficient its partial credit takes); any other's in its date's month.
 QString vatPeriodOf(const DocumentService &service, const QDate &date, const QString &dealSide);
 
+// The VAT period of a reversal's entry (a storno, the credit note of the whole invoice): its date's month, or the
+// later month the original's entry was declared in, so that it never takes back before what it reverses.
+QString reversalPeriod(const QString &original, const QDate &date);
+
+// The month, "MM.yyyy", that refuses a reversal of the entries on the date: its date's month or the reversal period
+// of one of them, where filed; empty where there are no entries or neither is filed.
+QString filedReversalMonth(const DocumentService &service, const QList<VatEntry> &entries, const QDate &date);
+
 // Whether one of the entries is of a partial-credit deal, whose credit the coefficient of its period's year gives
 // (at 1,00 too, where the entry stores no deductible part).
 bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &entries);

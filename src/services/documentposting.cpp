@@ -284,7 +284,7 @@ void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDa
     const VatService vat{database, user};
     QList<VatEntry> entries = vat.entries(sourceId);
     for (VatEntry &entry : entries) {
-        entry.period = isoDate(date).left(7);
+        entry.period = negate ? reversalPeriod(entry.period, date) : isoDate(date).left(7);
         if (negate) {
             entry.base = -entry.base;
             entry.vat = -entry.vat;
@@ -323,6 +323,13 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
                                        "по-късна.")
                             .arg(dateText(source->date)));
 
+        // Its VAT goes back in its own month, or in the later one the original's was declared in: refused before
+        // anything is written where either is filed.
+        const VatService vat{database, user};
+        const QString stornoFiled = QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.");
+        if (const QString filed = filedReversalMonth(*this, vat.entries(source->id), date); !filed.isEmpty())
+            return fail(stornoFiled.arg(filed));
+
         const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
         Document doc;
         doc.typeCode = StornoType;
@@ -342,13 +349,12 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         doc.id = repository.insertDraft(doc);
         copyVatEntries(source->id, doc.id, date, true);
         postingeffects::reverse(contextOf(*this), source->id, doc.id, date);
-        const VatService vat{database, user};
+        // What the reversal wrote besides, refused here, is rolled back with the transaction.
         const QList<VatEntry> entries = vat.entries(doc.id);
-        if (!entries.isEmpty() && vat.isFiled(date.year(), date.month()))
-            return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.")
-                            .arg(date.toString(QStringLiteral("MM.yyyy"))));
-        // Refused here, the storno's rows written above are rolled back with the transaction.
-        refusal = closedCreditYearRefusal(*this, entries, isoDate(date).left(7));
+        if (const QString filed = filedReversalMonth(*this, entries, date); !filed.isEmpty())
+            return fail(stornoFiled.arg(filed));
+        refusal = closedCreditYearRefusal(*this, entries,
+                                          entries.isEmpty() ? isoDate(date).left(7) : entries.first().period);
         if (!refusal.isEmpty())
             return fail(refusal);
         repository.markPosted(doc, source->number, std::nullopt, user);

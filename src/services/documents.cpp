@@ -92,6 +92,26 @@ QString vatPeriodOf(const DocumentService &service, const QDate &date, const QSt
     return open.isEmpty() ? own : open;
 }
 
+QString reversalPeriod(const QString &original, const QDate &date)
+{
+    return std::max(original, isoDate(date).left(7));
+}
+
+QString filedReversalMonth(const DocumentService &service, const QList<VatEntry> &entries, const QDate &date)
+{
+    if (entries.isEmpty())
+        return {};
+    const VatService vat{service.database, service.user};
+    QStringList periods{isoDate(date).left(7)};
+    for (const VatEntry &e : entries)
+        periods << reversalPeriod(e.period, date);
+    for (const QString &period : std::as_const(periods)) {
+        if (vat.isFiled(period.left(4).toInt(), period.mid(5, 2).toInt()))
+            return period.mid(5, 2) + QLatin1Char('.') + period.left(4);
+    }
+    return {};
+}
+
 bool takesPartialCredit(const DocumentService &service, const QList<VatEntry> &entries)
 {
     const VatService vat{service.database, service.user};

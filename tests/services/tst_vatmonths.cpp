@@ -114,6 +114,7 @@ private slots:
     void filedSetOffAfterAnEarlierPurchase_data();
     void filedSetOffAfterAnEarlierPurchase();
     void filingAStaleSplitIsRefused();
+    void stornoBeforeTheMonthOfItsCredit();
     void monthTextIsTheStoredForm();
 };
 
@@ -773,6 +774,36 @@ void TestVatMonths::filingAStaleSplitIsRefused()
     QCOMPARE(february.cell(QStringLiteral("71")), Money{30000});
     QVERIFY(vat.setFiled(2027, 2, false, User).ok());
     QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("70")), Money{2000});
+}
+
+// A supplier's invoice of 20.01.2027, 10 000,00 + 2 000,00, entered with January filed, takes its credit in
+// February; January is then unmarked. Its storno of 25.01 takes the credit back in February: refused while February
+// is filed; with February open, January's cell 41 stays 0,00 and February's comes to 0,00.
+void TestVatMonths::stornoBeforeTheMonthOfItsCredit()
+{
+    Months b;
+    const VatService vat = b.vat();
+    QVERIFY(vat.setFiled(2027, 1, true, User).ok());
+    const qint64 invoice =
+        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 1000000, QDate(2027, 1, 20), QStringLiteral("Д-9"));
+    QCOMPARE(vat.entries(invoice)[0].period, QStringLiteral("2027-02"));
+    QVERIFY(vat.setFiled(2027, 1, false, User).ok());
+
+    QVERIFY(vat.setFiled(2027, 2, true, User).ok());
+    const QString before = b.content();
+    QCOMPARE(b.service().storno(invoice, QDate(2027, 1, 25)).error,
+             QStringLiteral("ДДС за 02.2027 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+    QCOMPARE(b.content(), before);
+    QVERIFY(vat.setFiled(2027, 2, false, User).ok());
+
+    const OpResult storno = b.service().storno(invoice, QDate(2027, 1, 25));
+    QCOMPARE(storno.error, QString());
+    QCOMPARE(vat.entries(storno.id)[0].period, QStringLiteral("2027-02"));
+    QCOMPARE(rowsOf(vat.purchaseLedger(2027, 1)), QString());
+    QCOMPARE(vat.vatReturn(2027, 1).cell(QStringLiteral("41")), Money{});
+    QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("41")), Money{});
+    QVERIFY(vat.check(2027, 1).agrees());
+    QVERIFY(vat.check(2027, 2).agrees());
 }
 
 // A month is written as the file keeps it, "yyyy-MM", as a date's own text gives it.

@@ -75,6 +75,7 @@ private slots:
     void customsDeclaration();
     void customsStorno();
     void customsInAFiledMonth();
+    void customsStornoBeforeItsCreditMonth();
     void customsRefusals_data();
     void customsRefusals();
 };
@@ -654,6 +655,44 @@ void TestVatRegimes::customsInAFiledMonth()
     QCOMPARE(reversed.rows[1].number, QStringLiteral("27BG001000"));
     QCOMPARE(reversed.total(11), Money{});
     QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("40")), Money{});
+    QVERIFY(vat.check(2027, 2).agrees());
+}
+
+// The declaration of 20.01.2027 (base 10 000,00, VAT 2 000,00) entered with January filed takes its credit in
+// February; January is then unmarked. A storno of 25.01 takes the credit back where it was declared, in February:
+// refused while February is filed, and with February open its entries are of 2027-02, so that January's cells 31
+// and 41 stay 0,00 and February's come to 0,00.
+void TestVatRegimes::customsStornoBeforeItsCreditMonth()
+{
+    RegimeBooks b;
+    const QString user = QStringLiteral("Иван Петров");
+    const VatService vat{b.d(), user};
+    QVERIFY(vat.setFiled(2027, 1, true, user).ok());
+    CustomsDeclaration c = declaration(0, 1000000, 200000);
+    c.number = QStringLiteral("27BG001000");
+    c.date = QDate(2027, 1, 20);
+    const OpResult declared = b.imports().declare(c, true);
+    QCOMPARE(declared.error, QString());
+    QCOMPARE(vat.entries(declared.id)[0].period, QStringLiteral("2027-02"));
+    QVERIFY(vat.setFiled(2027, 1, false, user).ok());
+
+    QVERIFY(vat.setFiled(2027, 2, true, user).ok());
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.service().storno(declared.id, QDate(2027, 1, 25)).error,
+             QStringLiteral("ДДС за 02.2027 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+    QCOMPARE(snapshot(b.d()), before);
+    QVERIFY(vat.setFiled(2027, 2, false, user).ok());
+
+    const OpResult storno = b.service().storno(declared.id, QDate(2027, 1, 25));
+    QCOMPARE(storno.error, QString());
+    QCOMPARE(vat.entries(storno.id)[0].period, QStringLiteral("2027-02"));
+    QVERIFY(vat.purchaseLedger(2027, 1).rows.isEmpty());
+    for (const char *cell : {"31", "41", "40"}) {
+        QCOMPARE(vat.vatReturn(2027, 1).cell(QLatin1String(cell)), Money{});
+        QCOMPARE(vat.vatReturn(2027, 2).cell(QLatin1String(cell)), Money{});
+    }
+    QCOMPARE(vat.purchaseLedger(2027, 2).rows.size(), 2);
+    QVERIFY(vat.check(2027, 1).agrees());
     QVERIFY(vat.check(2027, 2).agrees());
 }
 
