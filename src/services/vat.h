@@ -117,6 +117,10 @@ struct VatReturn {
     // none was made.
     QString staleSplit;
 
+    // Why a filed month with tax to pay shows a split worked out from the books as they stand, not the one filed:
+    // it was marked filed before the split was kept on marking; empty for any other month.
+    QString unkeptSplit;
+
     // What refuses the month's files, and marking it filed, while the split is stale; empty while it is not.
     QString staleSplitRefusal() const;
 

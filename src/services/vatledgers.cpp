@@ -426,7 +426,8 @@ std::optional<Money> setOffLimit(const VatService &vat, const QDate &month)
 // filed, the refunds it sets off are still there, else the usual one: of the tax to pay, what the refunds carried
 // from the months before cover set off (70) and the rest paid (71); the tax to refund carried forward under
 // art. 92(1) (80). A filed month's set-off stays as it was filed, whatever the books have learnt of the months
-// before since: its split is stored when it is marked filed.
+// before since: its split is stored when it is marked filed. One marked filed before that has none stored: its split
+// is worked out as the books now stand, and `unkeptSplit` says so.
 void splitOf(const VatService &vat, VatReturn &r)
 {
     QMap<QString, Money> &c = r.cells;
@@ -455,6 +456,11 @@ void splitOf(const VatService &vat, VatReturn &r)
                                .arg((v("70") + v("71")).toString(), (v("80") + v("81") + v("82")).toString(),
                                     pay.toString(), refund.toString());
         }
+    } else if (pay.cents > 0 && vat.isFiled(r.year, r.month)) {
+        r.unkeptSplit = QStringLiteral("Месецът е отбелязан като подаден, без разпределението в клетки 70 и 71 да "
+                                       "бъде запазено: то се изчислява от книгите, както са сега. С „Отмени "
+                                       "подаването“ и „Отбележи като подадена“ то се запазва занапред такова, "
+                                       "каквото е тогава.");
     }
     const Money setOff = pay.cents > 0 ? std::min(pay, carriedInto(vat, QDate(r.year, r.month, 1))) : Money{};
     c[QStringLiteral("70")] = setOff;

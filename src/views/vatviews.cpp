@@ -246,8 +246,10 @@ Table declaration(const Context &ctx)
             t.rows.append(cellRow(QLatin1String(line.code), QString::fromUtf8(line.label),
                                   r.cell(QLatin1String(line.code)), false));
     }
-    if (!r.staleSplit.isEmpty())
-        t.chips.append(Chip{r.staleSplit, true});
+    for (const QString &warning : {r.staleSplit, r.unkeptSplit}) {
+        if (!warning.isEmpty())
+            t.chips.append(Chip{warning, true});
+    }
     t.chips.append(Chip{r.resultText(), false});
     return t;
 }

@@ -114,6 +114,7 @@ private slots:
     void filedSetOffAfterAnEarlierPurchase_data();
     void filedSetOffAfterAnEarlierPurchase();
     void filingAStaleSplitIsRefused();
+    void monthFiledWithoutAKeptSplit();
     void stornoBeforeTheMonthOfItsCredit();
     void monthTextIsTheStoredForm();
 };
@@ -774,6 +775,46 @@ void TestVatMonths::filingAStaleSplitIsRefused()
     QCOMPARE(february.cell(QStringLiteral("71")), Money{30000});
     QVERIFY(vat.setFiled(2027, 2, false, User).ok());
     QCOMPARE(vat.vatReturn(2027, 2).cell(QStringLiteral("70")), Money{2000});
+}
+
+// January 2027: a purchase of 1 000,00 + 200,00, 60 = 200,00; February: a sale of 1 500,00 + 300,00, 50 = 300,00,
+// marked filed with no split kept, as a file of before such splits were kept holds it: 200,00 set off (70) and
+// 100,00 paid (71), worked out. A supplier's invoice of 15.01 for 1 500,00 + 300,00 makes January's refund 500,00
+// and February's split, worked out again, 300,00 / 0,00: the return and the split's form say that it is worked out
+// from the books, not kept. Unmarked and marked again, the month keeps 300,00 / 0,00 as shown.
+void TestVatMonths::monthFiledWithoutAKeptSplit()
+{
+    Months b;
+    const VatService vat = b.vat();
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2027, 1, 12), QStringLiteral("Д-1"));
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 150000, QDate(2027, 2, 10));
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2027, 2, "
+                              "'2027-03-10T10:00:00', 'ivan')"));
+    const QString unkept = QStringLiteral("Месецът е отбелязан като подаден, без разпределението в клетки 70 и 71 да "
+                                          "бъде запазено: то се изчислява от книгите, както са сега. С „Отмени "
+                                          "подаването“ и „Отбележи като подадена“ то се запазва занапред такова, "
+                                          "каквото е тогава.");
+    VatReturn february = vat.vatReturn(2027, 2);
+    QCOMPARE(february.cell(QStringLiteral("70")), Money{20000});
+    QCOMPARE(february.cell(QStringLiteral("71")), Money{10000});
+    QCOMPARE(february.unkeptSplit, unkept);
+    QCOMPARE(vat.vatReturn(2027, 1).unkeptSplit, QString());
+
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 150000, QDate(2027, 1, 15), QStringLiteral("Д-2"));
+    february = vat.vatReturn(2027, 2);
+    QCOMPARE(february.cell(QStringLiteral("70")), Money{30000});
+    QCOMPARE(february.cell(QStringLiteral("71")), Money{});
+    QCOMPARE(february.unkeptSplit, unkept);
+
+    QVERIFY(vat.setFiled(2027, 2, false, User).ok());
+    QVERIFY(vat.setFiled(2027, 2, true, User).ok());
+    february = vat.vatReturn(2027, 2);
+    QCOMPARE(february.unkeptSplit, QString());
+    QCOMPARE(february.cell(QStringLiteral("70")), Money{30000});
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT cell70_cents || '/' || cell71_cents || '/' || split_at_filing FROM "
+                                         "vat_periods WHERE year = 2027 AND month = 2"))
+                 .toString(),
+             QStringLiteral("30000/0/1"));
 }
 
 // A supplier's invoice of 20.01.2027, 10 000,00 + 2 000,00, entered with January filed, takes its credit in

@@ -319,6 +319,18 @@ void TestVatActions::splitForm()
                                                      "Разпредели резултата“.")});
     QCOMPARE(folder.read(QStringLiteral("DEKLAR.TXT")).mid(515, 30), QByteArray("         100.00          47.00"));
     QVERIFY(forms.form(QStringLiteral("vatsplit:2026-13")).isEmpty());
+
+    // Marked filed with no split kept, as a file of before such splits were kept holds it: the form does not say
+    // that the split stays as filed.
+    s.db->exec(QStringLiteral("UPDATE vat_periods SET cell70_cents = NULL, cell71_cents = NULL, cell80_cents = NULL, "
+                              "cell81_cents = NULL, cell82_cents = NULL, filed_at = '2026-04-10T10:00:00', filed_by = "
+                              "'ivan' WHERE year = 2026 AND month = 3"));
+    const QVariantMap filed = forms.form(key);
+    QVERIFY(filed.value(QStringLiteral("closeOnly")).toBool());
+    QCOMPARE(filed.value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("месецът е подаден в НАП · Месецът е отбелязан като подаден, без разпределението в клетки "
+                            "70 и 71 да бъде запазено: то се изчислява от книгите, както са сега. С „Отмени "
+                            "подаването“ и „Отбележи като подадена“ то се запазва занапред такова, каквото е тогава."));
 }
 
 // A supplier's credit note entered from its form: the invoice's account and rate, the VAT in the month received.

@@ -264,6 +264,7 @@ void TestVatViews::filedMonth()
     views::Table t = b.view(QStringLiteral("vat.d"));
     QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026 · подадена на %1 от Иван Петров").arg(day));
     QCOMPARE(buttons(t).last(), QStringLiteral("Отмени подаването=vat:filed:2026-3:0"));
+    QCOMPARE(t.chips.size(), 1);
 
     t = b.view(QStringLiteral("vat.r"));
     QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026 · периодът е подаден, сделките не се променят"));
@@ -277,6 +278,15 @@ void TestVatViews::filedMonth()
     QVERIFY(ok);
     const VatService vat{*b.db, {}};
     QVERIFY(!vat.isFiled(2026, 3));
+
+    // Marked filed with no split kept, as a file of before such splits were kept holds it, the return says so.
+    b.db->exec(QStringLiteral("UPDATE vat_periods SET filed_at = '2026-04-10T10:00:00', filed_by = 'ivan' WHERE "
+                              "year = 2026 AND month = 3"));
+    t = b.view(QStringLiteral("vat.d"));
+    QCOMPARE(t.chips.size(), 2);
+    QVERIFY(t.chips.first().warn);
+    QCOMPARE(t.chips.first().text, vat.vatReturn(2026, 3).unkeptSplit);
+    QVERIFY(t.chips.first().text.contains(QStringLiteral("то се изчислява от книгите, както са сега")));
 }
 
 void TestVatViews::dealsReview()

@@ -62,9 +62,12 @@ QVariantMap splitForm(const Env &env, const QString &arg)
         return {};
     const VatService vat{env.db, env.user};
     const QString title = QStringLiteral("Разпределение на резултата за %1").arg(month.toString(QStringLiteral("MM.yyyy")));
-    if (vat.isFiled(month.year(), month.month()))
-        return closeOnly(title, QStringLiteral("месецът е подаден в НАП и разпределението му остава, както е подадено"));
     const VatReturn r = vat.vatReturn(month.year(), month.month());
+    if (vat.isFiled(month.year(), month.month()))
+        return closeOnly(title, r.unkeptSplit.isEmpty()
+                                    ? QStringLiteral("месецът е подаден в НАП и разпределението му остава, както е "
+                                                     "подадено")
+                                    : QStringLiteral("месецът е подаден в НАП · ") + r.unkeptSplit);
     const Money pay = r.cell(QStringLiteral("50"));
     const Money refund = r.cell(QStringLiteral("60"));
     if (pay.cents <= 0 && refund.cents <= 0)
