@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -115,49 +116,96 @@ std::optional<bool> creditMark(const QString &cell)
     return std::nullopt;
 }
 
-// The first row, oldest first, whose balance is not the one before it moved by the row's amount, the file read in
-// `step` (1 oldest first, -1 newest first) order; -1 when every balance chains. *expected is the balance the row
-// should show.
-qsizetype chainBreak(const QList<Money> &balances, const QList<Money> &moves, int step, Money *expected)
-{
-    const qsizetype n = balances.size();
-    for (qsizetype k = 1; k < n; ++k) {
-        const qsizetype i = step > 0 ? k : n - 1 - k;
-        const qsizetype before = step > 0 ? i - 1 : i + 1;
-        const Money chained = balances[before] + moves[i];
-        if (balances[i] != chained) {
-            *expected = chained;
-            return i;
-        }
-    }
-    return -1;
-}
+// How the rows of one day follow each other: as the file has them, reversed within the day, or all showing the day's
+// closing.
+enum class DayOrder { AsItStands, Reversed, Closing };
 
-// Whether the balances are each day's closing, one balance on every row of a day, each day's the one before it
-// moved by the day's amounts; `step` as for chainBreak.
-bool dayBalancesChain(const QList<StatementEntry> &entries, const QList<Money> &balances, const QList<Money> &moves,
-                      int step)
-{
-    const qsizetype n = balances.size();
-    std::optional<Money> before;
-    for (qsizetype k = 0; k < n;) {
-        const qsizetype start = step > 0 ? k : n - 1 - k;
-        const QDate day = entries[start].date;
-        Money moved;
-        for (; k < n; ++k) {
-            const qsizetype i = step > 0 ? k : n - 1 - k;
-            if (entries[i].date != day)
-                break;
-            if (balances[i] != balances[start])
-                return false;
-            moved += moves[i];
+// The balances of a file's rows read oldest first, in runs of one date ("days"), each day's rows taken in one of
+// the orders above. Every question is answered in one pass over the day's rows.
+class BalanceChain {
+public:
+    // `order` gives the rows oldest first, as indices of `balances`, `moves` and `entries`.
+    BalanceChain(const QList<StatementEntry> &entries, const QList<Money> &balances, const QList<Money> &moves,
+                 QList<qsizetype> order)
+        : entries_(entries), balances_(balances), moves_(moves), order_(std::move(order))
+    {
+        for (qsizetype k = 0; k < order_.size(); ++k) {
+            if (k == 0 || entries_[order_[k]].date != entries_[order_[k - 1]].date)
+                starts_ << k;
         }
-        if (before && balances[start] != *before + moved)
-            return false;
-        before = balances[start];
+        starts_ << order_.size();
     }
-    return true;
-}
+
+    qsizetype days() const { return starts_.size() - 1; }
+    qsizetype rows(qsizetype day) const { return starts_[day + 1] - starts_[day]; }
+    // The row that is the k-th of the day when the day is taken in `order`.
+    qsizetype row(qsizetype day, qsizetype k, DayOrder order) const
+    {
+        return order_[order == DayOrder::Reversed ? starts_[day + 1] - 1 - k : starts_[day] + k];
+    }
+    QDate date(qsizetype day) const { return entries_[order_[starts_[day]]].date; }
+
+    // The first row of the day whose balance is not the one before it moved by the row's amount, the day read
+    // as it stands or reversed from `before` (none on the file's first day); -1 when every one chains. *expected is
+    // the balance the row should show.
+    qsizetype breakIn(qsizetype day, DayOrder order, std::optional<Money> before, Money *expected) const
+    {
+        for (qsizetype k = 0; k < rows(day); ++k) {
+            const qsizetype i = row(day, k, order);
+            if (before && balances_[i] != *before + moves_[i]) {
+                *expected = *before + moves_[i];
+                return i;
+            }
+            before = balances_[i];
+        }
+        return -1;
+    }
+    // Whether every row of the day shows one balance.
+    bool oneBalance(qsizetype day) const
+    {
+        for (qsizetype k = 1; k < rows(day); ++k) {
+            if (balances_[row(day, k, DayOrder::AsItStands)] != balances_[row(day, 0, DayOrder::AsItStands)])
+                return false;
+        }
+        return true;
+    }
+    Money moved(qsizetype day) const
+    {
+        Money sum;
+        for (qsizetype k = 0; k < rows(day); ++k)
+            sum += moves_[row(day, k, DayOrder::AsItStands)];
+        return sum;
+    }
+    bool chains(qsizetype day, DayOrder order, const std::optional<Money> &before) const
+    {
+        if (order != DayOrder::Closing) {
+            Money expected;
+            return breakIn(day, order, before, &expected) < 0;
+        }
+        return oneBalance(day) && (!before || balances_[row(day, 0, order)] == *before + moved(day));
+    }
+    // The first order the day chains in from `before`.
+    std::optional<DayOrder> orderOf(qsizetype day, const std::optional<Money> &before) const
+    {
+        for (const DayOrder order : {DayOrder::AsItStands, DayOrder::Reversed, DayOrder::Closing}) {
+            if (chains(day, order, before))
+                return order;
+        }
+        return std::nullopt;
+    }
+    // The balance the day ends with, taken in `order`.
+    Money closing(qsizetype day, DayOrder order) const
+    {
+        return balances_[row(day, rows(day) - 1, order)];
+    }
+
+private:
+    const QList<StatementEntry> &entries_;
+    const QList<Money> &balances_;
+    const QList<Money> &moves_;
+    QList<qsizetype> order_;
+    QList<qsizetype> starts_; // the first position of each day in order_, and the end
+};
 
 } // namespace
 
@@ -273,39 +321,68 @@ StatementRead readStatementCsv(const QString &text)
         }
         st.entries.append(e);
     }
-    // Newest first when the dates say so; a file of one day tells its order by its balances. Balances that chain in
-    // that order neither row by row nor as each day's closing mean amounts or sides read otherwise than the bank meant
-    // them: the file is refused.
-    const QDate first = st.entries.first().date;
-    const QDate last = st.entries.last().date;
-    bool reversed = first > last;
+    // Newest first when the dates say so. Within a day the rows may run either way (a spreadsheet sorted by date
+    // keeps each day's rows as they were), or every row may show the day's closing: each day is taken in the order its
+    // balances chain in from the day before. Balances that chain in none mean amounts or sides read otherwise than
+    // the bank meant them: the file is refused.
+    const qsizetype n = st.entries.size();
+    const bool newestFirst = st.entries.first().date > st.entries.last().date;
+    QList<qsizetype> order(n);
+    for (qsizetype i = 0; i < n; ++i)
+        order[i] = newestFirst ? n - 1 - i : i;
+    std::optional<Money> closing;
     if (!balances.isEmpty()) {
-        Money expected;
-        qsizetype broken = chainBreak(balances, moves, reversed ? -1 : 1, &expected);
-        if (broken >= 0 && first == last) {
-            Money backwards;
-            if (chainBreak(balances, moves, -1, &backwards) < 0) {
-                reversed = true;
-                broken = -1;
+        const BalanceChain chain(st.entries, balances, moves, order);
+        // A file that shows one balance on every row of a day of several gives each day's closing: a day that breaks
+        // there is named, not a row.
+        bool dayClosings = false;
+        for (qsizetype d = 0; d < chain.days() && !dayClosings; ++d)
+            dayClosings = chain.rows(d) > 1 && chain.oneBalance(d);
+        QList<qsizetype> chosen;
+        chosen.reserve(n);
+        for (qsizetype d = 0; d < chain.days(); ++d) {
+            std::optional<DayOrder> way = chain.orderOf(d, closing);
+            if (!way) {
+                if (dayClosings && chain.oneBalance(d)) {
+                    read.error = QStringLiteral("Салдото в края на %1 е %2, а от предходното салдо и движенията за деня "
+                                                "се получава %3. Салдата не съответстват на сумите; проверете колоната "
+                                                "за посока (дебит/кредит).")
+                                     .arg(dateText(chain.date(d)),
+                                          balances[chain.row(d, 0, DayOrder::AsItStands)].toString(),
+                                          (*closing + chain.moved(d)).toString());
+                    return read;
+                }
+                Money expected;
+                const qsizetype broken = chain.breakIn(d, DayOrder::AsItStands, closing, &expected);
+                read.error = QStringLiteral("Ред %1: салдото е %2, а от предходното салдо и сумата на реда се получава "
+                                            "%3. Салдата не съответстват на сумите; проверете колоната за посока "
+                                            "(дебит/кредит).")
+                                 .arg(QString::number(rows[broken + 1].line), balances[broken].toString(),
+                                      expected.toString());
+                return read;
             }
+            // The first day has no balance before it and may chain both ways: the next day decides when only the
+            // other order lets it chain.
+            if (d == 0 && *way == DayOrder::AsItStands && chain.days() > 1
+                && chain.chains(0, DayOrder::Reversed, std::nullopt)
+                && !chain.orderOf(1, chain.closing(0, DayOrder::AsItStands))
+                && chain.orderOf(1, chain.closing(0, DayOrder::Reversed)))
+                way = DayOrder::Reversed;
+            for (qsizetype k = 0; k < chain.rows(d); ++k)
+                chosen << chain.row(d, k, *way);
+            closing = chain.closing(d, *way);
         }
-        if (broken >= 0 && dayBalancesChain(st.entries, balances, moves, reversed ? -1 : 1))
-            broken = -1;
-        if (broken >= 0) {
-            read.error = QStringLiteral("Ред %1: салдото е %2, а от предходното салдо и сумата на реда се получава %3. "
-                                        "Салдата не съответстват на сумите; проверете колоната за посока "
-                                        "(дебит/кредит).")
-                             .arg(QString::number(rows[broken + 1].line), balances[broken].toString(),
-                                  expected.toString());
-            return read;
-        }
+        order = chosen;
     }
-    if (reversed)
-        std::reverse(st.entries.begin(), st.entries.end());
+    QList<StatementEntry> entries;
+    entries.reserve(n);
+    for (const qsizetype i : std::as_const(order))
+        entries << st.entries[i];
+    st.entries = entries;
     st.date = st.entries.last().date;
     st.currency = QStringLiteral("EUR");
-    if (col[Balance] >= 0) {
-        st.closing = reversed ? balances.first() : balances.last();
+    if (closing) {
+        st.closing = *closing;
         st.opening = st.closing - sum;
         st.hasOpening = true;
     } else {

@@ -606,6 +606,44 @@ private slots:
                               "1\u00A0500,00. Салдата не съответстват на сумите; проверете колоната за посока "
                               "(дебит/кредит).")
             << QString() << qint64(0) << qint64(0);
+        // Newest first by date, one day's rows oldest first: 1 100,00 − 100,00 = 1 000,00; − 10,00 = 990,00; − 20,00
+        // = 970,00.
+        QTest::newRow("newest first, a day oldest first")
+            << QStringLiteral("Дата;Сума;Салдо\n27.11.2026;-10,00;990,00\n27.11.2026;-20,00;970,00\n"
+                              "26.11.2026;-100,00;1000,00\n")
+            << QString() << QStringLiteral("-100.00 -10.00 -20.00") << qint64(110000) << qint64(97000);
+        // Oldest first, one day's rows newest first: 1 000,00 − 100,00 = 900,00; − 10,00 = 890,00; − 20,00 = 870,00.
+        QTest::newRow("oldest first, a day newest first")
+            << QStringLiteral("Дата;Сума;Салдо\n25.11.2026;-100,00;900,00\n26.11.2026;-20,00;870,00\n"
+                              "26.11.2026;-10,00;890,00\n")
+            << QString() << QStringLiteral("-100.00 -10.00 -20.00") << qint64(100000) << qint64(87000);
+        // The day breaks as it stands (900,00 − 20,00 = 880,00, not 870,00) and reversed (900,00 − 10,00 = 890,00, not
+        // 850,00): its row as it stands is told.
+        QTest::newRow("a day chaining neither way")
+            << QStringLiteral("Дата;Сума;Салдо\n25.11.2026;-100,00;900,00\n26.11.2026;-20,00;870,00\n"
+                              "26.11.2026;-10,00;850,00\n")
+            << QStringLiteral("Ред 3: салдото е 870,00, а от предходното салдо и сумата на реда се получава 880,00. "
+                              "Салдата не съответстват на сумите; проверете колоната за посока (дебит/кредит).")
+            << QString() << qint64(0) << qint64(0);
+        // The first day chains both ways (1 100,00 then 1 000,00, or 1 000,00 then 1 100,00); the next day tells:
+        // 1 100,00 + 50,00 = 1 150,00, where 1 000,00 + 50,00 = 1 050,00 is not.
+        QTest::newRow("first day told by the next")
+            << QStringLiteral("Дата;Сума;Салдо\n01.12.2026;100,00;1100,00\n01.12.2026;-100,00;1000,00\n"
+                              "02.12.2026;50,00;1150,00\n")
+            << QString() << QStringLiteral("-100.00 100.00 50.00") << qint64(110000) << qint64(115000);
+        // The next day chains from 1 000,00 (+ 50,00 = 1 050,00): the file's order stands.
+        QTest::newRow("first day as it stands")
+            << QStringLiteral("Дата;Сума;Салдо\n01.12.2026;100,00;1100,00\n01.12.2026;-100,00;1000,00\n"
+                              "02.12.2026;50,00;1050,00\n")
+            << QString() << QStringLiteral("100.00 -100.00 50.00") << qint64(100000) << qint64(105000);
+        // Each day's closing: 970,00 − 100,00 = 870,00; + 50,00 = 920,00, not 820,00.
+        QTest::newRow("day closings, a day off")
+            << QStringLiteral("Дата;Сума;Салдо\n25.11.2026;-10,00;970,00\n25.11.2026;-20,00;970,00\n"
+                              "26.11.2026;-100,00;870,00\n27.11.2026;50,00;820,00\n")
+            << QStringLiteral("Салдото в края на 27.11.2026 е 820,00, а от предходното салдо и движенията за деня се "
+                              "получава 920,00. Салдата не съответстват на сумите; проверете колоната за посока "
+                              "(дебит/кредит).")
+            << QString() << qint64(0) << qint64(0);
     }
     void csvBalancesChain()
     {
