@@ -787,13 +787,18 @@ OpResult BankService::importFile(const StatementFile &file, const QString &fileN
             }
             if (!account)
                 return fail(QStringLiteral("Сметка %1 не е регистрирана във фирмата.").arg(iban::format(statement.iban)));
+        } else if (accountId >= 1) {
+            account = cash.account(accountId);
         } else {
-            if (accountId < 1 && !accountChoices(statement).isEmpty())
+            // The only account in the statement's currency is the statement's; with none, the default account
+            // refuses it for its currency below.
+            const QList<CashAccount> fit = accountsInCurrency(statement);
+            if (fit.size() > 1)
                 return fail(accountNotNamed());
-            account = accountId >= 1 ? cash.account(accountId) : cash.defaultOf(BankKind);
-            if (!account || account->kind != BankKind)
-                return fail(QStringLiteral("Изберете банковата сметка, за която е извлечението."));
+            account = fit.isEmpty() ? cash.defaultOf(BankKind) : fit.first();
         }
+        if (!account || account->kind != BankKind)
+            return fail(QStringLiteral("Изберете банковата сметка, за която е извлечението."));
     } catch (const DbError &e) {
         return fail(e.message);
     }

@@ -61,9 +61,9 @@ struct BankService {
     static QString statementTooLarge();
 
     // Reads the file (any of the three formats), chooses the account (by the statement's IBAN, else the
-    // given cash account, else the only bank account in the statement's currency, else the default bank account)
-    // and saves the draft; the result's id is the draft's. A file that names none of the company's accounts is
-    // refused without an account given when several bank accounts are in its currency (`accountChoices`).
+    // given cash account, else the only active bank account in the statement's currency, else the default bank
+    // account) and saves the draft; the result's id is the draft's. A file that names none of the company's accounts
+    // is refused without an account given when several bank accounts are in its currency (`accountChoices`).
     // What the user should know of an imported statement (its opening balance against the books, a doubtful
     // encoding) is added to `notes`, Bulgarian sentences, also kept in the audit record.
     OpResult importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId,
@@ -74,6 +74,8 @@ struct BankService {
     // The active bank accounts the user chooses from for a statement that names none of the company's accounts by its
     // IBAN, when more than one is in the statement's currency; empty when the file or the books decide.
     QList<CashAccount> accountChoices(const BankStatement &statement) const;
+    // The active bank accounts in the statement's currency (euro when it names none).
+    QList<CashAccount> accountsInCurrency(const BankStatement &statement) const;
     // The refusal of such a statement imported without an account.
     static QString accountNotNamed();
     OpResult importCamt(const QByteArray &bytes, const QString &fileName) const;

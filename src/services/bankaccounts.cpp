@@ -26,19 +26,23 @@ std::optional<BankAccount> BankService::accountFor(const QString &accountCode) c
     return std::nullopt;
 }
 
+QList<CashAccount> BankService::accountsInCurrency(const BankStatement &statement) const
+{
+    const QString currency = statement.currency.isEmpty() ? QStringLiteral("EUR") : statement.currency;
+    QList<CashAccount> accounts;
+    for (const CashAccount &a : CashAccountService{db, user}.accounts(cashkind::Bank, true)) {
+        if (a.currency == currency)
+            accounts << a;
+    }
+    return accounts;
+}
+
 QList<CashAccount> BankService::accountChoices(const BankStatement &statement) const
 {
     if (iban::isValid(statement.iban))
         return {};
-    const QString currency = statement.currency.isEmpty() ? QStringLiteral("EUR") : statement.currency;
-    QList<CashAccount> choices;
-    for (const CashAccount &a : CashAccountService{db, user}.accounts(cashkind::Bank, true)) {
-        if (a.currency == currency)
-            choices << a;
-    }
-    if (choices.size() < 2)
-        choices.clear();
-    return choices;
+    const QList<CashAccount> accounts = accountsInCurrency(statement);
+    return accounts.size() > 1 ? accounts : QList<CashAccount>{};
 }
 
 QString BankService::accountNotNamed()

@@ -51,6 +51,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("second");  // the currency of the second bank account, 5031
+        QTest::addColumn<bool>("secondDefault");  // 5031 is the default bank account instead of 503
         QTest::addColumn<QString>("given");   // the account code chosen, empty for none
         QTest::addColumn<QString>("booked");  // the account booked on, empty when refused
         const QByteArray csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;-120.00;Алфа ЕООД;;ф-ра 7\n").toUtf8();
@@ -58,18 +59,21 @@ private slots:
         const QByteArray plain = ":20:B\n:25:1234567890\n:60F:C260319EUR1000,00\n:61:2603200320D120,00NTRFNONREF\n"
                                  ":86:ф-ра 7\n:62F:C260320EUR880,00\n";
         const QByteArray ofSecond = QByteArray(plain).replace("1234567890", "BG13UNCR70001599887766");
-        QTest::newRow("csv, none chosen") << csv << "EUR" << QString() << QString();
-        QTest::newRow("csv, the second chosen") << csv << "EUR" << "5031" << "5031";
-        QTest::newRow("csv, the default chosen") << csv << "EUR" << "503" << "503";
-        QTest::newRow("mt940 of an account number, none chosen") << plain << "EUR" << QString() << QString();
-        QTest::newRow("mt940 of an account number, the second chosen") << plain << "EUR" << "5031" << "5031";
-        QTest::newRow("mt940 naming the second's IBAN") << ofSecond << "EUR" << QString() << "5031";
-        QTest::newRow("csv, the second in another currency") << csv << "USD" << QString() << "503";
+        QTest::newRow("csv, none chosen") << csv << "EUR" << false << QString() << QString();
+        QTest::newRow("csv, the second chosen") << csv << "EUR" << false << "5031" << "5031";
+        QTest::newRow("csv, the default chosen") << csv << "EUR" << false << "503" << "503";
+        QTest::newRow("mt940 of an account number, none chosen") << plain << "EUR" << false << QString() << QString();
+        QTest::newRow("mt940 of an account number, the second chosen") << plain << "EUR" << false << "5031" << "5031";
+        QTest::newRow("mt940 naming the second's IBAN") << ofSecond << "EUR" << false << QString() << "5031";
+        QTest::newRow("csv, the second in another currency") << csv << "USD" << false << QString() << "503";
+        // The default account is in dollars: the only euro account, not the default, takes the euro file.
+        QTest::newRow("csv, the default in another currency") << csv << "USD" << true << QString() << "503";
     }
     void statementOfAnAccountNotNamed()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, second);
+        QFETCH(bool, secondDefault);
         QFETCH(QString, given);
         QFETCH(QString, booked);
         Books b;
@@ -80,7 +84,10 @@ private slots:
         a.accountCode = QStringLiteral("5031");
         a.currency = second;
         a.iban = QStringLiteral("BG13UNCR70001599887766");
+        a.isDefault = secondDefault;
         QCOMPARE(CashAccountService(b.d(), Actor).save(a).error, QString());
+        QCOMPARE(CashAccountService(b.d(), Actor).defaultOf(QStringLiteral("bank"))->accountCode,
+                 secondDefault ? QStringLiteral("5031") : QStringLiteral("503"));
         const qint64 id = given.isEmpty() ? 0 : CashAccountService(b.d(), Actor).byLedger(given)->id;
         QCOMPARE(b.service().accountChoices(BankService::readFile(file).read.statements.first()).size(),
                  second == QLatin1String("EUR") && !file.contains("BG13") ? 2 : 0);
