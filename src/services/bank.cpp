@@ -754,6 +754,39 @@ StatementFile BankService::readFile(const QByteArray &bytes)
     return file;
 }
 
+QString BankService::statementRefusal(const BankStatement &statement)
+{
+    if (const QString tooLong = bankfiles::textsTooLong(statement); !tooLong.isEmpty())
+        return tooLong;
+    // A statement is in euro (one that names no currency is read as euro).
+    const QString currency = statement.currency.isEmpty() ? QStringLiteral("EUR") : statement.currency;
+    if (currency != QLatin1String("EUR"))
+        return QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.").arg(currency);
+    if (statement.entries.isEmpty())
+        return QStringLiteral("Извлечението няма движения.");
+    Money movements;
+    for (const StatementEntry &e : statement.entries)
+        movements += e.credit ? e.amount : -e.amount;
+    if (statement.hasOpening && statement.hasClosing && statement.opening + movements != statement.closing)
+        return QStringLiteral("Салдата на извлечението не се връзват: начално салдо %1 и движения %2 дават крайно "
+                              "салдо %3, а във файла то е %4.")
+            .arg(statement.opening.toString(), movements.toString(), (statement.opening + movements).toString(),
+                 statement.closing.toString());
+    return {};
+}
+
+QString BankService::fileRefusal(const StatementFile &file) const
+{
+    const StatementRead &read = file.read;
+    if (!read.error.isEmpty())
+        return read.error;
+    if (read.statements.size() != 1)
+        return QStringLiteral("Файлът съдържа %1 извлечения; импортирайте ги поотделно.").arg(read.statements.size());
+    if (const QString refusal = access::denied(db, user, rights::BankEnter); !refusal.isEmpty())
+        return refusal;
+    return statementRefusal(read.statements.first());
+}
+
 OpResult BankService::importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId,
                                       QStringList *notes) const
 {
@@ -763,18 +796,10 @@ OpResult BankService::importStatement(const QByteArray &bytes, const QString &fi
 OpResult BankService::importFile(const StatementFile &file, const QString &fileName, qint64 accountId,
                                  QStringList *notes) const
 {
-    const StatementRead &read = file.read;
-    const QString &formatName = file.formatName;
-    if (!read.error.isEmpty())
-        return fail(read.error);
-    QStringList found = file.notes;
-    if (read.statements.size() != 1)
-        return fail(QStringLiteral("Файлът съдържа %1 извлечения; импортирайте ги поотделно.")
-                        .arg(read.statements.size()));
-    const QString refusal = access::denied(db, user, rights::BankEnter);
-    if (!refusal.isEmpty())
+    if (const QString refusal = fileRefusal(file); !refusal.isEmpty())
         return fail(refusal);
-    const BankStatement &statement = read.statements.first();
+    QStringList found = file.notes;
+    const BankStatement &statement = file.read.statements.first();
     std::optional<CashAccount> account;
     try {
         const CashAccountService cash{db, user};
@@ -802,7 +827,7 @@ OpResult BankService::importFile(const StatementFile &file, const QString &fileN
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    const OpResult result = importParsed(statement, *account, fileName, formatName, &found);
+    const OpResult result = importParsed(statement, *account, fileName, file.formatName, &found);
     if (result.ok() && notes)
         *notes += found;
     return result;
@@ -817,8 +842,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                    const QString &formatName, QStringList *notes) const
 {
     QStringList said; // the notes of this statement, added to the caller's
-    if (const QString tooLong = bankfiles::textsTooLong(statement); !tooLong.isEmpty())
-        return fail(tooLong);
+    if (const QString refusal = statementRefusal(statement); !refusal.isEmpty())
+        return fail(refusal);
     if (statement.iban.isEmpty() || !iban::isValid(statement.iban)) {
         statement.iban = iban::normalize(account.iban);
         if (statement.iban.isEmpty())
@@ -826,11 +851,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
     }
     // The write lock first, waited for as every writer waits: what is read below stays current until the end.
     const OpResult imported = transact(db, [&]() -> OpResult {
-        // A statement is in euro (one that names no currency is read as euro), and its movements are booked at no
-        // rate: into an account kept in euro.
+        // The statement's movements are booked at no rate: into an account kept in its currency.
         const QString currency = statement.currency.isEmpty() ? QStringLiteral("EUR") : statement.currency;
-        if (currency != QLatin1String("EUR"))
-            return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.").arg(currency));
         if (currency != account.currency)
             return fail(QStringLiteral("Извлечението е в %1, а сметка „%2“ е в %3.")
                             .arg(currency, account.name, account.currency));
@@ -846,8 +868,6 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         const bool reversedBefore = again && earlier.value(0).toLongLong() != 0 && earlier.value(1).toBool();
         if (again && earlier.value(0).toLongLong() != 0 && !reversedBefore)
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
-        if (statement.entries.isEmpty())
-            return fail(QStringLiteral("Извлечението няма движения."));
         if (const QString twice = bankmovement::alreadyImported(db, statement.iban, statement); !twice.isEmpty())
             return fail(twice);
         Money movements;
@@ -857,11 +877,6 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
             if (e.date.isValid() && (!first.isValid() || e.date < first))
                 first = e.date;
         }
-        if (statement.hasOpening && statement.hasClosing && statement.opening + movements != statement.closing)
-            return fail(QStringLiteral("Салдата на извлечението не се връзват: начално салдо %1 и движения %2 дават "
-                                       "крайно салдо %3, а във файла то е %4.")
-                            .arg(statement.opening.toString(), movements.toString(),
-                                 (statement.opening + movements).toString(), statement.closing.toString()));
         if (!statement.date.isValid()) {
             // A file with no day of its own: the latest booking day of its movements, else the working date.
             for (const StatementEntry &e : statement.entries) {

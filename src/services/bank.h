@@ -71,6 +71,12 @@ struct BankService {
     // The same for a file already read.
     OpResult importFile(const StatementFile &file, const QString &fileName, qint64 accountId,
                         QStringList *notes = nullptr) const;
+    // What the file is refused for whatever account it is of: its reading, its number of statements, the user's
+    // right and the statement's own faults (currency, texts, movements, balances); empty when none. Asked before the
+    // user is asked for the account.
+    QString fileRefusal(const StatementFile &file) const;
+    // What the statement itself is refused for, whatever account it is of; empty when nothing.
+    static QString statementRefusal(const BankStatement &statement);
     // The active bank accounts the user chooses from for a statement that names none of the company's accounts by its
     // IBAN, when more than one is in the statement's currency; empty when the file or the books decide.
     QList<CashAccount> accountChoices(const BankStatement &statement) const;

@@ -33,7 +33,7 @@ struct StatementImport {
 
 // The whole import of the file on the calling thread, over a connection of its own to the company file; `saving`
 // is told the number of movements once the file is read. Without `accountId`, a file that names none of several
-// accounts in its currency comes back with them as the choices.
+// accounts in its currency comes back with them as the choices, unless it is refused whatever its account.
 StatementImport importFile(const QString &companyPath, const QString &path, const QString &user, qint64 accountId,
                            const std::function<void(qsizetype)> &saving)
 {
@@ -51,7 +51,12 @@ StatementImport importFile(const QString &companyPath, const QString &path, cons
     try {
         const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
         const BankService bank{*db, user};
-        if (accountId < 1 && file.read.statements.size() == 1) {
+        // What no account changes is told before the user is asked for one.
+        if (const QString refusal = bank.fileRefusal(file); !refusal.isEmpty()) {
+            out.result = OpResult{0, refusal};
+            return out;
+        }
+        if (accountId < 1) {
             for (const CashAccount &a : bank.accountChoices(file.read.statements.first()))
                 out.choices << QVariantMap{{QStringLiteral("id"), a.id},
                                            {QStringLiteral("code"), a.accountCode},

@@ -1,8 +1,11 @@
 #include "formfixture.h"
 
+#include "core/access.h"
 #include "services/cashaccounts.h"
 #include "ui/documentactions.h"
 #include "ui/sepaactions.h"
+
+#include <QFile>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -23,6 +26,30 @@ struct BankForms : FormCompany {
                                  "SELECT '5019', parent_code, 'Каса 2', kind FROM accounts WHERE code = '501'"));
         return db().scalar(QStringLiteral("SELECT code FROM accounts WHERE code = '5019'")).toString();
     }
+    // Another bank account, of no IBAN, on a new chart account beside 503.
+    qint64 bankAccount(const QString &code, const QString &currency) const
+    {
+        db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) "
+                                 "SELECT ?, parent_code, ?, kind FROM accounts WHERE code = '503'"),
+                  {code, QStringLiteral("Сметка ") + code});
+        CashAccount a;
+        a.kind = QStringLiteral("bank");
+        a.name = QStringLiteral("Сметка ") + code;
+        a.accountCode = code;
+        a.currency = currency;
+        const OpResult r = CashAccountService{db(), app.userName()}.save(a);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.id;
+    }
+    // A statement file in the company's folder.
+    QUrl statement(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("Cannot write %s", qPrintable(name));
+        return QUrl::fromLocalFile(f.fileName());
+    }
 };
 
 } // namespace
@@ -40,6 +67,8 @@ private slots:
     void cardSettlement();
     void budgetForms();
     void statementAndSepaCommands();
+    void statementRefusedBeforeAccountAsked_data();
+    void statementRefusedBeforeAccountAsked();
 };
 
 void TestFormsBank::accountForms_data()
@@ -245,6 +274,55 @@ void TestFormsBank::statementAndSepaCommands()
     QVERIFY(!sepaActions.exportSepa(QUrl::fromLocalFile(sepa)));
     QCOMPARE(c.toasts.last().at(0).toString(),
              QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
+}
+
+// A statement that names none of several accounts in its currency is refused before the user is asked which it is
+// of, when no account would change the refusal: the user's missing right, a currency the books take no statement in.
+void TestFormsBank::statementRefusedBeforeAccountAsked_data()
+{
+    QTest::addColumn<QString>("currency");  // of the two further bank accounts
+    QTest::addColumn<bool>("auditor");      // the acting user holds the auditor's role
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");     // empty: the refusal of the right
+    const QByteArray csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;-120.00;Алфа ЕООД;;ф-ра 7\n")
+                               .toUtf8();
+    QTest::newRow("no right to enter bank documents") << "EUR" << true << csv << QString();
+    // 1 000,00 − 120,00 = 880,00 in dollars, of an account number that is no IBAN.
+    QTest::newRow("a statement in dollars")
+        << "USD" << false
+        << QByteArray(":20:B\n:25:1234567890\n:60F:C260319USD1000,00\n:61:2603200320D120,00NTRFNONREF\n:86:ф-ра 7\n"
+                      ":62F:C260320USD880,00\n")
+        << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.");
+}
+
+void TestFormsBank::statementRefusedBeforeAccountAsked()
+{
+    QFETCH(QString, currency);
+    QFETCH(bool, auditor);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    BankForms c;
+    DocumentActions actions;
+    QVERIFY(c.bankAccount(QStringLiteral("5031"), currency) > 0);
+    QVERIFY(c.bankAccount(QStringLiteral("5032"), currency) > 0);
+    if (auditor)
+        c.db().exec(QStringLiteral("UPDATE users SET role = 'auditor' WHERE full_name = ?"), {c.app.userName()});
+    if (error.isEmpty())
+        error = access::refusal(c.db(), c.app.userName(), rights::BankEnter);
+    const QString before = snapshotBesideRefusals(c.db());
+    QSignalSpy imported(&actions, &DocumentActions::statementImported);
+    QSignalSpy asked(&actions, &DocumentActions::statementAccountAsked);
+    QVERIFY(actions.importStatement(c.statement(QStringLiteral("извлечение.txt"), file)));
+    QVERIFY(imported.wait(30000));
+    QCOMPARE(imported.last().at(0).toLongLong(), 0);
+    QCOMPARE(asked.size(), 0);
+    QCOMPARE(c.toasts.last().at(0).toString(), error);
+    QCOMPARE(c.toasts.last().at(1).toBool(), true);
+    // The role changed by hand is journalled by the next write, here the refusal's.
+    if (auditor)
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT count(*) FROM documents")).toInt(), 0);
+    else
+        QCOMPARE(snapshotBesideRefusals(c.db()), before);
 }
 
 QTEST_MAIN(TestFormsBank)
