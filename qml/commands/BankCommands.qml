@@ -17,21 +17,22 @@ CommandSet {
             }
         }
         // A file that names none of the company's accounts: the user picks the one it is of, and it is read again.
-        function onStatementAccountAsked(file, accounts) {
-            bank.askAccount(file, accounts)
+        function onStatementAccountAsked(file, accounts, company) {
+            bank.askAccount(file, accounts, company)
         }
     }
 
     // The choice of the statement's account, made the first time it is asked.
     property var accountDialog: null
 
-    function askAccount(file, accounts) {
+    function askAccount(file, accounts, company) {
         if (!accountDialog) {
             accountDialog = Qt.createComponent(Qt.resolvedUrl("../dialogs/StatementAccountDialog.qml"))
                 .createObject(bank, { parent: bank.main.contentItem, objectName: "statementAccountDialog" })
-            accountDialog.accountChosen.connect((chosenFile, id) => bank.main.actions.importStatement(chosenFile, id))
+            accountDialog.accountChosen.connect((chosenFile, id, chosenCompany) =>
+                bank.main.actions.importStatement(chosenFile, id, chosenCompany))
         }
-        accountDialog.ask(file, accounts)
+        accountDialog.ask(file, accounts, company)
     }
 
     function sepa() {

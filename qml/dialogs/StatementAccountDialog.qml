@@ -8,18 +8,20 @@ import Tuvel
 ModalCard {
     id: dialog
 
-    // The statement file and the accounts offered, each { id, code, name, iban }.
+    // The statement file, the accounts offered, each { id, code, name, iban }, and the company file they are of.
     property url file
     property var accounts: []
+    property string company
     property int chosen: -1
 
-    signal accountChosen(url file, int accountId)
+    signal accountChosen(url file, int accountId, string company)
 
     onChosenChanged: error.text = ""
 
-    function ask(file, accounts) {
+    function ask(file, accounts, company) {
         dialog.file = file
         dialog.accounts = accounts
+        dialog.company = company
         chosen = -1
         error.text = ""
         open()
@@ -32,7 +34,7 @@ ModalCard {
         }
         const id = Number(accounts[chosen].id)
         close()
-        accountChosen(file, id)
+        accountChosen(file, id, company)
     }
 
     width: 520

@@ -87,14 +87,19 @@ DocumentActions::DocumentActions(QObject *parent)
     connect(&import_, &BesideWork::lineChanged, this, &DocumentActions::importProgressChanged);
 }
 
-bool DocumentActions::importStatement(const QUrl &file, qint64 accountId)
+bool DocumentActions::importStatement(const QUrl &file, qint64 accountId, const QString &company)
 {
     AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
-    const QString path = docactions::pathOf(file);
     const QString companyPath = db->path();
+    // An account chosen is an account of the company it was asked for.
+    if (accountId >= 1 && company != companyPath) {
+        app->notifyError(QStringLiteral("Сметката е избрана за друга фирма; импортирайте извлечението отново."));
+        return false;
+    }
+    const QString path = docactions::pathOf(file);
     const QString user = docactions::actingUser();
     const QString fileName = QFileInfo(path).fileName();
     return import_.start<StatementImport>(
@@ -108,14 +113,24 @@ bool DocumentActions::importStatement(const QUrl &file, qint64 accountId)
                               fileName));
             });
         },
-        [this, companyPath, file](const StatementImport &done) {
+        [this, companyPath, file, fileName](const StatementImport &done) {
             AppController *app = formsession::controller();
             if (!app) {
                 emit statementImported(0);
                 return;
             }
+            const Database *db = docactions::openDatabase();
+            const bool same = db && db->path() == companyPath;
             if (!done.choices.isEmpty()) {
-                emit statementAccountAsked(file, done.choices);
+                // The accounts are of the company the import began in: another opened since is not asked of them.
+                if (!same) {
+                    app->notifyError(QStringLiteral("Извлечението %1 не е импортирано: междувременно е отворена "
+                                                    "друга фирма.")
+                                         .arg(fileName));
+                    emit statementImported(0);
+                    return;
+                }
+                emit statementAccountAsked(file, done.choices, companyPath);
                 return;
             }
             if (!done.result.ok()) {
@@ -124,8 +139,6 @@ bool DocumentActions::importStatement(const QUrl &file, qint64 accountId)
                 return;
             }
             // The draft is in the file the import began in; another company opened since is not told of it.
-            const Database *db = docactions::openDatabase();
-            const bool same = db && db->path() == companyPath;
             if (same)
                 app->documentsModified();
             QString message =

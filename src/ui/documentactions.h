@@ -79,9 +79,10 @@ public:
     // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document: the file is read on a thread
     // of its own, then `statementImported` tells the draft's id, or 0. False when the reading did not start.
     // `accountId` is the bank account the user chose for it (0: the one the file names, else the only one in its
-    // currency); a file that names none while several are in its currency is not imported and
-    // `statementAccountAsked` offers them instead.
-    Q_INVOKABLE bool importStatement(const QUrl &file, qint64 accountId = 0);
+    // currency) in `company`, the company file `statementAccountAsked` named, which must still be the one open; a
+    // file that names none while several are in its currency is not imported and `statementAccountAsked` offers
+    // them instead.
+    Q_INVOKABLE bool importStatement(const QUrl &file, qint64 accountId = 0, const QString &company = QString());
     QString importProgress() const { return import_.line(); }
 
     // Outgoing mail can go through the company's SMTP server: its server and sender are set.
@@ -116,8 +117,9 @@ public:
 
 signals:
     void statementImported(qint64 id);
-    // The accounts ({id, code, name, iban}) of which the user chooses the one the file is of.
-    void statementAccountAsked(const QUrl &file, const QVariantList &accounts);
+    // The accounts ({id, code, name, iban}) of which the user chooses the one the file is of, in the company file
+    // `company`, handed back with the choice.
+    void statementAccountAsked(const QUrl &file, const QVariantList &accounts, const QString &company);
     void importProgressChanged();
 
 private:

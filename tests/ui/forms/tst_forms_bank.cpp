@@ -69,6 +69,7 @@ private slots:
     void statementAndSepaCommands();
     void statementRefusedBeforeAccountAsked_data();
     void statementRefusedBeforeAccountAsked();
+    void statementAccountOfAnotherCompany();
 };
 
 void TestFormsBank::accountForms_data()
@@ -323,6 +324,59 @@ void TestFormsBank::statementRefusedBeforeAccountAsked()
         QCOMPARE(c.db().scalar(QStringLiteral("SELECT count(*) FROM documents")).toInt(), 0);
     else
         QCOMPARE(snapshotBesideRefusals(c.db()), before);
+}
+
+// The accounts asked of are the company's the import began in: another company opened meanwhile is not asked of
+// them, and a choice made for one company is not booked in another opened since.
+void TestFormsBank::statementAccountOfAnotherCompany()
+{
+    BankForms c;
+    DocumentActions actions;
+    const qint64 second = c.bankAccount(QStringLiteral("5031"), QStringLiteral("EUR"));
+    QVERIFY(second > 0);
+    const QUrl csv = c.statement(QStringLiteral("ток.csv"),
+                                 QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n23.03.2026;-64.20;Ток АД;;ток\n")
+                                     .toUtf8());
+    QString other;
+    CompanyInfo info;
+    info.name = QStringLiteral("Друга ООД");
+    info.eik = QStringLiteral("131234568");
+    info.representative = QStringLiteral("Иван Петров");
+    QVERIFY(CompanyRegistry(c.dir.path()).create(info, QDate::currentDate().year(), info.representative, &other).ok());
+    QSignalSpy imported(&actions, &DocumentActions::statementImported);
+    QSignalSpy asked(&actions, &DocumentActions::statementAccountAsked);
+
+    // The company changes before the file is read to its end (its end is told on the interface thread).
+    QVERIFY(actions.importStatement(csv));
+    QVERIFY(c.app.openCompany(other, false));
+    QVERIFY(imported.wait(30000));
+    QCOMPARE(imported.last().at(0).toLongLong(), 0);
+    QCOMPARE(asked.size(), 0);
+    QCOMPARE(c.toasts.last().at(0).toString(),
+             QStringLiteral("Извлечението ток.csv не е импортирано: междувременно е отворена друга фирма."));
+
+    // Asked in the first company, the choice comes back after the other is opened.
+    QVERIFY(c.app.openCompany(c.path, false));
+    QVERIFY(actions.importStatement(csv));
+    QVERIFY(asked.wait(30000));
+    QCOMPARE(asked.last().at(2).toString(), c.path);
+    QCOMPARE(asked.last().at(1).toList().size(), 2);
+    QVERIFY(c.app.openCompany(other, false));
+    const QString before = snapshot(c.db());
+    QVERIFY(!actions.importStatement(csv, second, c.path));
+    QCOMPARE(c.toasts.last().at(0).toString(),
+             QStringLiteral("Сметката е избрана за друга фирма; импортирайте извлечението отново."));
+    QCOMPARE(snapshot(c.db()), before);
+
+    // In the company it was asked for, the choice is booked.
+    QVERIFY(c.app.openCompany(c.path, false));
+    QVERIFY(actions.importStatement(csv, second, c.path));
+    QVERIFY(imported.wait(30000));
+    const qint64 id = imported.last().at(0).toLongLong();
+    QVERIFY(id > 0);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT account_code FROM bank_statements WHERE document_id = ?"), {id})
+                 .toString(),
+             QStringLiteral("5031"));
 }
 
 QTEST_MAIN(TestFormsBank)
