@@ -89,9 +89,13 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
                                          values);
             id = q.lastInsertId().toLongLong();
         } else {
-            db_.exec(QStringLiteral("UPDATE report_schedules SET view_key = ?, title = ?, recipients = ?, frequency = ?, "
-                                    "day = ?, period = ?, format = ?, active = ?, scheduled_by = ? WHERE id = ?"),
-                     values + QVariantList{id});
+            const QSqlQuery q =
+                db_.exec(QStringLiteral("UPDATE report_schedules SET view_key = ?, title = ?, recipients = ?, "
+                                        "frequency = ?, day = ?, period = ?, format = ?, active = ?, scheduled_by = ? "
+                                        "WHERE id = ?"),
+                         values + QVariantList{id});
+            if (q.numRowsAffected() < 1)
+                return fail(QStringLiteral("Графикът вече не съществува."));
         }
         writeAudit(db_, user_,
                    QStringLiteral("График за изпращане на „%1“ до %2").arg(title, addresses.join(QStringLiteral(", "))),

@@ -258,6 +258,8 @@ QVariantMap repschedForm(const Env &env, const QString &arg)
             s.viewKey = arg.mid(colon + 1);
     } else if (const std::optional<ReportSchedule> stored = ScheduleService(env.db, env.user).load(views::integer(arg))) {
         s = *stored;
+    } else {
+        return closeOnly(QStringLiteral("График за изпращане"), ScheduleGone);
     }
     // Only the reports the user may see are offered: the schedule is stored as the user's.
     QVariantList choices;
@@ -300,8 +302,10 @@ QVariantMap repschedSubmit(const Env &env, const QString &arg, const QVariantMap
         if (flag(values, QStringLiteral("remove")))
             return done(env, schedules.remove(views::integer(arg)), QStringLiteral("Графикът е изтрит."),
                         QStringLiteral("rep.sch"));
-        if (const std::optional<ReportSchedule> stored = schedules.load(views::integer(arg)))
-            s = *stored;
+        const std::optional<ReportSchedule> stored = schedules.load(views::integer(arg));
+        if (!stored)
+            return refusedMeanwhile(ScheduleGone);
+        s = *stored;
     }
     s.viewKey = text(values, QStringLiteral("view"));
     for (const auto &[key, title] : reports::sendableViews(env.db)) {

@@ -418,6 +418,19 @@ private slots:
         QVariantMap answer = s.forms.submit(sendNow, {});
         QCOMPARE(answer.value("ok").toBool(), false);
         QCOMPARE(answer.value("error").toString(), QStringLiteral("Графикът вече не съществува"));
+        // Its edit form does not bring it back under a new number.
+        const QString edit = QStringLiteral("repsched:%1").arg(schedule);
+        QVERIFY(s.forms.form(edit).value(QStringLiteral("closeOnly")).toBool());
+        answer = s.forms.submit(edit, {{"view", sch.viewKey}, {"to", "alfa@example.com"}, {"frequency", "daily"},
+                                       {"day", "1"}, {"period", sch.period}, {"format", sch.format}, {"active", true},
+                                       {"remove", false}});
+        QCOMPARE(answer.value("ok").toBool(), false);
+        QCOMPARE(answer.value("error").toString(), QStringLiteral("Графикът вече не съществува"));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 0);
+        ReportSchedule gone = sch;
+        gone.id = schedule;
+        QCOMPARE(ScheduleService(*s.db, Actor).save(gone, views::exportRight(sch.viewKey)).error,
+                 QStringLiteral("Графикът вече не съществува."));
         // A document that is not there, or not posted.
         answer = s.forms.submit(QStringLiteral("mail:%1").arg(posted + 1000), values);
         QCOMPARE(answer.value("ok").toBool(), false);
