@@ -784,7 +784,16 @@ QString BankService::fileRefusal(const StatementFile &file) const
         return QStringLiteral("Файлът съдържа %1 извлечения; импортирайте ги поотделно.").arg(read.statements.size());
     if (const QString refusal = access::denied(db, user, rights::BankEnter); !refusal.isEmpty())
         return refusal;
-    return statementRefusal(read.statements.first());
+    const BankStatement &statement = read.statements.first();
+    if (const QString refusal = statementRefusal(statement); !refusal.isEmpty())
+        return refusal;
+    // The draft's day, where the file gives one: its own, else its latest booking day.
+    QDate day = statement.date;
+    for (const StatementEntry &e : statement.entries) {
+        if (!statement.date.isValid() && e.date.isValid() && (!day.isValid() || e.date > day))
+            day = e.date;
+    }
+    return day.isValid() ? DocumentService(db, user, PostingAccounts{}).checkDate(day) : QString();
 }
 
 OpResult BankService::importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId,

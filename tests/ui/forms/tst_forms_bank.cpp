@@ -1,6 +1,7 @@
 #include "formfixture.h"
 
 #include "core/access.h"
+#include "core/periods.h"
 #include "services/cashaccounts.h"
 #include "ui/documentactions.h"
 #include "ui/sepaactions.h"
@@ -284,16 +285,18 @@ void TestFormsBank::statementRefusedBeforeAccountAsked_data()
     QTest::addColumn<QString>("currency");  // of the two further bank accounts
     QTest::addColumn<bool>("auditor");      // the acting user holds the auditor's role
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("error");     // empty: the refusal of the right
+    QTest::addColumn<QString>("error");     // empty: the refusal of the right, or of the closed month
+    QTest::addColumn<bool>("closed");       // January to March 2026 are closed
     const QByteArray csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;-120.00;Алфа ЕООД;;ф-ра 7\n")
                                .toUtf8();
-    QTest::newRow("no right to enter bank documents") << "EUR" << true << csv << QString();
+    QTest::newRow("no right to enter bank documents") << "EUR" << true << csv << QString() << false;
+    QTest::newRow("a statement of a closed month") << "EUR" << false << csv << QString() << true;
     // 1 000,00 − 120,00 = 880,00 in dollars, of an account number that is no IBAN.
     QTest::newRow("a statement in dollars")
         << "USD" << false
         << QByteArray(":20:B\n:25:1234567890\n:60F:C260319USD1000,00\n:61:2603200320D120,00NTRFNONREF\n:86:ф-ра 7\n"
                       ":62F:C260320USD880,00\n")
-        << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.");
+        << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.") << false;
 }
 
 void TestFormsBank::statementRefusedBeforeAccountAsked()
@@ -302,14 +305,18 @@ void TestFormsBank::statementRefusedBeforeAccountAsked()
     QFETCH(bool, auditor);
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
+    QFETCH(bool, closed);
     BankForms c;
     DocumentActions actions;
     QVERIFY(c.bankAccount(QStringLiteral("5031"), currency) > 0);
     QVERIFY(c.bankAccount(QStringLiteral("5032"), currency) > 0);
     if (auditor)
         c.db().exec(QStringLiteral("UPDATE users SET role = 'auditor' WHERE full_name = ?"), {c.app.userName()});
+    for (int month = 1; closed && month <= 3; ++month)
+        QVERIFY(PeriodService(c.db(), c.app.userName()).close(2026, month).ok());
     if (error.isEmpty())
-        error = access::refusal(c.db(), c.app.userName(), rights::BankEnter);
+        error = closed ? PeriodService(c.db(), c.app.userName()).writeRefusal(QDate(2026, 3, 20))
+                       : access::refusal(c.db(), c.app.userName(), rights::BankEnter);
     const QString before = snapshotBesideRefusals(c.db());
     QSignalSpy imported(&actions, &DocumentActions::statementImported);
     QSignalSpy asked(&actions, &DocumentActions::statementAccountAsked);
