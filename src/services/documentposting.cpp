@@ -326,9 +326,16 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         // Its VAT goes back in its own month, or in the later one the original's was declared in: refused before
         // anything is written where either is filed.
         const VatService vat{database, user};
-        const QString stornoFiled = QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.");
+        // A month later than the storno's own is the one its document's VAT was declared in.
+        const auto stornoFiled = [&date](const QString &filed) {
+            if (filed == date.toString(QStringLiteral("MM.yyyy")))
+                return QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.").arg(filed);
+            return QStringLiteral("ДДС по документа е деклариран за %1, който е подаден в НАП. Сторнирайте с дата след "
+                                  "%1 в неподаден период.")
+                .arg(filed);
+        };
         if (const QString filed = filedReversalMonth(*this, vat.entries(source->id), date); !filed.isEmpty())
-            return fail(stornoFiled.arg(filed));
+            return fail(stornoFiled(filed));
 
         const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
         Document doc;
@@ -352,7 +359,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         // What the reversal wrote besides, refused here, is rolled back with the transaction.
         const QList<VatEntry> entries = vat.entries(doc.id);
         if (const QString filed = filedReversalMonth(*this, entries, date); !filed.isEmpty())
-            return fail(stornoFiled.arg(filed));
+            return fail(stornoFiled(filed));
         refusal = closedCreditYearRefusal(*this, entries,
                                           entries.isEmpty() ? isoDate(date).left(7) : entries.first().period);
         if (!refusal.isEmpty())

@@ -459,8 +459,8 @@ void splitOf(const VatService &vat, VatReturn &r)
     } else if (pay.cents > 0 && vat.isFiled(r.year, r.month)) {
         r.unkeptSplit = QStringLiteral("Месецът е отбелязан като подаден, без разпределението в клетки 70 и 71 да "
                                        "бъде запазено: то се изчислява от книгите, както са сега. С „Отмени "
-                                       "подаването“ и „Отбележи като подадена“ то се запазва занапред такова, "
-                                       "каквото е тогава.");
+                                       "подаването“, „Разпредели резултата“ със сумите, подадени в НАП, и "
+                                       "„Отбележи като подадена“ то се запазва такова, каквото е подадено.");
     }
     const Money setOff = pay.cents > 0 ? std::min(pay, carriedInto(vat, QDate(r.year, r.month, 1))) : Money{};
     c[QStringLiteral("70")] = setOff;

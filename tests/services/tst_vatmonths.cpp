@@ -792,8 +792,8 @@ void TestVatMonths::monthFiledWithoutAKeptSplit()
                               "'2027-03-10T10:00:00', 'ivan')"));
     const QString unkept = QStringLiteral("Месецът е отбелязан като подаден, без разпределението в клетки 70 и 71 да "
                                           "бъде запазено: то се изчислява от книгите, както са сега. С „Отмени "
-                                          "подаването“ и „Отбележи като подадена“ то се запазва занапред такова, "
-                                          "каквото е тогава.");
+                                          "подаването“, „Разпредели резултата“ със сумите, подадени в НАП, и "
+                                          "„Отбележи като подадена“ то се запазва такова, каквото е подадено.");
     VatReturn february = vat.vatReturn(2027, 2);
     QCOMPARE(february.cell(QStringLiteral("70")), Money{20000});
     QCOMPARE(february.cell(QStringLiteral("71")), Money{10000});
@@ -833,7 +833,8 @@ void TestVatMonths::stornoBeforeTheMonthOfItsCredit()
     QVERIFY(vat.setFiled(2027, 2, true, User).ok());
     const QString before = b.content();
     QCOMPARE(b.service().storno(invoice, QDate(2027, 1, 25)).error,
-             QStringLiteral("ДДС за 02.2027 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+             QStringLiteral("ДДС по документа е деклариран за 02.2027, който е подаден в НАП. Сторнирайте с дата "
+                            "след 02.2027 в неподаден период."));
     QCOMPARE(b.content(), before);
     QVERIFY(vat.setFiled(2027, 2, false, User).ok());
 

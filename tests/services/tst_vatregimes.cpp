@@ -679,7 +679,8 @@ void TestVatRegimes::customsStornoBeforeItsCreditMonth()
     QVERIFY(vat.setFiled(2027, 2, true, user).ok());
     const QString before = snapshot(b.d());
     QCOMPARE(b.service().storno(declared.id, QDate(2027, 1, 25)).error,
-             QStringLiteral("ДДС за 02.2027 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+             QStringLiteral("ДДС по документа е деклариран за 02.2027, който е подаден в НАП. Сторнирайте с дата "
+                            "след 02.2027 в неподаден период."));
     QCOMPARE(snapshot(b.d()), before);
     QVERIFY(vat.setFiled(2027, 2, false, user).ok());
 

@@ -330,7 +330,8 @@ void TestVatActions::splitForm()
     QCOMPARE(filed.value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("месецът е подаден в НАП · Месецът е отбелязан като подаден, без разпределението в клетки "
                             "70 и 71 да бъде запазено: то се изчислява от книгите, както са сега. С „Отмени "
-                            "подаването“ и „Отбележи като подадена“ то се запазва занапред такова, каквото е тогава."));
+                            "подаването“, „Разпредели резултата“ със сумите, подадени в НАП, и „Отбележи като "
+                            "подадена“ то се запазва такова, каквото е подадено."));
 }
 
 // A supplier's credit note entered from its form: the invoice's account and rate, the VAT in the month received.
