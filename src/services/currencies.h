@@ -107,10 +107,12 @@ public:
     // closing rate's day or later; on another day, any rate.
     static bool hasClosingRate(const FxPosition &position, const QDate &date);
     // On a month's last day, the currencies of the positions revalued whose latest rate is older than the closing
-    // rate's day, as "USD: последният курс е от 20.03.2026", joined by "; ". Empty when there is none.
+    // rate's day, as "USD: последният курс е от 20.03.2026", and beside them those without any rate, as "GBP: няма
+    // курс", in the order of their codes joined by "; ". Empty when no rate is older than the closing rate's day.
     static QString staleClosingRates(const QList<FxPosition> &positions, const QDate &date);
-    // Why the positions cannot be revalued as of the date for a rate: a currency without any rate on or before it,
-    // or without its closing rate (see staleClosingRates); empty when every position revalued has its rate.
+    // Why the positions cannot be revalued as of the date for a rate: the currencies without their closing rate
+    // (see staleClosingRates), or else the first currency without any rate on or before it; empty when every
+    // position revalued has its rate.
     static QString rateRefusal(const QList<FxPosition> &positions, const QDate &date);
     // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
     bool isRevaluation(const Document &doc) const;

@@ -452,28 +452,33 @@ bool CurrencyService::hasClosingRate(const FxPosition &position, const QDate &da
 
 QString CurrencyService::staleClosingRates(const QList<FxPosition> &positions, const QDate &date)
 {
-    QMap<QString, QDate> stale;
+    QMap<QString, QDate> without; // an invalid date for a currency without any rate
+    bool stale = false;
     for (const FxPosition &pos : positions) {
-        if (pos.unrevalued.isEmpty() && pos.rate && !hasClosingRate(pos, date))
-            stale.insert(pos.currency, pos.rate->date);
+        if (!pos.unrevalued.isEmpty() || hasClosingRate(pos, date))
+            continue;
+        without.insert(pos.currency, pos.rate ? pos.rate->date : QDate());
+        stale = stale || pos.rate;
     }
+    if (!stale)
+        return {};
     QStringList out;
-    for (auto it = stale.cbegin(); it != stale.cend(); ++it)
-        out << QStringLiteral("%1: последният курс е от %2").arg(it.key(), dateText(it.value()));
+    for (auto it = without.cbegin(); it != without.cend(); ++it)
+        out << (it.value().isValid() ? QStringLiteral("%1: последният курс е от %2").arg(it.key(), dateText(it.value()))
+                                     : QStringLiteral("%1: няма курс").arg(it.key()));
     return out.join(QStringLiteral("; "));
 }
 
 QString CurrencyService::rateRefusal(const QList<FxPosition> &positions, const QDate &date)
 {
     const QString where = QStringLiteral("Изтеглете курсовете или въведете курса в „Номенклатури › Валутни курсове“.");
+    if (const QString stale = staleClosingRates(positions, date); !stale.isEmpty())
+        return QStringLiteral("Няма курс към %1 (%2). ").arg(dateText(date), stale) + where;
     for (const FxPosition &pos : positions) {
         if (pos.unrevalued.isEmpty() && !pos.rate)
             return QStringLiteral("Няма курс на %1 към %2. ").arg(pos.currency, dateText(date)) + where;
     }
-    const QString stale = staleClosingRates(positions, date);
-    if (stale.isEmpty())
-        return {};
-    return QStringLiteral("Няма курс към %1 (%2). ").arg(dateText(date), stale) + where;
+    return {};
 }
 
 bool CurrencyService::isRevaluation(const Document &doc) const

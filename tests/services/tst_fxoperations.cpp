@@ -727,22 +727,28 @@ void TestFxOperations::transferWaitsForTheCarryOfCurrency()
 // The month's revaluation takes the rate of its last day, or of the bank's last business day before it (weekends,
 // 1 January, Good Friday, Easter Monday, 1 May, 25 and 26 December): an older rate is no closing rate. An invoice of
 // USD 1 000,00 booked at 909,09 and USD 5 000,00 in the bank carried at 4 545,45 (both at 1,10); at 1,05 they are
-// worth 1 000 / 1,05 = 952,38 (+43,29) and 5 000 / 1,05 = 4 761,90 (+216,45), 259,74 in all.
+// worth 1 000 / 1,05 = 952,38 (+43,29) and 5 000 / 1,05 = 4 761,90 (+216,45), 259,74 in all. An invoice of
+// GBP 500,00 booked at 0,85 (588,24) with no rate of GBP at all is named beside the stale USD; at 0,85 it leaves no
+// difference.
 void TestFxOperations::monthEndWantsTheClosingRate_data()
 {
     QTest::addColumn<QDate>("last");
     QTest::addColumn<QDate>("latest"); // the day of the latest stored rate
     QTest::addColumn<qint64>("rate");
     QTest::addColumn<bool>("closing");
+    QTest::addColumn<bool>("pounds"); // the GBP invoice too
     QTest::newRow("20.03 for Tuesday 31.03.2026: stale")
-        << QDate(2026, 3, 31) << QDate(2026, 3, 20) << qint64(1100000) << false;
-    QTest::newRow("31.03 for Tuesday 31.03.2026") << QDate(2026, 3, 31) << QDate(2026, 3, 31) << qint64(1050000) << true;
+        << QDate(2026, 3, 31) << QDate(2026, 3, 20) << qint64(1100000) << false << false;
+    QTest::newRow("20.03 for Tuesday 31.03.2026: stale, GBP never rated")
+        << QDate(2026, 3, 31) << QDate(2026, 3, 20) << qint64(1100000) << false << true;
+    QTest::newRow("31.03 for Tuesday 31.03.2026")
+        << QDate(2026, 3, 31) << QDate(2026, 3, 31) << qint64(1050000) << true << false;
     QTest::newRow("Friday 29.05 for Sunday 31.05.2026")
-        << QDate(2026, 5, 31) << QDate(2026, 5, 29) << qint64(1050000) << true;
+        << QDate(2026, 5, 31) << QDate(2026, 5, 29) << qint64(1050000) << true << false;
     QTest::newRow("30.12 for Thursday 31.12.2026: stale")
-        << QDate(2026, 12, 31) << QDate(2026, 12, 30) << qint64(1050000) << false;
+        << QDate(2026, 12, 31) << QDate(2026, 12, 30) << qint64(1050000) << false << false;
     QTest::newRow("Thursday 28.03 for Sunday 31.03.2024 after Good Friday")
-        << QDate(2024, 3, 31) << QDate(2024, 3, 28) << qint64(1050000) << true;
+        << QDate(2024, 3, 31) << QDate(2024, 3, 28) << qint64(1050000) << true << false;
 }
 
 void TestFxOperations::monthEndWantsTheClosingRate()
@@ -751,9 +757,12 @@ void TestFxOperations::monthEndWantsTheClosingRate()
     QFETCH(QDate, latest);
     QFETCH(qint64, rate);
     QFETCH(bool, closing);
+    QFETCH(bool, pounds);
     FxBooks b;
     const QDate first(last.year(), last.month(), 2);
     b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 90909, 100000, first);
+    if (pounds)
+        b.fxInvoice(true, b.partner(QStringLiteral("Бета")), QStringLiteral("GBP"), 58824, 50000, first);
     EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 454545);
     cash.currency = QStringLiteral("USD");
     cash.fxAmount = Money{500000};
@@ -776,12 +785,15 @@ void TestFxOperations::monthEndWantsTheClosingRate()
     };
     const QString documents = QStringLiteral("SELECT COUNT(*) FROM documents");
     if (!closing) {
-        const QString stale = QStringLiteral("USD: последният курс е от ") + latest.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString stale = QStringLiteral("%1USD: последният курс е от %2")
+                                  .arg(pounds ? QStringLiteral("GBP: няма курс; ") : QString(),
+                                       latest.toString(QStringLiteral("dd.MM.yyyy")));
         const QString lastText = last.toString(QStringLiteral("dd.MM.yyyy"));
         const QString refusal = QStringLiteral("Няма курс към %1 (%2). Изтеглете курсовете или въведете курса в "
                                                "„Номенклатури › Валутни курсове“.")
                                     .arg(lastText, stale);
-        QCOMPARE(step(), QStringLiteral("blocked:няма курс към %1 за 2 позиции (%2)").arg(lastText, stale));
+        QCOMPARE(step(), QStringLiteral("blocked:няма курс към %1 за %2 позиции (%3)")
+                             .arg(lastText, pounds ? QStringLiteral("3") : QStringLiteral("2"), stale));
         QCOMPARE(check(), QStringLiteral("warn:Няма курс към края на месеца · ") + stale);
         const qint64 before = b.count(documents);
         for (const bool post : {false, true}) {
@@ -798,6 +810,8 @@ void TestFxOperations::monthEndWantsTheClosingRate()
         QCOMPARE(b.count(documents), before);
         // A rate typed by hand for the last day is the closing rate.
         QVERIFY(fx.setRate(QStringLiteral("USD"), last, Decimal{1050000}).ok());
+        if (pounds)
+            QVERIFY(fx.setRate(QStringLiteral("GBP"), last, Decimal{850000}).ok());
     }
     QCOMPARE(step(), QStringLiteral("pending:2 позиции с курсови разлики общо 259,74 EUR"));
     QCOMPARE(check(), QStringLiteral("warn:Разлики по курса: 259,74"));
