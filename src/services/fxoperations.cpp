@@ -198,19 +198,36 @@ QString revaluationUnderLater(const PostingContext &context, const Document &sou
                             QStringLiteral("тя изхожда от стойностите, които дава тази преоценка"));
 }
 
+// Why a revaluation's draft no longer holds once the rate of the currency for its day changed since it was made.
+QString rateChanged(const QString &currency, const QDate &date, Decimal then, Decimal now)
+{
+    return QStringLiteral("След като преоценката е направена, курсът на %1 към %2 се промени от %3 на %4: разликата в "
+                          "черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново.")
+        .arg(currency, dateText(date), then.toString(), now.toString());
+}
+
+// Whether a posted document made after the revaluation's draft moves the account by the draft's day.
+bool movedSince(const Database &db, const Document &doc, const QString &account)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ledger_lines WHERE document_id > ? AND doc_date <= ? "
+                                    "AND (debit_code = ? OR credit_code = ?))"),
+                     {doc.id, isoDate(doc.date), account, account})
+        .toBool();
+}
+
 // A revaluation's lines on a bank account or cash register in a currency hold while they are what a revaluation
 // made now would give on its day (none where it would give none): a movement dated by the day entered, changed or
-// reversed since changed the day's balance; a later one leaves it as it was.
-QString staleAccounts(const Database &db, const Document &doc)
+// reversed since changed the day's balance; a later one leaves it as it was. The draft keeps the rate of a currency
+// only for its items (`kept`); for one on bank and cash lines alone, the rate that stood before the day's rate now
+// is taken as the draft's when it gives the draft's difference from today's balance: the rate changed, not the
+// balance. When neither that nor a movement since tells which, the refusal names both.
+QString staleAccounts(const Database &db, const Document &doc, const QHash<QString, Decimal> &kept)
 {
-    QHash<QString, qint64> due;
-    QSet<QString> unrated; // a difference that cannot be worked out now is not the draft's
-    for (const FxPosition &pos : CurrencyService{db}.positions(doc.date)) {
-        if (pos.kind != QLatin1String("cash") || !pos.unrevalued.isEmpty())
-            continue;
-        if (!pos.rate)
-            unrated.insert(pos.account);
-        due[pos.account] += (pos.currentEur - pos.bookEur).cents;
+    const CurrencyService fx{db};
+    QHash<QString, QList<FxPosition>> held;
+    for (const FxPosition &pos : fx.positions(doc.date)) {
+        if (pos.kind == QLatin1String("cash") && pos.unrevalued.isEmpty())
+            held[pos.account] << pos;
     }
     QSet<QString> seen;
     for (const CashAccount &account : CashAccountService{db, {}}.accounts(QString(), false)) {
@@ -224,12 +241,45 @@ QString staleAccounts(const Database &db, const Document &doc)
             if (line.credit == account.accountCode)
                 drafted -= line.amount.cents;
         }
-        if (!unrated.contains(account.accountCode) && due.value(account.accountCode) == drafted)
+        const QList<FxPosition> positions = held.value(account.accountCode);
+        // The difference the positions of the account give at a rate; none without one.
+        const auto differenceAt = [&](const std::optional<Decimal> &rate) -> std::optional<qint64> {
+            qint64 sum = 0;
+            for (const FxPosition &pos : positions) {
+                const std::optional<Decimal> r = rate ? rate : pos.rate ? std::optional(pos.rate->rate) : std::nullopt;
+                if (!r)
+                    return std::nullopt;
+                sum += eurFromCurrency(pos.fxAmount, *r).cents - pos.bookEur.cents;
+            }
+            return sum;
+        };
+        if (differenceAt(std::nullopt) == drafted)
             continue;
-        return QStringLiteral("След като преоценката е направена, наличността по сметка %1 „%2“ се промени: разликата "
-                              "в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката "
-                              "отново.")
-            .arg(account.accountCode, account.name);
+        const QString balanceChanged =
+            QStringLiteral("След като преоценката е направена, наличността по сметка %1 „%2“ се промени: разликата "
+                           "в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката "
+                           "отново.")
+                .arg(account.accountCode, account.name);
+        // A difference that cannot be worked out now is not the draft's.
+        if (positions.isEmpty() || !positions.first().rate)
+            return balanceChanged;
+        const FxPosition &pos = positions.first();
+        const Decimal now = pos.rate->rate;
+        std::optional<Decimal> then;
+        if (const auto k = kept.constFind(pos.currency); k != kept.cend()) {
+            then = *k;
+        } else if (const std::optional<CurrencyRate> before = fx.rate(pos.currency, pos.rate->date.addDays(-1));
+                   before && before->rate != now && differenceAt(before->rate) == drafted) {
+            then = before->rate;
+        }
+        if (then && *then != now)
+            return rateChanged(pos.currency, doc.date, *then, now);
+        if (then || movedSince(db, doc, account.accountCode))
+            return balanceChanged;
+        return QStringLiteral("След като преоценката е направена, курсът на %1 към %2 или наличността по сметка %3 "
+                              "„%4“ се промени: разликата в черновата вече не е вярна. Изтрийте черновата от "
+                              "„Операции“ и направете преоценката отново.")
+            .arg(pos.currency, dateText(doc.date), account.accountCode, account.name);
     }
     return {};
 }
@@ -265,16 +315,16 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                               "Валутни курсове“, изтрийте черновата от „Операции“ и направете преоценката отново.")
             .arg(dateText(doc.date), stale);
     const SettlementService settlements{context.database};
+    QHash<QString, Decimal> kept; // the rate the draft took, by currency
     for (const Record &r : std::as_const(records)) {
         const std::optional<OpenItem> item = settlements.item(r.key);
         const bool open = item && !item->reversed;
+        if (item)
+            kept.insert(item->currency, r.rate);
         // A rate stored since for a day up to the revaluation's is the one it takes now.
         if (const std::optional<CurrencyRate> rate = open ? fx.rate(item->currency, doc.date) : std::nullopt;
             rate && rate->rate != r.rate)
-            return QStringLiteral("След като преоценката е направена, курсът на %1 към %2 се промени от %3 на %4: "
-                                  "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "
-                                  "преоценката отново.")
-                .arg(item->currency, dateText(doc.date), r.rate.toString(), rate->rate.toString());
+            return rateChanged(item->currency, doc.date, r.rate, rate->rate);
         const Money now =
             open ? eurFromCurrency(item->fxAmount - item->fxPaid, r.rate) - (item->amount - item->paid) : Money{};
         if (now == r.amount)
@@ -286,7 +336,7 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                               "преоценката отново.")
             .arg(item ? item->reference() : r.key);
     }
-    return staleAccounts(context.database, doc);
+    return staleAccounts(context.database, doc, kept);
 }
 
 } // namespace

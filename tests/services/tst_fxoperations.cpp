@@ -825,54 +825,81 @@ void TestFxOperations::monthEndWantsTheClosingRate()
 }
 
 // A draft keeps the rate it was made at: a rate stored later for a day up to its date makes it wrong. On Sunday
-// 31.05.2026 the draft takes Friday's 1,10; then 1,05 is typed for 31.05. An invoice of USD 1 000,00 booked at
-// 1,12 (892,86): +16,23 at 1,10 (909,09), +59,52 at 1,05 (952,38). USD 5 000,00 in the bank carried at 4 464,29
-// (1,12): +81,16 at 1,10 (4 545,45), +297,61 at 1,05 (4 761,90).
+// 31.05.2026 the draft takes Friday's 1,10 (Thursday's is 1,12); then 1,05 is typed for 31.05. An invoice of USD
+// 1 000,00 booked at 1,12 (892,86): +16,23 at 1,10 (909,09), +59,52 at 1,05 (952,38). USD 5 000,00 in the bank
+// carried at 4 464,29 (1,12): +81,16 at 1,10 (4 545,45), +165,34 at 1,08 (4 629,63), +297,61 at 1,05 (4 761,90).
 void TestFxOperations::draftAfterANewerRate_data()
 {
     QTest::addColumn<bool>("item");
+    QTest::addColumn<qint64>("typed"); // a rate typed for 31.05 before the draft is made, 0 for none
+    QTest::addColumn<bool>("moved"); // instead of a new rate, USD 1 000,00 come in on 29.05 after the draft
+    QTest::addColumn<QString>("drafted");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("line");
-    QTest::newRow("open item") << true
-                               << "След като преоценката е направена, курсът на USD към 31.05.2026 се промени от 1,1 "
-                                  "на 1,05: разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и "
-                                  "направете преоценката отново."
-                               << "411/724 5952";
-    QTest::newRow("bank account alone") << false
-                                        << "След като преоценката е направена, наличността по сметка 504 „Банка USD“ "
-                                           "се промени: разликата в черновата вече не е вярна. Изтрийте черновата от "
-                                           "„Операции“ и направете преоценката отново."
+    const QString redo = QStringLiteral(": разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и "
+                                        "направете преоценката отново.");
+    const QString rateChanged =
+        QStringLiteral("След като преоценката е направена, курсът на USD към 31.05.2026 се промени от 1,1 на 1,05") + redo;
+    QTest::newRow("open item") << true << qint64(0) << false << "411/724 1623" << rateChanged << "411/724 5952";
+    // The draft keeps no rate of a bank account, but the balance it still finds at Friday's 1,10 gives its 81,16:
+    // the rate changed, not the balance.
+    QTest::newRow("bank account alone") << false << qint64(0) << false << "504/724 8116" << rateChanged
                                         << "504/724 29761";
+    // Made at 1,08 typed for 31.05, which 1,05 then replaces: no rate kept gives the draft's 165,34 from the balance,
+    // and nothing moved the account since; either may have changed.
+    QTest::newRow("bank account, the day's rate typed over")
+        << false << qint64(1080000) << false << "504/724 16534"
+        << QStringLiteral("След като преоценката е направена, курсът на USD към 31.05.2026 или наличността по сметка "
+                          "504 „Банка USD“ се промени")
+               + redo
+        << "504/724 29761";
+    // USD 1 000,00 in at 1,12 (892,86): USD 6 000,00 carried at 5 357,15 are 5 454,55 at 1,10, +97,40. Thursday's
+    // 1,12 does not give the draft's 81,16 either: the balance changed.
+    QTest::newRow("bank account moved since")
+        << false << qint64(0) << true << "504/724 8116"
+        << QStringLiteral("След като преоценката е направена, наличността по сметка 504 „Банка USD“ се промени") + redo
+        << "504/724 9740";
 }
 
 void TestFxOperations::draftAfterANewerRate()
 {
     QFETCH(bool, item);
+    QFETCH(qint64, typed);
+    QFETCH(bool, moved);
+    QFETCH(QString, drafted);
     QFETCH(QString, error);
     QFETCH(QString, line);
     FxBooks b;
     const QDate last(2026, 5, 31);
-    if (item) {
-        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 89286, 100000, QDate(2026, 5, 4));
-    } else {
-        EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 446429);
+    const auto dollars = [&](const QDate &day, qint64 euro, qint64 usd) {
+        EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), euro);
         cash.currency = QStringLiteral("USD");
-        cash.fxAmount = Money{500000};
-        b.document(QDate(2026, 5, 4), {cash});
-    }
+        cash.fxAmount = Money{usd};
+        b.document(day, {cash});
+    };
+    if (item)
+        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 89286, 100000, QDate(2026, 5, 4));
+    else
+        dollars(QDate(2026, 5, 4), 446429, 500000);
     const CurrencyService fx = b.currencies();
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 5, 28), Decimal{1120000}).ok());
     QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 5, 29), Decimal{1100000}).ok());
+    if (typed > 0)
+        QVERIFY(fx.setRate(QStringLiteral("USD"), last, Decimal{typed}).ok());
     const MonthEndService month(*b.db, QStringLiteral("Тест"));
     QCOMPARE(month.run(2026, 5, false).error, QString());
     const qint64 draft = month.steps(2026, 5).last().documentId;
-    QCOMPARE(b.lines(draft), QStringList{item ? QStringLiteral("411/724 1623") : QStringLiteral("504/724 8116")});
+    QCOMPARE(b.lines(draft), QStringList{drafted});
 
-    QVERIFY(fx.setRate(QStringLiteral("USD"), last, Decimal{1050000}).ok());
+    if (moved)
+        dollars(QDate(2026, 5, 29), 89286, 100000);
+    else
+        QVERIFY(fx.setRate(QStringLiteral("USD"), last, Decimal{1050000}).ok());
     DocumentService documents(*b.db, QStringLiteral("Тест"), PostingAccounts{});
     QCOMPARE(documents.post(draft).error, error);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {draft}).toString(),
              QStringLiteral("draft"));
-    // The month-end makes it again at the new rate.
+    // The month-end makes it again at the rate now stored.
     QCOMPARE(month.run(2026, 5, true).error, QString());
     const MonthStep done = month.steps(2026, 5).last();
     QCOMPARE(done.state, QStringLiteral("done"));
