@@ -23,6 +23,13 @@ const QString MakeDocument = QStringLiteral("Създай документа");
 const QString BadRate = QStringLiteral("Невалидна лихва.");
 const QString BadAmount = QStringLiteral("Невалидна сума.");
 
+// A date left empty or mistyped is refused: the service would take the contract's or the instalment's own date.
+QString dateRefused(const QVariantMap &values)
+{
+    return dateRefusal(text(values, QStringLiteral("date")), QStringLiteral("Датата"),
+                       QStringLiteral("Въведете датата във вида дд.мм.гггг."));
+}
+
 QVariantMap halfDate(const QString &key, const QString &label, const QDate &day)
 {
     return withHint(half(key, label, dateText(day)), QStringLiteral("дд.мм.гггг"));
@@ -184,8 +191,8 @@ QVariantMap loandrawForm(const Env &env, const QString &arg)
 
 QVariantMap loandrawSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    if (text(values, QStringLiteral("date")).isEmpty())
-        return result(OpResult{}, QString());
+    if (const QString refusal = dateRefused(values); !refusal.isEmpty())
+        return error(refusal);
     const bool post = flag(values, QStringLiteral("post"));
     const OpResult r =
         LoanService(env.db, env.user).drawdown(wholeNumber(arg), dateValue(values, QStringLiteral("date")), post);
@@ -216,8 +223,8 @@ QVariantMap loanpayForm(const Env &env, const QString &arg)
 
 QVariantMap loanpaySubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    if (text(values, QStringLiteral("date")).isEmpty())
-        return result(OpResult{}, QString());
+    if (const QString refusal = dateRefused(values); !refusal.isEmpty())
+        return error(refusal);
     const std::optional<Money> interest = Money::parse(text(values, QStringLiteral("interest")));
     if (!interest)
         return error(BadRate);
@@ -250,13 +257,9 @@ QVariantMap loanrateForm(const Env &env, const QString &arg)
 
 QVariantMap loanrateSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    const QString rateText = text(values, QStringLiteral("rate"));
-    const std::optional<Decimal> rate = Decimal::parse(rateText);
-    if (!rate) {
-        if (!rateText.isEmpty() || !text(values, QStringLiteral("from")).isEmpty())
-            return result(OpResult{0, BadRate}, QString());
-        return result(OpResult{}, QString());
-    }
+    const std::optional<Decimal> rate = Decimal::parse(text(values, QStringLiteral("rate")));
+    if (!rate)
+        return error(BadRate);
     const int from = int32Value(values, QStringLiteral("from")).value_or(0);
     return done(env, LoanService(env.db, env.user).changeRate(wholeNumber(arg), from, *rate),
                 QStringLiteral("Вноските са преизчислени с новата лихва."));

@@ -51,7 +51,7 @@ private slots:
     void loanRefusals();
     void loanAndRate();
     void loanAccountsByKind();
-    void emptyDates();
+    void missingOrMistypedDates();
     void deferralAndAccrual();
 };
 
@@ -114,9 +114,7 @@ void TestFormsLoans::loanAndRate()
 
     const QString rate = QStringLiteral("loanrate:%1").arg(id);
     QCOMPARE(c.field(rate, QStringLiteral("from")).value(QStringLiteral("value")).toString(), QStringLiteral("1"));
-    const QVariantMap empty = c.submit(rate, {{"rate", ""}, {"from", ""}});
-    QVERIFY(empty.value(QStringLiteral("ok")).toBool());
-    QVERIFY(empty.value(QStringLiteral("message")).toString().isEmpty());
+    c.refused(rate, {{"rate", ""}, {"from", ""}}, QStringLiteral("Невалидна лихва."));
     c.refused(rate, {{"rate", ""}, {"from", "3"}}, QStringLiteral("Невалидна лихва."));
     c.accepted(rate, {{"rate", "12"}, {"from", "1"}}, QStringLiteral("Вноските са преизчислени с новата лихва."));
     QCOMPARE(LoanService(c.db(), {}).schedule(id).first().principal, Money{39603});
@@ -163,19 +161,21 @@ void TestFormsLoans::loanAccountsByKind()
                QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
 }
 
-void TestFormsLoans::emptyDates()
+// A drawdown or an instalment with its date left out or mistyped is refused: the service would date the document by
+// the contract instead.
+void TestFormsLoans::missingOrMistypedDates()
 {
     FormCompany c;
     accounts(c.db());
     c.accepted(QStringLiteral("loan:new"), loanValues(), QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
     const qint64 id = LoanService(c.db(), {}).list(false).first().id;
-    const QString before = tuvel::test::snapshot(c.db());
-    QVariantMap r = c.submit(QStringLiteral("loandraw:%1").arg(id), {{"date", ""}, {"post", true}});
-    QVERIFY(r.value(QStringLiteral("ok")).toBool());
-    r = c.submit(QStringLiteral("loanpay:%1").arg(LoanService(c.db(), {}).schedule(id).first().id),
-                 {{"date", ""}, {"interest", "1"}});
-    QVERIFY(r.value(QStringLiteral("ok")).toBool());
-    QCOMPARE(tuvel::test::snapshot(c.db()), before);
+    const QString draw = QStringLiteral("loandraw:%1").arg(id);
+    const QString pay = QStringLiteral("loanpay:%1").arg(LoanService(c.db(), {}).schedule(id).first().id);
+    const QString refusal = QStringLiteral("Въведете датата във вида дд.мм.гггг.");
+    c.refused(draw, {{"date", ""}, {"post", true}}, refusal);
+    c.refused(draw, {{"date", "2026-01-15"}, {"post", true}}, refusal);
+    c.refused(pay, {{"date", ""}, {"interest", "1"}}, refusal);
+    c.refused(pay, {{"date", "31.02.2026"}, {"interest", "1"}}, QStringLiteral("Датата 31.02.2026 не съществува."));
 }
 
 void TestFormsLoans::deferralAndAccrual()
