@@ -412,11 +412,12 @@ void TestVatActions::regimeForms()
     QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("vat.pc"));
     QCOMPARE(forms.form(QStringLiteral("vatcoef:2026")).value(QStringLiteral("fields")).toList().first().toMap().value(QStringLiteral("value")),
              QVariant(QStringLiteral("0,65")));
-    // No partial-credit purchases: the annual form only closes, an empty coefficient changes nothing.
+    // No partial-credit purchases: the annual form only closes; a coefficient left empty is refused.
     QVERIFY(forms.form(QStringLiteral("vatannual:2026")).value(QStringLiteral("fields")).toList().isEmpty());
     answer = forms.submit(QStringLiteral("vatannual:2026"), {});
-    QVERIFY(answer.value(QStringLiteral("ok")).toBool());
-    QCOMPARE(answer.value(QStringLiteral("message")).toString(), QString());
+    QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(),
+             QStringLiteral("Въведете коефициента като число от 0 до 1."));
 }
 
 QTEST_MAIN(TestVatActions)

@@ -149,8 +149,6 @@ QVariantMap possettleForm(const Env &env, const QString &arg)
 
 QVariantMap possettleSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
-    if (text(values, QStringLiteral("pos")).isEmpty())
-        return result(OpResult{}, {});
     const std::optional<Money> gross = Money::parse(text(values, QStringLiteral("gross")));
     const QString feeText = text(values, QStringLiteral("fee"));
     const std::optional<Money> fee = feeText.isEmpty() ? std::optional<Money>(Money{}) : Money::parse(feeText);

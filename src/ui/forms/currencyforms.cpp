@@ -122,6 +122,8 @@ QVariantMap reportCurrencySubmit(const Env &env, const QString &, const QVariant
                 QStringLiteral("Втората валута на справките е записана."));
 }
 
+const QString NotPayable = QStringLiteral("фактурата вече е платена или не е във валута");
+
 // The open item in a currency that can still be paid.
 std::optional<OpenItem> payableItem(const Env &env, const QString &key)
 {
@@ -135,7 +137,7 @@ QVariantMap payForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = payableItem(env, arg);
     if (!item)
-        return closeOnly(QStringLiteral("Плащане във валута"), QStringLiteral("фактурата вече е платена или не е във валута"));
+        return closeOnly(QStringLiteral("Плащане във валута"), NotPayable);
     QVariantList accounts;
     QString proposed;
     QString firstListed;
@@ -188,7 +190,7 @@ QVariantMap paySubmit(const Env &env, const QString &arg, const QVariantMap &val
 {
     const std::optional<OpenItem> item = payableItem(env, arg);
     if (!item)
-        return result(OpResult{}, QString());
+        return refusedMeanwhile(NotPayable);
     const QDate date = dateValue(values, QStringLiteral("date"));
     const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
     if (!date.isValid() || !amount || text(values, QStringLiteral("amount")).isEmpty())

@@ -495,6 +495,11 @@ QVariantMap error(const QString &text)
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("message"), QString()}};
 }
 
+QVariantMap refusedMeanwhile(const QString &reason)
+{
+    return error(reason.left(1).toUpper() + reason.mid(1));
+}
+
 QVariantMap result(const OpResult &r, const QString &message)
 {
     return {{QStringLiteral("ok"), r.error.isEmpty()}, {QStringLiteral("error"), r.error}, {QStringLiteral("message"), message}};

@@ -167,6 +167,9 @@ CompanyInfo companyFrom(const QVariantMap &values, CompanyInfo company);
 
 // A refusal: nothing was written.
 QVariantMap error(const QString &text);
+// The refusal a form opens with when what it acts on is missing or changed, given at submitting when that came about
+// while the form was open: the subtitle's words, as a sentence.
+QVariantMap refusedMeanwhile(const QString &reason);
 // The outcome of a service operation, without any effect on the interface.
 QVariantMap result(const OpResult &r, const QString &message);
 // The usual end: on success the controller reloads the views and shows the message.

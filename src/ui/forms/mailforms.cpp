@@ -36,12 +36,6 @@ const QString LoginRefused = QStringLiteral("Входът в пощенския 
 const QString OnlyPosted = QStringLiteral("изпраща се само осчетоводен документ");
 const QString ScheduleGone = QStringLiteral("графикът вече не съществува");
 
-// A reason a form opens with nothing to send, given at sending when it arose while the form was open.
-QVariantMap refusedMeanwhile(const QString &reason)
-{
-    return error(reason.left(1).toUpper() + reason.mid(1));
-}
-
 QString remembered(const Env &env)
 {
     return env.app ? env.app->mailPassword() : QString();

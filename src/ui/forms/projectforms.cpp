@@ -170,8 +170,6 @@ QVariantMap recogniseForm(const Env &env, const QString &arg)
 
 QVariantMap recogniseSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    if (text(values, QStringLiteral("income")).isEmpty())
-        return result(OpResult{}, QString());
     const bool post = flag(values, QStringLiteral("post"));
     const OpResult r = ProjectService(env.db, env.user)
                            .recognise(wholeNumber(arg), periodLastDay(env), text(values, QStringLiteral("receivable")),
@@ -227,8 +225,6 @@ QVariantMap allocruleForm(const Env &env, const QString &arg)
 
 QVariantMap allocruleSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    if (text(values, QStringLiteral("dimension")).isEmpty())
-        return result(OpResult{}, QString());
     AllocationRule rule;
     rule.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
     rule.name = text(values, QStringLiteral("name"));

@@ -265,8 +265,6 @@ QVariantMap gdpreraseForm(const Env &env, const QString &)
 QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     const QString person = text(values, QStringLiteral("person"));
-    if (person.isEmpty())
-        return result(OpResult{}, {});
     if (!flag(values, QStringLiteral("sure")))
         return error(QStringLiteral("Отбележете, че данните на лицето не трябва да се пазят повече."));
     // The calendar's day, as the form's list of persons whose keeping period ran out.

@@ -18,6 +18,7 @@ namespace tuvel::forms {
 namespace {
 
 const QString DatePlaceholder = QStringLiteral("дд.мм.гггг");
+const QString Closed = QStringLiteral("вземането или задължението вече е закрито");
 
 bool stillOpen(const OpenItem &item)
 {
@@ -84,7 +85,7 @@ QVariantMap claimForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
     if (!item || !stillOpen(*item))
-        return closeOnly(QStringLiteral("Отписване"), QStringLiteral("вземането или задължението вече е закрито"));
+        return closeOnly(QStringLiteral("Отписване"), Closed);
     const QString rest = (item->amount - item->paid).toString();
     const QVariantList accounts =
         withSuggested(env.db, accountOptions(env.db, false), otherExpenses() + allowanceAccount() + otherIncomes());
@@ -170,7 +171,7 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
     if (!item)
-        return result(OpResult{}, {});
+        return refusedMeanwhile(Closed);
     const QDate day = dateValue(values, QStringLiteral("date"));
     if (!day.isValid())
         return error(QStringLiteral("Невалидна дата."));

@@ -366,8 +366,6 @@ QVariantMap stockDownSubmit(const Env &env, const QString &, const QVariantMap &
 
 QVariantMap stockCostsSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
-    if (text(values, QStringLiteral("cost")).isEmpty())
-        return result(OpResult{}, QString());
     return done(env,
                 Warehousing{env.db, env.user}.spreadCosts(wholeNumber(values, QStringLiteral("cost")),
                                                           wholeNumber(values, QStringLiteral("delivery")),

@@ -116,10 +116,8 @@ QVariantMap annualForm(const Env &env, const QString &arg)
 QVariantMap annualSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     const QString typed = text(values, QStringLiteral("k"));
-    if (typed.isEmpty())
-        return result(OpResult{}, QString());
     const std::optional<Decimal> k = Decimal::parse(typed);
-    if (!k)
+    if (typed.isEmpty() || !k)
         return error(QStringLiteral("Въведете коефициента като число от 0 до 1."));
     const bool post = flag(values, QStringLiteral("post"));
     return done(env,
@@ -165,7 +163,7 @@ QVariantMap ossSubmit(const Env &env, const QString &, const QVariantMap &values
 {
     const QString rate = text(values, QStringLiteral("rate"));
     if (rate.isEmpty())
-        return result(OpResult{}, QString());
+        return error(QStringLiteral("Изберете държавата и ставката."));
     const std::optional<Money> base = Money::parse(text(values, QStringLiteral("base")));
     const std::optional<Decimal> percent = Decimal::parse(rate.section(QLatin1Char(':'), 1));
     if (!base || !percent)

@@ -487,10 +487,8 @@ void TestCurrencyForms::payment()
                  .toLongLong(),
              1636);
 
-    // A euro item gives the close-only form and an empty answer.
-    const QVariantMap euro = c.submit(QStringLiteral("fxpay:doc:999"), {});
-    QVERIFY(euro.value(QStringLiteral("ok")).toBool());
-    QVERIFY(euro.value(QStringLiteral("message")).toString().isEmpty());
+    // An item that is not in a currency gives the close-only form, and its submit the same reason.
+    c.refused(QStringLiteral("fxpay:doc:999"), {}, QStringLiteral("Фактурата вече е платена или не е във валута"));
     QCOMPARE(c.forms.form(QStringLiteral("fxpay:doc:999")).value(QStringLiteral("ok")).toString(), QStringLiteral("Затвори"));
 }
 

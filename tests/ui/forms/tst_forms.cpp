@@ -1,6 +1,7 @@
-#include "testsupport.h"
+#include "ui/forms/formfixture.h"
 
 #include "core/access.h"
+#include "core/document.h"
 #include "ui/forms/formkinds.h"
 #include "views/domains.h"
 
@@ -34,6 +35,21 @@ QStringList strays(const QList<forms::DomainForms> &table, const QList<views::Do
             found << name;
     }
     return found;
+}
+
+// An opening receivable of 1,000.00 USD carried at 925.93 EUR, due a month before the working date.
+qint64 usdItem(const test::FormCompany &c)
+{
+    const qint64 partner =
+        c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа')")).lastInsertId().toLongLong();
+    const QDate day = c.app.workingDate().addDays(-30);
+    return c.db()
+        .exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, due_date, "
+                             "amount_cents, currency, fx_amount_cents) VALUES (?, '411', 'F-7', ?, ?, 92593, 'USD', "
+                             "100000)"),
+              {partner, isoDate(day), isoDate(day)})
+        .lastInsertId()
+        .toLongLong();
 }
 
 } // namespace
@@ -87,6 +103,44 @@ private slots:
         }
         QCOMPARE(unknown, QStringList());
         QCOMPARE(withoutRights, open);
+    }
+
+    // A submit whose subject went or changed while the form was open, or that names none, fails with the reason and
+    // writes nothing, rather than closing the dialog as if it had worked.
+    void submitWhatNoLongerHolds_data()
+    {
+        QTest::addColumn<QString>("form"); // %1: the receivable of `usdItem`, paid in full in another window
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("currency item paid meanwhile")
+            << "fxpay:item:%1" << QVariantMap{} << "Фактурата вече е платена или не е във валута";
+        QTest::newRow("claim on no item") << "claim:item:999999" << QVariantMap{{"date", "15.03.2026"}}
+                                          << "Вземането или задължението вече е закрито";
+        QTest::newRow("OSS sale without a rate")
+            << "oss" << QVariantMap{{"rate", ""}, {"base", "100"}} << "Изберете държавата и ставката.";
+    }
+
+    void submitWhatNoLongerHolds()
+    {
+        QFETCH(QString, form);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, error);
+        test::FormCompany c;
+        QString key = form;
+        if (form.contains(QLatin1String("%1"))) {
+            key = form.arg(usdItem(c));
+            QVERIFY(!c.forms.form(key).value(QStringLiteral("closeOnly")).toBool());
+            values = c.filled(key, values);
+            // Another window pays the whole 1,000.00 USD, at 925.93 EUR by the statement.
+            QVariantMap all = values;
+            all.insert(QStringLiteral("eur"), QStringLiteral("925,93"));
+            all.insert(QStringLiteral("post"), true);
+            const QVariantMap paid = c.submit(key, all);
+            QVERIFY2(paid.value(QStringLiteral("ok")).toBool(),
+                     qPrintable(paid.value(QStringLiteral("error")).toString()));
+            QVERIFY(c.forms.form(key).value(QStringLiteral("closeOnly")).toBool());
+        }
+        c.refused(key, values, error);
     }
 };
 

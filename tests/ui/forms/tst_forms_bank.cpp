@@ -190,11 +190,8 @@ void TestFormsBank::cardSettlement()
     QVERIFY(none.value(QStringLiteral("fields")).toList().isEmpty());
     QCOMPARE(none.value(QStringLiteral("ok")).toString(), QStringLiteral("Затвори"));
 
-    const QString before = snapshot(c.db());
-    const QVariantMap empty = c.submit(QStringLiteral("possettle"), {{QStringLiteral("pos"), QString()}});
-    QVERIFY(empty.value(QStringLiteral("ok")).toBool());
-    QCOMPARE(empty.value(QStringLiteral("message")).toString(), QString());
-    QCOMPARE(snapshot(c.db()), before);
+    c.refused(QStringLiteral("possettle"), {{"pos", ""}, {"gross", "100"}},
+              QStringLiteral("Изберете сметка за плащания с карти."));
     c.refused(QStringLiteral("possettle"), {{QStringLiteral("pos"), QStringLiteral("1")}, {QStringLiteral("gross"), QString()}},
               QStringLiteral("Невалидна сума."));
 }

@@ -336,10 +336,8 @@ void TestFormsFiles::personalData()
     QCOMPARE(person.value(QStringLiteral("value")).toString(), QStringLiteral("partner-%1").arg(partner));
     QCOMPARE(c.field(erase, QStringLiteral("sure")).value(QStringLiteral("value")).toBool(), false);
     c.refused(erase, c.filled(erase), QStringLiteral("Отбележете, че данните на лицето не трябва да се пазят повече."));
-    const qsizetype shown = c.toasts.size();
-    const QVariantMap nobody = c.submit(erase, {{QStringLiteral("person"), QString()}, {QStringLiteral("sure"), true}});
-    QCOMPARE(nobody.value(QStringLiteral("ok")).toBool(), true);
-    QCOMPARE(c.toasts.size(), shown);
+    c.refused(erase, {{QStringLiteral("person"), QString()}, {QStringLiteral("sure"), true}},
+              QStringLiteral("Няма такова лице."));
     // The check of the pages reads the file beside it, and the erasure's log cannot be emptied while it does.
     c.db().damageCheck().waitForFinished();
     c.accepted(erase, c.filled(erase, {{QStringLiteral("sure"), true}}), QStringLiteral("Личните данни на лицето са заличени."));

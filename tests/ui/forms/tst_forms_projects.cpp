@@ -160,12 +160,10 @@ void TestFormsProjects::recognise()
                  .arg(last.toString(QStringLiteral("dd.MM.yyyy"))));
     QCOMPARE(value(c, form, QStringLiteral("receivable")), QStringLiteral("411"));
     QCOMPARE(value(c, form, QStringLiteral("income")), QStringLiteral("703"));
-    // No income account chosen: nothing happens.
-    const QString before = tuvel::test::snapshot(c.db());
-    QVERIFY(c.submit(form, {{"receivable", "411"}, {"income", ""}, {"post", false}}).value(QStringLiteral("ok")).toBool());
-    QCOMPARE(tuvel::test::snapshot(c.db()), before);
-    c.refused(form, {{"receivable", "411"}, {"income", "602"}, {"post", false}},
-              QStringLiteral("Изберете сметка за вземането по договора и приходна сметка."));
+    // No income account chosen, or one that is not an income.
+    for (const QString &income : {QString(), QStringLiteral("602")})
+        c.refused(form, {{"receivable", "411"}, {"income", income}, {"post", false}},
+                  QStringLiteral("Изберете сметка за вземането по договора и приходна сметка."));
     const QVariantMap r = c.accepted(form, c.filled(form), QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("nom.prj:%1").arg(id));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT doc_date || ' ' || status FROM documents WHERE type_code = 'МО'"))
@@ -217,9 +215,8 @@ void TestFormsProjects::allocationRule()
     c.accepted(edit, c.filled(edit, {{"active", false}}), QStringLiteral("Правилото „Наем“ е записано."));
     QVERIFY(!AllocationService(c.db(), {}).load(id)->active);
     // No dimension chosen: nothing is saved.
-    const QString before = tuvel::test::snapshot(c.db());
-    QVERIFY(c.submit(form, {{"dimension", ""}, {"name", "Друго"}}).value(QStringLiteral("ok")).toBool());
-    QCOMPARE(tuvel::test::snapshot(c.db()), before);
+    c.refused(form, {{"dimension", ""}, {"name", "Друго"}},
+              QStringLiteral("Изберете аналитичния признак, по чиито стойности се разпределя."));
 }
 
 QTEST_GUILESS_MAIN(TestFormsProjects)

@@ -180,9 +180,8 @@ void TestFormsStock::operations()
     QCOMPARE(stock.onHand(item.toLongLong(), end, 2, 0), qint64(2000));
     QCOMPARE(stock.totalValue(end), Ledger(c.db()).balance(QStringLiteral("304"), end).cents);
 
-    r = c.submit(QStringLiteral("stockcosts:new"), {});
-    QVERIFY(r.value(QStringLiteral("ok")).toBool());
-    QVERIFY(r.value(QStringLiteral("message")).toString().isEmpty());
+    c.refused(QStringLiteral("stockcosts:new"), {},
+              QStringLiteral("Изберете осчетоводените документи: този с разходите и този на доставката."));
     r = c.submit(QStringLiteral("stockissue"), values({{"on", false}}));
     QVERIFY(!stock.saleIssues());
 }
