@@ -1,5 +1,5 @@
-// Whether new hire and leaving dates of a stored employee hold back: what they leave outside the employment, and the
-// months of standing payrolls they change.
+// Whether the hire and leaving dates of a card hold back: what new dates of a stored employee leave outside the
+// employment, and the months of standing payrolls the dates of a stored or a new card change.
 
 #include "hrparts.h"
 
@@ -23,27 +23,46 @@ qint64 monthIndex(const QDate &date, qint64 none)
     return date.isValid() ? qint64(date.year()) * 12 + date.month() : none;
 }
 
-// The employment an employee's stored dates keep, and the one new dates would keep, by day and by month.
+// The employment an employee's stored dates keep, and the one new dates would keep, by day and by month. A card not
+// yet stored keeps none: no hire date, no month.
 struct Employment {
-    QDate hired;
-    QDate left; // invalid while the person works on
-    qint64 hiredMonth; // the lowest month while there is no hire date
-    qint64 leftMonth;  // the highest while there is no leaving date
+    QDate hired; // invalid for no employment
+    QDate left;  // invalid while the person works on
+    qint64 hiredMonth;
+    qint64 leftMonth;
+    Decimal prior; // the years of service before the hire
+    bool civil = false;
 
-    Employment(const QDate &hiredOn, const QDate &leftOn)
-        : hired(hiredOn), left(leftOn), hiredMonth(monthIndex(hiredOn, std::numeric_limits<qint64>::min())),
-          leftMonth(monthIndex(leftOn, std::numeric_limits<qint64>::max()))
+    Employment()
+        : hiredMonth(std::numeric_limits<qint64>::max()), leftMonth(std::numeric_limits<qint64>::min())
     {
     }
+    Employment(const QDate &hiredOn, const QDate &leftOn, const Decimal &priorService, bool civilContract)
+        : hired(hiredOn), left(leftOn), hiredMonth(monthIndex(hiredOn, std::numeric_limits<qint64>::min())),
+          leftMonth(monthIndex(leftOn, std::numeric_limits<qint64>::max())), prior(priorService),
+          civil(civilContract)
+    {
+    }
+    bool any() const { return hired.isValid(); }
     // The first and last day the employment keeps of the days from `first` to `last`; two invalid dates for none.
     std::pair<QDate, QDate> within(const QDate &first, const QDate &last) const
     {
+        if (!any())
+            return {};
         const QDate from = std::max(hired, first);
         const QDate to = left.isValid() ? std::min(left, last) : last;
         return from <= to ? std::pair{from, to} : std::pair<QDate, QDate>{};
     }
     // The first day of the month of the hire date.
     QDate firstMonth() const { return QDate(hired.year(), hired.month(), 1); }
+    // The whole years of service on the day, the prior service included: what the seniority pay of a month reads.
+    Decimal years(const QDate &day) const
+    {
+        Employee e;
+        e.hired_on = hired;
+        e.seniority_micros = prior;
+        return PayrollService::yearsOfService(e, day);
+    }
     bool holds(const QDate &from, const QDate &to) const
     {
         return from >= hired && (!left.isValid() || to <= left);
@@ -84,26 +103,33 @@ QString entryOutside(const Database &db, const QString &user, qint64 employee, c
         .arg(name, element, label, now.changed(beforeHire), remedy);
 }
 
-// What to tell when new dates change a day of a month whose payroll stands, posted or in draft, whether or not it
-// holds a line of the employee: a posted one would keep lines and declarations of the old employment, a draft would
-// post them. A reversed payroll holds nothing back. Empty when there is none.
+// What to tell when dates change a day of a month whose payroll stands, posted or in draft, whether or not it holds
+// a line of the employee, or the whole years of service on its last day the seniority pay of an employment contract
+// reads: a posted one would keep lines and declarations of the old employment, a draft would post them. A new card
+// changes every month its dates keep. A reversed payroll holds nothing back. Empty when there is none.
 QString payrollChanged(const Database &db, const QString &name, const Employment &was, const Employment &now)
 {
+    const QDate from = was.any() ? std::min(was.firstMonth(), now.firstMonth()) : now.firstMonth();
+    const bool seniority = !was.civil || !now.civil;
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.doc_date, d.status FROM documents d WHERE d.type_code = ? AND "
                                          "d.storno_of IS NULL AND d.doc_date >= ? AND ")
                               + reversal::live(QStringLiteral("d"))
                               + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-                          {doctype::Payroll, isoDate(std::min(was.firstMonth(), now.firstMonth()))});
+                          {doctype::Payroll, isoDate(from)});
     while (q.next()) {
         const QDate date = fromIsoDate(q.value(0).toString());
         const QDate first(date.year(), date.month(), 1);
         const QDate last = first.addMonths(1).addDays(-1);
-        if (was.within(first, last) == now.within(first, last))
+        const std::pair<QDate, QDate> kept = was.within(first, last);
+        const bool days = kept != now.within(first, last);
+        const bool years = !days && kept.first.isValid() && seniority && was.years(last) != now.years(last);
+        if (!days && !years)
             continue;
         const bool posted = q.value(1).toString() == docstatus::Posted;
         q.finish();
-        const bool hire = was.hired != now.hired && first < std::max(was.hired, now.hired)
-            && last >= std::min(was.hired, now.hired);
+        const bool hire = years || !was.any()
+            || (was.hired != now.hired && first < std::max(was.hired, now.hired)
+                && last >= std::min(was.hired, now.hired));
         return QStringLiteral("Ведомостта за %1 %2, а промяната на датата на %3 на %4 засяга този месец. %5")
             .arg(Period{first.year(), first.month(), false, {}}.label(),
                  posted ? QStringLiteral("е осчетоводена") : QStringLiteral("е в чернова"),
@@ -147,21 +173,27 @@ QString absenceOutside(const Database &db, const QString &user, qint64 employee,
 
 } // namespace
 
-QString hr::outsideEmployment(const Database &db, const QString &user, qint64 employee, const QString &name,
-                              const QDate &hired, const QDate &left)
+QString hr::outsideEmployment(const Database &db, const QString &user, const Employee &card, const QString &name)
 {
-    QSqlQuery stored = db.exec(QStringLiteral("SELECT hired_on, COALESCE(left_on, '') FROM employees WHERE id = ?"),
-                               {employee});
-    if (!stored.next())
-        return {};
-    const Employment was{fromIsoDate(stored.value(0).toString()), fromIsoDate(stored.value(1).toString())};
-    stored.finish();
-    const Employment now{hired, left};
-    if (QString outside = entryOutside(db, user, employee, name, was, now); !outside.isEmpty())
+    Employment was;
+    if (card.id > 0) {
+        QSqlQuery stored = db.exec(QStringLiteral("SELECT hired_on, COALESCE(left_on, ''), seniority_micros, "
+                                                  "contract_kind FROM employees WHERE id = ?"),
+                                   {card.id});
+        if (!stored.next())
+            return {};
+        was = Employment{fromIsoDate(stored.value(0).toString()), fromIsoDate(stored.value(1).toString()),
+                         Decimal{stored.value(2).toLongLong()}, stored.value(3).toString() == contractkind::Civil};
+    }
+    // The card does not carry the prior service: the stored one stays.
+    const Employment now{card.hired_on, card.left_on, was.prior, card.contract_kind == contractkind::Civil};
+    if (!was.any())
+        return payrollChanged(db, name, was, now);
+    if (QString outside = entryOutside(db, user, card.id, name, was, now); !outside.isEmpty())
         return outside;
     if (QString changed = payrollChanged(db, name, was, now); !changed.isEmpty())
         return changed;
-    return absenceOutside(db, user, employee, name, was, now);
+    return absenceOutside(db, user, card.id, name, was, now);
 }
 
 } // namespace tuvel

@@ -15,11 +15,11 @@ QString text(const QString &value);
 bool postable(const Database &db, const QString &code);
 // The employee with the id, or nothing.
 std::optional<Employee> employee(const Database &db, const QString &login, qint64 id);
-// The first thing new hire and leaving dates of the stored employee hold back, told for the employee named: a pay
-// entry they leave outside the employment, a day they change of a month whose payroll stands posted or in draft, an
-// absence they leave outside. Empty when there is none.
-QString outsideEmployment(const Database &db, const QString &login, qint64 employee, const QString &name,
-                          const QDate &hired, const QDate &left);
+// The first thing the hire and leaving dates of the card hold back, told for the employee named: a pay entry new
+// dates of a stored employee leave outside the employment, a day or a seniority year they change of a month whose
+// payroll stands posted or in draft (every month a new card's dates keep), an absence they leave outside. Empty when
+// there is none.
+QString outsideEmployment(const Database &db, const QString &login, const Employee &card, const QString &name);
 } // namespace hr
 
 } // namespace tuvel

@@ -404,12 +404,8 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
             return fail(QStringLiteral("Няма такъв служител."));
         if (const QString erased = erasedRefusal(db, PersonTable::Employees, employee.id); !erased.isEmpty())
             return fail(erased);
-        if (!isNew) {
-            if (const QString outside =
-                    hr::outsideEmployment(db, user, employee.id, name, employee.hired_on, employee.left_on);
-                !outside.isEmpty())
-                return fail(outside);
-        }
+        if (const QString outside = hr::outsideEmployment(db, user, employee, name); !outside.isEmpty())
+            return fail(outside);
         // The kind brings its insurance profile: a civil contract's own; another kind keeps the profile it had,
         // the general one in place of a civil contract's.
         const QString had = isNew ? employee.insurance_profile
