@@ -434,15 +434,20 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
             // Lot by lot, goods of no lot (given back by a note of an older file) are a pool of their own, which no
             // issue of a lot draws on.
             const bool noLot = q.value(8).toBool() && lot == 0;
-            db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents), "
-                                   "COUNT(*) FROM stock_moves m JOIN documents o ON o.id = m.document_id "
+            // Each issue's value with the changes standing on its moves, as the goods' value above is with theirs.
+            db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents - "
+                                   "(SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a WHERE a.move_id = "
+                                   "m.id AND a.document_id IS NOT ? AND (a.document_id IS NULL OR EXISTS (SELECT 1 FROM "
+                                   "documents d WHERE d.id = a.document_id AND d.status = ?)))), COUNT(*) FROM "
+                                   "stock_moves m JOIN documents o ON o.id = m.document_id "
                                    "WHERE m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) "
                                    "AND m.qty_milli < 0 AND ")
                         + stockmove::notTransfer(QStringLiteral("m"))
                         + QStringLiteral(" AND (m.move_date > ? OR (m.move_date = ? AND m.id > ?)) AND o.id <> ? AND ")
                         + StandingIssue
                         + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
-                    {itemId, lot, lot, noLot, day, day, q.value(7), newId, docstatus::Posted},
+                    {newId, docstatus::Posted, itemId, lot, lot, noLot, day, day, q.value(7), newId,
+                     docstatus::Posted},
                     [&](const SqlRow &issue) {
                         const qint64 quantity = issue.integer(2);
                         const bool price =

@@ -292,6 +292,12 @@ void TestCostReversals::sequences_data()
             "buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; lines N S 1 = 70000 70000 30000; "
             "freight T 50,00 = 75000 70000 30000; spread X T D = 73500 73500 31500; "
             "lines N2 S 1 = 84000 84000 21000; sell S3 6 = 21000 21000 84000; storno T = 20000 20000 80000");
+        // As the first, 5 sold after the note at 105,00 (3 held at 315,00): the freight's storno leaves 3 held at
+        // 300,00, then the note's storno sends its 2 out at 100,00 each: 1 held at 100,00, 9 sold at 900,00.
+        row("freight, a note of lines, more sold, the freight's storno, the note's storno",
+            "buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; freight T 50,00 = 65000 60000 40000; "
+            "spread X T D = 63000 63000 42000; lines N S 2 = 84000 84000 21000; sell S3 5 = 31500 31500 73500; "
+            "storno T = 30000 30000 70000; storno N = 10000 10000 90000");
         // 10 × 100,00 and 10 × 120,00; 12 sold; a note of lines gives 2 back at 2/12 of their cost, then freight
         // of 50,00 on the first delivery. First in, first out: the 12 took 1 000,00 + 240,00, the 2 come back at
         // 206,67; the freight all goes to the sale, 2/12 of it (8,33) back onto the 2 returned. By the average: 12
