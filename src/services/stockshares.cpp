@@ -84,9 +84,11 @@ QList<Staying> stayingParts(const Database &db, qint64 sourceId)
         qint64 documentId; // of the issue
     };
     QList<Own> own;
-    db.each(QStringLiteral("SELECT a.item_id, a.value_cents, m.document_id FROM stock_adjustments a JOIN stock_moves m "
-                           "ON m.id = a.move_id WHERE a.document_id = ? AND a.kind = ? AND m.qty_milli < 0 AND "
-                           "m.document_id IS NOT NULL AND m.document_id <> ? ORDER BY a.id"),
+    // By issue and item, shared out once: what one issue took of several receipts is one part.
+    db.each(QStringLiteral("SELECT a.item_id, SUM(a.value_cents), m.document_id FROM stock_adjustments a JOIN "
+                           "stock_moves m ON m.id = a.move_id WHERE a.document_id = ? AND a.kind = ? AND "
+                           "m.qty_milli < 0 AND m.document_id IS NOT NULL AND m.document_id <> ? GROUP BY 1, 3 "
+                           "ORDER BY MIN(a.id)"),
             {sourceId, stockadjust::Landed, sourceId},
             [&](const SqlRow &q) { own.append({q.integer(0), q.integer(1), q.integer(2)}); });
     const StockService stock{db, QString()};
@@ -846,17 +848,45 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
             .toLongLong();
     };
     // As the spread shares them: the goods gone take theirs, a note of lines giving goods back holds its issue's
-    // part of them on its move, and the goods issued out of those since take theirs.
+    // part of them on its move, and the goods issued out of those since take theirs. By item and lot, an issue's
+    // parts of the several receipts together, so that a note's part of them is rounded once.
+    QList<std::pair<qint64, qint64>> pools; // item, lot
     for (const Share &s : std::as_const(shares)) {
-        const std::optional<StockItem> item = stock.item(s.itemId);
+        if (!pools.contains(std::pair{s.itemId, s.lotId}))
+            pools.append({s.itemId, s.lotId});
+    }
+    for (const auto &[itemId, lotId] : std::as_const(pools)) {
+        const std::optional<StockItem> item = stock.item(itemId);
         if (!item)
             continue;
         QString why;
-        const QList<SoldShare> sold = withReturns(db, *item, soldShares(db, *item, s.moveId, s.cents, &why), &why);
+        QList<SoldShare> issued;
+        QList<qint64> issues; // the document of each
+        for (const Share &s : std::as_const(shares)) {
+            if (s.itemId != itemId || s.lotId != lotId)
+                continue;
+            for (const SoldShare &share : soldShares(db, *item, s.moveId, s.cents, &why)) {
+                const qint64 document = documentOf(share.issueMoveId);
+                qsizetype at = 0;
+                while (at < issued.size()
+                       && (document == 0 || issues[at] != document || issued[at].account != share.account))
+                    ++at;
+                if (at == issued.size()) {
+                    issued << share;
+                    issues << document;
+                    continue;
+                }
+                issued[at].cents += share.cents;
+                issued[at].issueMoveId = std::max(issued[at].issueMoveId, share.issueMoveId);
+            }
+            if (!why.isEmpty())
+                return why;
+        }
+        const QList<SoldShare> sold = withReturns(db, *item, issued, &why);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : sold) {
-            if (Part *p = partOf(item->id, documentOf(share.issueMoveId), share.issueMoveId, s.lotId, share.account))
+            if (Part *p = partOf(itemId, documentOf(share.issueMoveId), share.issueMoveId, lotId, share.account))
                 p->cents += share.cents;
         }
     }

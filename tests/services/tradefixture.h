@@ -43,9 +43,10 @@ struct Trade : Stock {
         in.posting.base = Money{cents(amount)};
         return documents().save(in, true);
     }
-    // An invoice of a goods line: bought from the supplier at the price, or sold to the customer at it.
+    // An invoice of a goods line: bought from the supplier at the price, or sold to the customer at it; `more`, the
+    // quantities and prices of further lines of the item.
     OpResult goodsInvoice(const QString &type, qint64 itemId, const QString &quantity, const QString &price,
-                          const QDate &date) const
+                          const QDate &date, const QStringList &more = {}) const
     {
         DocumentInput in;
         in.typeCode = type;
@@ -58,6 +59,11 @@ struct Trade : Stock {
         line.quantity = Decimal{*StockService::parseQty(quantity) * 1000};
         line.price = Decimal{cents(price) * 10'000};
         in.lines = {line};
+        for (qsizetype i = 0; i + 1 < more.size(); i += 2) {
+            line.quantity = Decimal{*StockService::parseQty(more.at(i)) * 1000};
+            line.price = Decimal{cents(more.at(i + 1)) * 10'000};
+            in.lines << line;
+        }
         return documents().save(in, true);
     }
     // The supplier's note to the labelled invoice, to the asset given (0: the only one, AssetLife::NoAsset: none).

@@ -42,8 +42,8 @@ struct Costs : Trade {
     }
 
     // One step; a document it makes takes the label, its second word.
-    //   buy D 10 2,00 / sell S 4: goods lines; freight T 10,00 / freight302 T 10,00: transport on 304 or 302;
-    //   duty T 10,00: customs duty on 304; spread X T D: T onto D's goods, X the stock document it makes;
+    //   buy D 10 2,00 (10 4,00 …) / sell S 4: goods lines; freight T 10,00 / freight302 T 10,00: transport on 304
+    //   or 302; duty T 10,00: customs duty on 304; spread X T D: T onto D's goods, X the stock document it makes;
     //   pcredit / pdebit N D 5,00: a supplier's note to D; credit C S: the credit note of the whole sale S;
     //   lines N S 1: a credit note of 1 of S's goods; storno X; opposite: stornos by the opposite entry from now;
     //   reaccount 303: G's card moved to another stock account, as a file kept before the card was fixed.
@@ -55,7 +55,7 @@ struct Costs : Trade {
         if (op == QLatin1String("buy") || op == QLatin1String("sell")) {
             const bool buy = op == QLatin1String("buy");
             r = goodsInvoice(buy ? doctype::PurchaseInvoice : doctype::SalesInvoice, g, w.value(2),
-                             buy ? w.value(3) : QStringLiteral("5,00"), date);
+                             buy ? w.value(3) : QStringLiteral("5,00"), date, w.mid(4));
         } else if (op == QLatin1String("freight") || op == QLatin1String("freight302")) {
             r = single(doctype::PurchaseInvoice, supplier,
                        op == QLatin1String("freight") ? QStringLiteral("304") : QStringLiteral("302"), w.value(2), date);
@@ -292,12 +292,21 @@ void TestCostReversals::sequences_data()
             "buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; lines N S 1 = 70000 70000 30000; "
             "freight T 50,00 = 75000 70000 30000; spread X T D = 73500 73500 31500; "
             "lines N2 S 1 = 84000 84000 21000; sell S3 6 = 21000 21000 84000; storno T = 20000 20000 80000");
-        // As the first, 5 sold after the note at 105,00 (3 held at 315,00): the freight's storno leaves 3 held at
-        // 300,00, then the note's storno sends its 2 out at 100,00 each: 1 held at 100,00, 9 sold at 900,00.
-        row("freight, a note of lines, more sold, the freight's storno, the note's storno",
+        // The first of these with 5 sold after the note at 105,00 (3 held at 315,00): the freight's storno leaves 3
+        // held at 300,00, then the note's storno sends its 2 out at 100,00 each: 1 held at 100,00, 9 sold at 900,00.
+        const QString resold = QStringLiteral(
             "buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; freight T 50,00 = 65000 60000 40000; "
-            "spread X T D = 63000 63000 42000; lines N S 2 = 84000 84000 21000; sell S3 5 = 31500 31500 73500; "
-            "storno T = 30000 30000 70000; storno N = 10000 10000 90000");
+            "spread X T D = 63000 63000 42000; lines N S 2 = 84000 84000 21000; sell S3 5 = 31500 31500 73500; ");
+        row("freight, a note of lines, more sold, the freight's storno, the note's storno",
+            resold + "storno T = 30000 30000 70000; storno N = 10000 10000 90000");
+        // First in, first out, 10 × 2,00 and 10 × 4,00 on one invoice; 12 sold (28,00); freight of 12,00 spread by
+        // value, 4,00 and 8,00, the 12 sold take 4,00 + 1,60 = 5,60 of it; a note gives 2 back at 2/12 × 33,60 =
+        // 5,60; 5 sold at 4,80 (24,00). The storno: 3 held at 4,00 and the 2 given back at 2/12 × 28,00 = 4,67.
+        if (method == QLatin1String("fifo"))
+            row("two lines, a sale, freight, a note of lines, more sold",
+                "buy D 10 2,00 10 4,00 = 6000 6000 0; sell S 12 = 3200 3200 2800; freight T 12,00 = 4400 3200 2800; "
+                "spread X T D = 3840 3840 3360; lines N S 2 = 4400 4400 2800; sell S3 5 = 2000 2000 5200; "
+                "storno T = 1667 1667 4333");
         // 10 × 100,00 and 10 × 120,00; 12 sold; a note of lines gives 2 back at 2/12 of their cost, then freight
         // of 50,00 on the first delivery. First in, first out: the 12 took 1 000,00 + 240,00, the 2 come back at
         // 206,67; the freight all goes to the sale, 2/12 of it (8,33) back onto the 2 returned. By the average: 12
