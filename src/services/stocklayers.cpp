@@ -76,27 +76,14 @@ void spread(QList<StockLayer> &layers, qint64 amount)
     layers[last].value += rest;
 }
 
-// The issue whose goods a move `m` counts as, the issue it gives goods back to, and whether a credit note of lines
-// or its storno moved them, as three columns. A reversal and its storno count by the document they take back
-// (reversal::countedAs, reversal::takenBack); a credit note of lines posted before `notesBefore` gives back goods of
-// the invoice it corrects, and its storno takes them out again as that invoice. A later note counts as a receipt.
-QString issueColumns(qint64 notesBefore)
+// The issue whose goods a move `m` counts as and the issue it gives goods back to, as two columns: a reversal and
+// its storno count by the document they take back (reversal::countedAs, reversal::takenBack). A credit note of lines
+// counts as a receipt.
+QString issueColumns()
 {
-    const QString noted = QStringLiteral("(SELECT rn.related_doc_id FROM documents rn WHERE rn.id = %1 AND rn.id < %2 "
-                                         "AND rn.storno_of IS NULL AND EXISTS (SELECT 1 FROM stock_moves ri WHERE "
-                                         "ri.document_id = rn.related_doc_id AND ri.item_id = m.item_id AND "
-                                         "ri.qty_milli < 0))");
-    const QString bound = QString::number(notesBefore);
-    const QString retaken =
-        QStringLiteral("CASE WHEN m.qty_milli < 0 THEN ")
-        + noted.arg(QStringLiteral("(SELECT sn.storno_of FROM documents sn WHERE sn.id = m.document_id)"), bound)
-        + QStringLiteral(" END");
-    const QString returned = QStringLiteral("CASE WHEN m.qty_milli > 0 THEN ")
-        + noted.arg(QStringLiteral("m.document_id"), bound) + QStringLiteral(" END");
-    return QStringLiteral("COALESCE(%1, %2, 0), CASE WHEN %1 IS NOT NULL THEN 0 ELSE COALESCE(%3, %4, 0) END, "
-                          "%1 IS NOT NULL OR %4 IS NOT NULL")
-        .arg(retaken, reversal::countedAs(QStringLiteral("m.document_id")),
-             reversal::takenBack(QStringLiteral("m.document_id")), returned);
+    return QStringLiteral("COALESCE(%1, 0), COALESCE(%2, 0)")
+        .arg(reversal::countedAs(QStringLiteral("m.document_id")),
+             reversal::takenBack(QStringLiteral("m.document_id")));
 }
 
 } // namespace
@@ -146,8 +133,7 @@ struct Drawn {
 // the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
 // each issue document holds out of them. Without the changes of value not tied to a receipt of `omitted`.
 QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr,
-                             qint64 omitted = 0)
+                             Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr, qint64 omitted = 0)
 {
     // Each with its document, the document whose change it takes back when it is the storno of one, and the last
     // move written before it: the moves of its day written after it come after it.
@@ -295,7 +281,6 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         }
         debt += quantity;
     };
-    QHash<qint64, qint64> ownMove; // by issue document, its latest move of its own
     qsizetype next = 0;
     const auto changesBefore = [&](const QString &day, qint64 moveId) {
         for (; next < changes.size()
@@ -311,7 +296,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
     db.each(
         QStringLiteral("SELECT m.id, m.move_date, m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
-                       "m.kind, ") + issueColumns(notesBefore)
+                       "m.kind, ") + issueColumns()
             + QStringLiteral(", COALESCE(m.document_id, 0) FROM stock_moves m WHERE m.item_id = ? AND "
                              "m.move_date <= ? AND ")
             + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
@@ -321,7 +306,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                  : QVariantList{stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted},
         [&](const SqlRow &q) {
             changesBefore(q.text(1), q.integer(0));
-            const bool own = retaken && q.integer(8) == documentId;
+            const bool own = retaken && q.integer(7) == documentId;
             if (retaken && !own)
                 retaken->day = q.text(1);
             const qint64 qty = q.integer(2);
@@ -331,8 +316,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             // that receipt's own layer, not the oldest one. The storno of a reversal counts as the document that
             // reversal took back: its goods leave again as that issue's, from where the reversal put them.
             const qint64 reversed = q.integer(6);
-            const bool noted = q.integer(7) != 0;
-            if (qty > 0 && reversed > 0 && (stockmove::takesOut(kind) || noted)) {
+            if (qty > 0 && reversed > 0 && stockmove::takesOut(kind)) {
                 bringBack(reversed, qty);
                 return;
             }
@@ -351,12 +335,9 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                     left -= taken;
                 }
             }
-            // The goods a note's storno takes out again stay with the issue's own move.
             const qint64 document = q.integer(5);
-            if (!noted)
-                ownMove[document] = q.integer(0);
-            const qint64 move = noted && ownMove.contains(document) ? ownMove[document] : q.integer(0);
-            if (noted || document != q.integer(8)) {
+            const qint64 move = q.integer(0);
+            if (document != q.integer(7)) {
                 qint64 held = 0;
                 for (const LayerPart &p : std::as_const(back[document]))
                     held += p.quantity;
@@ -389,10 +370,10 @@ qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate 
     // At the storno's date, and once every later move took what it takes: an issue since that took the goods back
     // would take others without them.
     Retaken atDate;
-    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &atDate);
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, &atDate);
     Retaken atLast;
     atLast.last = true;
-    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &atLast);
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, &atLast);
     if (atLast.unfound <= atDate.unfound)
         return atDate.unfound;
     day = std::max(day, fromIsoDate(atLast.day));
@@ -402,9 +383,9 @@ qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate 
 QList<qint64> redrawnIssues(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, QDate &day)
 {
     QHash<qint64, Drawn> without;
-    walkLayers(db, itemId, QDate(), 0, nullptr, 0, nullptr, &without);
+    walkLayers(db, itemId, QDate(), 0, nullptr, nullptr, &without);
     QHash<qint64, Drawn> with;
-    walkLayers(db, itemId, QDate(), reversalId, nullptr, 0, nullptr, &with);
+    walkLayers(db, itemId, QDate(), reversalId, nullptr, nullptr, &with);
     QList<qint64> issues;
     qint64 latest = 0;
     for (auto it = with.cbegin(); it != with.cend(); ++it) {
@@ -437,7 +418,7 @@ QString issueReferences(const Database &db, const QList<qint64> &issues)
 QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId)
 {
     Retaken retaken;
-    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &retaken);
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, &retaken);
     return retaken.values;
 }
 
@@ -553,11 +534,11 @@ QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken
 // First in, first out: the amount times the receipt's quantity already taken out over its quantity, shared among
 // the issues that took it by their quantities.
 QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal,
-                            qint64 documentId, qint64 notesBefore)
+                            qint64 documentId)
 {
     Takes takes;
     qint64 cents = 0;
-    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), documentId, &takes, notesBefore)) {
+    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), documentId, &takes)) {
         if (layer.moveId == moveId && layer.received > 0)
             cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
     }
@@ -596,7 +577,7 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // brought that back. Of goods valued lot by lot the lot is the pool. A change of the day `after` comes after its
 // moves up to `movesBefore`.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                               QString *refusal, qint64 documentId, qint64 notesBefore, const QString &after = {},
+                               QString *refusal, qint64 documentId, const QString &after = {},
                                qint64 pool = 0, qint64 movesBefore = std::numeric_limits<qint64>::max(),
                                const QDate &until = {})
 {
@@ -610,7 +591,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     qint64 rest = 0; // of the amount, still with the goods held
     bool started = false;
     qint64 order = 0;
-    db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns(notesBefore)
+    db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns()
                 + QStringLiteral(", m.move_date FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
                                  "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) AND "
                                  "(m.document_id IS NULL OR m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND ")
@@ -625,7 +606,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                 if (!started
                     && (q.integer(0) == moveId
                         || (!after.isEmpty()
-                            && (q.text(5) > after || (q.text(5) == after && q.integer(0) > movesBefore))))) {
+                            && (q.text(4) > after || (q.text(4) == after && q.integer(0) > movesBefore))))) {
                     started = true;
                     rest = amount;
                 }
@@ -638,9 +619,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                     t.documentId = q.integer(2);
                     t.quantity += out;
                     t.cents += cents;
-                    // The goods a note's storno takes out again stay with the issue's own move.
-                    if (q.integer(4) == 0 || t.lastMove == 0)
-                        t.lastMove = q.integer(0);
+                    t.lastMove = q.integer(0);
                     t.order = order;
                 } else if (started && qty > 0 && reversed > 0 && byDocument.contains(reversed)) {
                     // The storno of an issue brings back what the issue took of the goods it returns.
@@ -658,13 +637,13 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
 } // namespace
 
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal, qint64 documentId, qint64 notesBefore)
+                            QString *refusal, qint64 documentId)
 {
     if (amount == 0)
         return {};
     return item.valuation == stockvaluation::Fifo
-        ? fifoShares(db, item, moveId, amount, refusal, documentId, notesBefore)
-        : averageShares(db, item, moveId, amount, refusal, documentId, notesBefore);
+        ? fifoShares(db, item, moveId, amount, refusal, documentId)
+        : averageShares(db, item, moveId, amount, refusal, documentId);
 }
 
 QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
@@ -687,21 +666,21 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
         return {};
     if (item.valuation != stockvaluation::Fifo) {
         if (item.valuation != stockvaluation::Specific || item.tracking.isEmpty())
-            return averageShares(db, item, 0, amount, refusal, 0, 0, day, 0, movesBefore, until);
+            return averageShares(db, item, 0, amount, refusal, 0, day, 0, movesBefore, until);
         // Lot by lot, each lot's part of the change among the issues of the lot since.
         QList<SoldShare> shares;
         for (const auto &[lot, cents] : std::as_const(lots)) {
             if (lot > 0 && cents != 0)
-                shares << averageShares(db, item, 0, cents, refusal, 0, 0, day, lot, movesBefore, until);
+                shares << averageShares(db, item, 0, cents, refusal, 0, day, lot, movesBefore, until);
             if (refusal && !refusal->isEmpty())
                 return {};
         }
         return shares;
     }
     QHash<qint64, Drawn> with;
-    walkLayers(db, item.id, until, documentId, nullptr, 0, nullptr, &with);
+    walkLayers(db, item.id, until, documentId, nullptr, nullptr, &with);
     QHash<qint64, Drawn> without;
-    walkLayers(db, item.id, until, documentId, nullptr, 0, nullptr, &without, changeId);
+    walkLayers(db, item.id, until, documentId, nullptr, nullptr, &without, changeId);
     QList<Taken> parts;
     for (auto it = without.cbegin(); it != without.cend(); ++it) {
         const qint64 cents = it->value - with.value(it.key()).value;

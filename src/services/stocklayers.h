@@ -87,10 +87,9 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
 // lot by lot) the part each later issue took of the quantity then held, of what the amount would still have had
 // then: for one receipt alone the amount times the quantity issued over the quantity received. The rest stays with
 // the goods held. The part of an issue that tells no account (no document, or one reversed since) goes to the latest
-// that does; `refusal` is set when none does. The moves of `documentId`, a document being posted, count too. The
-// goods a credit note of lines posted before `notesBefore` gave back count as back from their invoice.
+// that does; `refusal` is set when none does. The moves of `documentId`, a document being posted, count too.
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal, qint64 documentId = 0, qint64 notesBefore = 0);
+                            QString *refusal, qint64 documentId = 0);
 
 // The shares with those of the goods credit notes of lines gave back of the issues that take one: they came back at
 // the value their issue took out, without the share, so each takes back of it what it gave back of the issue's goods,
