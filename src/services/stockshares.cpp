@@ -121,6 +121,28 @@ QList<Staying> stayingParts(const Database &db, qint64 sourceId)
     return staying;
 }
 
+// The shares together by the key of their moves and by account, on the latest move; a key of document 0 stays apart.
+template <typename KeyOf>
+QList<SoldShare> together(const QList<SoldShare> &shares, KeyOf keyOf)
+{
+    QList<SoldShare> merged;
+    QList<std::pair<qint64, qint64>> keys;
+    for (const SoldShare &share : shares) {
+        const std::pair<qint64, qint64> key = keyOf(share.issueMoveId);
+        qsizetype at = 0;
+        while (at < merged.size() && (key.first == 0 || keys[at] != key || merged[at].account != share.account))
+            ++at;
+        if (at == merged.size()) {
+            merged << share;
+            keys << key;
+            continue;
+        }
+        merged[at].cents += share.cents;
+        merged[at].issueMoveId = std::max(merged[at].issueMoveId, share.issueMoveId);
+    }
+    return merged;
+}
+
 } // namespace
 
 void ValueBooking::move(const QString &from, const QString &to, qint64 cents, const QString &note,
@@ -314,25 +336,12 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
     }
     // Together by document and account, on the document's latest move; lot by lot, by lot too.
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
-    QList<SoldShare> merged;
-    QList<std::pair<qint64, qint64>> documents; // document, lot
-    for (const SoldShare &share : std::as_const(shares)) {
+    return together(shares, [&](qint64 moveId) {
         std::pair<qint64, qint64> document;
         db.each(QStringLiteral("SELECT COALESCE(document_id, 0), COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"),
-                {share.issueMoveId}, [&](const SqlRow &q) { document = {q.integer(0), byLot ? q.integer(1) : 0}; });
-        qsizetype at = 0;
-        while (at < merged.size()
-               && (document.first == 0 || documents[at] != document || merged[at].account != share.account))
-            ++at;
-        if (at == merged.size()) {
-            merged << share;
-            documents << document;
-            continue;
-        }
-        merged[at].cents += share.cents;
-        merged[at].issueMoveId = std::max(merged[at].issueMoveId, share.issueMoveId);
-    }
-    return merged;
+                {moveId}, [&](const SqlRow &q) { document = {q.integer(0), byLot ? q.integer(1) : 0}; });
+        return document;
+    });
 }
 
 QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking, const QString &what)
@@ -861,27 +870,14 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
             continue;
         QString why;
         QList<SoldShare> issued;
-        QList<qint64> issues; // the document of each
         for (const Share &s : std::as_const(shares)) {
             if (s.itemId != itemId || s.lotId != lotId)
                 continue;
-            for (const SoldShare &share : soldShares(db, *item, s.moveId, s.cents, &why)) {
-                const qint64 document = documentOf(share.issueMoveId);
-                qsizetype at = 0;
-                while (at < issued.size()
-                       && (document == 0 || issues[at] != document || issued[at].account != share.account))
-                    ++at;
-                if (at == issued.size()) {
-                    issued << share;
-                    issues << document;
-                    continue;
-                }
-                issued[at].cents += share.cents;
-                issued[at].issueMoveId = std::max(issued[at].issueMoveId, share.issueMoveId);
-            }
+            issued << soldShares(db, *item, s.moveId, s.cents, &why);
             if (!why.isEmpty())
                 return why;
         }
+        issued = together(issued, [&](qint64 moveId) { return std::pair<qint64, qint64>{documentOf(moveId), 0}; });
         const QList<SoldShare> sold = withReturns(db, *item, issued, &why);
         if (!why.isEmpty())
             return why;
