@@ -118,10 +118,7 @@ bool AppController::openCompany(const QString &path, bool createDemo)
     companyName_.clear();
     lastError_.clear();
     mailPassword_.clear();
-    undoKind_.clear();
-    undoLabel_.clear();
-    undoDocumentId_ = 0;
-    emit undoChanged();
+    forgetUndo();
     return adoptCompany(openCompanyFile(path, createDemo));
 }
 

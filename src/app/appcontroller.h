@@ -121,6 +121,7 @@ public:
     void documentsModified();
     // The last document change that can be undone: kind "draft" or "posted"; an id of 0 or less clears it.
     void rememberUndo(const QString &kind, qint64 documentId, const QString &label);
+    void forgetUndo();
     // The backup the company asks for when the program quits.
     void backupOnClose() const;
     // Starts the scheduled backup of the housekeeping run beside the window when one is due; true when started.

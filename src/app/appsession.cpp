@@ -107,6 +107,8 @@ void AppController::signOut()
     userLogin_.clear();
     userRole_.clear();
     userId_ = 0;
+    // The next user's undo never reaches this user's change.
+    forgetUndo();
     updateRights();
     emit sessionChanged();
     // The window keeps nothing of the books: the figures, the journal and the open view are read again, refused.

@@ -23,6 +23,14 @@ void AppController::rememberUndo(const QString &kind, qint64 documentId, const Q
     emit undoChanged();
 }
 
+void AppController::forgetUndo()
+{
+    undoKind_.clear();
+    undoLabel_.clear();
+    undoDocumentId_ = 0;
+    emit undoChanged();
+}
+
 QString AppController::undoQuestion() const
 {
     if (undoKind_ != docstatus::Posted)
@@ -51,10 +59,7 @@ bool AppController::undoLast()
     const QString kind = undoKind_;
     const QString label = undoLabel_;
     const qint64 id = undoDocumentId_;
-    undoKind_.clear();
-    undoLabel_.clear();
-    undoDocumentId_ = 0;
-    emit undoChanged();
+    forgetUndo();
     try {
         DocumentService documents(*db_, userName_,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),

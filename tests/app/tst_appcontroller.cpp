@@ -46,6 +46,7 @@ private slots:
     void undoStale_data();
     void undoStale();
     void undoRefusedByRights();
+    void undoForgottenAtSignOut();
 
     void accessibility();
     void fileFolder();
@@ -824,6 +825,29 @@ void TestAppController::undoRefusedByRights()
     QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Нямате право")), qPrintable(b.lastToast()));
     QVERIFY(DocumentRepository(*b.db).load(saved.id));
     QVERIFY(b.app.undoLabel().isEmpty());
+}
+
+// A change is undone only by the user who made it: a sign-out forgets it, so the next user's Ctrl+Z deletes nothing.
+void TestAppController::undoForgottenAtSignOut()
+{
+    Opened b;
+    const OpResult saved = b.service().save(PostBooks::order(QStringLiteral("503"), QStringLiteral("501"), 1000), false);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"),
+           QStringLiteral("Синя река 42"));
+    b.user(QStringLiteral("petar"), QStringLiteral("Петър Петров"), QStringLiteral("chief_accountant"),
+           QStringLiteral("Бяла река 42"));
+    QVERIFY(b.open());
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    b.app.rememberUndo(QStringLiteral("draft"), saved.id, QStringLiteral("МО 1"));
+    QSignalSpy undo(&b.app, &AppController::undoChanged);
+    b.app.signOut();
+    QCOMPARE(undo.size(), 1);
+    QVERIFY(b.app.undoLabel().isEmpty());
+    QCOMPARE(b.app.signIn(QStringLiteral("petar"), QStringLiteral("Бяла река 42")), QString());
+    QVERIFY(b.app.undoLabel().isEmpty());
+    QVERIFY(!b.app.undoLast());
+    QVERIFY(DocumentRepository(*b.db).load(saved.id));
 }
 
 void TestAppController::accessibility()
