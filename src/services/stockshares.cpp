@@ -813,9 +813,10 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     for (const qint64 id : std::as_const(booked))
         bookedIds << QString::number(id);
 
-    // By item and document (an issue, or a credit note of lines standing on one): what the shares give it as the
-    // spread would share them now, less what the carrier and its spread booked to it and what the reversal of those
-    // leaves with goods given back since. The rest its moves carried with their value, which nothing booked.
+    // By item and document (an issue, or a credit note of lines standing on one), and by lot of goods valued lot by
+    // lot: what the shares give it as the spread would share them now, less what the carrier and its spread booked
+    // to it and what the reversal of those leaves with goods given back since. The rest its moves carried with their
+    // value, which nothing booked.
     struct Part {
         StockItem item;
         qint64 lotId = 0;
@@ -829,7 +830,8 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     const auto partOf = [&](qint64 itemId, qint64 documentId, qint64 move, qint64 lot = 0,
                             QString account = {}) -> Part * {
         for (Part &p : parts) {
-            if (p.item.id == itemId && p.documentId == documentId) {
+            const bool byLot = p.item.valuation == stockvaluation::Specific && !p.item.tracking.isEmpty();
+            if (p.item.id == itemId && p.documentId == documentId && (!byLot || p.lotId == lot)) {
                 p.lastMove = std::max(p.lastMove, move);
                 return &p;
             }
@@ -892,17 +894,18 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     };
     // What the carrier and its spread booked: on the moves of the issues, and on those of the credit notes of lines
     // standing that gave back goods of one. Of a note reversed since, its storno took it out again (reverseShares).
-    db.each(QStringLiteral("SELECT a.item_id, %2, -SUM(a.value_cents), MAX(m.id) FROM stock_adjustments a JOIN "
-                           "stock_moves m ON m.id = a.move_id LEFT JOIN documents n ON n.id = m.document_id WHERE "
-                           "a.kind = ? AND a.document_id IN (%1) AND m.document_id IS NOT NULL AND (m.qty_milli < 0 OR "
-                           "(n.storno_of IS NULL AND %3 AND EXISTS (SELECT 1 FROM stock_moves i WHERE i.document_id = "
-                           "n.related_doc_id AND i.item_id = m.item_id AND i.qty_milli < 0))) GROUP BY 1, 2")
+    db.each(QStringLiteral("SELECT a.item_id, %2, -SUM(a.value_cents), MAX(m.id), COALESCE(a.lot_id, m.lot_id, 0) "
+                           "FROM stock_adjustments a JOIN stock_moves m ON m.id = a.move_id LEFT JOIN documents n ON "
+                           "n.id = m.document_id WHERE a.kind = ? AND a.document_id IN (%1) AND m.document_id IS NOT "
+                           "NULL AND (m.qty_milli < 0 OR (n.storno_of IS NULL AND %3 AND EXISTS (SELECT 1 FROM "
+                           "stock_moves i WHERE i.document_id = n.related_doc_id AND i.item_id = m.item_id AND "
+                           "i.qty_milli < 0))) GROUP BY 1, 2, 5")
                 .arg(bookedIds.join(QLatin1Char(',')), reversal::countedAs(QStringLiteral("m.document_id")),
                      reversal::notReversed(QStringLiteral("n.id"))),
             {stockadjust::Landed}, [&](const SqlRow &q) {
                 if (!held(q.integer(0)))
                     return;
-                if (Part *p = partOf(q.integer(0), q.integer(1), q.integer(3)))
+                if (Part *p = partOf(q.integer(0), q.integer(1), q.integer(3), q.integer(4)))
                     p->cents -= q.integer(2);
             });
     // What their reversal leaves with the goods a note of lines standing gave back since.
@@ -917,7 +920,7 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
                                       .toLongLong();
             if (document <= 0)
                 continue;
-            if (Part *p = partOf(st.item.id, document, st.moveId))
+            if (Part *p = partOf(st.item.id, document, st.moveId, st.lotId))
                 p->cents -= st.cents;
         }
     }

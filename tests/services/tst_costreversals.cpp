@@ -127,6 +127,8 @@ class TestCostReversals : public QObject {
 private slots:
     void sequences_data();
     void sequences();
+    void lotsTakeBackTheirShares_data();
+    void lotsTakeBackTheirShares();
     void spreadDocumentReadsReversed();
     void segmentsOfStockLines();
 };
@@ -373,6 +375,96 @@ void TestCostReversals::sequences()
     QFETCH(QString, steps);
     Costs s(method);
     checkSteps(s, watch, steps);
+}
+
+// L valued lot by lot: Д-1 of 10 at 10,00 taken in as lot L1 (6, 60,00) and L2 (4, 40,00); 3 sold from L1 on the
+// 12th (30,00); freight of 10,00 on the 13th spread by value, L1 6,00 and L2 4,00, the 3 sold taking 3,00 of it: L1
+// 3 at 33,00, L2 4 at 44,00; 5 sold on the 14th, 3 from L1 (33,00) and 2 from L2 (22,00). Each unit carried 1,00 of
+// the freight: its storno on the 15th takes 8,00 off the cost of sales and 2,00 off the 2 left in L2, as if it never
+// was (L1 nothing, L2 2 at 20,00), and they are sold on the 16th at that. A note of lines giving 1 of the first sale
+// back to L1, at 10,00 before the freight or at 11,00 after it, leaves 4 in L1 for the second sale and 1 of L2: the
+// storno leaves 3 in L2 at 30,00, the cost 30,00 − 10,00 + 50,00. A first sale of 7 takes L1 and 1 of L2 (70,00)
+// and 7,00 of the freight, L2 3 at 33,00; 2 of them sold after it (22,00); the storno leaves 1 at 10,00, the cost
+// 90,00. Figures: L1 and L2 units/value, 304, the cost.
+void TestCostReversals::lotsTakeBackTheirShares_data()
+{
+    QTest::addColumn<QString>("note"); // when the note of lines is posted: "before" or "after" the freight
+    QTest::addColumn<int>("first");    // units of the first sale and of the second
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("sold");   // after the second sale
+    QTest::addColumn<QString>("undone"); // after the freight's storno
+
+    QTest::newRow("no note") << "" << 3 << 5 << "0/0 2/2200 2200 8800" << "0/0 2/2000 2000 8000";
+    QTest::newRow("a note before the freight")
+        << "before" << 3 << 5 << "0/0 3/3300 3300 7700" << "0/0 3/3000 3000 7000";
+    QTest::newRow("a note after the freight") << "after" << 3 << 5 << "0/0 3/3300 3300 7700" << "0/0 3/3000 3000 7000";
+    QTest::newRow("a first sale of both lots") << "" << 7 << 2 << "0/0 1/1100 1100 9900" << "0/0 1/1000 1000 9000";
+}
+
+void TestCostReversals::lotsTakeBackTheirShares()
+{
+    QFETCH(QString, note);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, sold);
+    QFETCH(QString, undone);
+    Costs s(QStringLiteral("average"));
+    const qint64 l = s.goods(QStringLiteral("L"), QStringLiteral("specific"), QStringLiteral("lot"));
+    const auto check = [](const OpResult &r) {
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.ok();
+    };
+    const OpResult bought = s.goodsInvoice(doctype::PurchaseInvoice, l, QStringLiteral("10"), QStringLiteral("10,00"),
+                                           Day.addDays(1));
+    QVERIFY(check(bought));
+    s.docs[QStringLiteral("D")] = bought.id; // the supplier's numbers follow the documents made
+    const Warehousing wh{s.d(), User};
+    QVERIFY(check(wh.receive(bought.id, l, 6000, Money{6000}, 1, QStringLiteral("L1"), {})));
+    QVERIFY(check(wh.receive(bought.id, l, 4000, Money{4000}, 1, QStringLiteral("L2"), {})));
+    const auto sell = [&](int units, const QDate &date) {
+        return s.goodsInvoice(doctype::SalesInvoice, l, QString::number(units), QStringLiteral("20,00"), date);
+    };
+    const OpResult sale = sell(first, Day.addDays(2));
+    QVERIFY(check(sale));
+    const auto giveBack = [&] {
+        DocLine line;
+        line.itemId = l;
+        line.quantity = Decimal{1'000'000};
+        line.price = Decimal{20'000'000};
+        return s.documents().creditNoteLines(sale.id, note == QLatin1String("before") ? Day.addDays(2) : Day.addDays(3),
+                                             {line}, QStringLiteral("Върната стока"));
+    };
+    if (note == QLatin1String("before"))
+        QVERIFY(check(giveBack()));
+    const OpResult freight =
+        s.single(doctype::PurchaseInvoice, s.supplier, QStringLiteral("304"), QStringLiteral("10,00"), Day.addDays(3));
+    QVERIFY(check(freight));
+    s.docs[QStringLiteral("T")] = freight.id;
+    QVERIFY(check(wh.spreadCosts(freight.id, bought.id, false)));
+    if (note == QLatin1String("after"))
+        QVERIFY(check(giveBack()));
+    QVERIFY(check(sell(second, Day.addDays(4))));
+
+    const auto figures = [&] {
+        QStringList held;
+        for (const char *no : {"L1", "L2"}) {
+            const qint64 lot = s.count(QStringLiteral("SELECT id FROM stock_lots WHERE item_id = ? AND lot_no = ?"),
+                                       {l, QString::fromLatin1(no)});
+            held << QStringLiteral("%1/%2")
+                        .arg(s.service().onHand(l, Costs::End, 0, lot) / 1000)
+                        .arg(s.service().bookValue(l, Costs::End, lot));
+        }
+        [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), Costs::End), s.figure(QStringLiteral("304"))); }();
+        return held.join(QLatin1Char(' '))
+            + QStringLiteral(" %1 %2").arg(s.figure(QStringLiteral("304"))).arg(s.costOfSales());
+    };
+    QCOMPARE(figures(), sold);
+    QVERIFY(check(s.stornoAsked(freight.id, Day.addDays(5))));
+    QCOMPARE(figures(), undone);
+    // What is left of L2 goes at the value the storno left it.
+    QVERIFY(check(sell(10 - first - second + (note.isEmpty() ? 0 : 1), Day.addDays(6))));
+    QCOMPARE(figures(), QStringLiteral("0/0 0/0 0 10000"));
 }
 
 // The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
