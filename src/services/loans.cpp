@@ -29,6 +29,9 @@ const QString Right = rights::BankEnter;
 const QString NoRecord = QStringLiteral("Няма такъв запис.");
 const QString RateRange = QStringLiteral("Годишната лихва е от 0 до 100 %.");
 constexpr qint64 MaxRate = 100000000;
+// A schedule whose interest or payments pass 64 bits: dates centuries apart on a large principal.
+const QString PlanTooLarge = QStringLiteral("Погасителният план не може да се пресметне: сумите му излизат извън "
+                                            "обхвата на числата. Проверете главницата, лихвата и датите.");
 
 const QString LoanColumns = QStringLiteral(
     "id, kind, name, COALESCE(partner_id, 0), principal_cents, rate_micros, start_date, first_due, instalments, "
@@ -244,6 +247,8 @@ OpResult LoanService::save(const Loan &loan) const
             return fail(QStringLiteral("Изберете вид, начин на погасяване и база за лихвата."));
         if (loan.principal.cents <= 0)
             return fail(QStringLiteral("Въведете главницата."));
+        if (!withinAmountBound(loan.principal.cents))
+            return fail(amountBoundRefusal(loan.principal));
         if (loan.rate.micros < 0 || loan.rate.micros > MaxRate)
             return fail(RateRange);
         if (loan.instalments < 1 || loan.instalments > 600)
@@ -321,7 +326,7 @@ OpResult LoanService::save(const Loan &loan) const
                             countOf(loan.instalments, QStringLiteral("вноска"), QStringLiteral("вноски"))),
                    QStringLiteral("loan"), id);
         return OpResult{id, {}};
-    });
+    }, {Transaction::Begin::Immediate, PlanTooLarge});
 }
 
 void LoanService::writeSchedule(qint64 loanId, const Loan &loan) const
@@ -611,7 +616,7 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
                    QStringLiteral("Нова лихва %1 % по „%2“ от вноска %3").arg(rate.toString(), loan->name, QString::number(from)),
                    QStringLiteral("loan"), loanId);
         return OpResult{loanId, {}};
-    });
+    }, {Transaction::Begin::Immediate, PlanTooLarge});
 }
 
 namespace {

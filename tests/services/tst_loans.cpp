@@ -85,6 +85,8 @@ private slots:
     void schedules();
     void refusals_data();
     void refusals();
+    void principalWithinTheBound_data();
+    void principalWithinTheBound();
     void accountsOfItsSide_data();
     void accountsOfItsSide();
     void storedContractOnTheWrongSide();
@@ -206,6 +208,72 @@ void TestLoans::refusals()
         QCOMPARE(b.loans().schedule(r.id).size(), l.instalments);
         QCOMPARE(b.loans().schedule(r.id).last().balance, Money{});
     }
+}
+
+void TestLoans::principalWithinTheBound_data()
+{
+    QTest::addColumn<qint64>("principal");
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QString>("error");
+    const QString plan = QStringLiteral("Погасителният план не може да се пресметне: сумите му излизат извън обхвата "
+                                        "на числата. Проверете главницата, лихвата и датите.");
+    // 31 days × 5 000 000 000 000 000 000 cents pass 64 bits.
+    QTest::newRow("50 000 000 000 000 000,00 by days")
+        << qint64(5'000'000'000'000'000'000) << "act365" << "linear" << 12 << QDate(2027, 1, 1) << QDate(2027, 2, 1)
+        << amountBoundRefusal(Money{5'000'000'000'000'000'000});
+    // One annuity instalment is the principal and 5 % / 12 of it: past 64 bits.
+    QTest::newRow("92 000 000 000 000 000,00 in one annuity")
+        << qint64(9'200'000'000'000'000'000) << "month" << "annuity" << 1 << QDate(2027, 1, 1) << QDate(2027, 2, 1)
+        << amountBoundRefusal(Money{9'200'000'000'000'000'000});
+    QTest::newRow("a cent past the bound") << qint64(10'000'000'000'000) << "month" << "linear" << 12
+                                           << QDate(2027, 1, 1) << QDate(2027, 2, 1)
+                                           << amountBoundRefusal(Money{10'000'000'000'000});
+    QTest::newRow("the bound by days") << qint64(9'999'999'999'999) << "act365" << "linear" << 12 << QDate(2027, 1, 1)
+                                       << QDate(2027, 2, 1) << "";
+    // 2 921 940 days × 9 999 999 999 999 cents pass 64 bits.
+    QTest::newRow("the bound over eight thousand years") << qint64(9'999'999'999'999) << "act360" << "linear" << 1
+                                                         << QDate(1000, 1, 1) << QDate(9000, 1, 1) << plan;
+}
+
+// A principal past the amount bound is refused before its schedule is worked out, and a schedule whose figures pass
+// 64 bits is refused instead of breaking the save.
+void TestLoans::principalWithinTheBound()
+{
+    QFETCH(qint64, principal);
+    QFETCH(QString, basis);
+    QFETCH(QString, method);
+    QFETCH(int, count);
+    QFETCH(QDate, start);
+    QFETCH(QDate, first);
+    QFETCH(QString, error);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.principal = Money{principal};
+    l.rate = Decimal{5000000};
+    l.dayBasis = basis;
+    l.method = method;
+    l.instalments = count;
+    l.start = start;
+    l.firstDue = first;
+    const QString before = tuvel::test::snapshot(*b.db);
+    const OpResult r = b.loans().save(l);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+        return;
+    }
+    // 99 999 999 999,99 × 5 % × 31 / 365 = 424 657 534,2465… → 424 657 534,25 for January; 12 parts of
+    // 8 333 333 333,33 and the last one 8 333 333 333,36.
+    const QList<LoanRow> rows = b.loans().schedule(r.id);
+    QCOMPARE(rows.size(), 12);
+    QCOMPARE(rows.first().interest.cents, qint64(42'465'753'425));
+    QCOMPARE(rows.first().principal.cents, qint64(833'333'333'333));
+    QCOMPARE(rows.last().principal.cents, qint64(833'333'333'336));
+    QCOMPARE(rows.last().balance, Money{});
 }
 
 void TestLoans::accountsOfItsSide_data()
