@@ -227,7 +227,7 @@ int LoanService::basisOf(const QString &basis)
     return basis == loanbasis::Act365 ? 2 : 0;
 }
 
-OpResult LoanService::save(const Loan &loan) const
+OpResult LoanService::save(const Loan &loan, const QDate &day) const
 {
     return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
@@ -274,19 +274,30 @@ OpResult LoanService::save(const Loan &loan) const
             if (!foreign.isEmpty())
                 return fail(foreign);
         }
+        // Stopped now, the contract is stopped on the day; stopped before, it keeps its day (none in an older file);
+        // running, it has none.
+        QVariant stoppedOn;
+        if (!loan.active && before && !before->active) {
+            stoppedOn = db_.scalar(QStringLiteral("SELECT stopped_on FROM loans WHERE id = ?"), {loan.id});
+        } else if (!loan.active) {
+            if (!day.isValid())
+                return fail(QStringLiteral("Въведете датата, от която договорът е спрян."));
+            stoppedOn = isoDate(day);
+        }
 
         const QString note = loan.note.simplified();
         const QVariantList values = {loan.kind, name, idOrNull(loan.partnerId), loan.principal.cents,
                                      loan.rate.micros, isoDate(loan.start), isoDate(loan.firstDue), loan.instalments,
                                      loan.method, loan.dayBasis, loan.principalAccount, loan.interestAccount,
-                                     idOrNull(loan.cashAccountId), loan.active ? 1 : 0, textNotNull(note)};
+                                     idOrNull(loan.cashAccountId), loan.active ? 1 : 0, textNotNull(note),
+                                     stoppedOn};
         const bool isNew = loan.id < 1;
         qint64 id = loan.id;
         if (isNew) {
             id = db_.exec(QStringLiteral("INSERT INTO loans (kind, name, partner_id, principal_cents, rate_micros, "
                                          "start_date, first_due, instalments, method, day_basis, principal_account, "
-                                         "interest_account, cash_account_id, active, note) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                         "interest_account, cash_account_id, active, note, stopped_on) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           values)
                      .lastInsertId()
                      .toLongLong();
@@ -314,7 +325,7 @@ OpResult LoanService::save(const Loan &loan) const
             db_.exec(QStringLiteral("UPDATE loans SET kind = ?, name = ?, partner_id = ?, principal_cents = ?, "
                                     "rate_micros = ?, start_date = ?, first_due = ?, instalments = ?, method = ?, "
                                     "day_basis = ?, principal_account = ?, interest_account = ?, cash_account_id = ?, "
-                                    "active = ?, note = ? WHERE id = ?"),
+                                    "active = ?, note = ?, stopped_on = ? WHERE id = ?"),
                      values + QVariantList{id});
             if (changed)
                 writeSchedule(id, loan);
@@ -443,16 +454,18 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
             .arg(QLatin1String(id), QLatin1String(when),
                  reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?3")));
     };
+    // Running at the end of the date: a contract stopped on a later day was still running then.
+    const QString running = QStringLiteral("(l.active = 1 OR l.stopped_on > ?3)");
     const bool debts = side == LoanSide::Debts;
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND CASE WHEN l.active = 1 "
+        QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND CASE WHEN %6 "
                        "THEN NOT %1 ELSE %2 END THEN s.principal_cents ELSE 0 END), 0) FROM loans l "
                        "LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE l.principal_account = ?4 "
                        "AND l.kind IN (?5, ?6) AND ((l.kind = ?7 AND l.start_date <= ?3) OR %3 OR (l.drawdown_doc_id "
                        "IS NULL AND EXISTS (SELECT 1 FROM loan_schedule r WHERE r.loan_id = l.id AND %5))) "
-                       "AND (l.active = 1 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
+                       "AND (%6 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
             .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
-                 posted("p.document_id", ">"), posted("r.document_id", "<=")),
+                 posted("p.document_id", ">"), posted("r.document_id", "<="), running),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
          debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Given, loankind::Lease});
     if (!q.next() || q.value(0).toLongLong() == 0)

@@ -43,7 +43,8 @@ class LoanService {
 public:
     LoanService(const Database &db, QString user);
 
-    OpResult save(const Loan &loan) const;
+    // Saves the contract; one stopped by this save is stopped on `day`, the working date.
+    OpResult save(const Loan &loan, const QDate &day) const;
     std::optional<Loan> load(qint64 id) const;
     QList<Loan> list(bool activeOnly) const;
     OpResult remove(qint64 id) const;
@@ -58,8 +59,9 @@ public:
     // The principal that the debts (credits taken, leases) or the claims (loans given) on the account still owe
     // after the horizon by their schedules, as they stood at the end of the date: a credit or a loan from its
     // drawdown document, posted by the date (one carried in without it from its first instalment paid), a lease
-    // from its start; rows paid by the date left out, and of a stopped contract every row but those paid after the
-    // date. None when no such contract is on the account.
+    // from its start; rows paid by the date left out, and of a contract stopped by the date every row but those paid
+    // after it: one stopped on a later day counts as running, one stopped with no day kept as stopped at every date.
+    // None when no such contract is on the account.
     std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon,
                                            LoanSide side = LoanSide::Debts) const;
     // The ledger lines of the days from..to that move a lease's principal, by their pair of accounts as the lines

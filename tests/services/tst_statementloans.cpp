@@ -54,7 +54,7 @@ struct LoanYear : PaymentBooks {
                  QStringLiteral("БИ"));
         Loan stopped = *loans().load(c);
         stopped.active = false;
-        check(loans().save(stopped));
+        check(loans().save(stopped, QDate(2026, 9, 30)));
 
         const qint64 e = contract(QStringLiteral("lease"), "Д", 1400000, "2026-04-01", "2026-05-01", 28);
         document(QDate(2026, 4, 1), {line(QStringLiteral("205"), QStringLiteral("152"), 1400000)});
@@ -71,10 +71,11 @@ struct LoanYear : PaymentBooks {
 
     LoanService loans() const { return LoanService{d(), Actor}; }
 
-    static void check(const OpResult &r)
+    static const OpResult &check(const OpResult &r)
     {
         if (!r.ok())
             qFatal("%s", qPrintable(r.error));
+        return r;
     }
 
     qint64 contract(const QString &kind, const char *name, qint64 cents, const char *start, const char *first,
@@ -91,7 +92,7 @@ struct LoanYear : PaymentBooks {
         l.method = QString::fromLatin1(method);
         l.principalAccount = QString::fromLatin1(account);
         l.interestAccount = QString::fromLatin1(interest);
-        const OpResult r = loans().save(l);
+        const OpResult r = loans().save(l, l.start);
         check(r);
         return r.id;
     }
@@ -102,6 +103,57 @@ struct LoanYear : PaymentBooks {
         const QList<LoanRow> rows = loans().schedule(loan);
         for (int i = 0; i < count; ++i)
             check(loans().pay(rows.at(i).id, QDate(), std::nullopt, true));
+    }
+
+    StatementForms forms() const { return StatementForms{d(), Actor, false}; }
+};
+
+// A, credit on 152 at no interest: 36 000,00 drawn 01.07.2026, 36 monthly instalments of 1 000,00 from 01.08.2026;
+// those of August to December 2026 paid (31 000,00 owed at 31.12.2026: the twelve of 2027 within a year, the
+// nineteen from 01.01.2028 after it), those of January and February 2027 too; the 29 000,00 left repaid on
+// 15.03.2027 by a bank document of its own, and A stopped on that day. 2027 opens with 2026's closing balances.
+struct StoppedCredit : PaymentBooks {
+    qint64 a = 0;
+
+    StoppedCredit()
+    {
+        account(QStringLiteral("10"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("101"), QStringLiteral("passive"), QStringLiteral("10"));
+        account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
+        account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
+        opening(QStringLiteral("503"), 2026, 0, 5000000);
+        opening(QStringLiteral("101"), 2026, 0, -5000000);
+        opening(QStringLiteral("503"), 2027, 0, 5000000 + 3600000 - 500000);
+        opening(QStringLiteral("152"), 2027, 0, -3100000);
+        opening(QStringLiteral("101"), 2027, 0, -5000000);
+        Loan l;
+        l.name = QStringLiteral("А");
+        l.principal = Money{3600000};
+        l.start = QDate(2026, 7, 1);
+        l.firstDue = QDate(2026, 8, 1);
+        l.instalments = 36;
+        l.method = QStringLiteral("linear");
+        l.principalAccount = QStringLiteral("152");
+        l.interestAccount = QStringLiteral("622");
+        a = LoanYear::check(loans().save(l, l.start)).id;
+        LoanYear::check(loans().drawdown(a, QDate(2026, 7, 1), true));
+        const QList<LoanRow> rows = loans().schedule(a);
+        for (int i = 0; i < 7; ++i)
+            LoanYear::check(loans().pay(rows.at(i).id, QDate(), std::nullopt, true));
+        document(QDate(2027, 3, 15), {line(QStringLiteral("152"), QStringLiteral("503"), 2900000)}, 0, true,
+                 QStringLiteral("БИ"));
+        setActive(false, QDate(2027, 3, 15));
+    }
+
+    LoanService loans() const { return LoanService{d(), Actor}; }
+
+    // Saved running or stopped on the working date `day`.
+    void setActive(bool active, const QDate &day) const
+    {
+        Loan l = *loans().load(a);
+        l.active = active;
+        LoanYear::check(loans().save(l, day));
     }
 
     StatementForms forms() const { return StatementForms{d(), Actor, false}; }
@@ -205,6 +257,64 @@ private slots:
         const CashFlowLine *financing = cf.line(QStringLiteral("61550"));
         QCOMPARE((financing->inflow - financing->outflow).cents, 2900000 - 1600000 - 350000);
         QCOMPARE(cf.line(QStringLiteral("61580"))->inflow.cents, 5000000 + 880000 - 900000 + 70000);
+    }
+
+    void stoppedCredit_data()
+    {
+        // "dated"; "undated", a file from before the stop's day was kept; "saved again" stopped on 01.06.2027;
+        // "taken up" again on 01.06.2027
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("day");   // the stop's day kept
+        QTest::addColumn<int>("year");      // of the balance sheet
+        QTest::addColumn<bool>("previous"); // its comparative column, else its current one
+        QTest::addColumn<qint64>("within"); // 07201
+        QTest::addColumn<qint64>("after");  // 07202
+        QTest::addColumn<qint64>("later");  // A's principal after a year at the column's date; -1 none
+        QTest::newRow("2027's comparative, as 2026's sheet was filed")
+            << "dated" << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
+        QTest::newRow("2026's own sheet")
+            << "dated" << "2027-03-15" << 2026 << false << qint64(1200000) << qint64(1900000) << qint64(1900000);
+        QTest::newRow("31.12.2027, after the stop: nothing owed")
+            << "dated" << "2027-03-15" << 2027 << false << qint64(0) << qint64(0) << qint64(-1);
+        // Without its day a stopped contract counts at every date by the rows paid after it: none after 31.12.2026
+        // falls due after 2027, and A's 31 000,00 stand within a year.
+        QTest::newRow("a file without the stop's day")
+            << "undated" << "" << 2027 << true << qint64(3100000) << qint64(0) << qint64(0);
+        QTest::newRow("saved again while stopped: the day stays")
+            << "saved again" << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
+        // Running again, A owes by its schedule at 31.12.2027 the seven from 01.01.2029, though 152 stands at nothing.
+        QTest::newRow("taken up again")
+            << "taken up" << "" << 2027 << false << qint64(0) << qint64(0) << qint64(700000);
+    }
+
+    // A contract stopped later counts at an earlier date as a running one: the comparative column keeps the split
+    // the year's own balance sheet had.
+    void stoppedCredit()
+    {
+        QFETCH(QString, stop);
+        QFETCH(QString, day);
+        QFETCH(int, year);
+        QFETCH(bool, previous);
+        QFETCH(qint64, within);
+        QFETCH(qint64, after);
+        QFETCH(qint64, later);
+        StoppedCredit books;
+        if (stop == QLatin1String("undated"))
+            books.db->exec(QStringLiteral("UPDATE loans SET stopped_on = NULL"));
+        else if (stop != QLatin1String("dated"))
+            books.setActive(stop == QLatin1String("taken up"), QDate(2027, 6, 1));
+        QCOMPARE(books.db->scalar(QStringLiteral("SELECT COALESCE(stopped_on, '') FROM loans")).toString(), day);
+        const FormStatement bs = books.forms().balanceSheet(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
+        const auto line = [&](const char *code) {
+            const QString c = QString::fromLatin1(code);
+            return (previous ? bs.previous(c) : bs.amount(c)).cents;
+        };
+        QCOMPARE(line("07201"), within);
+        QCOMPARE(line("07202"), after);
+        const QDate date(previous ? year - 1 : year, 12, 31);
+        const std::optional<Money> owed =
+            books.loans().principalDueAfter(QStringLiteral("152"), date, date.addYears(1));
+        QCOMPARE(owed ? owed->cents : qint64(-1), later);
     }
 
     // The balance sheet adds up, and a company that keeps no loan given on group 22 sees it as before.

@@ -46,7 +46,7 @@ struct LoanViewBooks : PaymentBooks {
         const bool debt = loankind::isDebt(kind);
         l.principalAccount = debt ? QStringLiteral("152") : QStringLiteral("281");
         l.interestAccount = debt ? QStringLiteral("622") : QStringLiteral("722");
-        return LoanService(d(), Actor).save(l).id;
+        return LoanService(d(), Actor).save(l, l.start).id;
     }
     // „Застраховка“ 1 200,00 over 2026, 281 → 602.
     qint64 insurance() const

@@ -168,7 +168,7 @@ QVariantMap loanSubmit(const Env &env, const QString &arg, const QVariantMap &va
     loan.principalAccount = text(values, QStringLiteral("principalAccount"));
     loan.interestAccount = text(values, QStringLiteral("interestAccount"));
     loan.active = flag(values, QStringLiteral("active"));
-    const OpResult r = service.save(loan);
+    const OpResult r = service.save(loan, env.workingDate());
     return done(env, r, QStringLiteral("„%1“ е записан с погасителния си план.").arg(loan.name.simplified()),
                 r.ok() ? QStringLiteral("bank.ln:%1").arg(r.id) : QString());
 }
