@@ -139,7 +139,9 @@ void stockChecks(const ClosingService &s, Lines &out, const QDate &last, bool ne
 void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
 {
     const QList<FxPosition> positions = CurrencyService(s.db, s.user).positions(last);
-    if (positions.isEmpty())
+    // A payment or note dated after the month of an item open at its end leaves the item out of its revaluation.
+    const QString changedAfter = CurrencyService(s.db, s.user).changedAfter(last);
+    if (positions.isEmpty() && changedAfter.isEmpty())
         return;
     bool missing = false;
     QStringList unrevalued;
@@ -163,7 +165,9 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
                              : QStringLiteral("Без наличност във валутата, не се преоценява: %1")
                                    .arg(unrevalued.join(QStringLiteral(", ")));
     const auto with = [&](const QString &detail) { return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left; };
-    if (missing)
+    if (!changedAfter.isEmpty())
+        out.add(title, ClosingCheck::Warn, with(changedAfter), label, go);
+    else if (missing)
         out.add(title, ClosingCheck::Warn,
                 with(QStringLiteral("Няма курс към края на месеца")
                      + (stale.isEmpty() ? QString() : QStringLiteral(" · ") + stale)),

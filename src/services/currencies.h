@@ -98,8 +98,12 @@ public:
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id. A position that is not revalued is left
     // out; with nothing else to book the refusal names it. Refused, before anything is written, when a position
-    // revalued has no rate on or before the date, or on a month's last day no closing rate (see rateRefusal).
+    // revalued has no rate on or before the date, or on a month's last day no closing rate (see rateRefusal), and
+    // while an item is changed after the date (see changedAfter).
     OpResult revalue(const QDate &date, bool post) const;
+    // Why no revaluation can be made as of the date: a payment, set-off, write-off or note dated after it, of an item
+    // in a currency that stood open on the day, which its value of the day would leave out. Empty when none is.
+    QString changedAfter(const QDate &date) const;
     // The day of the closing rate as of the date: the latest day on or before it that the central bank publishes
     // rates (its rate stands for the weekends and holidays after it).
     static QDate closingRateDay(const QDate &date);

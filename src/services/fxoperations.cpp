@@ -119,18 +119,31 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
     return line;
 }
 
-// The latest standing payment or note of the item dated after the revaluation's day and made after its draft: a
-// revaluation made again would count it as done on that day and revalue only what it left. A note is one of lines
-// (a supplier's, and the protocol of a supplier's note to a protocol among them) or of the whole invoice. Reversed,
-// a note that leaves the item open in its currency is entered again once the revaluation is posted; one that closes
-// it would then be refused, so the revaluation is made again without the item. Empty if none.
-QString paidAfterDay(const Database &db, const Document &revaluation, const OpenItem &item)
+// The latest standing payment or note of the item dated after the revaluation's day: a revaluation would count it
+// as done on that day and revalue only what it left. Of a revaluation's draft (`draft`), those made after it; of a
+// revaluation made now (`draft` 0), all but those posted after a standing revaluation of the day that found the item,
+// which took its value of the day. A note is one of lines (a supplier's, and the protocol of a supplier's note to a
+// protocol among them) or of the whole invoice. Reversed, a note that leaves the item open in its currency is entered
+// again once the revaluation is posted; one that closes it would then be refused, so the revaluation is made again
+// without the item: of a revaluation made now, such a note refuses nothing. Empty if none.
+QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const OpenItem &item)
 {
     const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
                                           : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
-    const QString later = QStringLiteral(" AND d.status = ? AND d.doc_date > ? AND d.id > ? AND ")
+    QString later = QStringLiteral(" AND d.status = ? AND d.doc_date > ? AND d.id > ? AND ")
         + reversal::notReversed(QStringLiteral("d.id"));
-    const QVariantList laterValues{docstatus::Posted, isoDate(revaluation.date), revaluation.id};
+    QVariantList laterValues{docstatus::Posted, isoDate(day), draft};
+    if (draft == 0) {
+        later += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM documents r0 WHERE r0.status = ? AND r0.doc_date = ? "
+                                "AND r0.storno_of IS NULL AND r0.posting_seq < d.posting_seq AND (r0.id IN (SELECT "
+                                "document_id FROM fx_revaluations) OR (r0.type_code = ? AND r0.basis = ?)) AND ")
+            + reversal::notReversed(QStringLiteral("r0.id"))
+            + (item.docId > 0 ? QStringLiteral(" AND (SELECT posting_seq FROM documents WHERE id = ?) < r0.posting_seq)")
+                              : QStringLiteral(")"));
+        laterValues << docstatus::Posted << isoDate(day) << doctype::Memorial << CurrencyService::revaluationBasis(day);
+        if (item.docId > 0)
+            laterValues << item.docId;
+    }
     const QString columns = QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.posting_seq, ");
     QVariantList values = QVariantList{item.docId > 0 ? item.docId : item.itemId} + laterValues;
     QString sql = columns
@@ -151,15 +164,19 @@ QString paidAfterDay(const Database &db, const Document &revaluation, const Open
     Document change;
     change.typeCode = q.value(0).toString();
     change.number = q.value(1).toString();
-    const QString named = QStringLiteral("След като преоценката е направена, %1 се промени с %2 от %3, след датата на "
-                                         "преоценката. ")
-                              .arg(item.reference(), change.reference(), dateText(fromIsoDate(q.value(2).toString())));
+    const QString named = (draft > 0 ? QStringLiteral("След като преоценката е направена, %1") : QStringLiteral("%1"))
+                              .arg(item.reference())
+        + QStringLiteral(" се промени с %1 от %2, след датата на преоценката. ")
+              .arg(change.reference(), dateText(fromIsoDate(q.value(2).toString())));
     const bool closed = item.reversed || (item.fxAmount - item.fxPaid).cents <= 0;
-    if (q.value(4).toInt() == 1 && closed)
+    if (q.value(4).toInt() == 1 && closed) {
+        if (draft == 0)
+            return {};
         return named
             + QStringLiteral("%1 закрива %2 и не се въвежда отново върху преоценката: изтрийте черновата от "
                              "„Операции“ и направете преоценката отново.")
                   .arg(change.reference(), item.reference());
+    }
     return named
         + QStringLiteral("Сторнирайте първо %1, осчетоводете преоценката и въведете %1 отново.").arg(change.reference());
 }
@@ -329,7 +346,8 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
             open ? eurFromCurrency(item->fxAmount - item->fxPaid, r.rate) - (item->amount - item->paid) : Money{};
         if (now == r.amount)
             continue;
-        if (const QString later = item ? paidAfterDay(context.database, doc, *item) : QString(); !later.isEmpty())
+        if (const QString later = item ? paidAfterDay(context.database, doc.date, doc.id, *item) : QString();
+            !later.isEmpty())
             return later;
         return QStringLiteral("След като преоценката е направена, %1 се промени (плащане, известие или сторно): "
                               "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "
@@ -399,6 +417,20 @@ OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 
         DocumentService documents(db_, user_, PostingAccounts{});
         return documents.saveLines(input, lines, post);
     });
+}
+
+QString CurrencyService::changedAfter(const QDate &date) const
+{
+    const SettlementService settlements{db_};
+    for (const SettlementSide side : {SettlementSide::Receivable, SettlementSide::Payable}) {
+        for (const OpenItem &item : settlements.items(side, false)) {
+            if (item.currency.isEmpty() || item.reversed || !item.docDate.isValid() || item.docDate > date)
+                continue;
+            if (const QString later = paidAfterDay(db_, date, 0, item); !later.isEmpty())
+                return later;
+        }
+    }
+    return {};
 }
 
 QString CurrencyService::euroLineOn(const CashAccount &account, const QDate &date) const
@@ -577,6 +609,8 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
                                              "преди преоценката.")
                             : QStringLiteral("Има отписване във валута в чернова. Осчетоводете го или го изтрийте "
                                              "преди преоценката."));
+        if (const QString later = changedAfter(date); !later.isEmpty())
+            return fail(later);
         const QList<FxPosition> list = positions(date);
         // One position without its rate stops all of it.
         if (const QString refusal = rateRefusal(list, date); !refusal.isEmpty())

@@ -134,6 +134,8 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     }
     const QString lastText = dateText(last);
     const qint64 revaluationDraft = revaluationDraftOf(last);
+    // A payment or note dated after the day of an item open on it stops the revaluation as it stops the step.
+    const QString changedAfter = revaluationDraft > 0 ? QString() : CurrencyService(db_, user_).changedAfter(last);
     // The accounts left out are told beside the state of the other positions, never in its place.
     const QString left = unknown == 0 ? QString()
                                       : QStringLiteral("%1 във валута без известна наличност във валутата")
@@ -156,6 +158,9 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             with(QStringLiteral("няма курс към %1 за %2")
                      .arg(lastText)
                      .arg(countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции")))),
+            QStringLiteral("rep.fx"), revaluation);
+    else if (!changedAfter.isEmpty())
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"), with(changedAfter),
             QStringLiteral("rep.fx"), revaluation);
     else if (differing > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
@@ -258,9 +263,13 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
         };
         for (const MonthStep &step : steps(year, month)) {
             if (step.state != QLatin1String("pending")) {
-                // A revaluation waiting for a rate is not made, and is told so.
+                // A revaluation waiting for a rate, or stopped by a change dated after the month, is not made, and
+                // is told so.
                 if (step.key == QLatin1String("revaluation") && step.state == QLatin1String("blocked")) {
-                    if (const QString refusal = rateRefusal(year, month); !refusal.isEmpty()) {
+                    QString refusal = rateRefusal(year, month);
+                    if (refusal.isEmpty())
+                        refusal = CurrencyService(db_, user_).changedAfter(last);
+                    if (!refusal.isEmpty()) {
                         anyPending = true;
                         failed(step, refusal);
                     }

@@ -3,6 +3,9 @@
 
 #include "openfixture.h"
 
+#include "services/closing.h"
+#include "services/monthend.h"
+
 #include <functional>
 
 using namespace tuvel;
@@ -100,6 +103,25 @@ void TestFxRevaluationChecks::refusals_data()
     // A debit note is an item of its own: on 02.12 it adds 512,82 beside ФА 1, whose 45,79 still holds.
     QTest::newRow("posting of a revaluation's draft after a debit note dated after its day")
         << "draft, debit noted after the day" << "" << QStringList{"after 411=158425 724=-4579"};
+    // ФА 1 of 1 000,00 USD (an export at 0 %) on 10.12 at 1,10 is 909,09 EUR. Paid in full on 12.01.2027 at 1,08
+    // (925,93: 16,84 on 724) before the revaluation as of 31.12 at 1,05, it is closed, and the revaluation would leave
+    // out the 952,38 − 909,09 = 43,29 of December. The payment reversed, ФА 1 revalued (43,29 on 724) and paid again
+    // at 1,08 from 952,38: 26,45 on 624.
+    const QString paidAfter = QStringLiteral("ФА 1 се промени с БИ 1 от 12.01.2027, след датата на преоценката. "
+                                             "Сторнирайте първо БИ 1, осчетоводете преоценката и въведете БИ 1 отново.");
+    QTest::newRow("revaluation after a payment dated after its day")
+        << "paid after the day, full" << paidAfter
+        << QStringList{"before 411=0 724=-1684 624=0", "after 411=0 724=-4329 624=2645"};
+    // 400,00 USD paid on 12.01 at 1,08: 370,37 for 363,64 carried, 6,73 on 724, and 545,45 left for 600,00 USD, which
+    // alone would be revalued: 571,43 − 545,45 = 25,98 in place of 43,29. Reversed, revalued (43,29) and paid again:
+    // 380,95 carried, 10,58 on 624, and 571,43 left for the 600,00 USD.
+    QTest::newRow("month-end revaluation after a part payment dated after its day")
+        << "paid after the day, part, month-end" << QStringLiteral("Преоценка на валутните позиции: ") + paidAfter
+        << QStringList{"before 411=54545 724=-673 624=0", "after 411=57143 724=-4329 624=1058"};
+    // 400,00 USD paid on 31.12 itself at 1,05: 380,95 for 363,64 carried, 17,31 on 724; the 600,00 USD left, 545,45,
+    // are 571,43: 25,98 more, 43,29 in all.
+    QTest::newRow("revaluation after a part payment on its day")
+        << "paid on the day, part" << "" << QStringList{"after 411=57143 724=-4329 624=0"};
 }
 
 void TestFxRevaluationChecks::refusals()
@@ -165,6 +187,37 @@ void TestFxRevaluationChecks::refusals()
             memorial.basis = CurrencyService::revaluationBasis(end);
             ok(s.saveLines(memorial, {OpenBooks::line(QStringLiteral("504"), QStringLiteral("724"), 3816)}, true));
             step = [&, draft] { return s.post(draft); };
+        }
+    } else if (scenario.startsWith(QLatin1String("paid"))) {
+        const QDate yearEnd(2026, 12, 31);
+        const QDate january(2027, 1, 12);
+        ok(b.currencies().setRate(QStringLiteral("USD"), yearEnd, Decimal{1'050'000}));
+        // An export at 0 %: the invoice is its 1 000,00 USD.
+        DocumentInput sale = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100000);
+        sale.date = QDate(2026, 12, 10);
+        sale.posting.vatRate = Decimal{0};
+        sale.extras.currency = QStringLiteral("USD");
+        sale.extras.fxRate = Decimal{1'100'000};
+        const QString key = QStringLiteral("doc:%1").arg(ok(s.save(sale, true)));
+        const Money paid{scenario.contains(QLatin1String("full")) ? 100000 : 40000};
+        const auto pay = [&, key, usd, paid](const QDate &on, qint64 rate) {
+            return b.currencies().pay(key, on, usd, paid, Decimal{rate}, true, std::nullopt);
+        };
+        const bool monthEnd = scenario.endsWith(QLatin1String("month-end"));
+        const auto revalue = [&, yearEnd, monthEnd] {
+            return monthEnd ? MonthEndService(*b.db, QStringLiteral("Иван Петров")).run(2026, 12, true)
+                            : b.currencies().revalue(yearEnd, true);
+        };
+        step = revalue;
+        if (scenario.startsWith(QLatin1String("paid on the day"))) {
+            ok(pay(yearEnd, 1'050'000));
+        } else {
+            const qint64 first = ok(pay(january, 1'080'000));
+            wayOut = [&, first, january, pay, revalue] {
+                ok(s.storno(first, january));
+                ok(revalue());
+                return pay(january, 1'080'000);
+            };
         }
     } else if (scenario == QLatin1String("storno, later at the rate")) {
         const QDate octoberEnd(2026, 10, 31);
@@ -271,6 +324,18 @@ void TestFxRevaluationChecks::refusals()
         QCOMPARE(b.content(), before); // a refusal leaves nothing behind
     QCOMPARE(b.broken(), QString());
     QCOMPARE(measure(figures.value(0)), figures.value(0));
+    if (scenario.startsWith(QLatin1String("paid after"))) {
+        // The month's step and its checklist tell the same refusal.
+        const QString refusal = QString(error).remove(QStringLiteral("Преоценка на валутните позиции: "));
+        const MonthStep month = MonthEndService(*b.db, QStringLiteral("Иван Петров")).steps(2026, 12).last();
+        QCOMPARE(month.state + QLatin1Char(':') + month.detail, QStringLiteral("blocked:") + refusal);
+        QString checked;
+        for (const ClosingCheck &c : ClosingService{*b.db, QStringLiteral("Иван Петров")}.checklist(2026, 12).checks) {
+            if (c.title == QStringLiteral("Валутните позиции са преоценени"))
+                checked = (c.state == ClosingCheck::Ok ? QStringLiteral("ok:") : QStringLiteral("warn:")) + c.detail;
+        }
+        QCOMPARE(checked, QStringLiteral("warn:") + refusal);
+    }
     if (figures.size() > 1) {
         const OpResult after = wayOut();
         QVERIFY2(after.ok(), qPrintable(after.error));
