@@ -22,6 +22,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace tuvel {
@@ -124,6 +126,12 @@ LowPoint lowestFrom(const Database &db, const QString &code, const QDate &date, 
                 }
             });
     return low;
+}
+
+// The refusal of a register that would not hold enough on the day; `held` says what it would hold and why.
+QString notEnough(const CashAccount &reg, const QDate &day, const QString &held)
+{
+    return QStringLiteral("%1 няма достатъчна наличност към %2: %3").arg(reg.name, dateText(day), held);
 }
 
 // A negative amount on a side (a red storno) moves the money the other way.
@@ -576,15 +584,42 @@ QString CashAccountService::cashProblem(const Document &doc) const
                            CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date), reg.currency);
             const Money held = fxLow.amount + fxIn;
             if (held < fxOut) {
-                return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
-                    .arg(reg.name, dateText(fxLow.day), held.toString(), fxOut.toString(), reg.currency);
+                return notEnough(reg, fxLow.day,
+                                 QStringLiteral("налични са %1 %3, а документът изплаща %2 %3.")
+                                     .arg(held.toString(), fxOut.toString(), reg.currency));
             }
             continue;
         }
-        return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
-            .arg(reg.name, dateText(low.day), available.toString(), out.toString());
+        return notEnough(reg, low.day,
+                         QStringLiteral("налични са %1 EUR, а документът изплаща %2 EUR.")
+                             .arg(available.toString(), out.toString()));
     }
     return {};
+}
+
+QString CashAccountService::openingProblem(int year, const QString &account, Money opening) const
+{
+    if (!blocksNegative())
+        return {};
+    const QList<CashAccount> registers = accounts(Cash, false);
+    const auto reg = std::find_if(registers.cbegin(), registers.cend(),
+                                  [&](const CashAccount &a) { return a.accountCode == account; });
+    if (reg == registers.cend())
+        return {};
+    const Money before{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances WHERE "
+                                                "fiscal_year = ? AND account_code = ?"),
+                                 {year, account})
+                           .toLongLong()};
+    if (opening >= before)
+        return {};
+    // The opening stands at the start of 1 January, before the day's documents.
+    const QDate eve(year - 1, 12, 31);
+    const LowPoint low = lowestFrom(db, account, eve, opening);
+    if (low.amount.cents >= 0)
+        return {};
+    return notEnough(*reg, low.day == eve ? eve.addDays(1) : low.day,
+                     QStringLiteral("с начално салдо %1 EUR наличността би била %2 EUR.")
+                         .arg(opening.toString(), low.amount.toString()));
 }
 
 PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const

@@ -82,6 +82,11 @@ struct CashAccountService {
     // the lowest point of its balance from the document's date on (one in a currency: in it). A storno is held to
     // the balances alone. Needs no user.
     QString cashProblem(const Document &doc) const;
+    // With the control of a negative balance on, the refusal of an opening of the year for the ledger account of a
+    // cash register that lowers it to `opening` (the account's whole opening of the year): the register's balance,
+    // run from 1 January as posting reads it, would fall below zero on a day. Empty when it would not, when the
+    // opening is not lowered, or when no register is kept on the account.
+    QString openingProblem(int year, const QString &account, Money opening) const;
     // Whether the register is in a currency its books by the date carry whole: no line in euro alone but a
     // revaluation's, no opening keyed in by hand. Such a register is checked by what it holds in that currency.
     bool keptInCurrency(const CashAccount &reg, const QDate &date) const;

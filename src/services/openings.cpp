@@ -1,9 +1,11 @@
 #include "openings.h"
 
 #include "analytics.h"
+#include "cashaccounts.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
@@ -170,6 +172,16 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
         // A row stored so before may still be deleted.
         if (partnerId <= 0 && amount.cents != 0 && partnerRequiredAccounts(db).contains(account))
             return fail(QStringLiteral("Сметка %1 се води по контрагенти; посочете контрагент.").arg(account));
+
+        // The account's whole opening once the row is changed: a cash register's balance is held to it.
+        const Money others{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances WHERE "
+                                                    "fiscal_year = ? AND account_code = ? AND COALESCE(partner_id, 0) "
+                                                    "<> ?"),
+                                     {year, account, qMax<qint64>(partnerId, 0)})
+                               .toLongLong()};
+        if (const QString cash = CashAccountService{db, user}.openingProblem(year, account, others + amount);
+            !cash.isEmpty())
+            return fail(cash);
 
         const QString before = openingsState(db, year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ? AND account_code = ? "
@@ -370,6 +382,17 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
                                        "прехвърлянето.")
                             .arg(changed->first, dateText(changed->second))
                             .arg(year));
+
+        const CashAccountService cash{db, user};
+        for (const CashAccount &reg : cash.accounts(cashkind::Cash, false)) {
+            Money opening;
+            for (const OpeningSum &sum : table.sums) {
+                if (sum.account == reg.accountCode)
+                    opening += sum.balance;
+            }
+            if (const QString problem = cash.openingProblem(year, reg.accountCode, opening); !problem.isEmpty())
+                return fail(problem);
+        }
 
         const QString before = openingsState(db, year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});

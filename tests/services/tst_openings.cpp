@@ -1,7 +1,9 @@
 #include "bookfixture.h"
+#include "ledgerfixture.h"
 
 #include "core/access.h"
 #include "core/periods.h"
+#include "services/documents.h"
 #include "services/openings.h"
 
 using namespace tuvel;
@@ -67,6 +69,9 @@ private slots:
     void importStorageFailureChangesNothing();
     void requiredPartner_data();
     void requiredPartner();
+
+    void cashOpeningHeldToPayments_data();
+    void cashOpeningHeldToPayments();
 };
 
 void TestOpenings::setReplacesAndLists()
@@ -465,6 +470,71 @@ void TestOpenings::requiredPartner()
                                   "VALUES ('411', 2026, 500)"));
         QVERIFY(s.set(2026, QStringLiteral("411"), 0, Money{}).ok());
         QCOMPARE(b.rows(2026), 1);
+    }
+}
+
+void TestOpenings::cashOpeningHeldToPayments_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("opening"); // of 501 for 2026 afterwards
+
+    // The register opens 2026 with 1 000,00 and pays 800,00 on 15.01: lowered to 300,00 it would hold −500,00 from
+    // that day, deleted −800,00; 800,00 leaves it at 0,00.
+    const QString shortOf = QStringLiteral("Каса няма достатъчна наличност към 15.01.2026: с начално салдо %1 EUR "
+                                           "наличността би била %2 EUR.");
+    QTest::newRow("lowered below what was paid") << "set 300" << shortOf.arg("300,00", "−500,00") << qint64(100000);
+    QTest::newRow("deleted") << "remove" << shortOf.arg("0,00", "−800,00") << qint64(100000);
+    QTest::newRow("moved to another account") << "move" << shortOf.arg("0,00", "−800,00") << qint64(100000);
+    QTest::newRow("lowered to what was paid") << "set 800" << "" << qint64(80000);
+    QTest::newRow("imported lower") << "import" << shortOf.arg("300,00", "−500,00") << qint64(100000);
+    QTest::newRow("imported as it was") << "import same" << "" << qint64(100000);
+    QTest::newRow("control off") << "off, set 300" << "" << qint64(30000);
+}
+
+void TestOpenings::cashOpeningHeldToPayments()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    QFETCH(qint64, opening);
+    tuvel::test::LedgerBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, is_default) VALUES "
+                              "('bank', 'Банка', '503', 1), ('cash', 'Каса', '501', 1)"));
+    const OpeningBalanceService openings{b.d(), access::System};
+    QCOMPARE(openings.set(2026, QStringLiteral("501"), 0, Money{100000}).error, QString());
+    DocumentInput payment;
+    payment.typeCode = QStringLiteral("РКО");
+    payment.date = QDate(2026, 1, 15);
+    payment.partnerLabel = QStringLiteral("Каса");
+    payment.basis = QStringLiteral("Касова операция");
+    const EntryLine out = tuvel::test::LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 80000);
+    const OpResult paid = DocumentService(b.d(), access::System, PostingAccounts{}).saveLines(payment, {out}, true);
+    QCOMPARE(paid.error, QString());
+    if (change.startsWith(QLatin1String("off")))
+        b.db->exec(QStringLiteral("UPDATE settings SET value = '0' WHERE key = 'cash.block_negative'"));
+    const qint64 row = b.db->scalar(QStringLiteral("SELECT rowid FROM opening_balances")).toLongLong();
+    const int audits = b.audits();
+
+    OpResult r;
+    if (change == QLatin1String("remove"))
+        r = openings.remove(row);
+    else if (change == QLatin1String("move"))
+        r = openings.move(row, QStringLiteral("503"), 0, Money{100000});
+    else if (change.startsWith(QLatin1String("import")))
+        r = openings.importCsv(2026,
+                               change.endsWith(QLatin1String("same")) ? QStringLiteral("501;;1000,00;\n")
+                                                                      : QStringLiteral("501;;300,00;\n503;;700,00;\n"),
+                               false);
+    else
+        r = openings.set(2026, QStringLiteral("501"), 0, Money{change.endsWith(QLatin1String("300")) ? 30000 : 80000});
+    QCOMPARE(r.error, error);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances WHERE "
+                                         "fiscal_year = 2026 AND account_code = '501'"))
+                 .toLongLong(),
+             opening);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM opening_balances")).toLongLong(), 1);
+        QCOMPARE(b.audits(), audits);
     }
 }
 

@@ -222,11 +222,11 @@ void TestFormsLedger::openingBalances()
     QCOMPARE(c.field(key, QStringLiteral("credit")).value(QStringLiteral("value")).toString(), QStringLiteral("250,00"));
 
     // Moved to another account: the old row goes, the new one comes.
-    c.accepted(key, c.filled(key, {{QStringLiteral("account"), QStringLiteral("501")}}),
-               QStringLiteral("Началното салдо по сметка 501 е записано."));
+    c.accepted(key, c.filled(key, {{QStringLiteral("account"), QStringLiteral("503")}}),
+               QStringLiteral("Началното салдо по сметка 503 е записано."));
     rows = OpeningBalanceService{c.db(), QString()}.balances(year);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().account, QStringLiteral("501"));
+    QCOMPARE(rows.first().account, QStringLiteral("503"));
     // Moved onto an account that has a balance of its own: refused, both stay.
     c.accepted(QStringLiteral("opening:new"), {{QStringLiteral("account"), QStringLiteral("101")}, {QStringLiteral("partner"), QStringLiteral("0")},
                                                {QStringLiteral("debit"), QStringLiteral("100,00")}},
@@ -241,7 +241,7 @@ void TestFormsLedger::openingBalances()
     const QString other = QStringLiteral("opening:%1").arg(rows.at(0).id);
     c.accepted(other, c.filled(other, {{QStringLiteral("debit"), QString()}}), QStringLiteral("Началното салдо по сметка 101 е записано."));
     // Both amounts empty remove the balance.
-    c.accepted(moved, c.filled(moved, {{QStringLiteral("credit"), QString()}}), QStringLiteral("Началното салдо по сметка 501 е записано."));
+    c.accepted(moved, c.filled(moved, {{QStringLiteral("credit"), QString()}}), QStringLiteral("Началното салдо по сметка 503 е записано."));
     QVERIFY((OpeningBalanceService{c.db(), QString()}.balances(year).isEmpty()));
 }
 
