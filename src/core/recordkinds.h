@@ -57,6 +57,8 @@ struct TradeDoc {
     QString createdBy;
 
     bool isSale() const { return kind != tradekind::PurchaseOrder; }
+    // Declined or cancelled: nothing more is made, delivered or billed on it.
+    bool isStopped() const { return status == tradestatus::Declined || status == tradestatus::Cancelled; }
     // The kind's name and the number: "Оферта 12".
     QString reference() const { return QStringLiteral("%1 %2").arg(tradeKindName(kind)).arg(number); }
 

@@ -37,6 +37,14 @@ bool sameLines(const QList<DocLine> &a, const QList<DocLine> &b)
     return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), sameLine);
 }
 
+// The chain of the trade document bound as ?1: the document its sources lead up to, and every document made from
+// that one, at any depth.
+const QString ChainOf = QStringLiteral(
+    "WITH RECURSIVE up(id, source) AS (SELECT id, source_id FROM trade_docs WHERE id = ?1 UNION "
+    "SELECT t.id, t.source_id FROM trade_docs t JOIN up ON t.id = up.source), "
+    "chain(id) AS (SELECT id FROM up WHERE source IS NULL OR source NOT IN (SELECT id FROM trade_docs) UNION "
+    "SELECT t.id FROM trade_docs t JOIN chain c ON t.source_id = c.id) ");
+
 } // namespace
 
 TradeService::TradeService(const Database &db, QString user)
@@ -133,17 +141,8 @@ QList<qint64> TradeService::invoices(qint64 id) const
     return result;
 }
 
-QString TradeService::chainRefusal(qint64 id, ChainStep step) const
+std::optional<TradeService::ChainInvoice> TradeService::chainInvoice(qint64 id, ChainStep step) const
 {
-    const auto doc = load(id);
-    if (!doc)
-        return {};
-    // The chain: the document its sources lead up to, and every document made from that one, at any depth.
-    const QString chain = QStringLiteral(
-        "WITH RECURSIVE up(id, source) AS (SELECT id, source_id FROM trade_docs WHERE id = ?1 UNION "
-        "SELECT t.id, t.source_id FROM trade_docs t JOIN up ON t.id = up.source), "
-        "chain(id) AS (SELECT id FROM up WHERE source IS NULL OR source NOT IN (SELECT id FROM trade_docs) UNION "
-        "SELECT t.id FROM trade_docs t JOIN chain c ON t.source_id = c.id) ");
     // A document billed already goes on billing: in a file from before this check two of a chain may both hold
     // invoices, and neither may be left unable to finish.
     const QString whose = step == ChainStep::Convert
@@ -152,18 +151,29 @@ QString TradeService::chainRefusal(qint64 id, ChainStep step) const
                                                "NOT EXISTS (SELECT 1 FROM trade_invoices o WHERE o.trade_doc_id = ?1 "
                                                "AND ")
                                     + reversal::notReversed(QStringLiteral("o.document_id")) + QLatin1Char(')');
-    QSqlQuery q = db_.exec(chain
+    QSqlQuery q = db_.exec(ChainOf
                                + QStringLiteral("SELECT i.trade_doc_id, i.document_id, i.advance FROM trade_invoices i "
                                                 "WHERE ")
                                + whose + QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("i.document_id"))
                                + QStringLiteral(" ORDER BY i.document_id LIMIT 1"),
                            {id});
     if (!q.next())
+        return std::nullopt;
+    return ChainInvoice{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toBool()};
+}
+
+QString TradeService::chainRefusal(qint64 id, ChainStep step) const
+{
+    const auto doc = load(id);
+    if (!doc)
         return {};
-    const auto holder = load(q.value(0).toLongLong());
+    const auto held = chainInvoice(id, step);
+    if (!held)
+        return {};
+    const auto holder = load(held->holder);
     const QString holderName = holder ? holder->reference() : QString();
-    const QString invoice = (q.value(2).toBool() ? QStringLiteral("авансова фактура %1") : QStringLiteral("фактура %1"))
-                                .arg(DocumentRepository(db_).reference(q.value(1).toLongLong()));
+    const QString invoice = (held->advance ? QStringLiteral("авансова фактура %1") : QStringLiteral("фактура %1"))
+                                .arg(DocumentRepository(db_).reference(held->invoice));
     if (step == ChainStep::Convert)
         return QStringLiteral("По %1 вече има %2. Фактурирайте по %1, без да създавате от нея друг документ.")
             .arg(holderName, invoice);
@@ -351,7 +361,7 @@ OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day)
                              || (source->kind == tradekind::Proforma && kind == tradekind::SalesOrder);
         if (!allowed)
             return fail(QStringLiteral("%1 не става %2.").arg(kindName(source->kind), kindName(kind).toLower()));
-        if (source->status == tradestatus::Declined || source->status == tradestatus::Cancelled)
+        if (source->isStopped())
             return fail(QStringLiteral("%1 е %2.").arg(source->reference(), statusName(source->status)));
         if (const QString billed = chainRefusal(id, ChainStep::Convert); !billed.isEmpty())
             return fail(billed);

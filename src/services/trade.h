@@ -67,6 +67,13 @@ public:
     // advance or an invoice that stands (posted or a draft, not reversed) is not converted, and none is billed while
     // another document of its chain has one. The refusal's text, or empty.
     QString chainRefusal(qint64 id, ChainStep step) const;
+    // The invoice that refuses the step, with the trade document that holds it and whether it is an advance.
+    struct ChainInvoice {
+        qint64 holder = 0;
+        qint64 invoice = 0;
+        bool advance = false;
+    };
+    std::optional<ChainInvoice> chainInvoice(qint64 id, ChainStep step) const;
 
     // Goods received against a purchase order; result id the order's.
     OpResult receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs, const QString &note) const;

@@ -6,6 +6,7 @@
 #include "core/documentrepository.h"
 #include "core/postingorder.h"
 #include "core/reversals.h"
+#include "trade.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -51,6 +52,19 @@ void writeBilled(const Database &db, qint64 documentId, const QList<OrderLine> &
                                "(?, ?, ?)"),
                 {line.id, documentId, line.billed});
     }
+}
+
+// The refusal of the storno of the whole credit note of the final invoice: the invoices named billed its quantities
+// again since.
+QString billedAgainText(const Database &db, const Document &note, qint64 invoiceId, const QList<qint64> &billing)
+{
+    const DocumentRepository repository(db);
+    QStringList names;
+    for (qint64 id : billing)
+        names << repository.reference(id);
+    return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след кредитирането ѝ "
+                          "същите количества са фактурирани отново с %3. Първо сторнирайте или изтрийте %3.")
+        .arg(note.reference(), repository.reference(invoiceId), names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -217,6 +231,62 @@ QString noteStornoRefusal(const Database &db, const Document &note)
     return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, които то връща по %2, са "
                           "фактурирани отново с %3. Първо сторнирайте или изтрийте %3.")
         .arg(note.reference(), repository.reference(invoice), names);
+}
+
+QString billedAgainRefusal(const Database &db, const Document &note, qint64 invoiceId)
+{
+    QList<qint64> billing;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il "
+                       "JOIN trade_lines l ON l.id = il.trade_line_id JOIN trade_docs t ON t.id = l.trade_doc_id "
+                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.quantity_micros > 0 "
+                       "JOIN documents od ON od.id = o.document_id AND ")
+            + billedAfter(QStringLiteral("od"), QStringLiteral("?2"), QStringLiteral("?4")) + QStringLiteral(" AND ")
+            + reversal::notReversed(QStringLiteral("o.document_id"))
+            + QStringLiteral(" WHERE il.document_id = ?1 AND ") + billedBy(QStringLiteral("il"))
+            + QStringLiteral(" + (SELECT SUM(") + billedBy(QStringLiteral("s"))
+            + QStringLiteral(") FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
+                             "s.document_id <> ?1 AND ")
+            + reversal::notReversed(QStringLiteral("s.document_id"))
+            + QStringLiteral(") > MAX(l.quantity_micros, CASE WHEN t.kind = ?3 THEN (SELECT "
+                             "COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id) "
+                             "ELSE 0 END) ORDER BY o.document_id"),
+        {invoiceId, note.id, tradekind::PurchaseOrder, docstatus::Draft});
+    while (q.next())
+        billing << q.value(0).toLongLong();
+    return billing.isEmpty() ? QString() : billedAgainText(db, note, invoiceId, billing);
+}
+
+QString restoredChainRefusal(const Database &db, const Document &note, qint64 invoiceId, bool advance)
+{
+    const TradeService trade(db, QString());
+    const auto doc = trade.load(
+        db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
+            .toLongLong());
+    if (!doc)
+        return {};
+    const DocumentRepository repository(db);
+    const QString lead = QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2")
+                             .arg(note.reference(), (advance ? QStringLiteral("авансовата фактура %1")
+                                                             : QStringLiteral("%1"))
+                                                        .arg(repository.reference(invoiceId)));
+    if (doc->isStopped()) {
+        return lead
+            + QStringLiteral(" по %1, която е %2. Първо отворете отново %1.")
+                  .arg(doc->reference().toLower(), TradeService::statusName(doc->status));
+    }
+    // Another document of the chain billed the deal since the note: no document is billed beside one that stands.
+    const auto held = trade.chainInvoice(doc->id, TradeService::ChainStep::Bill);
+    if (!held)
+        return {};
+    if (!advance && !held->advance)
+        return billedAgainText(db, note, invoiceId, {held->invoice});
+    const auto holder = trade.load(held->holder);
+    return lead
+        + QStringLiteral(", а %1 е за същата сделка и по нея вече има %2 %3. Първо сторнирайте или изтрийте %3.")
+              .arg(holder ? holder->reference() : QString(),
+                   held->advance ? QStringLiteral("авансова фактура") : QStringLiteral("фактура"),
+                   repository.reference(held->invoice));
 }
 
 } // namespace tuvel::tradebilling

@@ -29,4 +29,13 @@ void giveBack(const PostingContext &context, const Document &note, qint64 invoic
 // invoice posted after it, or a draft, billed since; empty for any other document.
 QString noteStornoRefusal(const Database &db, const Document &note);
 
+// The refusal of the storno of the whole credit note of the final invoice when an invoice posted after it, or a
+// draft, billed since the same quantities of the order past what it holds; empty while none does.
+QString billedAgainRefusal(const Database &db, const Document &note, qint64 invoiceId);
+
+// The storno of the whole credit note brings the final or advance invoice (`advance`) back onto its trade document:
+// refused while the document is declined or cancelled, and while another document of its chain holds an invoice that
+// stands (`TradeService::chainRefusal`); empty for an invoice of no trade document.
+QString restoredChainRefusal(const Database &db, const Document &note, qint64 invoiceId, bool advance);
+
 } // namespace tuvel::tradebilling

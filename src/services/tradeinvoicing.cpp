@@ -28,11 +28,6 @@ namespace {
 
 const QString &PurchaseOrder = tradekind::PurchaseOrder;
 
-bool stopped(const TradeDoc &doc)
-{
-    return doc.status == tradestatus::Declined || doc.status == tradestatus::Cancelled;
-}
-
 OpResult stoppedRefusal(const TradeDoc &doc)
 {
     return fail(QStringLiteral("%1 е %2.").arg(doc.reference(), TradeService::statusName(doc.status)));
@@ -487,6 +482,7 @@ QString advanceNoteStornoRefusal(const Database &db, const Document &note)
 // deducted: refused when an invoice billed after the note bills those quantities past what the order holds again,
 // and as `restoredDeductionsRefusal` says of the advances it deducts or leaves undeducted.
 // Brought back, an advance invoice is refused beside a final invoice of its order that stands without deducting it.
+// Either is refused as `tradebilling::restoredChainRefusal` says.
 QString restoredInvoiceRefusal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
@@ -501,8 +497,16 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         return refusal;
     if (!source.isWholeCreditNote())
         return {};
+    const qint64 advance = creditedInvoice(db, source.id, true);
+    const qint64 invoiceId = advance != 0 ? 0 : creditedInvoice(db, source.id, false);
+    if (advance == 0 && invoiceId == 0)
+        return {};
+    if (const QString refusal =
+            tradebilling::restoredChainRefusal(db, source, advance != 0 ? advance : invoiceId, advance != 0);
+        !refusal.isEmpty())
+        return refusal;
     // An advance brought back beside a final invoice that bills its order without deducting it charges it twice.
-    if (const qint64 advance = creditedInvoice(db, source.id, true); advance != 0) {
+    if (advance != 0) {
         if (!deductingInvoices(db, advance).isEmpty())
             return {};
         // Deducted nowhere, it bills the order beside its final invoices and advances that stand; a later final
@@ -524,39 +528,9 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
             .arg(source.reference(), repository.reference(advance), repository.reference(passing),
                  orderOf(db, advance));
     }
-    const qint64 invoiceId = creditedInvoice(db, source.id, false);
-    if (invoiceId == 0)
-        return {};
-    QList<qint64> billing;
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il "
-                       "JOIN trade_lines l ON l.id = il.trade_line_id JOIN trade_docs t ON t.id = l.trade_doc_id "
-                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.quantity_micros > 0 "
-                       "JOIN documents od ON od.id = o.document_id AND ")
-            + tradebilling::billedAfter(QStringLiteral("od"), QStringLiteral("?2"), QStringLiteral("?4"))
-            + QStringLiteral(" AND ")
-            + reversal::notReversed(QStringLiteral("o.document_id"))
-            + QStringLiteral(" WHERE il.document_id = ?1 AND ")
-            + tradebilling::billedBy(QStringLiteral("il")) + QStringLiteral(" + (SELECT SUM(")
-            + tradebilling::billedBy(QStringLiteral("s"))
-            + QStringLiteral(") FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
-                             "s.document_id <> ?1 AND ")
-            + reversal::notReversed(QStringLiteral("s.document_id"))
-            + QStringLiteral(") > MAX(l.quantity_micros, CASE WHEN t.kind = ?3 THEN (SELECT "
-                             "COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id) "
-                             "ELSE 0 END) ORDER BY o.document_id"),
-        {invoiceId, source.id, PurchaseOrder, docstatus::Draft});
-    while (q.next())
-        billing << q.value(0).toLongLong();
-    if (billing.isEmpty())
-        return restoredDeductionsRefusal(db, source, invoiceId);
-    const DocumentRepository repository(db);
-    QStringList names;
-    for (qint64 id : std::as_const(billing))
-        names << repository.reference(id);
-    return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след кредитирането ѝ "
-                          "същите количества са фактурирани отново с %3. Първо сторнирайте или изтрийте %3.")
-        .arg(source.reference(), repository.reference(invoiceId), names.join(QStringLiteral(", ")));
+    if (const QString refusal = tradebilling::billedAgainRefusal(db, source, invoiceId); !refusal.isEmpty())
+        return refusal;
+    return restoredDeductionsRefusal(db, source, invoiceId);
 }
 
 // A note of lines changes an advance invoice of an order. A debit note is refused while the order cannot hold what
@@ -750,7 +724,7 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
         const QString denial = access::denied(db_, user_, rights::BuyEnter);
         if (!denial.isEmpty())
             return fail(denial);
-        if (stopped(*doc))
+        if (doc->isStopped())
             return stoppedRefusal(*doc);
         if (!date.isValid() || date < doc->docDate)
             return fail(QStringLiteral("Датата на доставката не може да е преди поръчката."));
@@ -862,7 +836,7 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
         // The side's entry right first, before anything the invoice asks of the chart.
         if (const QString denial = access::denied(db_, user_, enterRight(doc->kind)); !denial.isEmpty())
             return fail(denial);
-        if (stopped(*doc))
+        if (doc->isStopped())
             return stoppedRefusal(*doc);
         if (const QString chained = chainRefusal(id, ChainStep::Bill); !chained.isEmpty())
             return fail(chained);
@@ -907,7 +881,7 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
         // The side's entry right first, before anything the invoice asks of the chart.
         if (const QString denial = access::denied(db_, user_, enterRight(doc->kind)); !denial.isEmpty())
             return fail(denial);
-        if (stopped(*doc))
+        if (doc->isStopped())
             return stoppedRefusal(*doc);
         if (const QString chained = chainRefusal(id, ChainStep::Bill); !chained.isEmpty())
             return fail(chained);

@@ -9,8 +9,9 @@ class TestTradeChain : public QObject {
     Q_OBJECT
 
     // Runs "label kind" (a new document of 10 × 50,00 at 20 %), "label kind from" (a conversion), "label advance
-    // from" (200,00 without VAT), "label invoice from", "post label" and "storno label", labelling what each makes;
-    // "move label to" gives an invoice to another document, as a file from before the check may hold it.
+    // from" (200,00 without VAT), "label invoice from", "label credit invoice" (its whole credit note), "post label"
+    // and "storno label", labelling what each makes; "set label status" sets a trade document's status; "move label
+    // to" gives an invoice to another document, as a file from before the check may hold it.
     struct Chain : TradeBooks {
         QHash<QString, qint64> ids;
 
@@ -21,6 +22,8 @@ class TestTradeChain : public QObject {
                 return service().post(ids.value(w.at(1)));
             if (w.first() == QLatin1String("storno"))
                 return service().storno(ids.value(w.at(1)), Day);
+            if (w.first() == QLatin1String("set"))
+                return trade().setStatus(ids.value(w.at(1)), w.at(2));
             if (w.first() == QLatin1String("move")) {
                 db->exec(QStringLiteral("UPDATE trade_invoices SET trade_doc_id = ? WHERE document_id = ?"),
                          {ids.value(w.at(2)), ids.value(w.at(1))});
@@ -33,6 +36,8 @@ class TestTradeChain : public QObject {
                 r = trade().invoiceAdvance(ids.value(w.at(2)), Day, Money{20'000}, QString());
             else if (w.at(1) == QLatin1String("invoice"))
                 r = trade().invoice(ids.value(w.at(2)), Day, QString());
+            else if (w.at(1) == QLatin1String("credit"))
+                r = service().creditNote(ids.value(w.at(2)), Day, QStringLiteral("Грешка"));
             else
                 r = trade().convert(ids.value(w.at(2)), w.at(1), Day);
             if (r.ok())
@@ -98,6 +103,73 @@ private slots:
         QTest::newRow("order after the proforma's invoice is reversed")
             << "P proforma; O sales_order P; F invoice P; post F; storno F" << "G invoice O" << "" << qint64(50'000)
             << qint64(10'000);
+    }
+
+    // The storno of a whole credit note brings its invoice back to its trade document: not to a cancelled one, nor
+    // beside an invoice of another document of the deal billed since.
+    void restoredOnce_data()
+    {
+        QTest::addColumn<QString>("steps"); // each taken, then the storno of K
+        QTest::addColumn<QString>("error"); // its refusal, or empty
+        const QString billed = QStringLiteral("Q quote; O sales_order Q; F invoice O; post F; K credit F");
+        const QString advanced = QStringLiteral("Q quote; O sales_order Q; A advance O; post A; K credit A");
+        const QString sibling = QStringLiteral("; set O cancelled; S sales_order Q; G invoice S; post G");
+        const QString cancelled = QStringLiteral("Кредитното известие КИ 2 не може да бъде сторнирано: то връща %1 по "
+                                                 "поръчка от клиент 1, която е анулирана. Първо отворете отново "
+                                                 "поръчка от клиент 1.");
+        QTest::newRow("invoice to a cancelled order") << billed + "; set O cancelled" << cancelled.arg("ФА 1");
+        QTest::newRow("invoice to a declined order")
+            << billed + "; set O declined"
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1 по поръчка от клиент 1, която е "
+               "отказана. Първо отворете отново поръчка от клиент 1.";
+        // The deal billed again from the quote's second order: ФА 1 back would bill 1 000,00 for 500,00.
+        QTest::newRow("invoice to a cancelled order, its sibling billed") << billed + sibling << cancelled.arg("ФА 1");
+        QTest::newRow("invoice to an order opened again, its sibling billed")
+            << billed + sibling + "; set O open"
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а след кредитирането ѝ същите "
+               "количества са фактурирани отново с ФА 3. Първо сторнирайте или изтрийте ФА 3.";
+        QTest::newRow("invoice to an order opened again, its sibling's advance posted")
+            << billed + "; set O cancelled; S sales_order Q; B advance S; post B; set O open"
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а Поръчка от клиент 2 е за "
+               "същата сделка и по нея вече има авансова фактура ФА 3. Първо сторнирайте или изтрийте ФА 3.";
+        QTest::newRow("invoice to an order opened again, its sibling's invoice a draft")
+            << billed + "; set O cancelled; S sales_order Q; G invoice S; set O open"
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а след кредитирането ѝ същите "
+               "количества са фактурирани отново с ФА (чернова). Първо сторнирайте или изтрийте ФА (чернова).";
+        // The advance of 200,00 + 40,00 back on 412 for a cancelled order.
+        QTest::newRow("advance to a cancelled order")
+            << advanced + "; set O cancelled" << cancelled.arg("авансовата фактура ФА 1");
+        QTest::newRow("advance to an order opened again, its sibling billed")
+            << advanced + sibling + "; set O open"
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща авансовата фактура ФА 1, а Поръчка от "
+               "клиент 2 е за същата сделка и по нея вече има фактура ФА 3. Първо сторнирайте или изтрийте ФА 3.";
+        QTest::newRow("invoice to its open order, nothing else billed") << billed << "";
+        QTest::newRow("advance to its open order, nothing else billed") << advanced << "";
+        QTest::newRow("invoice to an order opened again, its sibling unbilled")
+            << billed + "; set O cancelled; S sales_order Q; set O open" << "";
+    }
+
+    void restoredOnce()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, error);
+        Chain b;
+        for (const QString &step : steps.split(QLatin1Char(';'))) {
+            const OpResult r = b.run(step);
+            QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(" → ") + r.error));
+        }
+        const QString before = snapshot(b.d());
+        const OpResult r = b.run(QStringLiteral("storno K"));
+        QCOMPARE(r.error, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(snapshot(b.d()), before);
+            return;
+        }
+        // Back stands what the credit note took: 500,00 + 100,00 of ФА 1 owed on 411, or the advance's 200,00 + 40,00
+        // owed with its 200,00 on 412.
+        const bool advance = b.ids.contains(QStringLiteral("A"));
+        QCOMPARE(b.balance(QStringLiteral("411")), advance ? qint64(24'000) : qint64(60'000));
+        QCOMPARE(b.balance(QStringLiteral("412")), advance ? qint64(-20'000) : qint64(0));
     }
 
     void billedOnce()
