@@ -365,15 +365,20 @@ OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day)
             return fail(QStringLiteral("%1 е %2.").arg(source->reference(), statusName(source->status)));
         if (const QString billed = chainRefusal(id, ChainStep::Convert); !billed.isEmpty())
             return fail(billed);
-        // One quote makes one order and one proforma: a second one is refused while the first is not cancelled.
-        const qint64 made = db_.scalar(QStringLiteral("SELECT id FROM trade_docs WHERE source_id = ? AND kind = ? AND "
-                                                      "status <> ? ORDER BY id LIMIT 1"),
-                                       {id, kind, tradestatus::Cancelled})
-                                .toLongLong();
+        // One quote makes one order and one proforma, the order made from the quote or from its proforma: a second
+        // one is refused while the first is not cancelled.
+        const qint64 made =
+            db_.scalar(ChainOf
+                           + QStringLiteral("SELECT id FROM trade_docs WHERE id IN (SELECT id FROM chain) AND kind = ?2 "
+                                            "AND status <> ?3 ORDER BY id LIMIT 1"),
+                       {id, kind, tradestatus::Cancelled})
+                .toLongLong();
         if (made != 0) {
             const auto earlier = load(made);
+            const auto from = earlier ? load(earlier->sourceId) : std::nullopt;
             return fail(QStringLiteral("От %1 вече е създадена %2. Анулирайте я, за да създадете нова.")
-                            .arg(source->reference(), earlier ? earlier->reference().toLower() : kindName(kind).toLower()));
+                            .arg(from ? from->reference() : source->reference(),
+                                 earlier ? earlier->reference().toLower() : kindName(kind).toLower()));
         }
 
         TradeDoc copy;

@@ -103,6 +103,18 @@ private slots:
         QTest::newRow("order after the proforma's invoice is reversed")
             << "P proforma; O sales_order P; F invoice P; post F; storno F" << "G invoice O" << "" << qint64(50'000)
             << qint64(10'000);
+        // One quote makes one order, by way of its proforma too.
+        const QString secondOrder =
+            QStringLiteral("От %1 вече е създадена поръчка от клиент 1. Анулирайте я, за да създадете нова.");
+        QTest::newRow("second order of a quote whose proforma made one")
+            << "Q quote; P proforma Q; O sales_order P" << "S sales_order Q" << secondOrder.arg("Проформа фактура 1")
+            << qint64(0) << qint64(0);
+        QTest::newRow("order of a proforma whose quote made one")
+            << "Q quote; O sales_order Q; P proforma Q" << "S sales_order P" << secondOrder.arg("Оферта 1") << qint64(0)
+            << qint64(0);
+        QTest::newRow("second order after the first is cancelled")
+            << "Q quote; P proforma Q; O sales_order P; set O cancelled" << "S sales_order Q" << "" << qint64(0)
+            << qint64(0);
     }
 
     // The storno of a whole credit note brings its invoice back to its trade document: not to a cancelled one, nor
