@@ -235,8 +235,10 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
             return fail(QStringLiteral("Невалидна година."));
         if (!validCoefficient(value))
             return fail(QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65."));
+        // A partial-credit entry at 1,00 keeps no deductible part: the whole VAT was deducted with the coefficient.
         const bool booked = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries v JOIN documents d ON "
-                                                     "d.id = v.document_id WHERE v.deductible_cents IS NOT NULL AND "
+                                                     "d.id = v.document_id LEFT JOIN vat_deals k ON k.code = v.deal_code "
+                                                     "WHERE (v.deductible_cents IS NOT NULL OR k.purchase_vat = 13) AND "
                                                      "d.status = ? AND substr(v.period, 1, 4) = ?)"),
                                       {docstatus::Posted, QString::number(year)})
                                 .toLongLong()

@@ -60,6 +60,8 @@ private slots:
     void roundedUp();
     void annualAdjustment();
     void coefficientRules();
+    void coefficientOfPostedPurchases_data();
+    void coefficientOfPostedPurchases();
     void adjustRefusals();
     void adjustOneCentPair();
     void adjustmentInTheCheck();
@@ -186,6 +188,64 @@ void TestPartialCredit::coefficientRules()
     QCOMPARE(pc.setCoefficient(2026, Decimal{650000}, QStringLiteral("нова")).error, QString());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT coefficient_micros || note FROM vat_coefficients WHERE year = 2026")).toString(),
              QStringLiteral("650000нова"));
+}
+
+// A posted purchase under partial credit fixes the year's coefficient, at 1,00 too, where its entry keeps no
+// deductible part: 10 000,00 + 2 000,00 on 10.02.2026 puts 2 000,00 × 0,65 = 1 300,00 or the whole 2 000,00 on 4531.
+// A draft or a purchase of full credit leaves the coefficient free.
+void TestPartialCredit::coefficientOfPostedPurchases_data()
+{
+    QTest::addColumn<qint64>("was");
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("input");
+    QTest::addColumn<QString>("refused"); // the stored coefficient the refusal names; empty when the change is made
+
+    const QString partial = QStringLiteral("ЧДК");
+    QTest::newRow("0,65 posted, 0,70") << qint64(650000) << partial << true << qint64(700000) << qint64(130000)
+                                       << QStringLiteral("0,65");
+    QTest::newRow("1,00 posted, 0,50") << qint64(1000000) << partial << true << qint64(500000) << qint64(200000)
+                                       << QStringLiteral("1");
+    QTest::newRow("1,00 posted, 1,00 again") << qint64(1000000) << partial << true << qint64(1000000) << qint64(200000)
+                                             << QString();
+    QTest::newRow("1,00 draft, 0,50") << qint64(1000000) << partial << false << qint64(500000) << qint64(0) << QString();
+    QTest::newRow("1,00 full credit, 0,50") << qint64(1000000) << QString() << true << qint64(500000) << qint64(200000)
+                                            << QString();
+}
+
+void TestPartialCredit::coefficientOfPostedPurchases()
+{
+    QFETCH(qint64, was);
+    QFETCH(QString, deal);
+    QFETCH(bool, post);
+    QFETCH(qint64, now);
+    QFETCH(qint64, input);
+    QFETCH(QString, refused);
+
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.setCoefficient(2026, Decimal{was}, {}).error, QString());
+    DocumentInput in =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 1000000, QStringLiteral("Ф-1"));
+    in.date = QDate(2026, 2, 10);
+    in.deal = deal;
+    const OpResult purchase = b.service().save(in, post);
+    QCOMPARE(purchase.error, QString());
+    QCOMPARE(b.ledger(QStringLiteral("4531")), input);
+
+    const QString before = snapshot(b.d());
+    const QString refusal =
+        refused.isEmpty()
+            ? QString()
+            : QStringLiteral("С коефициент %1 вече са осчетоводени покупки за 2026 г. Грешен коефициент се поправя с "
+                             "корекция на съответните справки-декларации (ППЗДДС, чл. 64, ал. 4), а разликата за "
+                             "годината — с годишната корекция.")
+                  .arg(refused);
+    QCOMPARE(pc.setCoefficient(2026, Decimal{now}, {}).error, refusal);
+    if (!refused.isEmpty())
+        QCOMPARE(snapshot(b.d()), before);
+    QCOMPARE(pc.coefficient(2026), std::optional<Decimal>(Decimal{refused.isEmpty() ? now : was}));
 }
 
 void TestPartialCredit::adjustRefusals()
