@@ -100,6 +100,8 @@ class TestAssetNotes : public QObject {
 private slots:
     void notesChangeTheCost();
     void refusals();
+    void noteTakesTheMonthsDepreciation_data();
+    void noteTakesTheMonthsDepreciation();
     void disposals_data();
     void disposals();
     void noteOnASoldAsset();
@@ -160,7 +162,8 @@ void TestAssetNotes::refusals()
     // 1 195,00 off would leave 5,00, less than the 10,00 already depreciated.
     QCOMPARE(b.note(true, 119500, QDate(2026, 4, 20)).error,
              QStringLiteral("ПКИ К-20 намалява стойността на актив ДА-1 до 5,00 EUR (данъчната до 5,00 EUR), под "
-                            "амортизацията му дотук, 10,00 EUR (данъчна 15,00 EUR)."));
+                            "амортизацията му дотук, 10,00 EUR (данъчна 15,00 EUR): стойността му може да се намали с "
+                            "най-много 1\u00A0185,00 EUR."));
     QCOMPARE(b.content(), before);
 
     // With a second asset on 204 the note names its own.
@@ -183,6 +186,60 @@ void TestAssetNotes::refusals()
     QCOMPARE(b.content(), lowered);
     QVERIFY(b.note(false, 1000, QDate(2026, 4, 21), b.machine).ok());
     QCOMPARE(b.costs(2026, 5), QStringLiteral("97000/97000/147000"));
+}
+
+void TestAssetNotes::noteTakesTheMonthsDepreciation_data()
+{
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<QString>("refusal");
+    // A press bought for 5 000,00 on 10.02.2025 and put in use then: 24 % in the books, 100,00 a month, 12 % for
+    // tax, 50,00 a month; 1 200,00 accrued through 02.2026. A credit note of 10.03.2026 lowers the cost from April;
+    // March still takes 100,00 (50,00 for tax) of the 5 000,00: 1 300,00 and 650,00 through March, so the cost may
+    // fall by at most 3 700,00.
+    QTest::newRow("3 800,00 refused")
+        << qint64(380000)
+        << QStringLiteral("ПКИ К-10 намалява стойността на актив ДА-5 до 1\u00A0200,00 EUR (данъчната до "
+                          "1\u00A0200,00 EUR), под амортизацията му дотук, 1\u00A0300,00 EUR (данъчна 650,00 EUR): "
+                          "стойността му може да се намали с най-много 3\u00A0700,00 EUR.");
+    QTest::newRow("3 700,00 allowed") << qint64(370000) << QString();
+}
+
+void TestAssetNotes::noteTakesTheMonthsDepreciation()
+{
+    QFETCH(qint64, base);
+    QFETCH(QString, refusal);
+    AssetNotes b;
+    const qint64 bill = b.purchase(500000, QStringLiteral("Д-5"), QDate(2025, 2, 10));
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-5");
+    a.name = QStringLiteral("Преса");
+    a.commissionedOn = QDate(2025, 2, 10);
+    a.cost = Money{500000};
+    a.rate = Decimal{24'000'000};
+    a.taxRate = Decimal{12'000'000};
+    const qint64 press = b.assets().save(a).id;
+    for (int month = 3; month <= 14; ++month)
+        QVERIFY(b.assets().accrue(2025 + (month - 1) / 12, (month - 1) % 12 + 1, true).ok());
+    ReceivedNote n;
+    n.credit = true;
+    n.number = QStringLiteral("К-10");
+    n.issued = n.received = QDate(2026, 3, 10);
+    n.base = Money{base};
+    n.reason = QStringLiteral("цена");
+    n.asset = press;
+    const QString before = b.content();
+    const OpResult r = b.service().receivedNote(bill, n);
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    // From April 1 300,00 of cost against 1 300,00 depreciated: nothing more to accrue in the books.
+    QVERIFY(b.assets().accrue(2026, 3, true).ok());
+    const FixedAsset card = *b.assets().asset(press);
+    QCOMPARE(b.assets().costAt(card, 2026, 4, false).cents, 130000);
+    QCOMPARE(b.assets().accumulatedBefore(card, 2026, 4, false).cents, 130000);
+    QCOMPARE(b.assets().dueFor(card, 2026, 4, false).cents, 0);
 }
 
 namespace {
