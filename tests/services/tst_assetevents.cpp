@@ -2,6 +2,7 @@
 
 #include "postfixture.h"
 
+#include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -95,6 +96,8 @@ private slots:
     void draftAccrualBeforeTheEvent();
     void commissioning_data();
     void commissioning();
+    void impairmentTakesTheMonthsDepreciation_data();
+    void impairmentTakesTheMonthsDepreciation();
 };
 
 void TestAssetEvents::refusedBeforeAccruedMonths_data()
@@ -371,6 +374,104 @@ void TestAssetEvents::commissioning()
                                                                    : QStringLiteral("месеца")));
     QCOMPARE(b.content(), before);
     QCOMPARE(b.assets().asset(site)->kind, assetkind::Construction);
+}
+
+void TestAssetEvents::impairmentTakesTheMonthsDepreciation_data()
+{
+    QTest::addColumn<qint64>("draft");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("refusal");
+    // 5 000,00 at 24 %, 100,00 a month from 03.2025: 1 200,00 accrued through 02.2026. An impairment of 10.03.2026
+    // lowers the value from April; March still takes 100,00 of the 5 000,00, so 1 300,00 is depreciated through
+    // March and the value may fall by at most 3 700,00.
+    QTest::newRow("3 800,00 refused")
+        << qint64(0) << qint64(-380000)
+        << QStringLiteral("Обезценката е по-голяма от балансовата стойност на актив ДА-1: стойността му може да се "
+                          "намали с най-много 3\u00A0700,00 EUR.");
+    QTest::newRow("3 700,00 allowed") << qint64(0) << qint64(-370000) << QString();
+    // A draft of 3 000,00 counts for nothing until posted: a posted one of 3 000,00 leaves 2 000,00 − 1 300,00, and
+    // the draft posted then is refused.
+    QTest::newRow("draft posted after another")
+        << qint64(-300000) << qint64(-300000)
+        << QStringLiteral("Обезценката е по-голяма от балансовата стойност на актив ДА-1: стойността му може да се "
+                          "намали с най-много 700,00 EUR.");
+}
+
+void TestAssetEvents::impairmentTakesTheMonthsDepreciation()
+{
+    QFETCH(qint64, draft);
+    QFETCH(qint64, amount);
+    QFETCH(QString, refusal);
+    PostBooks b;
+    for (const char *code : {"204", "241", "603", "609"})
+        b.account(QString::fromLatin1(code), QStringLiteral("active_passive"));
+    const AssetService assets{b.d(), Keeper};
+    const AssetLife l{b.d(), Keeper};
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-1");
+    a.name = QStringLiteral("Машина");
+    a.commissionedOn = QDate(2025, 2, 10);
+    a.cost = Money{500000};
+    a.rate = Decimal{24'000'000};
+    a.taxRate = Decimal{24'000'000};
+    a.taxCategory = QStringLiteral("II");
+    const OpResult saved = assets.save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const qint64 id = saved.id;
+    DocumentInput bought = PostBooks::order(QStringLiteral("204"), QStringLiteral("401"), 500000);
+    bought.date = QDate(2025, 2, 10);
+    const EntryLine line = posted(QStringLiteral("204"), QStringLiteral("401"), 500000, QStringLiteral("Покупка"));
+    QVERIFY(b.service().saveLines(bought, {line}, true).ok());
+    for (int month = 3; month <= 14; ++month) {
+        const OpResult accrued = assets.accrue(2025 + (month - 1) / 12, (month - 1) % 12 + 1, true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    }
+    const QDate on(2026, 3, 10);
+    qint64 drafted = 0;
+    if (draft != 0) {
+        const OpResult saved = l.revalue(id, on, Money{draft}, QStringLiteral("609"), false);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        drafted = saved.id;
+    }
+    const QString before = b.content();
+    const OpResult r = l.revalue(id, on, Money{amount}, QStringLiteral("609"), true);
+    if (draft == 0 && !refusal.isEmpty()) {
+        QCOMPARE(r.error, refusal);
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    if (draft != 0) {
+        const QString posted = b.content();
+        QCOMPARE(b.service().post(drafted).error, refusal);
+        QCOMPARE(b.content(), posted);
+        return;
+    }
+    // March takes its 100,00; from April 1 300,00 of value against 1 300,00 depreciated, and the scrapping on
+    // 15.05.2026 takes 1 300,00 off 241 with no book value left: 204 and 241 end at nothing.
+    QVERIFY(assets.accrue(2026, 3, true).ok());
+    const FixedAsset card = *assets.asset(id);
+    QCOMPARE(assets.costAt(card, 2026, 4, false).cents, 130000);
+    QCOMPARE(assets.accumulatedBefore(card, 2026, 4, false).cents, 130000);
+    QCOMPARE(assets.dueFor(card, 2026, 4, false).cents, 0);
+    const OpResult scrapped = l.dispose(id, QDate(2026, 5, 15), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+    const Document doc = *DocumentRepository(b.d()).load(scrapped.id);
+    QCOMPARE(doc.lines.size(), 1);
+    QCOMPARE(doc.lines.first().debit, QStringLiteral("241"));
+    QCOMPARE(doc.lines.first().amount.cents, 130000);
+    QCOMPARE(assets.asset(id)->disposalBook.cents, 0);
+    // Over both years, what the posted documents put on each account and took off it.
+    const auto held = [&](const QString &account) {
+        return b.d()
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
+                                   "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
+                                   "JOIN documents d ON d.id = e.document_id WHERE d.status = ?2"),
+                    {account, docstatus::Posted})
+            .toLongLong();
+    };
+    QCOMPARE(held(QStringLiteral("204")), 0);
+    QCOMPARE(held(QStringLiteral("241")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAssetEvents)

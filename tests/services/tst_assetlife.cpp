@@ -26,8 +26,6 @@ private slots:
     void transferAndEvents();
     void commissioning();
     void revaluationLimits();
-    void impairmentTakesTheMonthsDepreciation_data();
-    void impairmentTakesTheMonthsDepreciation();
     void disposalLines();
     void disposalTakesOutWhatWasBooked_data();
     void disposalTakesOutWhatWasBooked();
@@ -388,94 +386,6 @@ void TestAssetLife::revaluationLimits()
     QCOMPARE(doc.lines.first().debit, QStringLiteral("609"));
     QCOMPARE(doc.lines.first().note, QStringLiteral("Обезценка на актив"));
     QCOMPARE(l.events(id, {}, {}).first().documentId, down.id);
-}
-
-void TestAssetLife::impairmentTakesTheMonthsDepreciation_data()
-{
-    QTest::addColumn<qint64>("draft");
-    QTest::addColumn<qint64>("amount");
-    QTest::addColumn<QString>("refusal");
-    // 5 000,00 at 24 %, 100,00 a month from 03.2025: 1 200,00 accrued through 02.2026. An impairment of 10.03.2026
-    // lowers the value from April; March still takes 100,00 of the 5 000,00, so 1 300,00 is depreciated through
-    // March and the value may fall by at most 3 700,00.
-    QTest::newRow("3 800,00 refused")
-        << qint64(0) << qint64(-380000)
-        << QStringLiteral("Обезценката е по-голяма от балансовата стойност на актив ДА-1: стойността му може да се "
-                          "намали с най-много 3\u00A0700,00 EUR.");
-    QTest::newRow("3 700,00 allowed") << qint64(0) << qint64(-370000) << QString();
-    // A draft of 3 000,00 counts for nothing until posted: a posted one of 3 000,00 leaves 2 000,00 − 1 300,00, and
-    // the draft posted then is refused.
-    QTest::newRow("draft posted after another")
-        << qint64(-300000) << qint64(-300000)
-        << QStringLiteral("Обезценката е по-голяма от балансовата стойност на актив ДА-1: стойността му може да се "
-                          "намали с най-много 700,00 EUR.");
-}
-
-void TestAssetLife::impairmentTakesTheMonthsDepreciation()
-{
-    QFETCH(qint64, draft);
-    QFETCH(qint64, amount);
-    QFETCH(QString, refusal);
-    Life b;
-    FixedAsset a;
-    a.inventoryNo = QStringLiteral("ДА-1");
-    a.name = QStringLiteral("Машина");
-    a.taxCategory = QStringLiteral("II");
-    a.commissionedOn = QDate(2025, 2, 10);
-    a.cost = Money{500000};
-    a.rate = Decimal{24000000};
-    a.taxRate = Decimal{24000000};
-    const qint64 id = b.assets().save(a).id;
-    b.book(QDate(2025, 2, 10), QStringLiteral("204"), QStringLiteral("401"), Money{500000});
-    for (int month = 3; month <= 14; ++month)
-        QVERIFY(b.assets().accrue(2025 + (month - 1) / 12, (month - 1) % 12 + 1, true).ok());
-    const AssetLife l = b.life();
-    const QDate on(2026, 3, 10);
-    qint64 drafted = 0;
-    if (draft != 0) {
-        const OpResult saved = l.revalue(id, on, Money{draft}, QStringLiteral("609"), false);
-        QVERIFY2(saved.ok(), qPrintable(saved.error));
-        drafted = saved.id;
-    }
-    const QString before = test::snapshot(b.d());
-    const OpResult r = l.revalue(id, on, Money{amount}, QStringLiteral("609"), true);
-    if (draft == 0 && !refusal.isEmpty()) {
-        QCOMPARE(r.error, refusal);
-        QCOMPARE(test::snapshot(b.d()), before);
-        return;
-    }
-    QVERIFY2(r.ok(), qPrintable(r.error));
-    if (draft != 0) {
-        const QString posted = test::snapshot(b.d());
-        QCOMPARE(DocumentService(b.d(), Keeper, PostingAccounts{}).post(drafted).error, refusal);
-        QCOMPARE(test::snapshot(b.d()), posted);
-        return;
-    }
-    // March takes its 100,00; from April 1 300,00 of value against 1 300,00 depreciated, and the scrapping on
-    // 15.05.2026 takes 1 300,00 off 241 with no book value left: 204 and 241 end at nothing.
-    QVERIFY(b.assets().accrue(2026, 3, true).ok());
-    const AssetState march = stateAt(b.assets(), id, 2026, 3);
-    QCOMPARE(march.cost.cents, 130000);
-    QCOMPARE(march.accumulated.cents, 130000);
-    QCOMPARE(b.assets().dueFor(*b.assets().asset(id), 2026, 4, false).cents, 0);
-    const OpResult scrapped = l.dispose(id, QDate(2026, 5, 15), QStringLiteral("scrap"), QStringLiteral("609"), true);
-    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
-    const Document doc = *DocumentRepository(b.d()).load(scrapped.id);
-    QCOMPARE(doc.lines.size(), 1);
-    QCOMPARE(doc.lines.first().debit, QStringLiteral("241"));
-    QCOMPARE(doc.lines.first().amount.cents, 130000);
-    QCOMPARE(b.assets().asset(id)->disposalBook.cents, 0);
-    // Over both years, what the posted documents put on each account and took off it.
-    const auto held = [&](const QString &account) {
-        return b.d()
-            .scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
-                                   "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
-                                   "JOIN documents d ON d.id = e.document_id WHERE d.status = ?2"),
-                    {account, docstatus::Posted})
-            .toLongLong();
-    };
-    QCOMPARE(held(QStringLiteral("204")), 0);
-    QCOMPARE(held(QStringLiteral("241")), 0);
 }
 
 void TestAssetLife::disposalLines()
