@@ -717,8 +717,8 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         const std::optional<FixedAsset> a = assets.asset(assetId);
         if (!a)
             return fail(QStringLiteral("Активът не съществува."));
-        if (a->disposedOn.isValid())
-            return fail(QStringLiteral("Активът вече е отписан."));
+        if (const QString blocked = disposalBlocked(*a); !blocked.isEmpty())
+            return fail(blocked);
         const QString title = disposalTitle(reason);
         if (title.isEmpty())
             return fail(QStringLiteral("Изберете причината: продажба, брак или липса."));
@@ -767,8 +767,10 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
     });
 }
 
-QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) const
+QString AssetLife::disposalBlocked(const FixedAsset &asset) const
 {
+    if (asset.disposedOn.isValid())
+        return QStringLiteral("Активът вече е отписан.");
     // An event in a draft counts for nothing yet: the disposal would not write off what its posting brings.
     QSqlQuery draft = db.exec(QStringLiteral("SELECT e.kind, doc.type_code, doc.doc_date FROM asset_events e JOIN "
                                              "documents doc ON doc.id = e.document_id WHERE e.asset_id = ? AND "
@@ -784,6 +786,24 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
             .arg(kind, asset.inventoryNo, named);
     }
     draft.finish();
+    // A month's accrual drafted with the asset stands in the way on any date: on one in its month or before, the
+    // disposal leaves no depreciation due for it; on a later one the month is not accrued until the draft is posted.
+    QSqlQuery accrual = db.exec(
+        QStringLiteral("SELECT d.year, d.month, doc.type_code, doc.doc_date FROM asset_depreciation d JOIN documents "
+                       "doc ON doc.id = d.document_id WHERE d.asset_id = ? AND d.amount_cents <> 0 AND doc.status <> ? "
+                       "ORDER BY d.year, d.month LIMIT 1"),
+        {asset.id, docstatus::Posted});
+    if (!accrual.next())
+        return {};
+    const QString month = monthLabel(QDate(accrual.value(0).toInt(), accrual.value(1).toInt(), 1));
+    return QStringLiteral("Начислението на амортизациите за %1 (%2 от %3) е чернова с амортизация на актив %4: "
+                          "осчетоводете черновата, ако активът се отписва след %1, или я изтрийте, ако се отписва през "
+                          "%1 или преди това, и след отписването начислете месеца отново.")
+        .arg(month, accrual.value(2).toString(), dateText(fromIsoDate(accrual.value(3).toString())), asset.inventoryNo);
+}
+
+QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) const
+{
     // The disposal writes off the value on its day: a change of value dated after it would stay on the account with
     // no asset. A move or a conservation carries no value.
     QSqlQuery later = db.exec(QStringLiteral("SELECT kind, event_date FROM asset_events WHERE asset_id = ? AND "
@@ -803,26 +823,20 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
     // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account with
     // no asset behind it, unless it is reversed first.
     QSqlQuery accrued = db.exec(
-        QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, ''), doc.doc_date, doc.status "
-                       "FROM asset_depreciation d JOIN documents doc ON doc.id = d.document_id WHERE d.asset_id = ? "
-                       "AND d.year * 12 + d.month >= ? AND d.amount_cents <> 0 AND doc.storno_of IS NULL AND ")
+        QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, '') FROM asset_depreciation d "
+                       "JOIN documents doc ON doc.id = d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month "
+                       ">= ? AND d.amount_cents <> 0 AND doc.status = ? AND doc.storno_of IS NULL AND ")
             + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
-        {asset.id, date.year() * 12 + date.month()});
+        {asset.id, date.year() * 12 + date.month(), docstatus::Posted});
     if (!accrued.next()) {
         accrued.finish();
         return reversedAfter(db, asset, date);
     }
     const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
-    const QString type = accrued.value(2).toString();
-    const QString number = accrued.value(3).toString();
-    if (accrued.value(5).toString() != docstatus::Posted || number.isEmpty())
-        return QStringLiteral("Начислението на амортизациите за %1 (%2 от %3) е чернова с амортизация на актив %4: "
-                              "изтрийте черновата, отпишете актива и начислете месеца отново.")
-            .arg(month, type, dateText(fromIsoDate(accrued.value(4).toString())), asset.inventoryNo);
     return QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3 %4), а за месеца на отписването и след "
                           "него амортизация не се начислява: сторнирайте начислението, отпишете актива и начислете "
                           "месеца отново.")
-        .arg(month, asset.inventoryNo, type, number);
+        .arg(month, asset.inventoryNo, accrued.value(2).toString(), accrued.value(3).toString());
 }
 
 QString AssetLife::accruedAfter(const FixedAsset &asset, const QDate &date, const QString &kind,

@@ -132,10 +132,12 @@ struct AssetLife {
     // A positive amount revalues, a negative one impairs.
     OpResult revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const;
     OpResult dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account, bool post) const;
-    // Why the asset cannot be disposed of: for an event of it in a draft, which counts for nothing until posted; on
-    // the date for the depreciation of its month or a later one, which the disposal would leave on the depreciation
-    // account without an asset behind it: the accrual, by its type and number, is reversed (or its draft deleted)
-    // first; or for an accrual of an earlier month reversed after the
+    // Why the asset cannot be disposed of on any date: it is written off already; an event of it is in a draft, which
+    // counts for nothing until posted; or a month's accrual drafted with it is not posted. Empty when none is.
+    QString disposalBlocked(const FixedAsset &asset) const;
+    // Why the asset cannot be disposed of on the date: an event changing its value dated after it; the depreciation
+    // of its month or a later one, which the disposal would leave on the depreciation account without an asset behind
+    // it: the accrual, by its type and number, is reversed first; or an accrual of an earlier month reversed after the
     // date, which the disposal would take off that account before its reversal does. Empty when none stands in the
     // way. The disposal itself is refused besides for a month of the asset's life before the date's with
     // depreciation due that no posted accrual holds, which it would write off as book value.

@@ -765,7 +765,11 @@ void TestAssetLife::disposalWaitsForEarlierMonths_data()
                                            "сторнира и се начислява наново), после отпишете актива.");
     QTest::newRow("accrued") << QStringLiteral("posted") << QString();
     QTest::newRow("never accrued") << QString() << missing;
-    QTest::newRow("draft") << QStringLiteral("draft") << missing;
+    QTest::newRow("draft")
+        << QStringLiteral("draft")
+        << QStringLiteral("Начислението на амортизациите за 02.2025 (МО от 28.02.2025) е чернова с амортизация на актив "
+                          "ДА-1: осчетоводете черновата, ако активът се отписва след 02.2025, или я изтрийте, ако се "
+                          "отписва през 02.2025 или преди това, и след отписването начислете месеца отново.");
     QTest::newRow("reversed") << QStringLiteral("reversed") << missing;
 }
 

@@ -258,9 +258,9 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                          field(QStringLiteral("account"), QStringLiteral("Сметка на актива"), QString(), Combo,
                                sectionTwoOptions(env.db, {a.accountCode, a.depreciationCode}), true),
                          field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check, {}, true)});
-    // A disposal that the month's depreciation stands in the way of is refused before its form, naming the accrual.
-    if (const QString accrued = AssetLife{env.db, {}}.disposalProblem(a, env.workingDate()); !accrued.isEmpty())
-        return {{QStringLiteral("refusal"), accrued}};
+    // A disposal refused on every date is refused before its form; one refused on a date is told for the date typed.
+    if (const QString blocked = AssetLife{env.db, {}}.disposalBlocked(a); !blocked.isEmpty())
+        return {{QStringLiteral("refusal"), blocked}};
     // The reasons under their titles, which name them in lower case within a sentence.
     QVariantList reasons;
     for (const QString &reason : {assetdisposal::Sale, assetdisposal::Scrap, assetdisposal::Loss}) {

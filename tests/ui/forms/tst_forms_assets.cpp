@@ -2,6 +2,7 @@
 #include "ui/journalsession.h"
 
 #include "core/assetsets.h"
+#include "core/documentrepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 
@@ -48,6 +49,7 @@ private slots:
     void rightsTermGivesTheRate_data();
     void rightsTermGivesTheRate();
     void lifeForms();
+    void disposalFormOpensOnAnAccruedMonth();
     void stocktakeForms();
     void supplierNoteOnAsset();
 };
@@ -334,6 +336,74 @@ void TestFormsAssets::lifeForms()
                 {QStringLiteral("post"), true}},
                QStringLiteral("Мемориалният ордер е осчетоводен."));
     QCOMPARE((AssetLife{c.db(), {}}.events(1, {}, {}).size()), 4);
+}
+
+// Period 03.2026, working date 31.03.2026: a press of 5 000,00 at 24 % from 02.2025, 100,00 a month, accrued
+// through March 2026. Its disposal form opens; a disposal dated 31.03 is refused for March's accrual, one dated
+// 02.04 goes through: Дт 241 Кт 204 1 300,00 and Дт 629 Кт 204 3 700,00. A draft event of an asset refuses its form
+// before it opens, whatever the date.
+void TestFormsAssets::disposalFormOpensOnAnAccruedMonth()
+{
+    FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+    c.app.refresh();
+    QCOMPARE(c.app.workingDate(), QDate(2026, 3, 31));
+    const AssetService assets{c.db(), c.app.userName()};
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-1");
+    a.name = QStringLiteral("Преса");
+    a.accountCode = QStringLiteral("204");
+    a.taxCategory = QStringLiteral("II");
+    a.commissionedOn = QDate(2025, 2, 10);
+    a.cost = Money{500000};
+    a.rate = Decimal{24'000'000};
+    a.taxRate = Decimal{24'000'000};
+    const qint64 press = assets.save(a).id;
+    a.inventoryNo = QStringLiteral("ДА-2");
+    const qint64 other = assets.save(a).id;
+    QVERIFY(press > 0 && other > 0);
+    QString march;
+    for (int month = 3; month <= 15; ++month) {
+        const OpResult accrued = assets.accrue(2025 + (month - 1) / 12, (month - 1) % 12 + 1, true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+        march = DocumentRepository(c.db()).reference(accrued.id);
+    }
+    const QString key = QStringLiteral("assetdispose:%1").arg(press);
+    const QVariantMap form = c.forms.form(key);
+    QVERIFY(!form.contains(QStringLiteral("refusal")));
+    QCOMPARE(c.field(key, QStringLiteral("date")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("31.03.2026"));
+    const QVariantMap values{{QStringLiteral("date"), QStringLiteral("31.03.2026")},
+                             {QStringLiteral("why"), QStringLiteral("scrap")},
+                             {QStringLiteral("account"), QStringLiteral("629")},
+                             {QStringLiteral("post"), true}};
+    c.refused(key, values,
+              QStringLiteral("За 03.2026 вече е начислена амортизация на актив ДА-1 (%1), а за месеца на "
+                             "отписването и след него амортизация не се начислява: сторнирайте начислението, "
+                             "отпишете актива и начислете месеца отново.")
+                  .arg(march));
+    QVariantMap april = values;
+    april.insert(QStringLiteral("date"), QStringLiteral("02.04.2026"));
+    const QVariantMap r = c.submit(key, april);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    const FixedAsset gone = *assets.asset(press);
+    QCOMPARE(gone.disposedOn, QDate(2026, 4, 2));
+    QCOMPARE(gone.disposalBook.cents, 370000);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
+                                          "'; ') FROM (SELECT * FROM entries WHERE document_id = (SELECT document_id "
+                                          "FROM asset_events WHERE asset_id = ? AND kind = 'disposal') ORDER BY "
+                                          "line_no)"),
+                           {press})
+                 .toString(),
+             QStringLiteral("241/204 130000; 629/204 370000"));
+
+    // A draft of an impairment of the other press refuses its disposal on every date.
+    QVERIFY(AssetLife(c.db(), c.app.userName()).revalue(other, QDate(2026, 3, 31), Money{-10000}, QStringLiteral("629"),
+                                                       false)
+                .ok());
+    QCOMPARE(c.forms.form(QStringLiteral("assetdispose:%1").arg(other)).value(QStringLiteral("refusal")).toString(),
+             QStringLiteral("Събитието „Обезценка“ на актив ДА-2 е в черновата МО от 31.03.2026: осчетоводете или "
+                            "изтрийте черновата, после отпишете актива."));
 }
 
 void TestFormsAssets::stocktakeForms()
