@@ -272,19 +272,17 @@ QString restoredChainRefusal(const Database &db, const Document &note, qint64 in
                                                         .arg(repository.reference(invoiceId)));
     if (doc->isStopped()) {
         return lead
-            + QStringLiteral(" по %1, която е %2. Първо отворете отново %1.")
+            + QStringLiteral(" по %1, която е %2, а в такъв документ фактура не се връща.")
                   .arg(doc->reference().toLower(), TradeService::statusName(doc->status));
     }
     // Another document of the chain billed the deal since the note: no document is billed beside one that stands.
     const auto held = trade.chainInvoice(doc->id, TradeService::ChainStep::Bill);
     if (!held)
         return {};
-    if (!advance && !held->advance)
-        return billedAgainText(db, note, invoiceId, {held->invoice});
     const auto holder = trade.load(held->holder);
     return lead
         + QStringLiteral(", а %1 е за същата сделка и по нея вече има %2 %3. Първо сторнирайте или изтрийте %3.")
-              .arg(holder ? holder->reference() : QString(),
+              .arg(holder ? holder->reference().toLower() : QString(),
                    held->advance ? QStringLiteral("авансова фактура") : QStringLiteral("фактура"),
                    repository.reference(held->invoice));
 }

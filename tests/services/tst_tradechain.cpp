@@ -127,33 +127,33 @@ private slots:
         const QString advanced = QStringLiteral("Q quote; O sales_order Q; A advance O; post A; K credit A");
         const QString sibling = QStringLiteral("; set O cancelled; S sales_order Q; G invoice S; post G");
         const QString cancelled = QStringLiteral("Кредитното известие КИ 2 не може да бъде сторнирано: то връща %1 по "
-                                                 "поръчка от клиент 1, която е анулирана. Първо отворете отново "
-                                                 "поръчка от клиент 1.");
+                                                 "поръчка от клиент 1, която е анулирана, а в такъв документ "
+                                                 "фактура не се връща.");
         QTest::newRow("invoice to a cancelled order") << billed + "; set O cancelled" << cancelled.arg("ФА 1");
         QTest::newRow("invoice to a declined order")
             << billed + "; set O declined"
             << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1 по поръчка от клиент 1, която е "
-               "отказана. Първо отворете отново поръчка от клиент 1.";
+               "отказана, а в такъв документ фактура не се връща.";
         // The deal billed again from the quote's second order: ФА 1 back would bill 1 000,00 for 500,00.
         QTest::newRow("invoice to a cancelled order, its sibling billed") << billed + sibling << cancelled.arg("ФА 1");
         QTest::newRow("invoice to an order opened again, its sibling billed")
             << billed + sibling + "; set O open"
-            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а след кредитирането ѝ същите "
-               "количества са фактурирани отново с ФА 3. Първо сторнирайте или изтрийте ФА 3.";
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а поръчка от клиент 2 е за "
+               "същата сделка и по нея вече има фактура ФА 3. Първо сторнирайте или изтрийте ФА 3.";
         QTest::newRow("invoice to an order opened again, its sibling's advance posted")
             << billed + "; set O cancelled; S sales_order Q; B advance S; post B; set O open"
-            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а Поръчка от клиент 2 е за "
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а поръчка от клиент 2 е за "
                "същата сделка и по нея вече има авансова фактура ФА 3. Първо сторнирайте или изтрийте ФА 3.";
         QTest::newRow("invoice to an order opened again, its sibling's invoice a draft")
             << billed + "; set O cancelled; S sales_order Q; G invoice S; set O open"
-            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а след кредитирането ѝ същите "
-               "количества са фактурирани отново с ФА (чернова). Първо сторнирайте или изтрийте ФА (чернова).";
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща ФА 1, а поръчка от клиент 2 е за "
+               "същата сделка и по нея вече има фактура ФА (чернова). Първо сторнирайте или изтрийте ФА (чернова).";
         // The advance of 200,00 + 40,00 back on 412 for a cancelled order.
         QTest::newRow("advance to a cancelled order")
             << advanced + "; set O cancelled" << cancelled.arg("авансовата фактура ФА 1");
         QTest::newRow("advance to an order opened again, its sibling billed")
             << advanced + sibling + "; set O open"
-            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща авансовата фактура ФА 1, а Поръчка от "
+            << "Кредитното известие КИ 2 не може да бъде сторнирано: то връща авансовата фактура ФА 1, а поръчка от "
                "клиент 2 е за същата сделка и по нея вече има фактура ФА 3. Първо сторнирайте или изтрийте ФА 3.";
         QTest::newRow("invoice to its open order, nothing else billed") << billed << "";
         QTest::newRow("advance to its open order, nothing else billed") << advanced << "";
