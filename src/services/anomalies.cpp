@@ -142,8 +142,9 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     const QString liveO = onAlias(liveD, QStringLiteral("o"));
     const QString totalO = onAlias(totalD, QStringLiteral("o"));
 
-    // Same number of one supplier: the live purchases grouped by supplier and normalised number, each paired with
-    // the earlier ones of its group.
+    // Same number of one supplier: the purchases that are no reversal and not reversed, grouped by supplier and
+    // normalised number, each paired with the earlier ones of its group. A note of lines reverses none, even one
+    // that takes the whole total back: the supplier issues a number once.
     struct Purchase {
         qint64 id;
         QDate date;
@@ -162,7 +163,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "''), d.doc_date BETWEEN ? AND ? FROM documents d LEFT JOIN partners p ON p.id = "
                             "d.partner_id WHERE %4 AND d.partner_id IS NOT NULL AND %3 ORDER BY "
                             "d.doc_date, d.id")
-                 .arg(normalised(QStringLiteral("d")), totalD, liveD, purchasesIn),
+                 .arg(normalised(QStringLiteral("d")), totalD, NotReversed, purchasesIn),
              range + purchases, [&](const SqlRow &r) {
                  if (r.isNull(2))
                      return;

@@ -65,6 +65,61 @@ struct Assist : DocBooks {
         return out;
     }
     int count(const QString &sql) const { return db->scalar(sql).toInt(); }
+    QStringList keys(const QString &kind, const QDate &from, const QDate &to) const
+    {
+        QStringList out;
+        for (const QString &key : keys(from, to))
+            if (key.startsWith(kind + QLatin1Char(':')))
+                out << key;
+        return out;
+    }
+
+    // A posted sale of one line at `price` (millionths of a euro) and 20 % VAT.
+    qint64 sold(qint64 partner, const QDate &date, qint64 price)
+    {
+        DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, price);
+        line.account = QStringLiteral("702");
+        DocumentInput in = invoice(partner, {line}, date);
+        in.typeCode = QStringLiteral("ФА");
+        const OpResult r = service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    // A supplier registered for VAT.
+    qint64 supplier()
+    {
+        const qint64 id = partner(QStringLiteral("Енерго"));
+        db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG831641791' WHERE id = ?"), {id});
+        return id;
+    }
+    // A posted purchase of 1 000,00 and 20 % VAT.
+    qint64 bought(qint64 supplier, const QString &number, const QDate &date)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФП");
+        in.date = date;
+        in.partnerId = supplier;
+        in.number = number;
+        in.posting.account = QStringLiteral("602");
+        in.posting.base = Money{100000};
+        const OpResult r = service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    // The supplier's note to a purchase, its base with 20 % VAT.
+    OpResult received(qint64 invoice, bool credit, const QString &number, const QDate &day, qint64 base,
+                      const QString &reason)
+    {
+        ReceivedNote n;
+        n.credit = credit;
+        n.number = number;
+        n.issued = n.received = day;
+        n.base = Money{base};
+        n.reason = reason;
+        return service().receivedNote(invoice, n);
+    }
 };
 
 // The ids of a case's documents, in the order written, stand for 1, 2, … in the expected keys.
@@ -196,40 +251,12 @@ private slots:
         QFETCH(bool, noteReversed);
         QFETCH(bool, debited);
         Assist b;
-        const auto sold = [&](const QDate &date, qint64 price) {
-            DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, price);
-            line.account = QStringLiteral("702");
-            DocumentInput in = invoice(b.bgWithVat, {line}, date);
-            in.typeCode = QStringLiteral("ФА");
-            const OpResult r = b.service().save(in, true);
-            if (!r.ok())
-                qFatal("%s", qPrintable(r.error));
-            return r.id;
-        };
-        const qint64 energo = b.partner(QStringLiteral("Енерго"));
-        b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG831641791' WHERE id = ?"), {energo});
-        const auto bought = [&](const QString &number, const QDate &date) {
-            DocumentInput in;
-            in.typeCode = QStringLiteral("ФП");
-            in.date = date;
-            in.partnerId = energo;
-            in.number = number;
-            in.posting.account = QStringLiteral("602");
-            in.posting.base = Money{100000};
-            const OpResult r = b.service().save(in, true);
-            if (!r.ok())
-                qFatal("%s", qPrintable(r.error));
-            return r.id;
-        };
+        const auto sold = [&](const QDate &date, qint64 price) { return b.sold(b.bgWithVat, date, price); };
+        const qint64 energo = b.supplier();
+        const auto bought = [&](const QString &number, const QDate &date) { return b.bought(energo, number, date); };
         const auto received = [&](qint64 invoice, bool credit, const QString &number, const QDate &day, qint64 base,
                                   const QString &reason) {
-            ReceivedNote n;
-            n.credit = credit;
-            n.number = number;
-            n.issued = n.received = day;
-            n.base = Money{base};
-            n.reason = reason;
-            return b.service().receivedNote(invoice, n);
+            return b.received(invoice, credit, number, day, base, reason);
         };
         QString expected;
         OpResult note;
@@ -268,6 +295,46 @@ private slots:
             QCOMPARE(b.service().storno(note.id, QDate(2026, 3, 12)).error, QString());
         b.db->exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T10:00:00'"));
         QCOMPARE(b.keys(QDate(2026, 3, 1), QDate(2026, 3, 31)), noteReversed || debited ? QStringList{expected} : QStringList{});
+    }
+
+    void duplicateOfCreditedPurchase_data()
+    {
+        QTest::addColumn<int>("noted");
+        QTest::addColumn<bool>("stornoed");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("the first taken back by a note of its lines") << 1 << false << true;
+        QTest::newRow("the second taken back by a note of its lines") << 2 << false << true;
+        QTest::newRow("the first stornoed") << 0 << true << false;
+    }
+
+    // ФП №123 from Енерго of 1 000,00 + 20 % = 1 200,00 on 28.02.2026, then №0123 on 10.03.2026. A ПКИ of the
+    // lines for 1 000,00 + 20 % leaves one of them at 0,00 but reverses neither: the supplier issues a number once,
+    // so the other books the 1 000,00 and its 200,00 VAT a second time. A storno of the first leaves one standing.
+    void duplicateOfCreditedPurchase()
+    {
+        QFETCH(int, noted);
+        QFETCH(bool, stornoed);
+        QFETCH(bool, flagged);
+        Assist b;
+        const qint64 energo = b.supplier();
+        const qint64 first = b.bought(energo, QStringLiteral("123"), QDate(2026, 2, 28));
+        if (noted == 1)
+            QCOMPARE(b.received(first, true, QStringLiteral("9"), QDate(2026, 3, 5), 100000,
+                                QStringLiteral("върнати стоки"))
+                         .error,
+                     QString());
+        if (stornoed)
+            QCOMPARE(b.service().storno(first, QDate(2026, 3, 5)).error, QString());
+        const qint64 second = b.bought(energo, QStringLiteral("0123"), QDate(2026, 3, 10));
+        if (noted == 2)
+            QCOMPARE(b.received(second, true, QStringLiteral("9"), QDate(2026, 3, 11), 100000,
+                                QStringLiteral("върнати стоки"))
+                         .error,
+                     QString());
+        if (noted > 0)
+            QCOMPARE(b.service().invoiceBalance(noted == 1 ? first : second), Money{0});
+        QCOMPARE(b.keys(QStringLiteral("duplicate"), QDate(2026, 3, 1), QDate(2026, 3, 31)),
+                 flagged ? QStringList{QStringLiteral("duplicate:%1-%2").arg(first).arg(second)} : QStringList{});
     }
 
     void anomalyTexts()
