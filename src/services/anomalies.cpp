@@ -34,15 +34,20 @@ const QString DocTotal = QStringLiteral(
 // A note's total, over the note aliased c.
 const QString NoteTotal = QStringLiteral("COALESCE(c.vat_base_cents, 0) + COALESCE(c.vat_amount_cents, 0)");
 
-// The posted debit notes of the invoice d that stand, issued and received (and the protocol of a supplier's debit
-// note to a protocol), counted as NoteTotal; the constants written in.
+// The row `alias` is a debit note its invoice counts, issued or received (and the protocol of a supplier's debit
+// note to a protocol): posted and standing; the constants written in.
+QString countedDebitNote(const QString &alias)
+{
+    return withLiterals(settlementsql::debitNoteIn(alias) + QStringLiteral(" AND %1.status = ? AND ").arg(alias)
+                            + reversal::notReversed(alias + QStringLiteral(".id")),
+                        {docstatus::Posted});
+}
+
+// The debit notes of the invoice d that count, as NoteTotal.
 QString debitNotes()
 {
-    return withLiterals(QStringLiteral("COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND ")
-                                .arg(NoteTotal)
-                            + settlementsql::debitNoteIn(QStringLiteral("c")) + QStringLiteral(" AND c.status = ? AND ")
-                            + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)"),
-                        {docstatus::Posted});
+    return QStringLiteral("COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND %2), 0)")
+        .arg(NoteTotal, countedDebitNote(QStringLiteral("c")));
 }
 
 // The invoice d judged as it stands: its total with the credit and debit notes that stand, and live while a storno,
@@ -227,11 +232,14 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
         qint64 partnerId;
     };
     QList<Judged> candidates;
+    // A debit note counts inside its invoice, never as a candidate or a total of its own.
+    const QString ownTotalD =
+        QStringLiteral("NOT (d.related_doc_id IS NOT NULL AND %1)").arg(countedDebitNote(QStringLiteral("d")));
     db_.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, ''), d.kind, "
                             "d.doc_date, %1, d.partner_id FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                            "WHERE %3 AND d.partner_id IS NOT NULL AND %2 AND d.doc_date "
+                            "WHERE %3 AND d.partner_id IS NOT NULL AND %2 AND %4 AND d.doc_date "
                             "BETWEEN ? AND ? ORDER BY d.doc_date, d.id")
-                 .arg(totalD, liveD, invoicesIn),
+                 .arg(totalD, liveD, invoicesIn, ownTotalD),
              invoices + range, [&](const SqlRow &r) {
                  candidates.append({r.integer(0), QStringLiteral("%1 %2").arg(r.text(1), r.text(2)), r.text(3),
                                     r.text(4), fromIsoDate(r.text(5)), r.integer(6), r.integer(7)});
@@ -243,8 +251,8 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     };
     QHash<QString, History> histories;
     const QString historySql = QStringLiteral("SELECT d.id, %1 FROM documents d WHERE d.partner_id = ? AND d.kind = ? "
-                                              "AND %2")
-                                   .arg(totalD, liveD);
+                                              "AND %2 AND %3")
+                                   .arg(totalD, liveD, ownTotalD);
     for (const Judged &c : candidates) {
         const QString key = QStringLiteral("%1:%2").arg(c.partnerId).arg(c.kind);
         auto it = histories.find(key);

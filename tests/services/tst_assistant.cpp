@@ -337,6 +337,47 @@ private slots:
                  flagged ? QStringList{QStringLiteral("duplicate:%1-%2").arg(first).arg(second)} : QStringList{});
     }
 
+    void amountWithDebitNotes_data()
+    {
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<qint64>("usual");
+        QTest::newRow("one debit note each") << 1 << qint64(1'000'000'000) << qint64(0);
+        QTest::newRow("two debit notes each") << 2 << qint64(1'000'000'000) << qint64(0);
+        QTest::newRow("two debit notes each, the fifth far above") << 2 << qint64(7'000'000'000) << qint64(122400);
+    }
+
+    // A debit note counts once, inside its invoice. Four sales to Алфа of 1 000,00 + 20 % = 1 200,00, each raised by
+    // debit notes of 10,00 + 20 % = 12,00: 1 212,00 with one, 1 224,00 with two. A fifth of 1 200,00 is usual; one of
+    // 7 000,00 + 20 % = 8 400,00 is above 5 × 1 224,00 = 6 120,00. The notes by themselves (12,00, up to eight of
+    // them) would bring the usual total down to 12,00.
+    void amountWithDebitNotes()
+    {
+        QFETCH(int, notes);
+        QFETCH(qint64, price);
+        QFETCH(qint64, usual);
+        Assist b;
+        for (const QDate &date : {QDate(2026, 1, 5), QDate(2026, 1, 19), QDate(2026, 2, 2), QDate(2026, 2, 16)}) {
+            const qint64 sale = b.sold(b.bgWithVat, date, 1'000'000'000);
+            for (int i = 1; i <= notes; ++i) {
+                DocLine line = goodsLine(QStringLiteral("Кафе"), 1'000'000, 10'000'000);
+                line.account = QStringLiteral("702");
+                QCOMPARE(b.service().debitNoteLines(sale, date.addDays(i), {line}, QStringLiteral("доставка")).error,
+                         QString());
+            }
+            QCOMPARE(b.service().invoiceBalance(sale), Money{120000 + notes * 1200});
+        }
+        const qint64 fifth = b.sold(b.bgWithVat, QDate(2026, 3, 10), price);
+        QStringList found;
+        for (const Anomaly &a : b.anomalies().find(QDate(2026, 1, 1), QDate(2026, 3, 31), Today))
+            if (a.kind == QLatin1String("amount"))
+                found << QStringLiteral("%1 %2").arg(a.documentId).arg(a.text);
+        QCOMPARE(found, usual > 0 ? QStringList{QStringLiteral("%1 Алфа: обичайната сума е около %2 EUR")
+                                                    .arg(fifth)
+                                                    .arg(Money{usual}.toString())}
+                                  : QStringList{});
+    }
+
     void anomalyTexts()
     {
         Assist b;
