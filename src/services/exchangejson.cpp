@@ -262,6 +262,21 @@ QString sourceOf(const QJsonObject &company)
     return company.value(QLatin1String("name")).toString().simplified();
 }
 
+// The refusal of a file written by the open company itself, known by its EIK or VAT number.
+QString ownFileRefusal(const Database &db, const QJsonObject &company)
+{
+    const CompanyInfo here = CompanyService(db).info();
+    const QString eik = company.value(QLatin1String("eik")).toString().trimmed();
+    const QString vat = ids::normalizeVat(company.value(QLatin1String("vat")).toString());
+    const bool same = (!eik.isEmpty() && eik == here.eik.trimmed())
+                      || (!vat.isEmpty() && vat == ids::normalizeVat(here.vatNumber));
+    if (!same)
+        return {};
+    return QStringLiteral("Файлът е записан от тази фирма (%1): документите му вече са в нея и не се въвеждат "
+                          "отново.")
+        .arg(shown(eik.isEmpty() ? vat : eik));
+}
+
 // A document of the file as the import names it: "МО 0000000005 от 20.03.2026", without the number when it has none.
 QString named(const QJsonObject &o)
 {
@@ -532,6 +547,9 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
 
     ImportResult result;
     const OpResult done = transact(db, [&]() -> OpResult {
+        // A company's own file read back would take each of its documents again as a new draft.
+        if (const QString own = ownFileRefusal(db, objectOf(top.value(QStringLiteral("company")))); !own.isEmpty())
+            return fail(own);
 
         // Shorter codes first, so that a parent comes before its children; each account is kept as its bytes
         // until its turn.

@@ -132,6 +132,8 @@ private slots:
     void reversedNextYear();
     void refusals_data();
     void refusals();
+    void ownFile_data();
+    void ownFile();
 };
 
 // The demo company's year read into an empty company gives the same records, the documents as drafts with every
@@ -705,6 +707,42 @@ void TestExchangeJson::refusals()
     QCOMPARE(QList<int>({r.accounts, r.partners, r.items, r.documents}), QList<int>({0, 0, 0, 0}));
     QCOMPARE(snapshot(*b.db), before);
     QCOMPARE(bytesOf(b.path()), bytes);
+}
+
+// A company reading its own file back would take each document again as a new draft (a sale's 411, 702 and 4532
+// twice once posted): the file is refused by its EIK or VAT number, and a file of another company is read.
+void TestExchangeJson::ownFile_data()
+{
+    QTest::addColumn<QString>("eik");
+    QTest::addColumn<QString>("vat");
+    QTest::addColumn<QString>("error"); // empty: read
+    const QString own = QStringLiteral("Файлът е записан от тази фирма (%1): документите му вече са в нея и не се "
+                                       "въвеждат отново.");
+    QTest::newRow("same EIK") << "175074752" << "" << own.arg("175074752");
+    QTest::newRow("same VAT number, spaced") << "" << "bg 175074752" << own.arg("BG175074752");
+    QTest::newRow("another company") << "131234568" << "BG131234568" << "";
+}
+
+void TestExchangeJson::ownFile()
+{
+    QFETCH(QString, eik);
+    QFETCH(QString, vat);
+    QFETCH(QString, error);
+    Books b;
+    chart(b);
+    b.db->exec(QStringLiteral("INSERT INTO company (id, name, eik, vat_number) "
+                              "VALUES (1, 'Фирма', '175074752', 'BG175074752')"));
+    QJsonObject top = fileWith(QJsonArray{document("МО", "", QJsonArray{line("411", "702", "10.00")})});
+    top.insert("company", QJsonObject{{"eik", eik}, {"name", "Фирма"}, {"vat", vat}});
+    const QString before = snapshot(*b.db);
+    const ImportResult r = ExchangeService{*b.db, User}.importJson(json(top));
+    QCOMPARE(r.error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(r.documents, 1);
+    } else {
+        QCOMPARE(r.documents, 0);
+        QCOMPARE(snapshot(*b.db), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchangeJson)

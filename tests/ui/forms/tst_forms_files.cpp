@@ -434,7 +434,7 @@ void TestFormsFiles::exchangeImport()
 
     // A document the source changed since it was taken, and the source's year close, are named.
     const auto sourced = [&](const char *amount) {
-        return QStringLiteral(R"({"format": "orx-exchange", "version": 1, "company": {"eik": "175074752"},
+        return QStringLiteral(R"({"format": "orx-exchange", "version": 1, "company": {"eik": "131234568"},
             "documents": [{"id": "7", "type": "МО", "date": "%1", "status": "draft", "basis": "Наем",
                            "lines": [{"debit": "602", "credit": "503", "amount": "%2", "note": ""}]},
                           {"id": "8", "type": "ПС", "number": "0000000001", "date": "%3-12-31", "status": "posted",
@@ -456,12 +456,12 @@ void TestFormsFiles::exchangeImport()
 
     // The order taken before what a document stood for was kept is only told apart from its copy here; the close an
     // earlier build took as a draft ПС is named to be deleted or reversed.
-    c.db().exec(QStringLiteral("UPDATE exchange_documents SET digest = NULL WHERE source = '175074752' || char(10) || 'id 7'"));
+    c.db().exec(QStringLiteral("UPDATE exchange_documents SET digest = NULL WHERE source = '131234568' || char(10) || 'id 7'"));
     c.db().exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, status, basis) VALUES ('ПС', "
                                "(SELECT kind FROM doc_types WHERE code = 'ПС'), '%1-12-31', 'draft', 'Приключване')")
                     .arg(c.app.periodStart().year()));
     c.db().exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source, source_company, source_date, "
-                               "source_label) VALUES (last_insert_rowid(), '175074752' || char(10) || 'id 8', '175074752', "
+                               "source_label) VALUES (last_insert_rowid(), '131234568' || char(10) || 'id 8', '131234568', "
                                "'%1-12-31', 'ПС 0000000001 от 31.12.%1')")
                     .arg(c.app.periodStart().year()));
     QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), sourced("1300.00"))));
