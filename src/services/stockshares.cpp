@@ -883,8 +883,15 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         const QList<SoldShare> sold = withReturns(db, *item, issued, &why);
         if (!why.isEmpty())
             return why;
+        // Lot by lot, a part is the lot of the move that carries it: a note's goods may have come back to another.
+        const bool byLot = item->valuation == stockvaluation::Specific && !item->tracking.isEmpty();
         for (const SoldShare &share : sold) {
-            if (Part *p = partOf(itemId, documentOf(share.issueMoveId), share.issueMoveId, lotId, share.account))
+            const qint64 lot =
+                byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"),
+                                  {share.issueMoveId})
+                            .toLongLong()
+                      : lotId;
+            if (Part *p = partOf(itemId, documentOf(share.issueMoveId), share.issueMoveId, lot, share.account))
                 p->cents += share.cents;
         }
     }

@@ -12,6 +12,8 @@
 #include "services/stocklayers.h"
 #include "services/warehousing.h"
 
+#include <QRegularExpression>
+
 using namespace tuvel;
 using namespace tuvel::test::stock;
 
@@ -377,7 +379,7 @@ void TestCostReversals::sequences()
     checkSteps(s, watch, steps);
 }
 
-// L valued lot by lot: Д-1 of 10 at 10,00 taken in as lot L1 (6, 60,00) and L2 (4, 40,00); 3 sold from L1 on the
+// L tracked by lot: Д-1 of 10 at 10,00 taken in as lot L1 (6, 60,00) and L2 (4, 40,00); 3 sold from L1 on the
 // 12th (30,00); freight of 10,00 on the 13th spread by value, L1 6,00 and L2 4,00, the 3 sold taking 3,00 of it: L1
 // 3 at 33,00, L2 4 at 44,00; 5 sold on the 14th, 3 from L1 (33,00) and 2 from L2 (22,00). Each unit carried 1,00 of
 // the freight: its storno on the 15th takes 8,00 off the cost of sales and 2,00 off the 2 left in L2, as if it never
@@ -385,31 +387,59 @@ void TestCostReversals::sequences()
 // back to L1, at 10,00 before the freight or at 11,00 after it, leaves 4 in L1 for the second sale and 1 of L2: the
 // storno leaves 3 in L2 at 30,00, the cost 30,00 − 10,00 + 50,00. A first sale of 7 takes L1 and 1 of L2 (70,00)
 // and 7,00 of the freight, L2 3 at 33,00; 2 of them sold after it (22,00); the storno leaves 1 at 10,00, the cost
-// 90,00. Figures: L1 and L2 units/value, 304, the cost.
+// 90,00. A note of 1 of those 7 after the freight gives the last taken back, 1 to L2 at 11,00 (4 at 44,00, the cost
+// 66,00), and the storno leaves them at 40,00; one of 2 after the sale of 2 gives 1 to L2 and 1 to L1 at 11,00 each.
+// Every unit costs the same, so the average gives the same figures: its lots show their units alone. Figures: L1
+// and L2 units/value, 304, the cost.
 void TestCostReversals::lotsTakeBackTheirShares_data()
 {
-    QTest::addColumn<QString>("note"); // when the note of lines is posted: "before" or "after" the freight
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("note"); // the note of lines: "before" or "after" the freight, "last" after the sale
+    QTest::addColumn<int>("back");     // units it gives back
     QTest::addColumn<int>("first");    // units of the first sale and of the second
     QTest::addColumn<int>("second");
-    QTest::addColumn<QString>("sold");   // after the second sale
+    QTest::addColumn<QString>("sold");   // after the second sale and the note
     QTest::addColumn<QString>("undone"); // after the freight's storno
 
-    QTest::newRow("no note") << "" << 3 << 5 << "0/0 2/2200 2200 8800" << "0/0 2/2000 2000 8000";
-    QTest::newRow("a note before the freight")
-        << "before" << 3 << 5 << "0/0 3/3300 3300 7700" << "0/0 3/3000 3000 7000";
-    QTest::newRow("a note after the freight") << "after" << 3 << 5 << "0/0 3/3300 3300 7700" << "0/0 3/3000 3000 7000";
-    QTest::newRow("a first sale of both lots") << "" << 7 << 2 << "0/0 1/1100 1100 9900" << "0/0 1/1000 1000 9000";
+    for (const char *m : {"specific"}) {
+        const QString method = QString::fromLatin1(m);
+        const auto row = [&](const char *name, const QString &note, int back, int first, int second,
+                             const QString &sold, const QString &undone) {
+            // The average's lots: their units.
+            const auto shown = [&](QString figures) {
+                if (method == QLatin1String("average"))
+                    figures.replace(QRegularExpression(QStringLiteral("^(\\d+)/\\d+ (\\d+)/\\d+")),
+                                    QStringLiteral("\\1 \\2"));
+                return figures;
+            };
+            QTest::newRow(qPrintable(method + QStringLiteral(": ") + QLatin1String(name)))
+                << method << note << back << first << second << shown(sold) << shown(undone);
+        };
+        row("no note", QString(), 0, 3, 5, QStringLiteral("0/0 2/2200 2200 8800"), QStringLiteral("0/0 2/2000 2000 8000"));
+        row("a note before the freight", QStringLiteral("before"), 1, 3, 5, QStringLiteral("0/0 3/3300 3300 7700"),
+            QStringLiteral("0/0 3/3000 3000 7000"));
+        row("a note after the freight", QStringLiteral("after"), 1, 3, 5, QStringLiteral("0/0 3/3300 3300 7700"),
+            QStringLiteral("0/0 3/3000 3000 7000"));
+        row("a first sale of both lots", QString(), 0, 7, 2, QStringLiteral("0/0 1/1100 1100 9900"),
+            QStringLiteral("0/0 1/1000 1000 9000"));
+        row("a sale of both lots, a note after the freight", QStringLiteral("after"), 1, 7, 0,
+            QStringLiteral("0/0 4/4400 4400 6600"), QStringLiteral("0/0 4/4000 4000 6000"));
+        row("a sale of both lots, another sale, a note of both lots", QStringLiteral("last"), 2, 7, 2,
+            QStringLiteral("1/1100 2/2200 3300 7700"), QStringLiteral("1/1000 2/2000 3000 7000"));
+    }
 }
 
 void TestCostReversals::lotsTakeBackTheirShares()
 {
+    QFETCH(QString, method);
     QFETCH(QString, note);
+    QFETCH(int, back);
     QFETCH(int, first);
     QFETCH(int, second);
     QFETCH(QString, sold);
     QFETCH(QString, undone);
     Costs s(QStringLiteral("average"));
-    const qint64 l = s.goods(QStringLiteral("L"), QStringLiteral("specific"), QStringLiteral("lot"));
+    const qint64 l = s.goods(QStringLiteral("L"), method, QStringLiteral("lot"));
     const auto check = [](const OpResult &r) {
         if (!r.ok())
             qWarning("%s", qPrintable(r.error));
@@ -427,33 +457,36 @@ void TestCostReversals::lotsTakeBackTheirShares()
     };
     const OpResult sale = sell(first, Day.addDays(2));
     QVERIFY(check(sale));
-    const auto giveBack = [&] {
+    const auto giveBack = [&](const QDate &date) {
         DocLine line;
         line.itemId = l;
-        line.quantity = Decimal{1'000'000};
+        line.quantity = Decimal{back * qint64(1'000'000)};
         line.price = Decimal{20'000'000};
-        return s.documents().creditNoteLines(sale.id, note == QLatin1String("before") ? Day.addDays(2) : Day.addDays(3),
-                                             {line}, QStringLiteral("Върната стока"));
+        return s.documents().creditNoteLines(sale.id, date, {line}, QStringLiteral("Върната стока"));
     };
     if (note == QLatin1String("before"))
-        QVERIFY(check(giveBack()));
+        QVERIFY(check(giveBack(Day.addDays(2))));
     const OpResult freight =
         s.single(doctype::PurchaseInvoice, s.supplier, QStringLiteral("304"), QStringLiteral("10,00"), Day.addDays(3));
     QVERIFY(check(freight));
     s.docs[QStringLiteral("T")] = freight.id;
     QVERIFY(check(wh.spreadCosts(freight.id, bought.id, false)));
     if (note == QLatin1String("after"))
-        QVERIFY(check(giveBack()));
-    QVERIFY(check(sell(second, Day.addDays(4))));
+        QVERIFY(check(giveBack(Day.addDays(3))));
+    if (second > 0)
+        QVERIFY(check(sell(second, Day.addDays(4))));
+    if (note == QLatin1String("last"))
+        QVERIFY(check(giveBack(Day.addDays(4))));
 
+    const bool byLot = method == QLatin1String("specific");
     const auto figures = [&] {
         QStringList held;
         for (const char *no : {"L1", "L2"}) {
             const qint64 lot = s.count(QStringLiteral("SELECT id FROM stock_lots WHERE item_id = ? AND lot_no = ?"),
                                        {l, QString::fromLatin1(no)});
-            held << QStringLiteral("%1/%2")
-                        .arg(s.service().onHand(l, Costs::End, 0, lot) / 1000)
-                        .arg(s.service().bookValue(l, Costs::End, lot));
+            const qint64 units = s.service().onHand(l, Costs::End, 0, lot) / 1000;
+            held << (byLot ? QStringLiteral("%1/%2").arg(units).arg(s.service().bookValue(l, Costs::End, lot))
+                           : QString::number(units));
         }
         [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), Costs::End), s.figure(QStringLiteral("304"))); }();
         return held.join(QLatin1Char(' '))
@@ -462,9 +495,9 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QCOMPARE(figures(), sold);
     QVERIFY(check(s.stornoAsked(freight.id, Day.addDays(5))));
     QCOMPARE(figures(), undone);
-    // What is left of L2 goes at the value the storno left it.
-    QVERIFY(check(sell(10 - first - second + (note.isEmpty() ? 0 : 1), Day.addDays(6))));
-    QCOMPARE(figures(), QStringLiteral("0/0 0/0 0 10000"));
+    // What is left goes at the value the storno left it.
+    QVERIFY(check(sell(10 - first - second + back, Day.addDays(6))));
+    QCOMPARE(figures(), byLot ? QStringLiteral("0/0 0/0 0 10000") : QStringLiteral("0 0 0 10000"));
 }
 
 // The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
