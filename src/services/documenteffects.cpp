@@ -292,7 +292,8 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         if (line.itemId <= 0)
             continue;
         QSqlQuery item = db.exec(
-            QStringLiteral("SELECT kind, name, unit, account_code, tracking <> '' FROM stock_items WHERE id = ?"),
+            QStringLiteral("SELECT kind, name, unit, account_code, tracking <> '', valuation FROM stock_items WHERE "
+                           "id = ?"),
             {line.itemId});
         if (!item.next() || item.value(0).toString() == itemkind::Service || returned < 1)
             continue;
@@ -300,6 +301,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
         const bool tracked = item.value(4).toBool();
+        const QString valuation = item.value(5).toString();
         // An invoice that never took the item out of the stock gives none back; one whose goods came back already
         // has none left to give.
         const qint64 issued = quantityOut(db, invoiceId, line.itemId);
@@ -331,8 +333,20 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
                 parts.clear();
         }
         QList<qint64> values;
-        for (const auto &[lot, quantity] : std::as_const(parts))
-            values << share(line.itemId, lot, quantity);
+        if (valuation != stockvaluation::Specific && valuation != stockvaluation::Fifo && !parts.isEmpty()) {
+            // At the average the lots hold one value: the goods come back at their part of all the issue took, on
+            // whichever lot's move a later change of it went, and the lots share that by quantity.
+            qint64 rest = share(line.itemId, -1, returned);
+            const qint64 whole = rest;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                const qint64 value = i + 1 < parts.size() ? mulDivRound(whole, parts.at(i).second, returned) : rest;
+                rest -= value;
+                values << value;
+            }
+        } else {
+            for (const auto &[lot, quantity] : std::as_const(parts))
+                values << share(line.itemId, lot, quantity);
+        }
         if (parts.isEmpty()) {
             parts.append({0, returned});
             values << share(line.itemId, -1, returned);

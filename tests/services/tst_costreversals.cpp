@@ -401,7 +401,7 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
     QTest::addColumn<QString>("sold");   // after the second sale and the note
     QTest::addColumn<QString>("undone"); // after the freight's storno
 
-    for (const char *m : {"specific"}) {
+    for (const char *m : {"specific", "average"}) {
         const QString method = QString::fromLatin1(m);
         const auto row = [&](const char *name, const QString &note, int back, int first, int second,
                              const QString &sold, const QString &undone) {
@@ -416,10 +416,12 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
                 << method << note << back << first << second << shown(sold) << shown(undone);
         };
         row("no note", QString(), 0, 3, 5, QStringLiteral("0/0 2/2200 2200 8800"), QStringLiteral("0/0 2/2000 2000 8000"));
-        row("a note before the freight", QStringLiteral("before"), 1, 3, 5, QStringLiteral("0/0 3/3300 3300 7700"),
-            QStringLiteral("0/0 3/3000 3000 7000"));
-        row("a note after the freight", QStringLiteral("after"), 1, 3, 5, QStringLiteral("0/0 3/3300 3300 7700"),
-            QStringLiteral("0/0 3/3000 3000 7000"));
+        if (method == QLatin1String("specific")) {
+            row("a note before the freight", QStringLiteral("before"), 1, 3, 5, QStringLiteral("0/0 3/3300 3300 7700"),
+                QStringLiteral("0/0 3/3000 3000 7000"));
+            row("a note after the freight", QStringLiteral("after"), 1, 3, 5, QStringLiteral("0/0 3/3300 3300 7700"),
+                QStringLiteral("0/0 3/3000 3000 7000"));
+        }
         row("a first sale of both lots", QString(), 0, 7, 2, QStringLiteral("0/0 1/1100 1100 9900"),
             QStringLiteral("0/0 1/1000 1000 9000"));
         row("a sale of both lots, a note after the freight", QStringLiteral("after"), 1, 7, 0,
