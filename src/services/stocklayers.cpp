@@ -759,8 +759,16 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
             item ? withReturns(db, *item, soldShares(db, *item, t.moveId, share, &why), &why) : QList<SoldShare>{};
         if (!why.isEmpty())
             return why;
-        for (const SoldShare &part : parts)
-            sold.append({*item, t.lotId, part});
+        // Lot by lot, a part is the lot of the move that carries it: a note's goods may have come back to another.
+        const bool byLot = item && item->valuation == stockvaluation::Specific && !item->tracking.isEmpty();
+        for (const SoldShare &part : parts) {
+            const qint64 lot =
+                byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"),
+                                  {part.issueMoveId})
+                            .toLongLong()
+                      : t.lotId;
+            sold.append({*item, lot, part});
+        }
     }
     const bool moved = !booking.lines.isEmpty();
     if (const QString refusal = addSoldParts(db, sold, booking); !refusal.isEmpty())

@@ -187,13 +187,15 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
         qint64 issued = 0;
         qint64 lot = 0;
     };
+    // Lot by lot, of the move's lot: the goods given back of it are what a note brought back to that lot.
+    const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const auto issueOf = [&](qint64 moveId) {
         Issue issue;
         db.each(QStringLiteral("SELECT i.document_id, -SUM(i.qty_milli), COALESCE(m.lot_id, 0) FROM stock_moves m JOIN "
                                "stock_moves i ON i.document_id = ") + reversal::countedAs(QStringLiteral("m.document_id"))
-                    + QStringLiteral(" AND i.item_id = m.item_id AND i.qty_milli < 0 WHERE m.id = ? AND "
-                                     "m.qty_milli < 0 GROUP BY 1"),
-                {moveId}, [&](const SqlRow &q) { issue = {q.integer(0), q.integer(1), q.integer(2)}; });
+                    + QStringLiteral(" AND i.item_id = m.item_id AND i.qty_milli < 0 AND (? = 0 OR COALESCE(i.lot_id, "
+                                     "0) = COALESCE(m.lot_id, 0)) WHERE m.id = ? AND m.qty_milli < 0 GROUP BY 1"),
+                {byLot, moveId}, [&](const SqlRow &q) { issue = {q.integer(0), q.integer(1), q.integer(2)}; });
         return issue;
     };
     // The item's other write-downs standing that came before the change, in order, with their shares: a note after
@@ -245,11 +247,12 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
             qint64 value; // as the note wrote it; of a write-down, with the changes tied to it since
         };
         QList<Return> returns;
+        const QString ofLot = byLot ? QStringLiteral(" AND COALESCE(m.lot_id, 0) = %1").arg(of.lot) : QString();
         binds[1] = issue;
         db.each(QStringLiteral("SELECT m.id, m.qty_milli, m.value_cents FROM stock_moves m JOIN documents n ON n.id = "
                                "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND "
                                "n.storno_of IS NULL AND (n.status = ? OR n.id = ?) AND ")
-                    + standing + QStringLiteral(" ORDER BY m.id"),
+                    + standing + ofLot + QStringLiteral(" ORDER BY m.id"),
                 binds, [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), q.integer(2)}); });
         // The moves' values with the changes tied to them, those dated by `until`.
         const auto valueOf = [&](const QString &moves, qint64 id) {
@@ -266,7 +269,7 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
         if (changeId > 0) {
             for (Return &r : returns)
                 r.value = valueOf(QStringLiteral("m.id = ? AND m.item_id = ?"), r.move);
-            out = -valueOf(QStringLiteral("m.document_id = ? AND m.item_id = ?"), issue);
+            out = -valueOf(QStringLiteral("m.document_id = ? AND m.item_id = ?") + ofLot, issue);
         }
         // A note after the change holds the part its own value left it: the value out with the part still on the
         // issue, for what it gave back, less what its goods hold now. One before it holds what the change gave its
@@ -335,7 +338,6 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
         }
     }
     // Together by document and account, on the document's latest move; lot by lot, by lot too.
-    const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     return together(shares, [&](qint64 moveId) {
         std::pair<qint64, qint64> document;
         db.each(QStringLiteral("SELECT COALESCE(document_id, 0), COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"),

@@ -391,9 +391,17 @@ void TestCostReversals::sequences()
 // 66,00), and the storno leaves them at 40,00; one of 2 after the sale of 2 gives 1 to L2 and 1 to L1 at 11,00 each.
 // Every unit costs the same, so the average gives the same figures: its lots show their units alone. Figures: L1
 // and L2 units/value, 304, the cost.
+//   L2 at 80,00 (Д-1 10 at 14,00): of the freight L1 takes 4,29 (0,71 a unit) and L2 5,71 (1,43 a unit). A sale of
+// 7 takes 4,29 + 1,43 of it; a note of 1 after the freight brings the L2 unit back at 21,43 (L2 4 at 85,71, the cost
+// 64,29), the storno leaves L2 at 80,00 and the cost at 60,00. After a sale of 2 of L2 at 42,85, a note of 2 gives
+// back 1 to L2 at 21,43 and 1 to L1 at 64,29 / 6 = 10,72; the storno leaves 1 at 10,00 and 2 at 40,00, the cost
+// 50,00 + 40,00. A note of 2 before the freight leaves L1 1 unit of 6 to take 0,71 of L1's share (3,58 to the cost)
+// and L2 all of its own: the sale of 2 then takes L1's unit at 10,71 and 1 of L2 at 21,43 (L2 3 at 64,28); the storno
+// leaves those 3 at 60,00, the cost 50,00 + 30,00.
 void TestCostReversals::lotsTakeBackTheirShares_data()
 {
     QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("dearer");   // L2's value: 40,00, or 80,00
     QTest::addColumn<QString>("note"); // the note of lines: "before" or "after" the freight, "last" after the sale
     QTest::addColumn<int>("back");     // units it gives back
     QTest::addColumn<int>("first");    // units of the first sale and of the second
@@ -413,7 +421,7 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
                 return figures;
             };
             QTest::newRow(qPrintable(method + QStringLiteral(": ") + QLatin1String(name)))
-                << method << note << back << first << second << shown(sold) << shown(undone);
+                << method << 4000 << note << back << first << second << shown(sold) << shown(undone);
         };
         row("no note", QString(), 0, 3, 5, QStringLiteral("0/0 2/2200 2200 8800"), QStringLiteral("0/0 2/2000 2000 8000"));
         if (method == QLatin1String("specific")) {
@@ -426,14 +434,29 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
             QStringLiteral("0/0 1/1000 1000 9000"));
         row("a sale of both lots, a note after the freight", QStringLiteral("after"), 1, 7, 0,
             QStringLiteral("0/0 4/4400 4400 6600"), QStringLiteral("0/0 4/4000 4000 6000"));
+        row("a sale of both lots, a note of both lots before the freight, another sale", QStringLiteral("before"), 2, 7,
+            2, QStringLiteral("0/0 3/3300 3300 7700"), QStringLiteral("0/0 3/3000 3000 7000"));
         row("a sale of both lots, another sale, a note of both lots", QStringLiteral("last"), 2, 7, 2,
             QStringLiteral("1/1100 2/2200 3300 7700"), QStringLiteral("1/1000 2/2000 3000 7000"));
     }
+    const auto dearer = [](const char *name, const char *note, int back, int second, const char *sold,
+                           const char *undone) {
+        QTest::newRow(qPrintable(QStringLiteral("specific, L2 dearer: ") + QLatin1String(name)))
+            << QStringLiteral("specific") << 8000 << QString::fromLatin1(note) << back << 7 << second
+            << QString::fromLatin1(sold) << QString::fromLatin1(undone);
+    };
+    dearer("a sale of both lots, a note after the freight", "after", 1, 0, "0/0 4/8571 8571 6429",
+           "0/0 4/8000 8000 6000");
+    dearer("a sale of both lots, another sale, a note of both lots", "last", 2, 2, "1/1072 2/4286 5358 9642",
+           "1/1000 2/4000 5000 9000");
+    dearer("a sale of both lots, a note of both lots before the freight, another sale", "before", 2, 2,
+           "0/0 3/6428 6428 8572", "0/0 3/6000 6000 8000");
 }
 
 void TestCostReversals::lotsTakeBackTheirShares()
 {
     QFETCH(QString, method);
+    QFETCH(int, dearer);
     QFETCH(QString, note);
     QFETCH(int, back);
     QFETCH(int, first);
@@ -447,13 +470,13 @@ void TestCostReversals::lotsTakeBackTheirShares()
             qWarning("%s", qPrintable(r.error));
         return r.ok();
     };
-    const OpResult bought = s.goodsInvoice(doctype::PurchaseInvoice, l, QStringLiteral("10"), QStringLiteral("10,00"),
-                                           Day.addDays(1));
+    const OpResult bought = s.goodsInvoice(doctype::PurchaseInvoice, l, QStringLiteral("10"),
+                                           Money{(6000 + dearer) / 10}.toString(), Day.addDays(1));
     QVERIFY(check(bought));
     s.docs[QStringLiteral("D")] = bought.id; // the supplier's numbers follow the documents made
     const Warehousing wh{s.d(), User};
     QVERIFY(check(wh.receive(bought.id, l, 6000, Money{6000}, 1, QStringLiteral("L1"), {})));
-    QVERIFY(check(wh.receive(bought.id, l, 4000, Money{4000}, 1, QStringLiteral("L2"), {})));
+    QVERIFY(check(wh.receive(bought.id, l, 4000, Money{dearer}, 1, QStringLiteral("L2"), {})));
     const auto sell = [&](int units, const QDate &date) {
         return s.goodsInvoice(doctype::SalesInvoice, l, QString::number(units), QStringLiteral("20,00"), date);
     };
@@ -499,7 +522,8 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QCOMPARE(figures(), undone);
     // What is left goes at the value the storno left it.
     QVERIFY(check(sell(10 - first - second + back, Day.addDays(6))));
-    QCOMPARE(figures(), byLot ? QStringLiteral("0/0 0/0 0 10000") : QStringLiteral("0 0 0 10000"));
+    const QString all = QString::number(6000 + dearer);
+    QCOMPARE(figures(), byLot ? QStringLiteral("0/0 0/0 0 ") + all : QStringLiteral("0 0 0 ") + all);
 }
 
 // The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
