@@ -661,14 +661,15 @@ Money AssetService::taxValueAt(const FixedAsset &asset, const QDate &date) const
     return costAt(asset, next.year(), next.month(), true) - accumulatedBefore(asset, date.year(), date.month(), true);
 }
 
-Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const
+Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear,
+                           Money change) const
 {
     return dueFrom(asset, year, month, tax, before, beforeYear, [&] {
         MonthFacts facts;
         facts.suspended = suspended(asset, year, month, tax);
         if (facts.suspended)
             return facts;
-        facts.value = costAt(asset, year, month, tax);
+        facts.value = costAt(asset, year, month, tax) + change;
         if (!tax && asset.method != assetmethod::Linear && asset.method != assetmethod::Declining)
             facts.units = db.scalar(QStringLiteral("SELECT units_micros FROM asset_units WHERE asset_id = ? AND year = ? "
                                                    "AND month = ?"),

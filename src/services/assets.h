@@ -109,8 +109,10 @@ struct AssetService {
     // The tax value left at a disposal on the date: the value after the month's improvements less the tax
     // depreciation of the months before.
     Money taxValueAt(const FixedAsset &asset, const QDate &date) const;
-    // The depreciation due for the month, given what was accumulated before it and before its year.
-    Money dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const;
+    // The depreciation due for the month, given what was accumulated before it and before its year; `change` is
+    // added to the value at the month's first day (an event that does not stand yet).
+    Money dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear,
+                  Money change = {}) const;
     // The depreciation due for the month from the posted accruals; none for a written-off asset, whose disposal
     // took the rest.
     Money dueFor(const FixedAsset &asset, int year, int month, bool tax) const;

@@ -15,12 +15,12 @@ namespace {
 const QString Keeper = QStringLiteral("Иван Петров");
 
 // A machine of 12 000,00 put in use on 10.12.2025 at 20 % a year: 200,00 a month from January 2026, accrued for
-// January to March (600,00 on 241).
+// January to March (600,00 on 241), or for the months asked.
 struct Events : PostBooks {
     qint64 machine = 0;
     QList<qint64> accruals; // January to March
 
-    Events()
+    explicit Events(int accrued = 3)
     {
         for (const char *code : {"114", "204", "207", "241", "603", "609"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
@@ -35,7 +35,7 @@ struct Events : PostBooks {
         if (!saved.ok())
             qFatal("%s", qPrintable(saved.error));
         machine = saved.id;
-        for (int month = 1; month <= 3; ++month) {
+        for (int month = 1; month <= accrued; ++month) {
             const OpResult r = assets().accrue(2026, month, true);
             if (!r.ok())
                 qFatal("%s", qPrintable(r.error));
@@ -98,6 +98,8 @@ private slots:
     void commissioning();
     void impairmentTakesTheMonthsDepreciation_data();
     void impairmentTakesTheMonthsDepreciation();
+    void impairmentBeforeALaterOne_data();
+    void impairmentBeforeALaterOne();
 };
 
 void TestAssetEvents::refusedBeforeAccruedMonths_data()
@@ -472,6 +474,62 @@ void TestAssetEvents::impairmentTakesTheMonthsDepreciation()
     };
     QCOMPARE(held(QStringLiteral("204")), 0);
     QCOMPARE(held(QStringLiteral("241")), 0);
+}
+
+// The machine accrued for January and February, impaired by 10 000,00 on 20.06.2026, and by x on 10.03.2026 before
+// it. Through March 600,00 is depreciated, then April to June take (12 000,00 − x) × 20 % / 12 each, and June's
+// 10 000,00 leaves 2 000,00 − x at the end of June: 2 000,00 − x − 600,00 − 3 × that may not go below zero, about
+// 842,10 (0,95 x ≤ 800,00). In cents, 84 209: 1 115 791 / 60 = 18 596,52 → 18 597, 3 × 18 597 = 55 791 = 140 000 −
+// 84 209, nothing left; 84 210: 18 596,50 → 18 597, −0,01; 84 212: 18 596,47 → 18 596, 55 788 = 140 000 − 84 212,
+// nothing left again; 84 213 and more below zero. The June impairment checked alone at March allowed 11 400,00.
+void TestAssetEvents::impairmentBeforeALaterOne_data()
+{
+    QTest::addColumn<bool>("draft"); // the March impairment drafted before June's is posted, and posted after it
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("monthly"); // April's depreciation once accrued
+    QTest::addColumn<QString>("refusal");
+
+    const QString refused = QStringLiteral("Обезценката е по-голяма от балансовата стойност на актив ДА-1: стойността "
+                                           "му може да се намали с най-много 842,12 EUR.");
+    QTest::newRow("842,09 allowed") << false << qint64(-84209) << qint64(18597) << QString();
+    QTest::newRow("842,10 refused") << false << qint64(-84210) << qint64(0) << refused;
+    QTest::newRow("842,12 allowed") << false << qint64(-84212) << qint64(18596) << QString();
+    QTest::newRow("842,13 refused") << false << qint64(-84213) << qint64(0) << refused;
+    QTest::newRow("1 500,00 refused") << false << qint64(-150000) << qint64(0) << refused;
+    QTest::newRow("draft of 1 500,00 posted after") << true << qint64(-150000) << qint64(0) << refused;
+    QTest::newRow("draft of 842,09 posted after") << true << qint64(-84209) << qint64(18597) << QString();
+}
+
+void TestAssetEvents::impairmentBeforeALaterOne()
+{
+    QFETCH(bool, draft);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, monthly);
+    QFETCH(QString, refusal);
+    Events b(2);
+    const QDate march(2026, 3, 10);
+    qint64 drafted = 0;
+    if (draft) {
+        const OpResult saved = b.change(assetevent::Impairment, march, amount, true);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        drafted = saved.id;
+    }
+    const OpResult june = b.change(assetevent::Impairment, QDate(2026, 6, 20), -1000000);
+    QVERIFY2(june.ok(), qPrintable(june.error));
+    const QString before = b.content();
+    const QString error = draft ? b.service().post(drafted).error : b.change(assetevent::Impairment, march, amount).error;
+    QCOMPARE(error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    // Accrued through June, nothing of the value is left: the cost after June's impairment is all depreciated.
+    for (int month = 3; month <= 6; ++month)
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    QCOMPARE(b.accrued(2026, 4), monthly);
+    const FixedAsset card = *b.assets().asset(b.machine);
+    QCOMPARE(b.assets().costAt(card, 2026, 7, false).cents, 200000 + amount);
+    QCOMPARE(b.assets().accumulatedBefore(card, 2026, 7, false).cents, 200000 + amount);
 }
 
 QTEST_GUILESS_MAIN(TestAssetEvents)

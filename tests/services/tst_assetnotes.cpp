@@ -191,22 +191,35 @@ void TestAssetNotes::refusals()
 void TestAssetNotes::noteTakesTheMonthsDepreciation_data()
 {
     QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("june"); // an impairment of 20.06.2026 posted before the note; 0 none
     QTest::addColumn<QString>("refusal");
     // A press bought for 5 000,00 on 10.02.2025 and put in use then: 24 % in the books, 100,00 a month, 12 % for
     // tax, 50,00 a month; 1 200,00 accrued through 02.2026. A credit note of 10.03.2026 lowers the cost from April;
     // March still takes 100,00 (50,00 for tax) of the 5 000,00: 1 300,00 and 650,00 through March, so the cost may
     // fall by at most 3 700,00.
     QTest::newRow("3 800,00 refused")
-        << qint64(380000)
+        << qint64(380000) << qint64(0)
         << QStringLiteral("ПКИ К-10 намалява стойността на актив ДА-5 до 1\u00A0200,00 EUR (данъчната до "
                           "1\u00A0200,00 EUR), под амортизацията му дотук, 1\u00A0300,00 EUR (данъчна 650,00 EUR): "
                           "стойността му може да се намали с най-много 3\u00A0700,00 EUR.");
-    QTest::newRow("3 700,00 allowed") << qint64(370000) << QString();
+    QTest::newRow("3 700,00 allowed") << qint64(370000) << qint64(0) << QString();
+    // Impaired by 3 000,00 on 20.06.2026 (allowed alone: 5 000,00 − 1 600,00 through June), a note of x before it
+    // leaves 2 000,00 − x at the end of June against 1 300,00 + 3 × (5 000,00 − x) × 2 %: at most 400,00 / 0,94 ≈
+    // 425,53. In cents 42 553: 457 447 / 50 = 9 148,94 → 9 149, 130 000 + 27 447 = 157 447 = 200 000 − 42 553;
+    // 42 554 leaves 157 446 against 157 447. The tax book, without the impairment: 4 574,46 against 600,00 + 50,00 +
+    // 3 × 45,74 = 787,22.
+    QTest::newRow("425,53 before June's impairment allowed") << qint64(42553) << qint64(-300000) << QString();
+    QTest::newRow("425,54 before June's impairment refused")
+        << qint64(42554) << qint64(-300000)
+        << QStringLiteral("ПКИ К-10 намалява стойността на актив ДА-5 към края на 06.2026 до 1\u00A0574,46 EUR "
+                          "(данъчната до 4\u00A0574,46 EUR), под амортизацията му дотогава, 1\u00A0574,47 EUR "
+                          "(данъчна 787,22 EUR): стойността му може да се намали с най-много 425,53 EUR.");
 }
 
 void TestAssetNotes::noteTakesTheMonthsDepreciation()
 {
     QFETCH(qint64, base);
+    QFETCH(qint64, june);
     QFETCH(QString, refusal);
     AssetNotes b;
     const qint64 bill = b.purchase(500000, QStringLiteral("Д-5"), QDate(2025, 2, 10));
@@ -220,6 +233,11 @@ void TestAssetNotes::noteTakesTheMonthsDepreciation()
     const qint64 press = b.assets().save(a).id;
     for (int month = 3; month <= 14; ++month)
         QVERIFY(b.assets().accrue(2025 + (month - 1) / 12, (month - 1) % 12 + 1, true).ok());
+    if (june != 0) {
+        const OpResult impaired =
+            AssetLife{b.d(), Keeper}.revalue(press, QDate(2026, 6, 20), Money{june}, QStringLiteral("609"), true);
+        QVERIFY2(impaired.ok(), qPrintable(impaired.error));
+    }
     ReceivedNote n;
     n.credit = true;
     n.number = QStringLiteral("К-10");
@@ -232,6 +250,15 @@ void TestAssetNotes::noteTakesTheMonthsDepreciation()
     QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty()) {
         QCOMPARE(b.content(), before);
+        return;
+    }
+    if (june != 0) {
+        // Accrued through June, the cost after the impairment is all depreciated.
+        for (int month = 3; month <= 6; ++month)
+            QVERIFY(b.assets().accrue(2026, month, true).ok());
+        const FixedAsset card = *b.assets().asset(press);
+        QCOMPARE(b.assets().costAt(card, 2026, 7, false).cents, 157447);
+        QCOMPARE(b.assets().accumulatedBefore(card, 2026, 7, false).cents, 157447);
         return;
     }
     // From April 1 300,00 of cost against 1 300,00 depreciated: nothing more to accrue in the books.
