@@ -236,12 +236,18 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
         if (!validCoefficient(value))
             return fail(QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65."));
         // A partial-credit entry at 1,00 keeps no deductible part: the whole VAT was deducted with the coefficient.
-        const bool booked = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries v JOIN documents d ON "
-                                                     "d.id = v.document_id LEFT JOIN vat_deals k ON k.code = v.deal_code "
-                                                     "WHERE (v.deductible_cents IS NOT NULL OR k.purchase_vat = 13) AND "
-                                                     "d.status = ? AND substr(v.period, 1, 4) = ?)"),
-                                      {docstatus::Posted, QString::number(year)})
-                                .toLongLong()
+        // It holds the coefficient while its document stands, or once the month that reported it is filed; a
+        // purchase reversed within an open month carried it to no return.
+        const bool booked =
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries v JOIN documents d ON d.id = "
+                                     "v.document_id LEFT JOIN vat_deals k ON k.code = v.deal_code WHERE "
+                                     "(v.deductible_cents IS NOT NULL OR k.purchase_vat = 13) AND d.status = ? AND "
+                                     "substr(v.period, 1, 4) = ? AND ((")
+                          + reversal::takenBack(QStringLiteral("d.id")) + QStringLiteral(" IS NULL AND ")
+                          + reversal::notReversed(QStringLiteral("d.id"))
+                          + QStringLiteral(") OR EXISTS (SELECT 1 FROM vat_filed_months f WHERE f.ym = v.period)))"),
+                      {docstatus::Posted, QString::number(year)})
+                .toLongLong()
             != 0;
         const std::optional<Decimal> stored = coefficient(year);
         if (booked && stored && *stored != value)

@@ -192,26 +192,36 @@ void TestPartialCredit::coefficientRules()
 
 // A posted purchase under partial credit fixes the year's coefficient, at 1,00 too, where its entry keeps no
 // deductible part: 10 000,00 + 2 000,00 on 10.02.2026 puts 2 000,00 × 0,65 = 1 300,00 or the whole 2 000,00 on 4531.
-// A draft or a purchase of full credit leaves the coefficient free.
+// A draft or a purchase of full credit leaves the coefficient free, and so does one stornoed on 12.02.2026 while
+// February is not filed: 4531 is back at nothing and no return carried the coefficient. Filed, February reported it.
 void TestPartialCredit::coefficientOfPostedPurchases_data()
 {
     QTest::addColumn<qint64>("was");
     QTest::addColumn<QString>("deal");
     QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("storno");
+    QTest::addColumn<bool>("filed"); // February, after the storno
     QTest::addColumn<qint64>("now");
     QTest::addColumn<qint64>("input");
     QTest::addColumn<QString>("refused"); // the stored coefficient the refusal names; empty when the change is made
 
     const QString partial = QStringLiteral("ЧДК");
-    QTest::newRow("0,65 posted, 0,70") << qint64(650000) << partial << true << qint64(700000) << qint64(130000)
-                                       << QStringLiteral("0,65");
-    QTest::newRow("1,00 posted, 0,50") << qint64(1000000) << partial << true << qint64(500000) << qint64(200000)
-                                       << QStringLiteral("1");
-    QTest::newRow("1,00 posted, 1,00 again") << qint64(1000000) << partial << true << qint64(1000000) << qint64(200000)
-                                             << QString();
-    QTest::newRow("1,00 draft, 0,50") << qint64(1000000) << partial << false << qint64(500000) << qint64(0) << QString();
-    QTest::newRow("1,00 full credit, 0,50") << qint64(1000000) << QString() << true << qint64(500000) << qint64(200000)
-                                            << QString();
+    QTest::newRow("0,65 posted, 0,70") << qint64(650000) << partial << true << false << false << qint64(700000)
+                                       << qint64(130000) << QStringLiteral("0,65");
+    QTest::newRow("1,00 posted, 0,50") << qint64(1000000) << partial << true << false << false << qint64(500000)
+                                       << qint64(200000) << QStringLiteral("1");
+    QTest::newRow("1,00 posted, 1,00 again") << qint64(1000000) << partial << true << false << false
+                                             << qint64(1000000) << qint64(200000) << QString();
+    QTest::newRow("1,00 draft, 0,50") << qint64(1000000) << partial << false << false << false << qint64(500000)
+                                      << qint64(0) << QString();
+    QTest::newRow("1,00 full credit, 0,50") << qint64(1000000) << QString() << true << false << false
+                                            << qint64(500000) << qint64(200000) << QString();
+    QTest::newRow("1,00 stornoed in the open month, 0,50")
+        << qint64(1000000) << partial << true << true << false << qint64(500000) << qint64(200000) << QString();
+    QTest::newRow("0,65 stornoed in the open month, 0,70")
+        << qint64(650000) << partial << true << true << false << qint64(700000) << qint64(130000) << QString();
+    QTest::newRow("1,00 stornoed, February filed, 0,50") << qint64(1000000) << partial << true << true << true
+                                                         << qint64(500000) << qint64(200000) << QStringLiteral("1");
 }
 
 void TestPartialCredit::coefficientOfPostedPurchases()
@@ -219,6 +229,8 @@ void TestPartialCredit::coefficientOfPostedPurchases()
     QFETCH(qint64, was);
     QFETCH(QString, deal);
     QFETCH(bool, post);
+    QFETCH(bool, storno);
+    QFETCH(bool, filed);
     QFETCH(qint64, now);
     QFETCH(qint64, input);
     QFETCH(QString, refused);
@@ -233,6 +245,12 @@ void TestPartialCredit::coefficientOfPostedPurchases()
     const OpResult purchase = b.service().save(in, post);
     QCOMPARE(purchase.error, QString());
     QCOMPARE(b.ledger(QStringLiteral("4531")), input);
+    if (storno) {
+        QCOMPARE(b.service().storno(purchase.id, QDate(2026, 2, 12)).error, QString());
+        QCOMPARE(b.ledger(QStringLiteral("4531")), qint64(0));
+    }
+    if (filed)
+        QCOMPARE(b.vat().setFiled(2026, 2, true, QStringLiteral("Иван Петров")).error, QString());
 
     const QString before = snapshot(b.d());
     const QString refusal =
