@@ -112,6 +112,11 @@ ModalCard {
         return field.label !== undefined ? String(field.label) : ""
     }
 
+    // Whether a field shows: one that names a switch in "hiddenBy" hides while that switch is on.
+    function shown(field) {
+        return field.hiddenBy === undefined || !values[field.hiddenBy]
+    }
+
     // The form's subtitle; one whose "subtitles" hold a subtitle for the value of the field it names in
     // "subtitleBy" shows that.
     function subtitleOf(description) {
@@ -189,6 +194,7 @@ ModalCard {
                         readonly property string kind: modelData.type === "combo" || modelData.type === "check"
                                                        ? modelData.type : "text"
 
+                        visible: dialog.shown(modelData)
                         width: dialog.slotWidth(modelData)
                         height: childrenRect.height
 

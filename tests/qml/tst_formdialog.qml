@@ -71,6 +71,15 @@ Item {
                           labels: { civil: "Възнаграждение по договора, EUR" } }
                     ]
                 }
+            if (kind === "contract")
+                return {
+                    title: "Договор", ok: "Запиши", closable: true,
+                    fields: [
+                        { key: "active", label: "Активен", value: true, type: "check", half: true },
+                        { key: "stopped", label: "Спрян от", value: "05.01.2027", type: "text", half: true,
+                          hiddenBy: "active" }
+                    ]
+                }
             if (kind === "empty")
                 return { fields: [] }
             if (kind === "closeonly")
@@ -278,6 +287,21 @@ Item {
             compare(shown("Заплатата е по трудов договор."), 0)
             dialog.pick(fieldOf("Договор").field, "labour")
             compare(shown("Заплатата е по трудов договор."), 1)
+        }
+
+        // A field hidden by a switch shows while the switch is off, and keeps its value either way.
+        function test_switchHidesAField() {
+            startLaidOut("contract:1")
+            const stopped = fieldOf("Спрян от")
+            verify(!stopped.parent.visible)
+            mouseClick(fieldOf("Активен"))
+            compare(dialog.values.active, false)
+            verify(stopped.parent.visible)
+            compare(stopped.text, "05.01.2027")
+            mouseClick(fieldOf("Активен"))
+            verify(!stopped.parent.visible)
+            mouseClick(Kit.button(dialog.contentItem, "Запиши"))
+            compare(catalogue.calls[0].values, { active: true, stopped: "05.01.2027" })
         }
 
         function test_refusalKeepsTheValues() {

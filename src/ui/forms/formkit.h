@@ -52,7 +52,7 @@ using tuvel::datedIn;
 using FormSpec = QVariantMap;
 // One field: "key", "label", "value", "type" (the name of a FieldType), "options" (a list of FormOption), "half",
 // "readOnly" and "placeholder"; a text field's "labels", when given, its label by the value of the field keyed
-// "labelBy".
+// "labelBy"; "hiddenBy", when given, the key of a switch that hides the field while it is on.
 using FieldSpec = QVariantMap;
 // How the dialog shows a field: an edit line, a choice of its options, a switch, a hidden text, a number, a date
 // or a place holder that takes no input.
