@@ -111,6 +111,8 @@ struct Loan {
     qint64 drawdownDocId = 0;
     bool active = true;
     QString note;
+    // The first day a stopped contract no longer runs; invalid while it runs, and for one stopped with no day kept.
+    QDate stoppedOn;
 
     // The company owes the money.
     bool isDebt() const { return loankind::isDebt(kind); }

@@ -36,7 +36,7 @@ const QString PlanTooLarge = QStringLiteral("Погасителният план
 const QString LoanColumns = QStringLiteral(
     "id, kind, name, COALESCE(partner_id, 0), principal_cents, rate_micros, start_date, first_due, instalments, "
     "method, day_basis, principal_account, interest_account, COALESCE(cash_account_id, 0), "
-    "COALESCE(drawdown_doc_id, 0), active, COALESCE(note, '')");
+    "COALESCE(drawdown_doc_id, 0), active, COALESCE(note, ''), COALESCE(stopped_on, '')");
 
 const QString ScheduleSql = QStringLiteral(
     "SELECT s.id, s.loan_id, s.no, s.due_date, s.principal_cents, s.interest_cents, s.balance_cents, s.rate_micros, "
@@ -113,6 +113,7 @@ Loan readLoan(const QSqlQuery &q)
     l.drawdownDocId = q.value(14).toLongLong();
     l.active = q.value(15).toInt() != 0;
     l.note = q.value(16).toString();
+    l.stoppedOn = fromIsoDate(q.value(17).toString());
     return l;
 }
 
@@ -227,7 +228,7 @@ int LoanService::basisOf(const QString &basis)
     return basis == loanbasis::Act365 ? 2 : 0;
 }
 
-OpResult LoanService::save(const Loan &loan, const QDate &day) const
+OpResult LoanService::save(const Loan &loan) const
 {
     return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
@@ -274,15 +275,11 @@ OpResult LoanService::save(const Loan &loan, const QDate &day) const
             if (!foreign.isEmpty())
                 return fail(foreign);
         }
-        // Stopped now, the contract is stopped on the day; stopped before, it keeps its day (none in an older file);
-        // running, it has none.
         QVariant stoppedOn;
-        if (!loan.active && before && !before->active) {
-            stoppedOn = db_.scalar(QStringLiteral("SELECT stopped_on FROM loans WHERE id = ?"), {loan.id});
-        } else if (!loan.active) {
-            if (!day.isValid())
-                return fail(QStringLiteral("Въведете датата, от която договорът е спрян."));
-            stoppedOn = isoDate(day);
+        if (!loan.active) {
+            const QString refusal = stopRefusal(loan, before, &stoppedOn);
+            if (!refusal.isEmpty())
+                return fail(refusal);
         }
 
         const QString note = loan.note.simplified();
@@ -338,6 +335,47 @@ OpResult LoanService::save(const Loan &loan, const QDate &day) const
                    QStringLiteral("loan"), id);
         return OpResult{id, {}};
     }, {Transaction::Begin::Immediate, PlanTooLarge});
+}
+
+QString LoanService::stopRefusal(const Loan &loan, const std::optional<Loan> &before, QVariant *stoppedOn) const
+{
+    const bool wasStopped = before && !before->active;
+    // Saved again with its day or none, a stopped contract keeps its day, or none in an older file.
+    if (wasStopped && (!loan.stoppedOn.isValid() || loan.stoppedOn == before->stoppedOn)) {
+        *stoppedOn = dateOrNull(before->stoppedOn);
+        return {};
+    }
+    // Its latest standing posted document: the contract ran until the end of that day.
+    QSqlQuery last = db_.exec(
+        QStringLiteral("SELECT d.doc_date, d.type_code, COALESCE(d.number, ''), d.id = COALESCE(l.drawdown_doc_id, 0), "
+                       "(SELECT MIN(s.no) FROM loan_schedule s WHERE s.loan_id = l.id AND s.document_id = d.id) "
+                       "FROM loan_documents ld JOIN loans l ON l.id = ld.loan_id JOIN documents d ON d.id = "
+                       "ld.document_id WHERE ld.loan_id = ? AND d.status = ? AND ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+        {loan.id, docstatus::Posted});
+    const bool documented = loan.id > 0 && last.next();
+    QDate day = loan.stoppedOn;
+    if (!day.isValid()) {
+        if (documented)
+            return QStringLiteral("Въведете датата, от която договорът е спрян, във вида дд.мм.гггг.");
+        // Without a document of its own the contract never ran: stopped from its start.
+        day = loan.start;
+    }
+    if (documented) {
+        const QDate posted = fromIsoDate(last.value(0).toString());
+        if (day <= posted) {
+            const QString what = last.value(3).toBool()       ? QStringLiteral("главницата")
+                                 : !last.value(4).isNull() ? QStringLiteral("вноска № %1").arg(last.value(4).toInt())
+                                                            : QStringLiteral("документ по договора");
+            return QStringLiteral("Договорът не може да е спрян от %1: по него е осчетоводен %2 от %3 (%4). "
+                                  "Въведете ден след %3.")
+                .arg(dateText(day), referenceOrDraft(last.value(1).toString(), last.value(2).toString()),
+                     dateText(posted), what);
+        }
+    }
+    *stoppedOn = isoDate(day);
+    return {};
 }
 
 void LoanService::writeSchedule(qint64 loanId, const Loan &loan) const

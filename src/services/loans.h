@@ -43,8 +43,10 @@ class LoanService {
 public:
     LoanService(const Database &db, QString user);
 
-    // Saves the contract; one stopped by this save is stopped on `day`, the working date.
-    OpResult save(const Loan &loan, const QDate &day) const;
+    // Saves the contract. A stopped one is stopped from `loan.stoppedOn`, which lies after its latest standing
+    // posted document; without a day one stopped before keeps its own, and one with no such document is stopped
+    // from its start.
+    OpResult save(const Loan &loan) const;
     std::optional<Loan> load(qint64 id) const;
     QList<Loan> list(bool activeOnly) const;
     OpResult remove(qint64 id) const;
@@ -82,6 +84,9 @@ public:
     static int basisOf(const QString &basis);
 
 private:
+    // What is wrong with the day the stopped contract is saved with, `before` its stored record; else the day to
+    // keep in `stoppedOn` (NULL for none).
+    QString stopRefusal(const Loan &loan, const std::optional<Loan> &before, QVariant *stoppedOn) const;
     QList<LoanRow> rows(const QString &tail, const QVariantList &values) const;
 
     const Database &db_;

@@ -187,7 +187,10 @@ Table loansView(const Context &ctx)
         const std::optional<LoanRow> next = service.nextDue(l.id);
         (l.isDebt() ? owe : owed) += open;
         const QString key = QString::number(l.id);
-        Row r = row({cell(l.active ? l.name : l.name + QStringLiteral(" · спрян"),
+        // A stopped contract says the day it stopped, when the file keeps one.
+        const QString stopped = l.stoppedOn.isValid() ? QStringLiteral(" · спрян от ") + date(l.stoppedOn)
+                                                      : QStringLiteral(" · спрян");
+        Row r = row({cell(l.active ? l.name : l.name + stopped,
                           l.active ? QStringLiteral("bold") : QStringLiteral("muted")),
                      cell(LoanService::kindName(l.kind), QStringLiteral("muted")),
                      cell(l.principal.toString(), QStringLiteral("right")),

@@ -48,7 +48,7 @@ struct LoanBooks : PaymentBooks {
 
     qint64 saved(const Loan &l) const
     {
-        const OpResult r = loans().save(l, WorkingDay);
+        const OpResult r = loans().save(l);
         if (!r.ok())
             qFatal("%s", qPrintable(r.error));
         return r.id;
@@ -201,7 +201,7 @@ void TestLoans::refusals()
     else if (field == QLatin1String("cash"))
         l.cashAccountId = value.toLongLong();
     const QString before = tuvel::test::snapshot(*b.db);
-    const OpResult r = b.loans().save(l, WorkingDay);
+    const OpResult r = b.loans().save(l);
     QCOMPARE(r.error, error);
     if (!error.isEmpty()) {
         QCOMPARE(r.id, 0);
@@ -262,7 +262,7 @@ void TestLoans::principalWithinTheBound()
     l.start = start;
     l.firstDue = first;
     const QString before = tuvel::test::snapshot(*b.db);
-    const OpResult r = b.loans().save(l, WorkingDay);
+    const OpResult r = b.loans().save(l);
     QCOMPARE(r.error, error);
     if (!error.isEmpty()) {
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
@@ -314,7 +314,7 @@ void TestLoans::accountsOfItsSide()
     l.principalAccount = principal;
     l.interestAccount = interest;
     const QString before = tuvel::test::snapshot(*b.db);
-    const OpResult r = b.loans().save(l, WorkingDay);
+    const OpResult r = b.loans().save(l);
     QCOMPARE(r.error, error);
     if (!error.isEmpty())
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
@@ -330,13 +330,13 @@ void TestLoans::storedContractOnTheWrongSide()
     Loan stored = *b.loans().load(id);
     QCOMPARE(stored.interestAccount, QStringLiteral("622"));
     stored.active = false;
-    QCOMPARE(b.loans().save(stored, WorkingDay).error, QString());
+    QCOMPARE(b.loans().save(stored).error, QString());
     // 629 is of both sides by its kind, but a cost by its class.
     stored.interestAccount = QStringLiteral("629");
-    QVERIFY(b.loans().save(stored, WorkingDay).error.startsWith(QStringLiteral("Лихвите по предоставен заем")));
+    QVERIFY(b.loans().save(stored).error.startsWith(QStringLiteral("Лихвите по предоставен заем")));
     stored.principalAccount = QStringLiteral("262");
     stored.interestAccount = QStringLiteral("722");
-    QCOMPARE(b.loans().save(stored, WorkingDay).error, QString());
+    QCOMPARE(b.loans().save(stored).error, QString());
 }
 
 void TestLoans::changeRate()
@@ -414,7 +414,8 @@ void TestLoans::drawdownAndPayments()
              QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
     l.id = id;
     l.active = false;
-    QVERIFY(b.loans().save(l, WorkingDay).ok());
+    l.stoppedOn = WorkingDay;
+    QVERIFY(b.loans().save(l).ok());
     QVERIFY(b.loans().dueBy(QDate(2026, 12, 31)).isEmpty());
     QCOMPARE(b.loans().list(true).size(), 0);
     QCOMPARE(b.loans().list(false).size(), 1);
@@ -477,7 +478,7 @@ void TestLoans::euroAccountsOnly()
     Loan l = LoanBooks::threeMonths();
     l.cashAccountId = usd.id;
     QString before = tuvel::test::snapshot(*b.db);
-    QCOMPARE(b.loans().save(l, WorkingDay).error, refusal);
+    QCOMPARE(b.loans().save(l).error, refusal);
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
 
     // Saved on the default bank account, which then becomes the dollar one: neither drawdown nor payment.
@@ -500,15 +501,15 @@ void TestLoans::frozenTermsAndRemoval()
     QVERIFY(paid.ok());
     l.id = id;
     l.name = QStringLiteral("ОББ договор 8");
-    QVERIFY(b.loans().save(l, WorkingDay).ok());
+    QVERIFY(b.loans().save(l).ok());
     QCOMPARE(b.loans().schedule(id).at(0).documentId, paid.id);
     l.principal = Money{100000};
-    QCOMPARE(b.loans().save(l, WorkingDay).error,
+    QCOMPARE(b.loans().save(l).error,
              QStringLiteral("Вече има платени вноски: главницата, срокът и начинът не се променят. "
                             "Нова лихва се задава от „Нова лихва“."));
     DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
     QVERIFY(docs.deleteDraft(paid.id).ok());
-    QVERIFY(b.loans().save(l, WorkingDay).ok());
+    QVERIFY(b.loans().save(l).ok());
     QCOMPARE(b.loans().schedule(id).last().balance, Money{});
     QCOMPARE(b.loans().outstanding(id), Money{100000});
     QVERIFY(b.loans().remove(id).ok());
@@ -580,7 +581,7 @@ void TestLoans::documentsFreezePrincipalAndKind()
         l.interestAccount = QStringLiteral("722");
     }
     const QString before = tuvel::test::snapshot(*b.db);
-    QCOMPARE(b.loans().save(l, WorkingDay).error, error);
+    QCOMPARE(b.loans().save(l).error, error);
     if (!error.isEmpty())
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
     else if (field == QLatin1String("kind"))
@@ -618,7 +619,7 @@ void TestLoans::paymentTakenBack()
     l.id = id;
     l.principal = Money{100000};
     l.method = QStringLiteral("linear");
-    const OpResult changed = b.loans().save(l, WorkingDay);
+    const OpResult changed = b.loans().save(l);
     QVERIFY2(changed.ok(), qPrintable(changed.error));
     QCOMPARE(b.figures(id), (Rows{{33333, 1000, 66667}, {33333, 667, 33334}, {33334, 333, 0}}));
 

@@ -220,7 +220,7 @@ private slots:
             l.method = QStringLiteral("linear");
             l.principalAccount = QStringLiteral("159");
             l.interestAccount = QStringLiteral("622");
-            const OpResult r = loans.save(l, QDate(2026, 2, 1));
+            const OpResult r = loans.save(l);
             return r.ok() ? loans.schedule(r.id).first().id : 0;
         };
         const qint64 lease = contract(QStringLiteral("lease"), 300000, QDate(2026, 3, 10), 3);

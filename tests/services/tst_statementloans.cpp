@@ -4,6 +4,7 @@
 
 #include "paymentfixture.h"
 
+#include "core/document.h"
 #include "services/documents.h"
 #include "services/loans.h"
 #include "services/settingvalues.h"
@@ -54,7 +55,8 @@ struct LoanYear : PaymentBooks {
                  QStringLiteral("БИ"));
         Loan stopped = *loans().load(c);
         stopped.active = false;
-        check(loans().save(stopped, QDate(2026, 9, 30)));
+        stopped.stoppedOn = QDate(2026, 9, 30);
+        check(loans().save(stopped));
 
         const qint64 e = contract(QStringLiteral("lease"), "Д", 1400000, "2026-04-01", "2026-05-01", 28);
         document(QDate(2026, 4, 1), {line(QStringLiteral("205"), QStringLiteral("152"), 1400000)});
@@ -92,7 +94,7 @@ struct LoanYear : PaymentBooks {
         l.method = QString::fromLatin1(method);
         l.principalAccount = QString::fromLatin1(account);
         l.interestAccount = QString::fromLatin1(interest);
-        const OpResult r = loans().save(l, l.start);
+        const OpResult r = loans().save(l);
         check(r);
         return r.id;
     }
@@ -111,7 +113,7 @@ struct LoanYear : PaymentBooks {
 // A, credit on 152 at no interest: 36 000,00 drawn 01.07.2026, 36 monthly instalments of 1 000,00 from 01.08.2026;
 // those of August to December 2026 paid (31 000,00 owed at 31.12.2026: the twelve of 2027 within a year, the
 // nineteen from 01.01.2028 after it), those of January and February 2027 too; the 29 000,00 left repaid on
-// 15.03.2027 by a bank document of its own, and A stopped on that day. 2027 opens with 2026's closing balances.
+// 15.03.2027 by a bank document of its own; A is stopped by each case. 2027 opens with 2026's closing balances.
 struct StoppedCredit : PaymentBooks {
     qint64 a = 0;
 
@@ -136,24 +138,25 @@ struct StoppedCredit : PaymentBooks {
         l.method = QStringLiteral("linear");
         l.principalAccount = QStringLiteral("152");
         l.interestAccount = QStringLiteral("622");
-        a = LoanYear::check(loans().save(l, l.start)).id;
+        a = LoanYear::check(loans().save(l)).id;
         LoanYear::check(loans().drawdown(a, QDate(2026, 7, 1), true));
         const QList<LoanRow> rows = loans().schedule(a);
         for (int i = 0; i < 7; ++i)
             LoanYear::check(loans().pay(rows.at(i).id, QDate(), std::nullopt, true));
         document(QDate(2027, 3, 15), {line(QStringLiteral("152"), QStringLiteral("503"), 2900000)}, 0, true,
                  QStringLiteral("БИ"));
-        setActive(false, QDate(2027, 3, 15));
     }
 
     LoanService loans() const { return LoanService{d(), Actor}; }
 
-    // Saved running or stopped on the working date `day`.
-    void setActive(bool active, const QDate &day) const
+    // Saved running, or stopped from the day given (none: as stored).
+    OpResult setActive(bool active, const QDate &day = {}) const
     {
         Loan l = *loans().load(a);
         l.active = active;
-        LoanYear::check(loans().save(l, day));
+        if (day.isValid())
+            l.stoppedOn = day;
+        return loans().save(l);
     }
 
     StatementForms forms() const { return StatementForms{d(), Actor, false}; }
@@ -261,37 +264,72 @@ private slots:
 
     void stoppedCredit_data()
     {
-        // "dated"; "undated", a file from before the stop's day was kept; "saved again" stopped on 01.06.2027;
-        // "taken up" again on 01.06.2027
+        // "stop": stopped from the day `given`; "undated": stopped on 15.03.2027 in a file from before the stop's
+        // day was kept; "saved again" as stored after that, "undated saved again" the same in such a file;
+        // "moved": stopped on 15.03.2027, then its day corrected to `given`; "taken up" again after the stop.
         QTest::addColumn<QString>("stop");
-        QTest::addColumn<QString>("day");   // the stop's day kept
-        QTest::addColumn<int>("year");      // of the balance sheet
-        QTest::addColumn<bool>("previous"); // its comparative column, else its current one
-        QTest::addColumn<qint64>("within"); // 07201
-        QTest::addColumn<qint64>("after");  // 07202
-        QTest::addColumn<qint64>("later");  // A's principal after a year at the column's date; -1 none
+        QTest::addColumn<QDate>("given");
+        QTest::addColumn<QString>("refusal"); // %1: the reference of A's instalment of 01.02.2027; empty: saved
+        QTest::addColumn<QString>("day");     // the stop's day kept
+        QTest::addColumn<int>("year");        // of the balance sheet
+        QTest::addColumn<bool>("previous");   // its comparative column, else its current one
+        QTest::addColumn<qint64>("within");   // 07201
+        QTest::addColumn<qint64>("after");    // 07202
+        QTest::addColumn<qint64>("later");    // A's principal after a year at the column's date; -1 none
+        const QDate repaid(2027, 3, 15);
+        const QString early = QStringLiteral("Договорът не може да е спрян от %2: по него е осчетоводен %1 от "
+                                             "01.02.2027 (вноска № 7). Въведете ден след 01.02.2027.");
+        // Stopped on 15.03.2027 while the working date is 31.12.2026, A still ran at 31.12.2026.
         QTest::newRow("2027's comparative, as 2026's sheet was filed")
-            << "dated" << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
+            << "stop" << repaid << "" << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000)
+            << qint64(1900000);
         QTest::newRow("2026's own sheet")
-            << "dated" << "2027-03-15" << 2026 << false << qint64(1200000) << qint64(1900000) << qint64(1900000);
+            << "stop" << repaid << "" << "2027-03-15" << 2026 << false << qint64(1200000) << qint64(1900000)
+            << qint64(1900000);
         QTest::newRow("31.12.2027, after the stop: nothing owed")
-            << "dated" << "2027-03-15" << 2027 << false << qint64(0) << qint64(0) << qint64(-1);
+            << "stop" << repaid << "" << "2027-03-15" << 2027 << false << qint64(0) << qint64(0) << qint64(-1);
+        QTest::newRow("the day after its last instalment")
+            << "stop" << QDate(2027, 2, 2) << "" << "2027-02-02" << 2027 << true << qint64(1200000)
+            << qint64(1900000) << qint64(1900000);
+        // Stopped before its instalments of January and February 2027 were paid: refused, nothing written; A runs.
+        QTest::newRow("stopped on 31.12.2026, before its last instalment")
+            << "stop" << QDate(2026, 12, 31) << early.arg(QStringLiteral("%1"), QStringLiteral("31.12.2026")) << ""
+            << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
+        QTest::newRow("stopped on the day of its last instalment")
+            << "stop" << QDate(2027, 2, 1) << early.arg(QStringLiteral("%1"), QStringLiteral("01.02.2027")) << ""
+            << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
+        QTest::newRow("stopped with no day") << "stop" << QDate()
+                                             << "Въведете датата, от която договорът е спрян, във вида дд.мм.гггг."
+                                             << "" << 2027 << true << qint64(1200000) << qint64(1900000)
+                                             << qint64(1900000);
         // Without its day a stopped contract counts at every date by the rows paid after it: none after 31.12.2026
         // falls due after 2027, and A's 31 000,00 stand within a year.
         QTest::newRow("a file without the stop's day")
-            << "undated" << "" << 2027 << true << qint64(3100000) << qint64(0) << qint64(0);
+            << "undated" << QDate() << "" << "" << 2027 << true << qint64(3100000) << qint64(0) << qint64(0);
         QTest::newRow("saved again while stopped: the day stays")
-            << "saved again" << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
+            << "saved again" << QDate() << "" << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000)
+            << qint64(1900000);
+        QTest::newRow("saved again without a day: none is made up")
+            << "undated saved again" << QDate() << "" << "" << 2027 << true << qint64(3100000) << qint64(0)
+            << qint64(0);
+        QTest::newRow("its day corrected")
+            << "moved" << QDate(2027, 2, 20) << "" << "2027-02-20" << 2027 << true << qint64(1200000)
+            << qint64(1900000) << qint64(1900000);
+        QTest::newRow("its day corrected before its last instalment")
+            << "moved" << QDate(2026, 12, 31) << early.arg(QStringLiteral("%1"), QStringLiteral("31.12.2026"))
+            << "2027-03-15" << 2027 << true << qint64(1200000) << qint64(1900000) << qint64(1900000);
         // Running again, A owes by its schedule at 31.12.2027 the seven from 01.01.2029, though 152 stands at nothing.
         QTest::newRow("taken up again")
-            << "taken up" << "" << 2027 << false << qint64(0) << qint64(0) << qint64(700000);
+            << "taken up" << QDate() << "" << "" << 2027 << false << qint64(0) << qint64(0) << qint64(700000);
     }
 
     // A contract stopped later counts at an earlier date as a running one: the comparative column keeps the split
-    // the year's own balance sheet had.
+    // the year's own balance sheet had. The day is the user's, after the contract's last standing document.
     void stoppedCredit()
     {
         QFETCH(QString, stop);
+        QFETCH(QDate, given);
+        QFETCH(QString, refusal);
         QFETCH(QString, day);
         QFETCH(int, year);
         QFETCH(bool, previous);
@@ -299,10 +337,29 @@ private slots:
         QFETCH(qint64, after);
         QFETCH(qint64, later);
         StoppedCredit books;
-        if (stop == QLatin1String("undated"))
+        const QDate repaid(2027, 3, 15);
+        if (stop != QLatin1String("stop"))
+            LoanYear::check(books.setActive(false, repaid));
+        if (stop.startsWith(QLatin1String("undated")))
             books.db->exec(QStringLiteral("UPDATE loans SET stopped_on = NULL"));
-        else if (stop != QLatin1String("dated"))
-            books.setActive(stop == QLatin1String("taken up"), QDate(2027, 6, 1));
+        const QString before = tuvel::test::snapshot(*books.db);
+        OpResult r;
+        if (stop == QLatin1String("stop") || stop == QLatin1String("moved"))
+            r = books.setActive(false, given);
+        else if (stop.endsWith(QLatin1String("saved again")))
+            r = books.loans().save(*books.loans().load(books.a));
+        else if (stop == QLatin1String("taken up"))
+            r = books.setActive(true);
+        if (!refusal.isEmpty()) {
+            const qint64 seventh = books.loans().schedule(books.a).at(6).documentId;
+            QSqlQuery doc = books.db->exec(QStringLiteral("SELECT type_code, number FROM documents WHERE id = ?"),
+                                           {seventh});
+            QVERIFY(doc.next());
+            QCOMPARE(r.error, refusal.arg(referenceOrDraft(doc.value(0).toString(), doc.value(1).toString())));
+            QCOMPARE(tuvel::test::snapshot(*books.db), before);
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
         QCOMPARE(books.db->scalar(QStringLiteral("SELECT COALESCE(stopped_on, '') FROM loans")).toString(), day);
         const FormStatement bs = books.forms().balanceSheet(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
         const auto line = [&](const char *code) {
@@ -315,6 +372,86 @@ private slots:
         const std::optional<Money> owed =
             books.loans().principalDueAfter(QStringLiteral("152"), date, date.addYears(1));
         QCOMPARE(owed ? owed->cents : qint64(-1), later);
+    }
+
+    void stopDayOfOtherContracts_data()
+    {
+        // "В": C's day corrected to `given`; "Л": a lease on 152 entered stopped with no day
+        QTest::addColumn<QString>("contract");
+        QTest::addColumn<QDate>("given");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("day");   // the contract's stop day kept
+        QTest::addColumn<qint64>("within"); // 07201 at 31.12.2026
+        QTest::addColumn<qint64>("after");  // 07202 at 31.12.2026
+        // Stopped on 05.01.2027, C ran at 31.12.2026: its 5 000,00 of 01.03.2028 counts after a year, though 152
+        // owes it no more; the balance 29 800,00 the same.
+        QTest::newRow("В stopped on 05.01.2027")
+            << "В" << QDate(2027, 1, 5) << "" << "2027-01-05" << qint64(2980000 - 1000000) << qint64(1000000);
+        QTest::newRow("В stopped on 30.09.2026, the day it was repaid")
+            << "В" << QDate(2026, 9, 30) << "" << "2026-09-30" << qint64(2480000) << qint64(500000);
+        QTest::newRow("В stopped on the day of its drawdown")
+            << "В" << QDate(2026, 3, 1) << "%1" << "2026-09-30" << qint64(2480000) << qint64(500000);
+        // Л, 24 000,00 from 01.01.2026 in 60 instalments of 400,00 from 01.02.2026, bought out by hand and
+        // entered stopped: stopped from its start, its 37 instalments from 01.01.2028 (14 800,00) never count.
+        QTest::newRow("Л entered stopped") << "Л" << QDate() << "" << "2026-01-01" << qint64(2480000)
+                                           << qint64(500000);
+        QTest::newRow("Л entered stopped from its own day")
+            << "Л" << QDate(2026, 6, 30) << "" << "2026-06-30" << qint64(2480000) << qint64(500000);
+    }
+
+    // The stop day the user gives decides whether a contract ran at the balance sheet's date.
+    void stopDayOfOtherContracts()
+    {
+        QFETCH(QString, contract);
+        QFETCH(QDate, given);
+        QFETCH(QString, refusal);
+        QFETCH(QString, day);
+        QFETCH(qint64, within);
+        QFETCH(qint64, after);
+        LoanYear books;
+        OpResult r;
+        if (contract == QStringLiteral("В")) {
+            const qint64 c =
+                books.db->scalar(QStringLiteral("SELECT id FROM loans WHERE name = ?"), {contract}).toLongLong();
+            Loan l = *books.loans().load(c);
+            const qint64 drawdown = l.drawdownDocId;
+            l.stoppedOn = given;
+            const QString before = tuvel::test::snapshot(*books.db);
+            r = books.loans().save(l);
+            if (!refusal.isEmpty()) {
+                QSqlQuery doc = books.db->exec(
+                    QStringLiteral("SELECT type_code, number FROM documents WHERE id = ?"), {drawdown});
+                QVERIFY(doc.next());
+                QCOMPARE(r.error, QStringLiteral("Договорът не може да е спрян от 01.03.2026: по него е "
+                                                 "осчетоводен %1 от 01.03.2026 (главницата). Въведете ден след "
+                                                 "01.03.2026.")
+                                      .arg(referenceOrDraft(doc.value(0).toString(), doc.value(1).toString())));
+                QCOMPARE(tuvel::test::snapshot(*books.db), before);
+            }
+        } else {
+            Loan l;
+            l.kind = QStringLiteral("lease");
+            l.name = contract;
+            l.principal = Money{2400000};
+            l.start = QDate(2026, 1, 1);
+            l.firstDue = QDate(2026, 2, 1);
+            l.instalments = 60;
+            l.method = QStringLiteral("linear");
+            l.principalAccount = QStringLiteral("152");
+            l.interestAccount = QStringLiteral("622");
+            l.active = false;
+            l.stoppedOn = given;
+            r = books.loans().save(l);
+        }
+        if (refusal.isEmpty())
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(books.db->scalar(QStringLiteral("SELECT COALESCE(stopped_on, '') FROM loans WHERE name = ?"),
+                                  {contract})
+                     .toString(),
+                 day);
+        const FormStatement bs = books.forms().balanceSheet(Year2026);
+        QCOMPARE(bs.amount(QStringLiteral("07201")).cents, within);
+        QCOMPARE(bs.amount(QStringLiteral("07202")).cents, after);
     }
 
     // The balance sheet adds up, and a company that keeps no loan given on group 22 sees it as before.

@@ -46,7 +46,7 @@ struct LoanViewBooks : PaymentBooks {
         const bool debt = loankind::isDebt(kind);
         l.principalAccount = debt ? QStringLiteral("152") : QStringLiteral("281");
         l.interestAccount = debt ? QStringLiteral("622") : QStringLiteral("722");
-        return LoanService(d(), Actor).save(l, l.start).id;
+        return LoanService(d(), Actor).save(l).id;
     }
     // „Застраховка“ 1 200,00 over 2026, 281 → 602.
     qint64 insurance() const
@@ -93,6 +93,17 @@ void TestLoanViews::loanList()
     QCOMPARE(t.rows.at(0).link, QStringLiteral("bank.ln:%1").arg(id));
     QCOMPARE(t.rows.at(0).rowKey, QStringLiteral("loan:%1").arg(id));
     QCOMPARE(t.rows.at(2).cells.at(0).text, nb("Дължим 1 200,00 · дължат ни 1 200,00"));
+
+    // Stopped, the contract shows the day it stopped; a file that kept none, only that it is stopped.
+    Loan stopped = *LoanService(b.d(), LoanViewBooks::Actor).load(id);
+    stopped.active = false;
+    stopped.stoppedOn = QDate(2026, 3, 10);
+    QVERIFY(LoanService(b.d(), LoanViewBooks::Actor).save(stopped).ok());
+    t = views::loansView(b.context());
+    QCOMPARE(t.rows.at(0).cells.at(0).text, QStringLiteral("ОББ 7 · спрян от 10.03.2026"));
+    QCOMPARE(t.rows.at(0).cells.at(0).style, QStringLiteral("muted"));
+    b.db->exec(QStringLiteral("UPDATE loans SET stopped_on = NULL"));
+    QCOMPARE(views::loansView(b.context()).rows.at(0).cells.at(0).text, QStringLiteral("ОББ 7 · спрян"));
 }
 
 void TestLoanViews::loanSchedule()

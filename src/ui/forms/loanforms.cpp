@@ -84,6 +84,17 @@ std::pair<QVariantList, QVariantMap> kindChoices(const QStringList &codes, QStri
     return {kinds, subtitles};
 }
 
+// The first day the contract no longer runs, shown while it is not active: a stopped one's own day (none in an older
+// file), the working date for one to stop now; a new one without a day is stopped from its start.
+QVariantMap stopField(const Env &env, const Loan &loan)
+{
+    const QDate day = loan.id == 0 ? QDate() : loan.active ? env.workingDate() : loan.stoppedOn;
+    QVariantMap f = withHint(half(QStringLiteral("stopped"), QStringLiteral("Спрян от"), dateText(day)),
+                             loan.id == 0 ? QStringLiteral("от началната дата") : QStringLiteral("дд.мм.гггг"));
+    f.insert(QStringLiteral("hiddenBy"), QStringLiteral("active"));
+    return f;
+}
+
 QVariantMap loanForm(const Env &env, const QString &arg)
 {
     Loan loan;
@@ -130,7 +141,8 @@ QVariantMap loanForm(const Env &env, const QString &arg)
               accountOptions(env.db, true)),
          half(QStringLiteral("interestAccount"), QStringLiteral("Сметка за лихвите"), loan.interestAccount, Combo,
               accountOptions(env.db, false)),
-         field(QStringLiteral("active"), QStringLiteral("Активен"), loan.id == 0 || loan.active, Check)});
+         half(QStringLiteral("active"), QStringLiteral("Активен"), loan.id == 0 || loan.active, Check),
+         stopField(env, loan)});
     // A stored contract keeps its subtitle: its accounts are chosen.
     if (loan.id == 0) {
         form.insert(QStringLiteral("subtitleBy"), QStringLiteral("kind"));
@@ -168,7 +180,16 @@ QVariantMap loanSubmit(const Env &env, const QString &arg, const QVariantMap &va
     loan.principalAccount = text(values, QStringLiteral("principalAccount"));
     loan.interestAccount = text(values, QStringLiteral("interestAccount"));
     loan.active = flag(values, QStringLiteral("active"));
-    const OpResult r = service.save(loan, env.workingDate());
+    if (!loan.active) {
+        const QString stopped = text(values, QStringLiteral("stopped"));
+        if (const QString refusal = dateRefusal(stopped, QStringLiteral("Датата"),
+                                                QStringLiteral("Въведете датата, от която договорът е спрян, във "
+                                                               "вида дд.мм.гггг."));
+            !stopped.isEmpty() && !refusal.isEmpty())
+            return error(refusal);
+        loan.stoppedOn = date(stopped);
+    }
+    const OpResult r = service.save(loan);
     return done(env, r, QStringLiteral("„%1“ е записан с погасителния си план.").arg(loan.name.simplified()),
                 r.ok() ? QStringLiteral("bank.ln:%1").arg(r.id) : QString());
 }

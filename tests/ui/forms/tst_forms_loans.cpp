@@ -1,5 +1,7 @@
 #include "ui/forms/formfixture.h"
 
+#include "core/datetext.h"
+#include "core/document.h"
 #include "core/loansets.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"
@@ -52,6 +54,7 @@ private slots:
     void loanAndRate();
     void loanAccountsByKind();
     void missingOrMistypedDates();
+    void stopDay();
     void deferralAndAccrual();
 };
 
@@ -176,6 +179,81 @@ void TestFormsLoans::missingOrMistypedDates()
     c.refused(draw, {{"date", "2026-01-15"}, {"post", true}}, refusal);
     c.refused(pay, {{"date", ""}, {"interest", "1"}}, refusal);
     c.refused(pay, {{"date", "31.02.2026"}, {"interest", "1"}}, QStringLiteral("Датата 31.02.2026 не съществува."));
+}
+
+// The day a contract is stopped from: shown while it is not active, the working date for one to stop now, its own
+// for one stopped, and none for a new one, which is stopped from its start. Typed wrong or before the contract's
+// last posted document it is refused.
+void TestFormsLoans::stopDay()
+{
+    FormCompany c;
+    accounts(c.db());
+    const int year = c.app.workingDate().year();
+    const QString jan1 = QStringLiteral("01.01.%1").arg(year);
+    const QString saved = QStringLiteral("„ОББ 7“ е записан с погасителния си план.");
+    const auto stoppedOn = [&] {
+        return c.db().scalar(QStringLiteral("SELECT COALESCE(stopped_on, '-') FROM loans ORDER BY id DESC")).toString();
+    };
+    QString before = tuvel::test::snapshot(c.db());
+    const QVariantMap fresh = c.field(QStringLiteral("loan:new"), QStringLiteral("stopped"));
+    QCOMPARE(tuvel::test::snapshot(c.db()), before);
+    QCOMPARE(fresh.value(QStringLiteral("value")).toString(), QString());
+    QCOMPARE(fresh.value(QStringLiteral("label")).toString(), QStringLiteral("Спрян от"));
+    QCOMPARE(fresh.value(QStringLiteral("placeholder")).toString(), QStringLiteral("от началната дата"));
+    QCOMPARE(fresh.value(QStringLiteral("hiddenBy")).toString(), QStringLiteral("active"));
+
+    // Entered already stopped, with no document of its own: from its start.
+    c.accepted(QStringLiteral("loan:new"),
+               loanValues({{"start", jan1}, {"first", QStringLiteral("01.02.%1").arg(year)}, {"active", false},
+                           {"stopped", ""}}),
+               saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("%1-01-01").arg(year));
+
+    c.accepted(QStringLiteral("loan:new"),
+               loanValues({{"start", jan1}, {"first", QStringLiteral("01.02.%1").arg(year)}}), saved);
+    const qint64 id = LoanService(c.db(), {}).list(false).last().id;
+    const QString key = QStringLiteral("loan:%1").arg(id);
+    c.accepted(QStringLiteral("loandraw:%1").arg(id), {{"date", jan1}, {"post", true}},
+               QStringLiteral("Главницата е осчетоводена."));
+    before = tuvel::test::snapshot(c.db());
+    QCOMPARE(c.field(key, QStringLiteral("stopped")).value(QStringLiteral("value")).toString(),
+             tuvel::dateText(c.app.workingDate()));
+    QCOMPARE(tuvel::test::snapshot(c.db()), before);
+    // Running, the day is not read.
+    c.accepted(key, c.filled(key, {{"stopped", "abc"}}), saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("-"));
+    c.refused(key, c.filled(key, {{"active", false}, {"stopped", QStringLiteral("31.02.%1").arg(year)}}),
+              QStringLiteral("Датата 31.02.%1 не съществува.").arg(year));
+    c.refused(key, c.filled(key, {{"active", false}, {"stopped", QStringLiteral("%1-01-02").arg(year)}}),
+              QStringLiteral("Въведете датата, от която договорът е спрян, във вида дд.мм.гггг."));
+    c.refused(key, c.filled(key, {{"active", false}, {"stopped", ""}}),
+              QStringLiteral("Въведете датата, от която договорът е спрян, във вида дд.мм.гггг."));
+    const Loan loan = *LoanService(c.db(), {}).load(id);
+    QSqlQuery doc = c.db().exec(QStringLiteral("SELECT type_code, number FROM documents WHERE id = ?"),
+                                {loan.drawdownDocId});
+    QVERIFY(doc.next());
+    c.refused(key, c.filled(key, {{"active", false}, {"stopped", jan1}}),
+              QStringLiteral("Договорът не може да е спрян от %1: по него е осчетоводен %2 от %1 (главницата). "
+                             "Въведете ден след %1.")
+                  .arg(jan1, referenceOrDraft(doc.value(0).toString(), doc.value(1).toString())));
+    // The day typed is kept, not the working date, and the form shows it; saved again it stays.
+    const QString day = QStringLiteral("02.01.%1").arg(year);
+    c.accepted(key, c.filled(key, {{"active", false}, {"stopped", day}}), saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("%1-01-02").arg(year));
+    QCOMPARE(c.field(key, QStringLiteral("stopped")).value(QStringLiteral("value")).toString(), day);
+    c.accepted(key, c.filled(key, {{"name", "ОББ 7"}}), saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("%1-01-02").arg(year));
+    c.accepted(key, c.filled(key, {{"stopped", ""}}), saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("%1-01-02").arg(year));
+    // A file that kept no day shows none and keeps none.
+    c.db().exec(QStringLiteral("UPDATE loans SET stopped_on = NULL WHERE id = ?"), {id});
+    QCOMPARE(c.field(key, QStringLiteral("stopped")).value(QStringLiteral("value")).toString(), QString());
+    c.accepted(key, c.filled(key), saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("-"));
+    // Taken up again, it has none.
+    c.accepted(key, c.filled(key, {{"stopped", day}}), saved);
+    c.accepted(key, c.filled(key, {{"active", true}}), saved);
+    QCOMPARE(stoppedOn(), QStringLiteral("-"));
 }
 
 void TestFormsLoans::deferralAndAccrual()
