@@ -92,8 +92,10 @@ public:
     OpResult pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount, Decimal rate, bool post,
                  std::optional<Money> euroAmount) const;
 
-    // Open items in a currency dated on or before the date, then the bank accounts and cash registers in a
-    // currency, inactive ones too, each with its euro value in the books and at the latest rate on or before the date.
+    // Open items in a currency dated on or before the date as they stood at its end (a payment reversed after it
+    // still took its part; one of an item reversed since, or closed since with a difference of the day, is left
+    // out), then the bank accounts and cash registers in a currency, inactive ones too, each with its euro value in
+    // the books and at the latest rate on or before the date.
     QList<FxPosition> positions(const QDate &date) const;
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id. A position that is not revalued is left
@@ -102,7 +104,8 @@ public:
     // while an item is changed after the date (see changedAfter).
     OpResult revalue(const QDate &date, bool post) const;
     // Why no revaluation can be made as of the date: a payment, set-off, write-off or note dated after it, of an item
-    // in a currency that stood open on the day, which its value of the day would leave out. Empty when none is.
+    // in a currency that stood open on the day away from the day's rate, whose difference of the day it would leave
+    // out. Empty when none is: an item at the day's rate on the day wants nothing of the revaluation.
     QString changedAfter(const QDate &date) const;
     // The day of the closing rate as of the date: the latest day on or before it that the central bank publishes
     // rates (its rate stands for the weekends and holidays after it).

@@ -119,31 +119,46 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
     return line;
 }
 
+// The items in a currency open at the end of the day as the books then stood: what was paid, noted, written off or
+// revalued by the day counts, a reversal only when it is dated by the day too. Receivables first, each side in the
+// order of its read.
+QList<OpenItem> currencyItemsOn(const Database &db, const QDate &day)
+{
+    QList<OpenItem> out;
+    const SettlementService settlements{db};
+    for (const SettlementSide side : {SettlementSide::Receivable, SettlementSide::Payable}) {
+        for (OpenItem &item : settlements.itemsOn(side, day)) {
+            if (!item.currency.isEmpty())
+                out << std::move(item);
+        }
+    }
+    return out;
+}
+
+// What an item as it stood on the day wanted of a revaluation then: its rest in the currency at the day's rate less
+// its book value. None without a rate.
+std::optional<Money> differenceOn(const CurrencyService &fx, const OpenItem &item, const QDate &day)
+{
+    const std::optional<CurrencyRate> rate = fx.rate(item.currency, day);
+    if (!rate)
+        return std::nullopt;
+    return eurFromCurrency(item.fxAmount - item.fxPaid, rate->rate) - (item.amount - item.paid);
+}
+
 // The latest standing payment or note of the item dated after the revaluation's day: a revaluation would count it
 // as done on that day and revalue only what it left. Of a revaluation's draft (`draft`), those made after it; of a
-// revaluation made now (`draft` 0), all but those posted after a standing revaluation of the day that found the item,
-// which took its value of the day. A note is one of lines (a supplier's, and the protocol of a supplier's note to a
-// protocol among them) or of the whole invoice. Reversed, a note that leaves the item open in its currency is entered
-// again once the revaluation is posted; one that closes it would then be refused, so the revaluation is made again
-// without the item: of a revaluation made now, such a note refuses nothing. Empty if none.
+// revaluation made now (`draft` 0), all of them (changedAfter lets them through where the item needed nothing on the
+// day). A note is one of lines (a supplier's, and the protocol of a supplier's note to a protocol among them) or of
+// the whole invoice. Reversed, a note that leaves the item open in its currency is entered again once the revaluation
+// is posted; one that closes it would then be refused, so the revaluation is made again without the item: of a
+// revaluation made now, such a note refuses nothing. Empty if none.
 QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const OpenItem &item)
 {
     const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
                                           : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
-    QString later = QStringLiteral(" AND d.status = ? AND d.doc_date > ? AND d.id > ? AND ")
+    const QString later = QStringLiteral(" AND d.status = ? AND d.doc_date > ? AND d.id > ? AND ")
         + reversal::notReversed(QStringLiteral("d.id"));
-    QVariantList laterValues{docstatus::Posted, isoDate(day), draft};
-    if (draft == 0) {
-        later += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM documents r0 WHERE r0.status = ? AND r0.doc_date = ? "
-                                "AND r0.storno_of IS NULL AND r0.posting_seq < d.posting_seq AND (r0.id IN (SELECT "
-                                "document_id FROM fx_revaluations) OR (r0.type_code = ? AND r0.basis = ?)) AND ")
-            + reversal::notReversed(QStringLiteral("r0.id"))
-            + (item.docId > 0 ? QStringLiteral(" AND (SELECT posting_seq FROM documents WHERE id = ?) < r0.posting_seq)")
-                              : QStringLiteral(")"));
-        laterValues << docstatus::Posted << isoDate(day) << doctype::Memorial << CurrencyService::revaluationBasis(day);
-        if (item.docId > 0)
-            laterValues << item.docId;
-    }
+    const QVariantList laterValues{docstatus::Posted, isoDate(day), draft};
     const QString columns = QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.posting_seq, ");
     QVariantList values = QVariantList{item.docId > 0 ? item.docId : item.itemId} + laterValues;
     QString sql = columns
@@ -422,12 +437,25 @@ OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 
 QString CurrencyService::changedAfter(const QDate &date) const
 {
     const SettlementService settlements{db_};
+    std::optional<QHash<QString, OpenItem>> onDay; // read once, for the first item changed after the day
     for (const SettlementSide side : {SettlementSide::Receivable, SettlementSide::Payable}) {
         for (const OpenItem &item : settlements.items(side, false)) {
             if (item.currency.isEmpty() || item.reversed || !item.docDate.isValid() || item.docDate > date)
                 continue;
-            if (const QString later = paidAfterDay(db_, date, 0, item); !later.isEmpty())
-                return later;
+            const QString later = paidAfterDay(db_, date, 0, item);
+            if (later.isEmpty())
+                continue;
+            if (!onDay) {
+                onDay.emplace();
+                for (OpenItem &then : currencyItemsOn(db_, date))
+                    onDay->insert(then.key, std::move(then));
+            }
+            // Settled on the day, or carried at the day's rate (a revaluation of the day, or of the closing rate's
+            // day, gave it that value), the item wants nothing of the revaluation that the change could take away.
+            const auto then = onDay->constFind(item.key);
+            if (then == onDay->cend() || differenceOn(*this, *then, date) == Money{})
+                continue;
+            return later;
         }
     }
     return {};
@@ -457,22 +485,34 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
 {
     QList<FxPosition> list;
     const SettlementService settlements{db_};
+    QHash<QString, OpenItem> now;
     for (const SettlementSide side : {SettlementSide::Receivable, SettlementSide::Payable}) {
-        for (const OpenItem &item : settlements.items(side, true)) {
-            if (item.currency.isEmpty() || item.reversed || !item.docDate.isValid() || item.docDate > date)
-                continue;
-            const bool receivable = side == SettlementSide::Receivable;
-            FxPosition pos;
-            pos.kind = receivable ? QStringLiteral("receivable") : QStringLiteral("payable");
-            pos.key = item.key;
-            pos.partnerId = item.partnerId;
-            pos.account = receivable ? QStringLiteral("411") : QStringLiteral("401");
-            pos.label = QStringLiteral("%1 · %2").arg(item.partnerName, item.reference());
-            pos.currency = item.currency;
-            pos.fxAmount = item.fxAmount - item.fxPaid;
-            pos.bookEur = item.amount - item.paid;
-            list << pos;
+        for (OpenItem &item : settlements.items(side, false)) {
+            if (!item.currency.isEmpty())
+                now.insert(item.key, std::move(item));
         }
+    }
+    // The items as they stood on the day: a payment of the day reversed after it still took its part then.
+    for (const OpenItem &item : currencyItemsOn(db_, date)) {
+        if (!item.docDate.isValid() || item.docDate > date)
+            continue;
+        // Reversed since, or closed since while it wanted a difference of the day (by a note that took it whole,
+        // which changedAfter lets through): a row would put the difference on an item with nothing left.
+        const auto today = now.constFind(item.key);
+        if (today == now.cend() || today->reversed
+            || ((today->fxAmount - today->fxPaid).cents <= 0 && differenceOn(*this, item, date) != Money{}))
+            continue;
+        const bool receivable = item.side == SettlementSide::Receivable;
+        FxPosition pos;
+        pos.kind = receivable ? QStringLiteral("receivable") : QStringLiteral("payable");
+        pos.key = item.key;
+        pos.partnerId = item.partnerId;
+        pos.account = receivable ? QStringLiteral("411") : QStringLiteral("401");
+        pos.label = QStringLiteral("%1 · %2").arg(item.partnerName, item.reference());
+        pos.currency = item.currency;
+        pos.fxAmount = item.fxAmount - item.fxPaid;
+        pos.bookEur = item.amount - item.paid;
+        list << pos;
     }
     const Ledger ledger(db_);
     const CashAccountService cash{db_, {}};

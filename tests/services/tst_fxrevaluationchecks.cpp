@@ -17,6 +17,8 @@ class TestFxRevaluationChecks : public QObject {
 private slots:
     void refusals_data();
     void refusals();
+    void paidAfterAtTheRate_data();
+    void paidAfterAtTheRate();
 };
 
 void TestFxRevaluationChecks::refusals_data()
@@ -122,6 +124,15 @@ void TestFxRevaluationChecks::refusals_data()
     // are 571,43: 25,98 more, 43,29 in all.
     QTest::newRow("revaluation after a part payment on its day")
         << "paid on the day, part" << "" << QStringList{"after 411=57143 724=-4329 624=0"};
+    // ФА 1 of 1 000,00 USD on 10.01.2027 at 1,10 (909,09) revalued on 31.01 at 1,05: 952,38, 43,29 on 724. The
+    // opening item О-1 of 500,00 USD carried at 454,55 is entered afterwards and paid on 10.02 at 1,08: 462,96, 8,41 on
+    // 724. On 31.01 it stood at 454,55 for 476,19: 21,64 it never got. Reversed, revalued again (21,64) and paid again
+    // from 476,19: 13,23 on 624.
+    QTest::newRow("revaluation made again after an opening item entered after it was paid after its day")
+        << "opening item after the revaluation"
+        << "О-1 се промени с БИ 1 от 10.02.2027, след датата на преоценката. Сторнирайте първо БИ 1, осчетоводете "
+           "преоценката и въведете БИ 1 отново."
+        << QStringList{"before 411=95238 724=-5170 624=0", "after 411=95238 724=-6493 624=1323"};
 }
 
 void TestFxRevaluationChecks::refusals()
@@ -219,6 +230,42 @@ void TestFxRevaluationChecks::refusals()
                 return pay(january, 1'080'000);
             };
         }
+    } else if (scenario == QLatin1String("opening item after the revaluation")) {
+        const QDate monthEnd(2027, 1, 31);
+        const QDate february(2027, 2, 10);
+        DocumentInput sale = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100000);
+        sale.date = QDate(2027, 1, 10);
+        sale.posting.vatRate = Decimal{0};
+        sale.extras.currency = QStringLiteral("USD");
+        sale.extras.fxRate = Decimal{1'100'000};
+        ok(s.save(sale, true));
+        ok(b.revalue(monthEnd, 1'050'000));
+        // Carried over from before the books, with the partner's opening balance on 411.
+        b.account(QStringLiteral("123"), QStringLiteral("active_passive"));
+        const qint64 opening = b.db->exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, "
+                                                         "doc_date, amount_cents, currency, fx_amount_cents) VALUES "
+                                                         "(?, '411', 'О-1', '2026-12-31', 45455, 'USD', 50000)"),
+                                          {b.bgPlain})
+                                   .lastInsertId()
+                                   .toLongLong();
+        DocumentInput memorial;
+        memorial.typeCode = QStringLiteral("МО");
+        memorial.date = QDate(2026, 12, 31);
+        memorial.basis = QStringLiteral("Начално салдо");
+        EntryLine carried = OpenBooks::line(QStringLiteral("411"), QStringLiteral("123"), 45455);
+        carried.partnerId = b.bgPlain;
+        ok(s.saveLines(memorial, {carried}, true));
+        const QString key = QStringLiteral("item:%1").arg(opening);
+        const auto pay = [&, key, usd, february] {
+            return b.currencies().pay(key, february, usd, Money{50000}, Decimal{1'080'000}, true, std::nullopt);
+        };
+        const qint64 first = ok(pay());
+        step = [&, monthEnd] { return b.currencies().revalue(monthEnd, true); };
+        wayOut = [&, first, february, monthEnd, pay] {
+            ok(s.storno(first, february));
+            ok(b.currencies().revalue(monthEnd, true));
+            return pay();
+        };
     } else if (scenario == QLatin1String("storno, later at the rate")) {
         const QDate octoberEnd(2026, 10, 31);
         ok(b.fxSale(100000, 1'170'000, QDate(2026, 10, 10)));
@@ -342,6 +389,61 @@ void TestFxRevaluationChecks::refusals()
         QCOMPARE(b.broken(), QString());
         QCOMPARE(measure(figures.value(1)), figures.value(1));
     }
+}
+
+void TestFxRevaluationChecks::paidAfterAtTheRate_data()
+{
+    QTest::addColumn<bool>("revalued");
+
+    // ФА 1 of 1 000,00 USD on 29.01.2027 at 1,05, the closing rate of Sunday 31.01: 952,38, nothing to revalue.
+    QTest::newRow("invoice at the closing rate") << false;
+    // ФА 1 on 10.01 at 1,10 (909,09), revalued as of Friday 29.01 at 1,05: 952,38, the value 31.01 takes too.
+    QTest::newRow("revalued as of the closing rate's day") << true;
+}
+
+// An item that stood at the month's closing rate needs nothing of the month's revaluation: a payment after the month
+// (10.02 at 1,08: 925,93, 26,45 on 624) leaves the month as it was.
+void TestFxRevaluationChecks::paidAfterAtTheRate()
+{
+    QFETCH(bool, revalued);
+    OpenBooks b;
+    DocumentService s = b.service();
+    const QDate rateDay(2027, 1, 29);
+    const QDate monthEnd(2027, 1, 31);
+    QVERIFY(b.currencies().setRate(QStringLiteral("USD"), rateDay, Decimal{1'050'000}).ok());
+    DocumentInput sale = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100000);
+    sale.date = revalued ? QDate(2027, 1, 10) : rateDay;
+    sale.posting.vatRate = Decimal{0};
+    sale.extras.currency = QStringLiteral("USD");
+    sale.extras.fxRate = Decimal{revalued ? 1'100'000 : 1'050'000};
+    const OpResult saved = s.save(sale, true);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    if (revalued) {
+        const OpResult revaluation = b.currencies().revalue(rateDay, true);
+        QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+    }
+    const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
+    const OpResult paid = b.currencies().pay(QStringLiteral("doc:%1").arg(saved.id), QDate(2027, 2, 10), usd,
+                                             Money{100000}, Decimal{1'080'000}, true, std::nullopt);
+    QVERIFY2(paid.ok(), qPrintable(paid.error));
+    QCOMPARE(b.ledger(QStringLiteral("411")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("624")), 2645);
+
+    QCOMPARE(b.currencies().changedAfter(monthEnd), QString());
+    const MonthStep step = MonthEndService(*b.db, QStringLiteral("Иван Петров")).steps(2027, 1).last();
+    QCOMPARE(step.state + QLatin1Char(':') + step.detail, QStringLiteral("none:няма позиции във валута"));
+    QString checked;
+    for (const ClosingCheck &c : ClosingService{*b.db, QStringLiteral("Иван Петров")}.checklist(2027, 1).checks) {
+        if (c.title == QStringLiteral("Валутните позиции са преоценени"))
+            checked = (c.state == ClosingCheck::Ok ? QStringLiteral("ok:") : QStringLiteral("warn:")) + c.detail;
+    }
+    QCOMPARE(checked, QStringLiteral("ok:Изпълнено ✓"));
+    // Nothing of the month waits: the run has nothing to do and says so, refusing nothing.
+    QCOMPARE(MonthEndService(*b.db, QStringLiteral("Иван Петров")).run(2027, 1, true).error,
+             QStringLiteral("Няма чакащи месечни процедури за 01.2027."));
+    QCOMPARE(b.currencies().revalue(monthEnd, true).error,
+             QStringLiteral("Няма курсови разлики към 31.01.2027: валутните позиции са по същия курс."));
+    QCOMPARE(b.broken(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFxRevaluationChecks)
