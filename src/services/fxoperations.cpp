@@ -348,6 +348,7 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
             .arg(dateText(doc.date), stale);
     const SettlementService settlements{context.database};
     QHash<QString, Decimal> kept; // the rate the draft took, by currency
+    std::optional<QHash<QString, OpenItem>> onDay; // read once, for the first item changed since the draft
     for (const Record &r : std::as_const(records)) {
         const std::optional<OpenItem> item = settlements.item(r.key);
         const bool open = item && !item->reversed;
@@ -364,6 +365,18 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
         if (const QString later = item ? paidAfterDay(context.database, doc.date, doc.id, *item) : QString();
             !later.isEmpty())
             return later;
+        // A payment of the day reversed after it still counted on the day: the item's difference of the day stands.
+        if (open) {
+            if (!onDay) {
+                onDay.emplace();
+                for (OpenItem &then : currencyItemsOn(context.database, doc.date))
+                    onDay->insert(then.key, std::move(then));
+            }
+            const auto then = onDay->constFind(r.key);
+            if (then != onDay->cend()
+                && eurFromCurrency(then->fxAmount - then->fxPaid, r.rate) - (then->amount - then->paid) == r.amount)
+                continue;
+        }
         return QStringLiteral("След като преоценката е направена, %1 се промени (плащане, известие или сторно): "
                               "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "
                               "преоценката отново.")

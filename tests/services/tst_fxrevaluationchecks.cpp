@@ -124,6 +124,17 @@ void TestFxRevaluationChecks::refusals_data()
     // are 571,43: 25,98 more, 43,29 in all.
     QTest::newRow("revaluation after a part payment on its day")
         << "paid on the day, part" << "" << QStringList{"after 411=57143 724=-4329 624=0"};
+    // Paid in full on 20.12 at 1,08 (925,93: 16,84 on 724), the payment reversed on 05.01: on 31.12 ФА 1 was paid and
+    // only the bank's 1 000,00 USD are revalued, 925,93 → 952,38 at 1,05: 26,45. The storno takes back 925,93 and
+    // 16,84 in January and leaves ФА 1 open at 909,09.
+    QTest::newRow("revaluation after a payment by its day reversed after it")
+        << "paid by the day, full, reversed after" << "" << QStringList{"after 411=90909 504=2645 724=-2645"};
+    // 400,00 USD paid on 20.12 at 1,08: 370,37 for 363,64 carried, 6,73 on 724; the 600,00 USD left on 31.12, 545,45,
+    // are 571,43 at 1,05: 25,98, and the bank's 400,00 USD 370,37 → 380,95: 10,58. The payment reversed on 05.01 after
+    // the draft was made, the draft still holds: ФА 1 is 909,09 + 25,98 = 935,07 for its 1 000,00 USD.
+    QTest::newRow("posting of a revaluation's draft after a part payment by its day was reversed after it")
+        << "paid by the day, part, reversed after, draft" << ""
+        << QStringList{"after 411=93507 504=1058 724=-3656"};
     // ФА 1 of 1 000,00 USD on 10.01.2027 at 1,10 (909,09) revalued on 31.01 at 1,05: 952,38, 43,29 on 724. The
     // opening item О-1 of 500,00 USD carried at 454,55 is entered afterwards and paid on 10.02 at 1,08: 462,96, 8,41 on
     // 724. On 31.01 it stood at 454,55 for 476,19: 21,64 it never got. Reversed, revalued again (21,64) and paid again
@@ -222,6 +233,16 @@ void TestFxRevaluationChecks::refusals()
         step = revalue;
         if (scenario.startsWith(QLatin1String("paid on the day"))) {
             ok(pay(yearEnd, 1'050'000));
+        } else if (scenario.startsWith(QLatin1String("paid by the day"))) {
+            const qint64 first = ok(pay(QDate(2026, 12, 20), 1'080'000));
+            const QDate reversed(2027, 1, 5);
+            if (scenario.endsWith(QLatin1String("draft"))) {
+                const qint64 draft = ok(b.currencies().revalue(yearEnd, false));
+                ok(s.storno(first, reversed));
+                step = [&, draft] { return s.post(draft); };
+            } else {
+                ok(s.storno(first, reversed));
+            }
         } else {
             const qint64 first = ok(pay(january, 1'080'000));
             wayOut = [&, first, january, pay, revalue] {
