@@ -360,12 +360,13 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
             return rateChanged(item->currency, doc.date, r.rate, rate->rate);
         const Money now =
             open ? eurFromCurrency(item->fxAmount - item->fxPaid, r.rate) - (item->amount - item->paid) : Money{};
-        if (now == r.amount)
-            continue;
-        if (const QString later = item ? paidAfterDay(context.database, doc.date, doc.id, *item) : QString();
-            !later.isEmpty())
-            return later;
-        // A payment of the day reversed after it still counted on the day: the item's difference of the day stands.
+        if (now != r.amount) {
+            if (const QString later = item ? paidAfterDay(context.database, doc.date, doc.id, *item) : QString();
+                !later.isEmpty())
+                return later;
+        }
+        // The draft's difference is the item's as it stood on the day: a payment of the day reversed after it still
+        // counted on the day, and one of the day entered after the draft and reversed since counted too.
         if (open) {
             if (!onDay) {
                 onDay.emplace();
@@ -373,9 +374,12 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                     onDay->insert(then.key, std::move(then));
             }
             const auto then = onDay->constFind(r.key);
-            if (then != onDay->cend()
-                && eurFromCurrency(then->fxAmount - then->fxPaid, r.rate) - (then->amount - then->paid) == r.amount)
+            if (then == onDay->cend()
+                    ? now == r.amount
+                    : eurFromCurrency(then->fxAmount - then->fxPaid, r.rate) - (then->amount - then->paid) == r.amount)
                 continue;
+        } else if (now == r.amount) {
+            continue;
         }
         return QStringLiteral("След като преоценката е направена, %1 се промени (плащане, известие или сторно): "
                               "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "

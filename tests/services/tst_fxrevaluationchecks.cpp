@@ -135,6 +135,14 @@ void TestFxRevaluationChecks::refusals_data()
     QTest::newRow("posting of a revaluation's draft after a part payment by its day was reversed after it")
         << "paid by the day, part, reversed after, draft" << ""
         << QStringList{"after 411=93507 504=1058 724=-3656"};
+    // The draft of 31.12 keeps 43,29 on ФА 1's 1 000,00 USD. 400,00 USD paid afterwards by a payment dated 31.12 at
+    // 1,05 (380,95 for 363,64 carried, 17,31 on 724) and reversed on 05.01: ФА 1 is whole again and its 43,29 of today
+    // matches the draft, but on 31.12 the books held 600,00 USD for 545,45, which are 571,43: 25,98, not 43,29.
+    QTest::newRow("posting of a revaluation's draft after a payment of its day entered and reversed since")
+        << "paid on the day after the draft, reversed after"
+        << "След като преоценката е направена, ФА 1 се промени (плащане, известие или сторно): разликата в черновата "
+           "вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
+        << QStringList{"before 411=90909 724=0"};
     // ФА 1 of 1 000,00 USD on 10.01.2027 at 1,10 (909,09) revalued on 31.01 at 1,05: 952,38, 43,29 on 724. The
     // opening item О-1 of 500,00 USD carried at 454,55 is entered afterwards and paid on 10.02 at 1,08: 462,96, 8,41 on
     // 724. On 31.01 it stood at 454,55 for 476,19: 21,64 it never got. Reversed, revalued again (21,64) and paid again
@@ -231,7 +239,11 @@ void TestFxRevaluationChecks::refusals()
                             : b.currencies().revalue(yearEnd, true);
         };
         step = revalue;
-        if (scenario.startsWith(QLatin1String("paid on the day"))) {
+        if (scenario == QLatin1String("paid on the day after the draft, reversed after")) {
+            const qint64 draft = ok(b.currencies().revalue(yearEnd, false));
+            ok(s.storno(ok(pay(yearEnd, 1'050'000)), QDate(2027, 1, 5)));
+            step = [&, draft] { return s.post(draft); };
+        } else if (scenario.startsWith(QLatin1String("paid on the day"))) {
             ok(pay(yearEnd, 1'050'000));
         } else if (scenario.startsWith(QLatin1String("paid by the day"))) {
             const qint64 first = ok(pay(QDate(2026, 12, 20), 1'080'000));
