@@ -164,7 +164,8 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
                 r.company_errors << r.errors.constLast();
             }
         }
-        if (const auto split = rates(row.profile, bornBefore1960(e), m.last)) {
+        // The split the payroll worked the month's contributions out with: that of its first day.
+        if (const auto split = rates(row.profile, bornBefore1960(e), m.first)) {
             r.rates = *split;
             r.rates_found = true;
         } else {

@@ -251,7 +251,10 @@ public:
     // ---- contribution splits: the overview and its editing
     // Every profile with both cohorts on the date, checked against the payroll's rates.
     QList<SplitRow> splits(const QDate &date) const;
+    // Refused, besides bad input, where a posted month's payroll or its Declaration 1 would read it otherwise.
     OpResult saveSplit(const QString &profile, const QString &cohort, const QDate &date, const FundRates &rates) const;
+    // The title of a kind of insured person's split for the cohort ("new" or "old").
+    static QString splitTitle(const QString &profile, const QString &cohort);
 
     QList<Form1Record> form1(int year, int month) const;
     static QStringList form1Fields(const Form1Record &record, int year, int month, const QString &eik,

@@ -6,6 +6,7 @@
 #include "core/payrollsets.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
+#include "services/legalparams.h"
 #include "services/support.h"
 
 #include <QSqlQuery>
@@ -63,6 +64,12 @@ QList<SplitRow> DeclarationService::splits(const QDate &date) const
     return rows;
 }
 
+QString DeclarationService::splitTitle(const QString &profile, const QString &cohort)
+{
+    return QStringLiteral("Вноски по фондове: %1, родени %2")
+        .arg(profile, cohort == QLatin1String("old") ? QStringLiteral("преди 1960 г.") : QStringLiteral("след 1959 г."));
+}
+
 OpResult DeclarationService::saveSplit(const QString &profile, const QString &cohort, const QDate &date,
                                        const FundRates &r) const
 {
@@ -82,16 +89,27 @@ OpResult DeclarationService::saveSplit(const QString &profile, const QString &co
             if (d.micros < 0 || d.micros > 100'000'000)
                 return fail(QStringLiteral("Вноските са проценти от 0 до 100."));
         }
-        db_.exec(QStringLiteral("INSERT INTO insurance_split (profile, cohort, valid_from, doo_employer, doo_employee, "
-                                "health_employer, health_employee, ppf, upf_employer, upf_employee) VALUES (?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?, ?) ON CONFLICT (profile, cohort, valid_from) DO UPDATE SET "
-                                "doo_employer = excluded.doo_employer, doo_employee = excluded.doo_employee, "
-                                "health_employer = excluded.health_employer, health_employee = "
-                                "excluded.health_employee, ppf = excluded.ppf, upf_employer = excluded.upf_employer, "
-                                "upf_employee = excluded.upf_employee"),
-                 {profile, cohort, date.toString(Qt::ISODate), number(r.doo_employer), number(r.doo_employee),
-                  number(r.health_employer), number(r.health_employee), number(r.ppf), number(r.upf_employer),
-                  number(r.upf_employee)});
+        const QString from = date.toString(Qt::ISODate);
+        // In force until the profile's next split of the cohort.
+        const QDate until = QDate::fromString(
+            db_.scalar(QStringLiteral("SELECT MIN(valid_from) FROM insurance_split WHERE profile = ? AND cohort = ? "
+                                      "AND valid_from > ?"),
+                       {profile, cohort, from})
+                .toString(),
+            Qt::ISODate);
+        const QDate posted = PayrollService{db_, {}}.alteredPostedMonth(date, until, [&] {
+            db_.exec(QStringLiteral("INSERT INTO insurance_split (profile, cohort, valid_from, doo_employer, "
+                                    "doo_employee, health_employer, health_employee, ppf, upf_employer, upf_employee) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (profile, cohort, valid_from) DO "
+                                    "UPDATE SET doo_employer = excluded.doo_employer, doo_employee = "
+                                    "excluded.doo_employee, health_employer = excluded.health_employer, "
+                                    "health_employee = excluded.health_employee, ppf = excluded.ppf, upf_employer = "
+                                    "excluded.upf_employer, upf_employee = excluded.upf_employee"),
+                     {profile, cohort, from, number(r.doo_employer), number(r.doo_employee), number(r.health_employer),
+                      number(r.health_employee), number(r.ppf), number(r.upf_employer), number(r.upf_employee)});
+        });
+        if (posted.isValid())
+            return fail(legal::postedMessage(posted, splitTitle(profile, cohort)));
         writeAudit(db_, login_,
                    QStringLiteral("Разбивка на вноските по фондове за %1 от %2")
                        .arg(profile, dateText(date)));

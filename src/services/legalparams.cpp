@@ -151,10 +151,14 @@ QString postedRefusal(const Database &db, const QStringList &keys, const QDate &
         }
     }
     const QString title = db.scalar(QStringLiteral("SELECT title FROM legal_param_defs WHERE key = ?"), {named}).toString();
+    return postedMessage(posted, title.isEmpty() ? named : title);
+}
+
+QString postedMessage(const QDate &posted, const QString &title)
+{
     return QStringLiteral("Ведомостта за %1 е осчетоводена със сегашната стойност на „%2“. Първо сторнирайте "
                           "ведомостта или въведете стойност в сила от %3 или по-късно.")
-        .arg(Period{posted.year(), posted.month(), false, {}}.label(), title.isEmpty() ? named : title,
-             dateText(posted.addMonths(1)));
+        .arg(Period{posted.year(), posted.month(), false, {}}.label(), title, dateText(posted.addMonths(1)));
 }
 
 } // namespace legal

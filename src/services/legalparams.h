@@ -31,6 +31,8 @@ Decimal decimal(const Database &db, const QString &key, const QDate &date);
 // change back. Throws DbError.
 QString postedRefusal(const Database &db, const QStringList &keys, const QDate &from,
                       const std::function<void()> &change);
+// Why a value titled so may not change from a date that reaches the posted month (its first day).
+QString postedMessage(const QDate &posted, const QString &title);
 
 } // namespace legal
 

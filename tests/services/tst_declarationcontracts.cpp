@@ -2,6 +2,7 @@
 
 #include "services/declarations.h"
 #include "services/documents.h"
+#include "services/payroll.h"
 
 #include <QFile>
 #include <QProcess>
@@ -118,6 +119,8 @@ private slots:
     void saveSplitRefuses_data();
     void saveSplitRefuses();
     void saveSplitStoresAndDates();
+    void saveSplitOfAPostedMonth_data();
+    void saveSplitOfAPostedMonth();
     void records();
     void recordProblems();
     void fileOfChangeAndEnd();
@@ -211,6 +214,79 @@ void TestDeclarationContracts::saveSplitStoresAndDates()
     QVERIFY(!s.service().rates(QStringLiteral("T3"), false, QDate(2025, 12, 31)).has_value());
     // The other cohort keeps its split.
     QCOMPARE(s.service().rates(QStringLiteral("T3"), true, QDate(2026, 7, 1))->doo_employer.micros, 13720000);
+}
+
+// A split that a posted month's payroll and its Declaration 1 read keeps its rates for that month: a change is
+// refused until the payroll is reversed. The month reads the split of its first day, the payroll as its
+// Declaration 1.
+void TestDeclarationContracts::saveSplitOfAPostedMonth_data()
+{
+    QTest::addColumn<QString>("cohort");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<bool>("laterSplit"); // the seeded rates again from 01.07.2026, before October is posted
+    QTest::addColumn<QString>("error");
+    const QString refused = QStringLiteral("Ведомостта за 10.2026 е осчетоводена със сегашната стойност на „Вноски по "
+                                           "фондове: T3, родени след 1959 г.“. Първо сторнирайте ведомостта или "
+                                           "въведете стойност в сила от 01.11.2026 или по-късно.");
+    QTest::newRow("from January") << "new" << QDate(2026, 1, 1) << false << refused;
+    QTest::newRow("from October") << "new" << QDate(2026, 10, 1) << false << refused;
+    QTest::newRow("from 15 March") << "new" << QDate(2026, 3, 15) << false << refused;
+    // October reads the split of 01.10: one from the 2nd is November's, and October's declaration keeps its rates.
+    QTest::newRow("from 2 October") << "new" << QDate(2026, 10, 2) << false << QString();
+    QTest::newRow("from next year") << "new" << QDate(2027, 1, 1) << false << QString();
+    // October reads the split from 01.07.2026, which the new one does not reach.
+    QTest::newRow("from January, a later split") << "new" << QDate(2026, 1, 1) << true << QString();
+    QTest::newRow("the other cohort from January") << "old" << QDate(2026, 1, 1) << false << QString();
+}
+
+void TestDeclarationContracts::saveSplitOfAPostedMonth()
+{
+    QFETCH(QString, cohort);
+    QFETCH(QDate, from);
+    QFETCH(bool, laterSplit);
+    QFETCH(QString, error);
+    Staff s;
+    for (const char *code : {"604", "605"})
+        s.account(QString::fromLatin1(code), QStringLiteral("expense"));
+    for (const char *code : {"421", "454", "461"})
+        s.account(QString::fromLatin1(code), QStringLiteral("passive"));
+    // Born in 1970, on the general profile: 2 000,00 a month.
+    s.hire(QStringLiteral("Анна Иванова"), QStringLiteral("2020-01-01"), QStringLiteral("salary_cents = 200000"));
+    const FundRates seeded = *s.service().rates(QStringLiteral("T3"), false, QDate(2026, 1, 1));
+    if (laterSplit)
+        QVERIFY(s.service().saveSplit(QStringLiteral("T3"), QStringLiteral("new"), QDate(2026, 7, 1), seeded).ok());
+    const OpResult made = PayrollService{s.d(), Clerk}.prepare(2026, 10);
+    QCOMPARE(made.error, QString());
+    DocumentService documents(s.d(), Clerk, PostingAccounts{});
+    documents.guard = rights::entry::Hr;
+    QCOMPARE(documents.post(made.id).error, QString());
+
+    const QString table = QStringLiteral("SELECT group_concat(profile || cohort || valid_from || doo_employer || "
+                                         "upf_employer, ';') FROM (SELECT * FROM insurance_split ORDER BY 1, 2, 3)");
+    const QString before = s.db->scalar(table).toString();
+    // The totals stay those of the profile: 11,92 + 1,80 = 10,92 + 2,80.
+    FundRates changed = seeded;
+    changed.doo_employer = Decimal{11920000};
+    changed.upf_employer = Decimal{1800000};
+    QCOMPARE(s.service().saveSplit(QStringLiteral("T3"), cohort, from, changed).error, error);
+    if (!error.isEmpty())
+        QCOMPARE(s.db->scalar(table).toString(), before);
+    else
+        QCOMPARE(s.service().rates(QStringLiteral("T3"), cohort == QLatin1String("old"), from)->upf_employer.micros,
+                 qint64(1800000));
+
+    // Declaration 6 of October: ДОО 2 000,00 × (10,92 + 8,38 + 0,9 ТЗПБ) % = 404,00, УПФ 2 000,00 × (2,80 + 2,20) %
+    // = 100,00.
+    const FundTotals funds = s.service().funds(2026, 10, contractkind::Labour);
+    QCOMPARE(funds.doo.cents, qint64(40400));
+    QCOMPARE(funds.upf.cents, qint64(10000));
+    // Its Declaration 1 gives the rates they were worked out with.
+    const QList<Form1Record> records = s.service().form1(2026, 10);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().rates.doo_employer.micros, qint64(10920000));
+    QCOMPARE(records.first().rates.doo_employee.micros, qint64(8380000));
+    QCOMPARE(records.first().rates.upf_employer.micros, qint64(2800000));
+    QCOMPARE(records.first().rates.upf_employee.micros, qint64(2200000));
 }
 
 void TestDeclarationContracts::records()

@@ -10,11 +10,6 @@ namespace tuvel::forms {
 
 namespace {
 
-QString cohortTitle(const QString &cohort)
-{
-    return cohort == QLatin1String("old") ? QStringLiteral("преди 1960 г.") : QStringLiteral("след 1959 г.");
-}
-
 QVariantMap splitForm(const Env &env, const QString &arg)
 {
     const QString profile = arg.section(QLatin1Char(':'), 0, 0);
@@ -23,7 +18,7 @@ QVariantMap splitForm(const Env &env, const QString &arg)
                             .rates(profile, cohort == QLatin1String("old"), env.period.addMonths(1).addDays(-1))
                             .value_or(FundRates{});
     return describe(
-        QStringLiteral("Вноски по фондове: %1, родени %2").arg(profile, cohortTitle(cohort)),
+        DeclarationService::splitTitle(profile, cohort),
         QStringLiteral("в проценти от осигурителния доход, по таблицата на НАП за годината. Вноската за ТЗПБ е "
                        "отделно и е на фирмата. Сборовете трябва да са равни на вноските на вида осигурен."),
         QStringLiteral("Запиши"),
