@@ -4,6 +4,7 @@
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
+#include "services/payrollkeys.h"
 #include "services/vatfiles.h"
 
 #include <QSet>
@@ -105,8 +106,8 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
     MonthContext m;
     m.first = QDate(year, month, 1);
     m.last = m.first.addMonths(1).addDays(-1);
-    m.gvrs = paramOrZero(db_, QStringLiteral("payroll.gvrs_rate"), m.first);
-    m.minSelfInsured = paramOrZero(db_, QStringLiteral("payroll.min_self_insured"), m.first);
+    m.gvrs = paramOrZero(db_, payrollkey::GvrsRate, m.first);
+    m.minSelfInsured = paramOrZero(db_, payrollkey::MinSelfInsured, m.first);
     m.workingDays = PayrollService::workingDays(m.first, m.last);
     m.tzpb = payroll.tzpb_rate;
     m.settings = settings();

@@ -123,7 +123,7 @@ Decimal decimal(const Database &db, const QString &key, const QDate &date)
 
 QString postedRefusal(const Database &db, const QStringList &keys, const QDate &from, const std::function<void()> &change)
 {
-    if (std::none_of(keys.cbegin(), keys.cend(), payrollkey::readByPayroll)) {
+    if (std::none_of(keys.cbegin(), keys.cend(), payrollkey::readByMonth)) {
         change();
         return {};
     }

@@ -27,8 +27,8 @@ std::optional<QString> latest(const Database &db, const QString &key);
 // The value valid on the date as a decimal; throws DbError when there is none or it is no number.
 Decimal decimal(const Database &db, const QString &key, const QDate &date);
 // Makes `change`, a write of the keys' values in force from the date, and says why it may not stand: a posted
-// month's payroll would work out otherwise than it was posted. Empty when none would; the caller rolls a refused
-// change back. Throws DbError.
+// month's payroll or its Declaration 1 would work out otherwise than it was posted. Empty when none would; the
+// caller rolls a refused change back. Throws DbError.
 QString postedRefusal(const Database &db, const QStringList &keys, const QDate &from,
                       const std::function<void()> &change);
 // Why a value titled so may not change from a date that reaches the posted month (its first day).

@@ -177,9 +177,9 @@ struct PayrollService {
 
     // Of the months whose payroll stands posted, from the month whose first day is `from` or the next one on and
     // whose first day is before `until` (invalid: no end), the first day of the last that `change` (a write of legal
-    // parameters or of a split by fund, made here) makes work out otherwise: as its reprint shows the posted lines (their figures or the
-    // rates printed with them), or from the data now, where the data works out a line as it stands stored or the
-    // month has no stored lines; invalid when none does. The change stays made, and a caller refusing it rolls its
+    // parameters or of a split by fund, made here) makes work out otherwise: as its reprint shows the posted lines
+    // (their figures or the rates printed with them), as its Declaration 1 writes them, or from the data now, where
+    // the data works out a line as it stands stored or the month has no stored lines; invalid when none does. The change stays made, and a caller refusing it rolls its
     // transaction back. Throws DbError.
     QDate alteredPostedMonth(const QDate &from, const QDate &until, const std::function<void()> &change) const;
     // The payroll of a month from the current data; saves nothing. Throws DbError.

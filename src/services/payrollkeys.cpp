@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
+#include "declarations.h"
 #include "payroll.h"
 #include "support.h"
 
@@ -26,12 +27,14 @@ const QString DisabilityRelief = QStringLiteral("payroll.disability_relief");
 const QString MinSelfInsured = QStringLiteral("payroll.min_self_insured");
 const QString MinWage = QStringLiteral("payroll.min_wage");
 const QString MinInsurable = QStringLiteral("payroll.min_insurable");
+const QString GvrsRate = QStringLiteral("payroll.gvrs_rate");
 
 const QStringList &month()
 {
     static const QStringList keys = {EmployeeRate,     EmployerRate,   IncomeTax, MaxInsurable,
                                      SeniorityRate,    CivilExpenses,  SickPay,   SickDays,
-                                     DisabilityRelief, MinSelfInsured, MinWage,   MinInsurable};
+                                     DisabilityRelief, MinSelfInsured, MinWage,   MinInsurable,
+                                     GvrsRate};
     return keys;
 }
 
@@ -46,7 +49,7 @@ QString profileOf(const QString &key)
     return pattern.match(key).captured(1);
 }
 
-bool readByPayroll(const QString &key)
+bool readByMonth(const QString &key)
 {
     return !profileOf(key).isEmpty() || month().contains(key);
 }
@@ -80,6 +83,17 @@ QString workedOut(const Payroll &p)
     if (civil)
         figures << QString::number(p.civil_expenses.micros);
     return figures.join(QLatin1Char(' '));
+}
+
+// What the month's Declaration 1 writes of each person, and what it lacks.
+QString declared(const Database &db, const QDate &month)
+{
+    QStringList records;
+    for (const Form1Record &r : DeclarationService(db, {}).form1(month.year(), month.month())) {
+        records << DeclarationService::form1Fields(r, month.year(), month.month(), {}, {}).join(QLatin1Char(','))
+                + QLatin1Char('|') + r.errors.join(QLatin1Char(';'));
+    }
+    return records.join(QLatin1Char('\n'));
 }
 
 // A line as its document stores it: its figures, days and profile.
@@ -116,15 +130,16 @@ QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, 
     // month is reprinted from its lines: the data now tells of these alone, and a line whose card or absences
     // changed since is weighed as its reprint shows it.
     QHash<QDate, QSet<qint64>> standing;
-    // What the month works out now from the data (of a month with stored lines, its lines standing), and what its
-    // reprint shows: the posted lines with the rates.
+    // What the month works out now from the data (of a month with stored lines, its lines standing), what its
+    // reprint shows (the posted lines with the rates) and what its Declaration 1 writes.
     const auto figures = [&](const QDate &month) {
         try {
             Payroll now = calculate(month.year(), month.month());
             const auto kept = standing.constFind(month);
             if (kept != standing.constEnd())
                 now.rows.removeIf([&](const PayrollRow &r) { return !kept->contains(r.employee_id); });
-            return workedOut(now) + QLatin1Char('|') + workedOut(payroll(month.year(), month.month()));
+            return workedOut(now) + QLatin1Char('|') + workedOut(payroll(month.year(), month.month())) + QLatin1Char('|')
+                + declared(db, month);
         } catch (const DbError &) {
             // A month the data no longer works out.
             return QString();

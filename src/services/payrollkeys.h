@@ -1,7 +1,7 @@
 #pragma once
 
-// The legal parameters a month's payroll reads, and the posted months that read them. Apart from the payroll itself,
-// so that a change of a legal parameter can ask which posted month it would alter.
+// The legal parameters a month's payroll and its Declaration 1 read, and the posted months that read them. Apart from
+// the payroll itself, so that a change of a legal parameter can ask which posted month it would alter.
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,8 @@ extern const QString DisabilityRelief;
 extern const QString MinSelfInsured;
 extern const QString MinWage;
 extern const QString MinInsurable;
+// Read by the month's Declaration 1 alone.
+extern const QString GvrsRate;
 
 // Every key above: what a month reads besides the profiles' own rates.
 const QStringList &month();
@@ -27,7 +29,7 @@ const QStringList &month();
 QString ofProfile(const QString &profile, const QString &part);
 // The profile whose own rate the key is; empty for another key.
 QString profileOf(const QString &key);
-// Whether a month's payroll reads the key: one above, or a profile's own rate.
-bool readByPayroll(const QString &key);
+// Whether a month's payroll or its Declaration 1 reads the key: one above, or a profile's own rate.
+bool readByMonth(const QString &key);
 
 } // namespace tuvel::payrollkey

@@ -6,6 +6,7 @@
 
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
+#include "services/declarations.h"
 #include "services/documents.h"
 #include "services/hr.h"
 #include "services/legalparams.h"
@@ -26,6 +27,7 @@ enum class Story {
     CostsFromTenth, // the same, with costs of 25 % from 01.02.2026 and of 30 % from 10.03.2026
     MovedProfile,   // an employment contract of 2 000,00 on the general profile; the card moved to ВРЕД since
     SickSince,      // that contract; a sick note of 02.03–06.03.2026 entered since
+    Unpaid,         // an employment contract of 2 000,00 with unpaid leave of 09.03–13.03.2026
 };
 
 struct Staff : PayrollBooks {
@@ -63,6 +65,11 @@ struct Staff : PayrollBooks {
             }
             return postedCivilMarch();
         }
+        if (story == Story::Unpaid) {
+            absence(hire(QStringLiteral("2020-01-01"), 200000), QStringLiteral("unpaid_leave"),
+                    QStringLiteral("2026-03-09"), QStringLiteral("2026-03-13"));
+            return postMarch();
+        }
         if (!HrService{d(), Clerk}
                  .saveProfile(QStringLiteral("ВРЕД"), QStringLiteral("Вредни условия"), Decimal{13780000},
                               Decimal{21920000}, QDate(2026, 1, 1))
@@ -96,6 +103,8 @@ class TestPayrollKeys : public QObject {
 private slots:
     void postedMonthParams_data();
     void postedMonthParams();
+    void postedMonthDeclarationParams_data();
+    void postedMonthDeclarationParams();
     void postedMonthRemovals();
     void postedMonthOfALeaver();
     void salaryFileOfTheMonthAsRecorded_data();
@@ -207,6 +216,70 @@ void TestPayrollKeys::postedMonthParams()
     QCOMPARE(p.rows.size(), 1);
     QCOMPARE(p.civil_expenses.micros, marchCosts);
     QCOMPARE(p.taxable(p.rows.first()).cents, marchTaxable);
+}
+
+// A legal parameter that Declaration 1 of a posted month reads, though its payroll does not, keeps its value for
+// that month alike.
+void TestPayrollKeys::postedMonthDeclarationParams_data()
+{
+    QTest::addColumn<Story>("story");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("unpaidBase"); // March's declaration: the health base of the unpaid days, in cents
+    QTest::addColumn<qint64>("gvrsRate");   // and the guarantee fund's rate, in millionths of a %
+
+    const QString gvrs = QStringLiteral("payroll.gvrs_rate");
+    const QString minimum = QStringLiteral("payroll.min_self_insured");
+    const auto refused = [](const QString &title) {
+        return QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „%1“. Първо сторнирайте "
+                              "ведомостта или въведете стойност в сила от 01.04.2026 или по-късно.")
+            .arg(title);
+    };
+    // 5 unpaid days of March's 21 working days on half the minimum of 550,66: 275,33 × 5 ÷ 21 = 65,55; at 620,20 it
+    // would be 310,10 × 5 ÷ 21 = 73,83.
+    const qint64 base = 6555;
+    QTest::newRow("the guarantee fund from January")
+        << Story::Unpaid << gvrs << QDate(2026, 1, 1) << "0,1"
+        << refused(QStringLiteral("Вноска за фонд „Гарантирани вземания“, %")) << base << qint64(0);
+    QTest::newRow("the guarantee fund from April")
+        << Story::Unpaid << gvrs << QDate(2026, 4, 1) << "0,1" << QString() << base << qint64(0);
+    QTest::newRow("the same guarantee fund from January")
+        << Story::Unpaid << gvrs << QDate(2026, 1, 1) << "0,00" << QString() << base << qint64(0);
+    // Not due on a civil contract.
+    QTest::newRow("the guarantee fund, only a civil contract")
+        << Story::Civil << gvrs << QDate(2026, 1, 1) << "0,1" << QString() << qint64(0) << qint64(0);
+    QTest::newRow("the minimum from January")
+        << Story::Unpaid << minimum << QDate(2026, 1, 1) << "620.20"
+        << refused(QStringLiteral("Минимален осигурителен доход за самоосигуряващите се, EUR")) << base << qint64(0);
+    QTest::newRow("the minimum from April")
+        << Story::Unpaid << minimum << QDate(2026, 4, 1) << "620.20" << QString() << base << qint64(0);
+    QTest::newRow("the minimum, no unpaid days")
+        << Story::Civil << minimum << QDate(2026, 1, 1) << "620.20" << QString() << qint64(0) << qint64(0);
+}
+
+void TestPayrollKeys::postedMonthDeclarationParams()
+{
+    QFETCH(Story, story);
+    QFETCH(QString, key);
+    QFETCH(QDate, from);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    QFETCH(qint64, unpaidBase);
+    QFETCH(qint64, gvrsRate);
+    Staff b;
+    QVERIFY(b.postedMarch(story) > 0);
+    const QString before = b.paramState();
+    QCOMPARE(LegalParamService(b.d(), Clerk).set(key, from, value, {}).error, error);
+    if (error.isEmpty())
+        QCOMPARE(*legal::value(b.d(), key, from), value);
+    else
+        QCOMPARE(b.paramState(), before);
+    const QList<Form1Record> records = DeclarationService(b.d(), Clerk).form1(2026, 3);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().unpaid_health_base_cents.cents, unpaidBase);
+    QCOMPARE(records.first().gvrs_rate.micros, gvrsRate);
 }
 
 // A month posted for a person whose card says since that they left before it: worked out now it has no line, but
