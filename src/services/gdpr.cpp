@@ -7,8 +7,10 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "core/safetext.h"
 #include "core/textbound.h"
 #include "core/wholefile.h"
@@ -34,6 +36,16 @@ bool digits(const QString &text, int count)
 {
     static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]+$"));
     return text.size() == count && onlyDigits.match(text).hasMatch();
+}
+
+// How long the payrolls are kept, in years after the year of the payroll.
+constexpr int PayrollKeepYears = 50;
+
+// The refusal of a person kept through `day`, with the reason when it is not the keep period itself.
+QString keptUntil(const QDate &day, const QString &reason = {})
+{
+    const QString kept = QStringLiteral("Пази се до %1 включително").arg(dateText(day));
+    return reason.isEmpty() ? kept + QLatin1Char('.') : QStringLiteral("%1: %2.").arg(kept, reason);
 }
 
 QJsonObject rowObject(const QSqlQuery &q)
@@ -114,15 +126,23 @@ OpResult GdprService::setKeepYears(int years) const
 QList<PersonRef> GdprService::persons() const
 {
     QList<PersonRef> list;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name, COALESCE(egn, ''), anonymised, COALESCE(left_on, '') "
-                                         "FROM employees ORDER BY name, id"));
+    // With the latest posted payroll of each, that no reversal takes back, in one grouped pass.
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT e.id, e.name, COALESCE(e.egn, ''), e.anonymised, COALESCE(e.left_on, ''), "
+                       "COALESCE(p.day, '') FROM employees e LEFT JOIN (SELECT l.employee_id AS eid, MAX(d.doc_date) "
+                       "AS day FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE d.status = '%1' "
+                       "AND d.storno_of IS NULL AND ")
+                .arg(docstatus::Posted)
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(" GROUP BY 1) p ON p.eid = e.id ORDER BY e.name, e.id"));
     while (q.next()) {
         list << PersonRef{Employee,
                           q.value(0).toLongLong(),
                           q.value(1).toString(),
                           q.value(2).toString(),
                           q.value(3).toInt() != 0,
-                          fromIsoDate(q.value(4).toString())};
+                          fromIsoDate(q.value(4).toString()),
+                          fromIsoDate(q.value(5).toString())};
     }
     // The latest day a document, a journal line or an opening (on 1 January of its year) names the partner, each
     // read in one grouped pass.
@@ -140,8 +160,8 @@ QList<PersonRef> GdprService::persons() const
         // Ten digits are the personal number of a natural person; an erased partner has no EIK left.
         if (!digits(eik, 10) && !erased)
             continue;
-        list << PersonRef{Partner,          q.value(0).toLongLong(), q.value(1).toString(), eik, erased,
-                          fromIsoDate(q.value(4).toString())};
+        list << PersonRef{Partner, q.value(0).toLongLong(), q.value(1).toString(), eik, erased,
+                          fromIsoDate(q.value(4).toString()), QDate()};
     }
     return list;
 }
@@ -260,11 +280,20 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
         return QStringLiteral("Не е зададен срок за пазене.");
     if (person.kind == Employee && !person.lastDate.isValid())
         return QStringLiteral("Работи във фирмата.");
-    if (person.lastDate.isValid()) {
-        const QDate keepUntil = person.lastDate.addYears(years);
-        if (today <= keepUntil)
-            return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
+    QDate keepUntil = person.lastDate.isValid() ? person.lastDate.addYears(years) : QDate();
+    QString reason;
+    if (person.lastPayroll.isValid()) {
+        // The payrolls are kept 50 years from the start of the year after theirs: the certificates of insured income
+        // and service for a pension are made from them.
+        const QDate payrolls(person.lastPayroll.year() + PayrollKeepYears, 12, 31);
+        if (!keepUntil.isValid() || payrolls > keepUntil) {
+            keepUntil = payrolls;
+            reason = QStringLiteral("ведомостите за заплати се пазят %1")
+                         .arg(countOf(PayrollKeepYears, QStringLiteral("година"), QStringLiteral("години")));
+        }
     }
+    if (keepUntil.isValid() && today <= keepUntil)
+        return keptUntil(keepUntil, reason);
     // A file of the card that the erasure would destroy is kept by law until its own period ends.
     if (person.kind == Partner) {
         if (const std::optional<Attachment> kept =

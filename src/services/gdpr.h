@@ -28,6 +28,8 @@ struct PersonRef {
     // The leaving date, or the latest day a document, journal line or opening of the partner's names it; invalid
     // when none.
     QDate lastDate;
+    // The day of the employee's latest posted payroll that no reversal takes back; invalid when none names her.
+    QDate lastPayroll;
 
     // "employee-12", "partner-7": how operations take a person.
     QString key() const { return kind + QLatin1Char('-') + QString::number(id); }
@@ -102,8 +104,10 @@ struct GdprService {
     // The person's data written into the folder as "Лични данни - <name>.json" and named with its record; the path
     // goes to *path. A failure of either leaves an earlier file of that name as it was.
     OpResult exportSubject(const QString &reference, const QString &folder, QString *path = nullptr) const;
-    // Empty when the person may be erased today, otherwise the reason: also a file of a partner's card that the
-    // erasure would destroy while its keeping period still runs (`AttachmentService::keptFromErasure`).
+    // Empty when the person may be erased today, otherwise the reason: the keep period from `lastDate`, for an
+    // employee on a payroll at least until 31 December of the 50th year after that of `lastPayroll` (the payrolls
+    // are kept 50 years, counted from the year after theirs), also a file of a partner's card that the erasure would
+    // destroy while its keeping period still runs (`AttachmentService::keptFromErasure`).
     QString eraseObstacle(const PersonRef &person, const QDate &today) const;
     // Overwrites the person's personal data, also where the notes of the journal lines and the bases of the
     // documents tied to the person name it; the id of the result is the person's id. The erasure is kept

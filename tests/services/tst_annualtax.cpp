@@ -955,8 +955,8 @@ void TestAnnualTax::erasureRenamesTheEqualisation_data()
 }
 
 // Ана Стоева Колева: 1,000.00 less own contributions 137.80, tax 10 % of 862.20 = 86.22 against 70.00 withheld:
-// 16.22 withheld by the order of 20.01.2027 (421/454), which names her. Erased on 02.01.2030 with a keep period of
-// one year, her name leaves its line and its storno's; Иво's line keeps his.
+// 16.22 withheld by the order of 20.01.2027 (421/454), which names her. Erased on 02.01.2077, once her payroll of 2026
+// is kept 50 years, her name leaves its line and its storno's; Иво's line keeps his.
 void TestAnnualTax::erasureRenamesTheEqualisation()
 {
     QFETCH(bool, reversed);
@@ -978,7 +978,7 @@ void TestAnnualTax::erasureRenamesTheEqualisation()
 
     const GdprService gdpr(f.d(), access::System);
     QVERIFY(gdpr.setKeepYears(1).ok());
-    const OpResult erased = gdpr.erase(QStringLiteral("employee-%1").arg(ana), QDate(2030, 1, 2));
+    const OpResult erased = gdpr.erase(QStringLiteral("employee-%1").arg(ana), QDate(2077, 1, 2));
     QCOMPARE(erased.error, QString());
     QSqlQuery q = f.db->exec(QStringLiteral("SELECT e.amount_cents, e.note FROM entries e JOIN documents d ON "
                                             "d.id = e.document_id WHERE d.doc_date BETWEEN '2027-01-20' AND "

@@ -251,7 +251,7 @@ void TestErasedMeanwhile::fileOfSeveral()
             other->exec(QStringLiteral("DELETE FROM role_rights WHERE role_code = 'clerk' AND right_key = ?"), {erased});
             return;
         }
-        const OpResult r = GdprService{*other, access::System}.erase(reference, QDate(2030, 1, 2));
+        const OpResult r = GdprService{*other, access::System}.erase(reference, QDate(2077, 1, 2));
         QVERIFY2(r.id > 0, qPrintable(r.error));
     };
     // Between the reading and the write the file is first named: the other window erases then.
@@ -329,7 +329,7 @@ void TestErasedMeanwhile::saftAcrossMidnight()
     setTargetGuard([&](const QString &) {
         if (!std::exchange(erasedThere, true)) {
             const OpResult r = GdprService{*other, access::System}.erase(QStringLiteral("employee-%1").arg(b.tsvetan),
-                                                                         QDate(2030, 1, 2));
+                                                                         QDate(2077, 1, 2));
             if (r.id <= 0)
                 return r.error;
             saftClock = [] { return QDate(2026, 4, 11); };

@@ -143,6 +143,21 @@ void TestSecurityViews::personalData()
     QCOMPARE(erased.cells[0].style, QStringLiteral("muted"));
     QCOMPARE(erased.cells[4].text, QStringLiteral("Данните са заличени."));
     QVERIFY(erased.actionKey.isEmpty());
+
+    // Paid with the payroll of January 2020: kept as the payrolls are, through 31.12.2070, his leaving day shown.
+    const qint64 doc = c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date, status) "
+                                                 "VALUES ('ВЗ', 'payroll', '1', '2020-01-31', 'posted')"))
+                           .lastInsertId()
+                           .toLongLong();
+    c.db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                              "employee_cents, tax_cents, net_cents, employer_cents) SELECT ?, id, 100000, 100000, "
+                              "13780, 8622, 77598, 18920 FROM employees WHERE name = 'Иван'"),
+               {doc});
+    c.today = QDate(2025, 2, 1);
+    const views::Row paid = c.view(QStringLiteral("file.gdpr")).rows[0];
+    QCOMPARE(paid.cells[3].text, QStringLiteral("31.01.2020"));
+    QCOMPARE(paid.cells[4].text,
+             QStringLiteral("Пази се до 31.12.2070 включително: ведомостите за заплати се пазят 50 години."));
 }
 
 void TestSecurityViews::processingRegister()

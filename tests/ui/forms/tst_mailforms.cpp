@@ -532,7 +532,7 @@ private slots:
         MailService::setRunner([&](const std::function<OpResult()> &dialogue) {
             const OpResult r = dialogue();
             if (++dialogues == erasedIn)
-                erasure = gdpr.erase(QStringLiteral("employee-%1").arg(gergana), QDate(2030, 1, 2)).error;
+                erasure = gdpr.erase(QStringLiteral("employee-%1").arg(gergana), QDate(2077, 1, 2)).error;
             return r;
         });
         const auto plain = qScopeGuard([] { MailService::setRunner({}); });
