@@ -176,7 +176,9 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             revaluation);
     else
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("none"),
-            QStringLiteral("няма позиции във валута"), QStringLiteral("rep.fx"), revaluation);
+            positions.isEmpty() ? QStringLiteral("няма позиции във валута")
+                                : QStringLiteral("позициите във валута са по курса към %1").arg(lastText),
+            QStringLiteral("rep.fx"), revaluation);
     return out;
 }
 

@@ -464,7 +464,8 @@ void TestFxRevaluationChecks::paidAfterAtTheRate()
 
     QCOMPARE(b.currencies().changedAfter(monthEnd), QString());
     const MonthStep step = MonthEndService(*b.db, QStringLiteral("Иван Петров")).steps(2027, 1).last();
-    QCOMPARE(step.state + QLatin1Char(':') + step.detail, QStringLiteral("none:няма позиции във валута"));
+    QCOMPARE(step.state + QLatin1Char(':') + step.detail,
+             QStringLiteral("none:позициите във валута са по курса към 31.01.2027"));
     QString checked;
     for (const ClosingCheck &c : ClosingService{*b.db, QStringLiteral("Иван Петров")}.checklist(2027, 1).checks) {
         if (c.title == QStringLiteral("Валутните позиции са преоценени"))
