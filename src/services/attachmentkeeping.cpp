@@ -475,8 +475,12 @@ OpResult AttachmentService::removeLeftovers() const
     // Under the write lock, so that no record of the same content can be added meanwhile by another program.
     return transact(db_, [&]() -> OpResult {
         const AttachmentStore store(db_);
-        const QStringList keys = stored(store, destroyedOnly(db_));
         QString error;
+        // A store that cannot be opened lists no keys, though it may still hold the contents.
+        if (!store.readable(&error))
+            return fail(QStringLiteral("Съдържанието на унищожените файлове не може да бъде изтрито от хранилището: %1")
+                            .arg(error));
+        const QStringList keys = stored(store, destroyedOnly(db_));
         if (!store.remove(keys, &error))
             return fail(QStringLiteral("Съдържанието на унищожените файлове не може да бъде изтрито от хранилището: %1")
                             .arg(error));

@@ -180,6 +180,12 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+bool unopened(const Connection &c, QString *error)
+{
+    setError(error, QStringLiteral("хранилището не може да бъде отворено (%1)").arg(c.error()));
+    return false;
+}
+
 } // namespace
 
 AttachmentStore::AttachmentStore(const Database &db)
@@ -211,6 +217,14 @@ QString AttachmentStore::pathFor(const QString &companyPath)
 bool AttachmentStore::exists() const
 {
     return path_.isEmpty() ? memory().contains(memoryKey_) : QFile::exists(path_);
+}
+
+bool AttachmentStore::readable(QString *error) const
+{
+    if (path_.isEmpty() || !QFile::exists(path_))
+        return true;
+    const Connection c(path_, Connection::Mode::Existing);
+    return c.opened() || unopened(c, error);
 }
 
 bool AttachmentStore::put(const QString &key, const QByteArray &data, const QString &text, QString *error) const
@@ -275,8 +289,9 @@ bool AttachmentStore::remove(const QStringList &keys, QString *error) const
         return true;
     }
     Connection c(path_, Connection::Mode::Existing);
+    // Only a store that is not there has nothing to remove; one that cannot be opened still holds the contents.
     if (!c.opened())
-        return true;
+        return !QFile::exists(path_) || unopened(c, error);
     return c.inTransaction(
         [&](QSqlQuery &q) {
             for (const QString &key : keys) {

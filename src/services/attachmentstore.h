@@ -29,11 +29,14 @@ public:
     static QString pathFor(const QString &companyPath);
 
     bool exists() const;
+    // True when there is no side file or it opens; otherwise false and why in *error.
+    bool readable(QString *error = nullptr) const;
     // Stores the content under the key, or only its new text when the key is already stored; on failure false
     // and the message in *error.
     bool put(const QString &key, const QByteArray &data, const QString &text, QString *error = nullptr) const;
     bool has(const QString &key) const;
-    // True also when nothing was stored under the key or there is no side file.
+    // True also when nothing was stored under the key or there is no side file; false when the side file cannot be
+    // opened.
     bool remove(const QString &key, QString *error = nullptr) const;
     // The keys removed together, in one transaction of the side file.
     bool remove(const QStringList &keys, QString *error = nullptr) const;

@@ -872,10 +872,10 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     if (missing.isEmpty())
         return taken;
     AttachmentService::removeViewedCopies(files);
-    // The contents of the files destroyed now leave this file's store too.
+    // The contents of the files destroyed now leave this file's store too; one that cannot goes at the next opening.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
-        return removed;
+        qWarning("Erased files stay in the store: %s", qUtf8Printable(removed.error));
     if (erased)
         *erased << again;
     return taken;

@@ -112,6 +112,7 @@ private slots:
     void keepingRunsFromTheLatestLink_data();
     void keepingRunsFromTheLatestLink();
     void destroyShared();
+    void destroyFromAStoreThatCannotOpen();
     void destroyInterrupted_data();
     void destroyInterrupted();
     void addInterrupted();
@@ -318,6 +319,38 @@ void TestAttachmentKeeping::keepingRunsFromTheLatestLink()
                             "унищожава."));
     QCOMPARE(k.files().expired(QDate(2036, 1, 1)).size(), 1);
     QCOMPARE(k.files().destroy(id, QDate(2036, 1, 1)).id, id);
+}
+
+// A store whose header is damaged still holds the bytes: the destruction says they stay, and they go once it opens.
+void TestAttachmentKeeping::destroyFromAStoreThatCannotOpen()
+{
+    Keeping k;
+    const QByteArray bytes = "ЕГН 8001010000 на Иван Петров";
+    const qint64 id = k.add(QStringLiteral("a.txt"), bytes);
+    const QString key = k.files().attachment(id)->sha256;
+    QFile store(AttachmentStore::pathFor(k.path()));
+    QVERIFY(store.open(QIODevice::ReadWrite));
+    const QByteArray header = store.read(16);
+    QVERIFY(store.seek(0));
+    store.write(QByteArray(16, 'x'));
+    store.close();
+
+    const QString error = k.files().destroy(id, QDate(2026, 1, 1)).error;
+    QVERIFY2(error.startsWith(QStringLiteral("„a.txt“ е отбелязан като унищожен, но съдържанието му не може да бъде "
+                                             "изтрито от хранилището: хранилището не може да бъде отворено (")),
+             qPrintable(error));
+    QVERIFY(k.files().attachment(id)->destroyedAt.isValid());
+    QVERIFY(k.files().removeLeftovers().error.startsWith(
+        QStringLiteral("Съдържанието на унищожените файлове не може да бъде изтрито от хранилището: хранилището не може "
+                       "да бъде отворено (")));
+
+    QVERIFY(store.open(QIODevice::ReadWrite));
+    store.write(header);
+    store.close();
+    QCOMPARE(k.files().removeLeftovers().id, 1);
+    QVERIFY(!AttachmentStore(*k.db).has(key));
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QVERIFY(!store.readAll().contains(bytes));
 }
 
 void TestAttachmentKeeping::destroyShared()

@@ -143,7 +143,10 @@ void TestAttachments::storeThatIsNoDatabase()
     QVERIFY2(error.startsWith(QStringLiteral("Хранилището за прикачени файлове не може да бъде отворено: ")),
              qPrintable(error));
     QVERIFY(!f.store().get(QStringLiteral("k")));
-    QVERIFY(f.store().remove(QStringLiteral("k")));
+    // Nothing can be removed from it either: its contents, if any, stay.
+    QString removal;
+    QVERIFY(!f.store().remove(QStringLiteral("k"), &removal));
+    QVERIFY2(removal.startsWith(QStringLiteral("хранилището не може да бъде отворено (")), qPrintable(removal));
     // The refusal of the store is the refusal of the attachment, and no record is written.
     const OpResult r = f.files().add(QStringLiteral("a.txt"), "a", {}, 0, 0, {});
     QCOMPARE(r.error, error);
