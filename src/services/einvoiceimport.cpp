@@ -45,6 +45,12 @@ bool otherEu(const QString &country)
     return VatService::isEuCountry(country) && country != QLatin1String("BG");
 }
 
+// Goods come from another member state also from a trader of Northern Ireland, by its XI number.
+bool goodsFromOtherEu(const QString &country, const QString &vat)
+{
+    return otherEu(country) || VatService::isNorthernIreland(vat);
+}
+
 // The supplier among the partners by VAT number, EIK or name; 0 when none.
 qint64 findSupplier(const Database &db, const UblParty &supplier, const QString &vat)
 {
@@ -278,10 +284,9 @@ QString textLineNote(const UblLine &u)
 }
 
 // The goods lines of the file's lines, document allowances and foreign VAT; what a protocol leaves out of them.
-Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, bool cashSupplier,
-                DocumentInput &in, QStringList &notes)
+Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, bool euGoods,
+                bool cashSupplier, DocumentInput &in, QStringList &notes)
 {
-    const bool eu = otherEu(country);
     Money leftOut;
     // The lines left out are named, the first few each and the rest counted, so the answer stays readable.
     constexpr qsizetype NamedLeftOut = 5;
@@ -303,7 +308,7 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
             continue;
         }
         in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent),
-                                  reverse ? reverseDeal(reverse, eu, u.vatCategory)
+                                  reverse ? reverseDeal(reverse, euGoods, u.vatCategory)
                                           : cashDeal(cashSupplier, u.vatCategory)));
     }
     for (const UblAllowance &a : inv.allowances) {
@@ -320,7 +325,7 @@ Money fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStr
         l.quantity = Decimal{a.charge ? 1'000'000 : -1'000'000};
         l.price = priceOf(a.amount);
         l.vatRate = lineRate(reverse, foreignVat, a.vatCategory, a.vatPercent);
-        l.dealCode = reverse ? reverseDeal(reverse, eu, a.vatCategory) : cashDeal(cashSupplier, a.vatCategory);
+        l.dealCode = reverse ? reverseDeal(reverse, euGoods, a.vatCategory) : cashDeal(cashSupplier, a.vatCategory);
         in.lines.append(l);
     }
     if (textLines > NamedLeftOut)
@@ -487,7 +492,8 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             acquired = acquired || g.category == QLatin1String("K");
             charged = charged || g.category == QLatin1String("AE");
         }
-        acquired = acquired && otherEu(country);
+        const bool euGoods = goodsFromOtherEu(country, vat);
+        acquired = acquired && euGoods;
         // Outside the EU only a file all of services the buyer charges is his protocol: its other lines are imports.
         charged = charged && country != QLatin1String("BG") && (otherEu(country) || chargedOnly(inv));
         const bool reverse = !taxed && (acquired || charged);
@@ -500,7 +506,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             return fail(out.error);
         const bool cashMarked = !reverse && !foreignVat && cashSupplierOf(inv, taxCountry);
         const bool cashSupplier = cashMarked && allTaxed(inv);
-        const Money leftOut = fillLines(inv, reverse, foreignVat, country, cashSupplier, in, notes);
+        const Money leftOut = fillLines(inv, reverse, foreignVat, country, euGoods, cashSupplier, in, notes);
         // A protocol names the lines it leaves out itself.
         if (const QString note = outOfScopeNote(inv, supplierCountry(country, vat)); !reverse && !note.isEmpty())
             notes << note;

@@ -71,6 +71,9 @@ void TestEInvoiceImport::reverseChargeDeal_data()
     QTest::newRow("AE: service, charged by the recipient") << germany << QByteArray("AE") << "ОН" << 14 << "100226"
                                                            << "02";
     QTest::newRow("K: acquisition of goods") << germany << QByteArray("K") << "ВОП" << 13 << "100212" << "01";
+    // Goods from a trader of Northern Ireland, whose XI number keeps it under the Union's rules for goods.
+    QTest::newRow("K: acquisition from Northern Ireland")
+        << party("Belfast Parts Ltd", "XI123456782", "GB") << QByteArray("K") << "ВОП" << 13 << "100212" << "01";
     // A supplier outside the EU under AE: the buyer charges the service's VAT all the same.
     QTest::newRow("AE from outside the EU") << party("Softworks Ltd", "GB123456789", "GB") << QByteArray("AE") << "ОН"
                                             << 14 << "100226" << "02";
