@@ -360,9 +360,11 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date, CopyFor pu
         input.basis = source->basis;
         input.dueDate = due;
         input.lines = source->docLines;
-        // A copy is no final invoice of the source's order: its lines deduct no advance.
-        for (DocLine &line : input.lines)
-            line.deductsDocId = 0;
+        // A copy is no final invoice of the source's order: it deducts no advance, so it leaves out the lines that
+        // deducted one and bills the whole supply.
+        input.lines.removeIf([](const DocLine &line) { return line.deductsDocId > 0; });
+        if (!source->docLines.isEmpty() && input.lines.isEmpty())
+            return fail(QStringLiteral("%1 само приспада аванс: копие не се прави.").arg(source->reference()));
         if (input.lines.isEmpty())
             singleAmountOf(*this, *source, input);
         // The standard deal of the source, with or without cash VAT, is the one of the copy's regime.

@@ -753,8 +753,9 @@ private slots:
         QTest::newRow("a template's draft") << true;
     }
 
-    // 10 × 50,00, an advance ФА 1 of 200,00 deducted in the final invoice ФА 2 (500,00 − 200,00): a copy of ФА 2
-    // keeps its line of −1 × 200,00, which deducts no advance.
+    // 10 × 50,00, an advance ФА 1 of 200,00 + 40,00 VAT deducted in the final invoice ФА 2 (500,00 − 200,00 =
+    // 300,00 + 60,00): a copy of ФА 2 deducts no advance, so it leaves out the line of −1 × 200,00 and bills the
+    // whole supply, 500,00 + 100,00 VAT.
     void copyDeductsNoAdvance()
     {
         QFETCH(bool, fromTemplate);
@@ -788,7 +789,27 @@ private slots:
             copy = b.service().clone(final.id, Day.addDays(10));
         }
         QVERIFY2(copy.ok(), qPrintable(copy.error));
-        QCOMPARE(linesOf(copy.id), (QStringList{"50000 0", "-20000 0"}));
+        QCOMPARE(linesOf(copy.id), QStringList{"50000 0"});
+        const QString totals = QStringLiteral("SELECT vat_base_cents || ' ' || vat_amount_cents FROM documents WHERE id = ?");
+        QCOMPARE(b.db->scalar(totals, {copy.id}).toString(), QStringLiteral("50000 10000"));
+    }
+
+    // A final invoice's draft left with its deduction of −1 × 200,00 alone has nothing to copy: its copy is refused and
+    // nothing is written, rather than made a single amount of −200,00.
+    void copyOfADeductionAloneRefused()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        b.db->exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ? AND deducts_doc_id IS NULL"),
+                   {final.id});
+        const int documents = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toInt();
+        const OpResult copy = b.service().clone(final.id, Day.addDays(10));
+        QCOMPARE(copy.error, QStringLiteral("ФА само приспада аванс: копие не се прави."));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toInt(), documents);
     }
 
     // A purchase order of 10 × 100,00 and two advances of 200,00 each: the first final invoice bills 5 and deducts
