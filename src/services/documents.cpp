@@ -266,6 +266,32 @@ void singleAmountOf(const DocumentService &service, const Document &source, Docu
     input.line.employeeId = first.employeeId;
 }
 
+// The standard deals of a sale, with and without cash VAT: a copy across the start or the end of cash VAT accounting
+// takes the one of its own regime instead.
+bool standardDeal(const QString &code)
+{
+    static const QStringList standard{QStringLiteral("20"), QStringLiteral("09"), QStringLiteral("20К"),
+                                      QStringLiteral("09К")};
+    return standard.contains(code);
+}
+
+// The refusal of a copy whose source has a VAT entry of a deal switched off since, as the form refuses the deal;
+// empty otherwise. A standard deal the copy changes for its regime's is not copied.
+QString switchedOffDealRefusal(const DocumentService &service, const Document &source, bool regimeCrossed)
+{
+    const VatService vat{service.database, service.user};
+    for (const VatEntry &entry : vat.entries(source.id)) {
+        if (regimeCrossed && standardDeal(entry.dealCode))
+            continue;
+        const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
+        if (deal && !deal->active)
+            return QStringLiteral("Видът сделка по ЗДДС „%1 %2“ на %3 е изключен: копието не се прави. Въведете "
+                                  "документа с друг вид сделка.")
+                .arg(deal->code, deal->name, source.reference());
+    }
+    return {};
+}
+
 } // namespace
 
 OpResult DocumentService::clone(qint64 documentId, const QDate &date, CopyFor purpose)
@@ -317,6 +343,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date, CopyFor pu
             const CashVatRegime regime = CashVatService{database, user}.regime();
             regimeCrossed = regime.covers(date) != regime.covers(source->date);
         }
+        refusal = switchedOffDealRefusal(*this, *source, regimeCrossed);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         if (source->docLines.isEmpty() && !foreign && !partial && !regimeCrossed) {
             Document doc;
             doc.typeCode = source->typeCode;
@@ -369,12 +398,10 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date, CopyFor pu
             singleAmountOf(*this, *source, input);
         // The standard deal of the source, with or without cash VAT, is the one of the copy's regime.
         if (regimeCrossed) {
-            static const QStringList standard{QStringLiteral("20"), QStringLiteral("09"), QStringLiteral("20К"),
-                                              QStringLiteral("09К")};
-            if (standard.contains(input.deal))
+            if (standardDeal(input.deal))
                 input.deal.clear();
             for (DocLine &line : input.lines) {
-                if (standard.contains(line.dealCode))
+                if (standardDeal(line.dealCode))
                     line.dealCode.clear();
             }
         }

@@ -78,6 +78,8 @@ private slots:
     void recurringFailureSkipsOne();
     void notCopied_data();
     void notCopied();
+    void switchedOffDealNotCopied_data();
+    void switchedOffDealNotCopied();
     void currencyCopyTakesItsDayRate_data();
     void currencyCopyTakesItsDayRate();
     void currencyNoteCopyTakesItsInvoiceRate_data();
@@ -560,6 +562,85 @@ void TestTemplates::notCopied()
     t.day = 15;
     QCOMPARE(b.templates().save(t).error, templateError);
     QCOMPARE(snapshotBesideRefusals(b.d()), before);
+}
+
+void TestTemplates::switchedOffDealNotCopied_data()
+{
+    QTest::addColumn<bool>("byLines");
+    QTest::addColumn<bool>("recurring"); // the April draft of a monthly template, else a copy
+    QTest::addColumn<bool>("switchedOff");
+    QTest::newRow("single amount, copied") << false << false << true;
+    QTest::newRow("single amount, recurring") << false << true << true;
+    QTest::newRow("lines, copied") << true << false << true;
+    QTest::newRow("lines, recurring") << true << true << true;
+    QTest::newRow("deal on, single amount, copied") << false << false << false;
+    QTest::newRow("deal on, single amount, recurring") << false << true << false;
+}
+
+// ФА 2 of 10.03.2025 sells 1 000,00 + 90,00 VAT at the deal "09" (9 %); the deal is then switched off. Its copy, by
+// hand or from a monthly template, is refused as the form refuses the invoice, and nothing is written; the run goes
+// on with the rent's template. With the deal on, the copy is 1 000,00 + 90,00 at "09" again.
+void TestTemplates::switchedOffDealNotCopied()
+{
+    QFETCH(bool, byLines);
+    QFETCH(bool, recurring);
+    QFETCH(bool, switchedOff);
+    TemplateBooks b;
+    const QList<DocLine> lines{goodsLine(QStringLiteral("Нощувки"), 1'000'000, 1000'000'000, Rate9, QStringLiteral("09"))};
+    DocumentInput in = invoice(b.bgWithVat, byLines ? lines : QList<DocLine>{}, QDate(2025, 3, 10));
+    in.typeCode = QStringLiteral("ФА");
+    in.basis = QStringLiteral("Нощувки 03.2025");
+    in.posting.account = QStringLiteral("703");
+    in.posting.base = Money{100'000};
+    in.posting.vatRate = Decimal{Rate9};
+    in.deal = QStringLiteral("09");
+    const OpResult source = b.service(User).save(in, true);
+    QVERIFY2(source.ok(), qPrintable(source.error));
+    const QString entries = QStringLiteral("SELECT group_concat(deal_code || ' ' || base_cents || ' ' || vat_cents) "
+                                           "FROM vat_entries WHERE document_id = ?");
+    QCOMPARE(b.text(entries, {source.id}), QStringLiteral("09 100000 9000"));
+    const qint64 hotel = b.stored(QStringLiteral("Нощувки"), source.id, 5, QStringLiteral("2025-03"));
+    const qint64 rent = b.stored(QStringLiteral("Наем"), b.rent, 5, QStringLiteral("2025-03"));
+    if (switchedOff)
+        b.db->exec(QStringLiteral("UPDATE vat_deals SET active = 0 WHERE code = '09'"));
+    const QString before = snapshotBesideRefusals(b.d());
+    const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+
+    OpResult copy;
+    if (recurring) {
+        QString error;
+        const QList<qint64> made = b.templates().runRecurring(2025, 4, &error);
+        QCOMPARE(made.size(), switchedOff ? 1 : 2);
+        QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {rent}),
+                 QStringLiteral("2025-04"));
+        QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {hotel}),
+                 switchedOff ? QStringLiteral("2025-03") : QStringLiteral("2025-04"));
+        copy = OpResult{0, error};
+        for (const qint64 id : made) {
+            const QString basis = b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {id});
+            if (basis == QStringLiteral("Нощувки 04.2025"))
+                copy = OpResult{id, {}};
+        }
+        if (switchedOff) {
+            QVERIFY(error.startsWith(QStringLiteral("„Нощувки“: ")));
+            copy.error = error.mid(error.indexOf(QLatin1Char(' ')) + 1);
+            QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
+        }
+    } else {
+        copy = b.service(User).clone(source.id, QDate(2025, 4, 5));
+    }
+    if (switchedOff) {
+        QCOMPARE(copy.error, QStringLiteral("Видът сделка по ЗДДС „09 Облагаема доставка, 9 %“ на ФА 2 е изключен: "
+                                            "копието не се прави. Въведете документа с друг вид сделка."));
+        if (!recurring)
+            QCOMPARE(snapshotBesideRefusals(b.d()), before);
+        return;
+    }
+    QVERIFY2(copy.ok(), qPrintable(copy.error));
+    QCOMPARE(b.text(QStringLiteral("SELECT status || ' ' || doc_date FROM documents WHERE id = ?"), {copy.id}),
+             QStringLiteral("draft 2025-04-05"));
+    QCOMPARE(b.text(entries, {copy.id}), QStringLiteral("09 100000 9000"));
+    QCOMPARE(b.lines(copy.id), (QStringList{"411/703 100000", "411/4532 9000"}));
 }
 
 void TestTemplates::currencyCopyTakesItsDayRate_data()
