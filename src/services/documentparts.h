@@ -68,6 +68,14 @@ Money deductibleOfLines(const QList<DocLine> &lines, const QString &dealCode, co
 // when they take none or the year is open to it.
 QString closedCreditYearRefusal(const DocumentService &service, const QList<VatEntry> &entries, const QString &period);
 
+// Whether the entries lower the VAT credit: the credit of their purchase deals (an entry's deductible part, else its
+// VAT where the deal gives credit) sums below zero. Such a document corrects the credit in the month of its date and
+// never moves on to a later open one, as a purchase may.
+bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries);
+
+// The refusal of a document that lowers the credit into the filed month of its date.
+QString filedCreditRefusal(const QDate &date);
+
 // The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
 QString partnerCountry(const DocumentService &service, qint64 partnerId);
 

@@ -244,7 +244,13 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             if (deal && deal->side != dealside::Purchase)
                 allPurchase = false;
         }
-        const QString period = vat.reportingPeriod(doc.date, allPurchase);
+        // A purchase may take its credit in a later open month; what lowers the credit stays in its own, but for a
+        // protocol, whose tax and credit move together, and a storno, which keeps its original's rule.
+        const bool lowers = allPurchase && doc.typeCode != doctype::ReverseCharge && !doc.isStorno()
+                            && lowersCredit(*this, entries);
+        const QString period = vat.reportingPeriod(doc.date, allPurchase && !lowers);
+        if (period.isEmpty() && lowers)
+            throw DbError(filedCreditRefusal(doc.date));
         if (period.isEmpty())
             throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
                                          "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")

@@ -139,6 +139,26 @@ QString closedCreditYearRefusal(const DocumentService &service, const QList<VatE
     return postingeffects::creditYearCheck(contextOf(service), period.left(4).toInt());
 }
 
+bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries)
+{
+    const VatService vat{service.database, service.user};
+    Money credit;
+    for (const VatEntry &e : entries) {
+        const std::optional<VatDeal> deal = vat.deal(e.dealCode);
+        if (deal && deal->side == dealside::Purchase && !deal->noCredit)
+            credit += e.deductible.value_or(e.vat);
+    }
+    return credit.cents < 0;
+}
+
+QString filedCreditRefusal(const QDate &date)
+{
+    return QStringLiteral("ДДС за %1 е подаден в НАП. Известие, което намалява данъчния кредит, се отразява в месеца "
+                          "на получаването си; отменете отбелязването от „ДДС › Справка-декларация“ и подайте "
+                          "декларацията за месеца отново.")
+        .arg(date.toString(QStringLiteral("MM.yyyy")));
+}
+
 QString partnerCountry(const DocumentService &service, qint64 partnerId)
 {
     return service.database.remembered<QString>(QStringLiteral("country\n") + QString::number(partnerId), [&] {

@@ -193,8 +193,9 @@ public:
     OpResult noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
                        const QString &reason, const QList<int> &invoiceLines = {});
     // A supplier's note to a posted purchase invoice ("ПКИ", "ПДИ"), under the supplier's number, posted at once:
-    // its VAT in the month it came (the next open one after a filed month), in the purchase ledger as a credit
-    // ("03") or debit note ("02") of its own date; on goods taken in it changes their value (receivednotes.cpp).
+    // its VAT in the month it came (a debit note in the next open one after a filed month; a credit note, which lowers
+    // the credit, is refused there), in the purchase ledger as a credit ("03") or debit note ("02") of its own date;
+    // on goods taken in it changes their value (receivednotes.cpp).
     OpResult receivedNote(qint64 invoiceId, const ReceivedNote &note);
     // What remains of a posted invoice after its posted notes; 0 for an unknown id.
     Money invoiceBalance(qint64 invoiceId) const;

@@ -205,6 +205,18 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
                                      protocol ? QStringLiteral("протокола") : QStringLiteral("фактурата"),
                                      balance.toString()));
         }
+        VatEntry entry;
+        entry.dealCode = deal;
+        entry.base = base;
+        entry.vat = tax;
+        entry.rate = built.vatRate.value_or(Decimal{0});
+        entry.period = period;
+        entry.userChosen = true;
+        if (partial)
+            entry.deductible = Money{sign * built.deductible.cents};
+        // Less credit is taken in the month the note was received; a protocol's note self-charges as the protocol.
+        if (!protocol && period != isoDate(note.received).left(7) && lowersCredit(*this, {entry}))
+            return fail(filedCreditRefusal(note.received));
         const Money fxBase{sign * note.base.cents};
         const Money fxVat = tax.cents != 0 ? Money{sign * note.base.percent(posting.vatRate).cents} : Money{};
         // Past the invoice's own item, onto a debit note written off.
@@ -255,15 +267,6 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         doc.id = repository.insertDraft(doc);
         repository.saveExtras(doc.id, doc.extras);
         stampCreator(doc.id);
-        VatEntry entry;
-        entry.dealCode = deal;
-        entry.base = base;
-        entry.vat = tax;
-        entry.rate = built.vatRate.value_or(Decimal{0});
-        entry.period = period;
-        entry.userChosen = true;
-        if (partial)
-            entry.deductible = Money{sign * built.deductible.cents};
         vat.setEntries(doc.id, {entry});
         postingeffects::note(contextOf(*this), doc.id, invoice->id);
         // A change of the price of goods taken in changes their value, and for the goods already gone the cost of

@@ -101,6 +101,8 @@ private slots:
     void receivedNoteRefusals_data();
     void receivedNoteRefusals();
     void receivedNoteLowersThePayable();
+    void noteIntoAFiledMonth_data();
+    void noteIntoAFiledMonth();
     void noteSubjectNamesTheInvoice_data();
     void noteSubjectNamesTheInvoice();
     void remainderAfterReversedNotes_data();
@@ -374,6 +376,84 @@ void TestVatMonths::receivedNoteLowersThePayable()
                             "3 02 ДИ-3 06.03.2026 10:5000 11:1000"));
     QCOMPARE(b.field(QStringLiteral("basis"), raised.id),
              QStringLiteral("Дебитно известие № ДИ-3 от 06.03.2026 към ф-ра Д-1 от 02.03.2026"));
+}
+
+// A purchase of 10 000,00 + 2 000,00 of 05.03.2026 with full credit: March's 31 10 000,00, 41 = 40 = 60 = 80
+// 2 000,00. A document of 25.03 for 1 000,00 + 200,00 entered on the filed March: what raises the credit (a debit
+// note, a purchase) takes it in April, 31 1 000,00, 41 = 40 = 60 = 80 200,00; what lowers it (the supplier's credit
+// note, or a purchase whose lines take back more credit than they give) is refused, for it corrects the credit in
+// the month it was received.
+// With March open the credit note comes off March's: 31 9 000,00, 41 = 40 = 60 = 80 1 800,00.
+void TestVatMonths::noteIntoAFiledMonth_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("filed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("march");
+    QTest::addColumn<QString>("april");
+    const QString refused = QStringLiteral("ДДС за 03.2026 е подаден в НАП. Известие, което намалява данъчния кредит, "
+                                           "се отразява в месеца на получаването си; отменете отбелязването от „ДДС › "
+                                           "Справка-декларация“ и подайте декларацията за месеца отново.");
+    const QString bought = QStringLiteral("31 1000000, 41 200000, 40 200000, 60 200000, 80 200000");
+    const QString raised = QStringLiteral("31 100000, 41 20000, 40 20000, 60 20000, 80 20000");
+    QTest::newRow("a credit note into the filed month") << "credit" << true << refused << bought << "";
+    QTest::newRow("a purchase lowering the credit into the filed month") << "lowering" << true << refused << bought << "";
+    QTest::newRow("a debit note into the filed month") << "debit" << true << "" << bought << raised;
+    QTest::newRow("a purchase into the filed month") << "purchase" << true << "" << bought << raised;
+    QTest::newRow("a credit note into the open month")
+        << "credit" << false << "" << "31 900000, 41 180000, 40 180000, 60 180000, 80 180000" << "";
+}
+
+void TestVatMonths::noteIntoAFiledMonth()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, filed);
+    QFETCH(QString, error);
+    QFETCH(QString, march);
+    QFETCH(QString, april);
+    Months b;
+    const VatService vat = b.vat();
+    const qint64 invoice =
+        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 1000000, QDate(2026, 3, 5), QStringLiteral("Д-1"));
+    if (filed)
+        QVERIFY(vat.setFiled(2026, 3, true, User).ok());
+    const QDate received(2026, 3, 25);
+    const QString before = b.content();
+    OpResult r;
+    if (document == QLatin1String("credit") || document == QLatin1String("debit")) {
+        ReceivedNote n = b.note(100000, QDate(2026, 3, 20), received);
+        n.credit = document == QLatin1String("credit");
+        r = b.service().receivedNote(invoice, n);
+    } else {
+        // By the form: a purchase of one amount; or one that lowers the credit, a line of 2 000,00 + 400,00
+        // without credit and one of −1 × 1 000,00 − 200,00 of the credit taken.
+        const bool credit = document == QLatin1String("lowering");
+        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000,
+                                             QStringLiteral("Д-2"));
+        in.date = received;
+        if (credit) {
+            const auto line = [](qint64 quantity, qint64 price, const QString &deal) {
+                DocLine l;
+                l.description = QStringLiteral("Услуга");
+                l.quantity = Decimal{quantity};
+                l.price = Decimal{price};
+                l.vatRate = Decimal{200'000};
+                l.dealCode = deal;
+                l.account = QStringLiteral("602");
+                return l;
+            };
+            in.lines = {line(1'000'000, 2'000'000'000, QStringLiteral("БДК")),
+                        line(-1'000'000, 1'000'000'000, QStringLiteral("ПДК"))};
+        }
+        r = b.service().save(in, true);
+    }
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(b.content(), before);
+    else
+        QCOMPARE(vat.entries(r.id)[0].period, filed ? QStringLiteral("2026-04") : QStringLiteral("2026-03"));
+    QCOMPARE(vat.vatReturn(2026, 3).cells, ::cells(march));
+    QCOMPARE(vat.vatReturn(2026, 4).cells, ::cells(april));
 }
 
 // A note's row names, in the 30 characters of its subject, the invoice it corrects: its own number and date are in
