@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/ledgersets.h"
 #include "services/books.h"
+#include "views/statementviews.h"
 #include "views/viewrows.h"
 
 namespace tuvel::views {
@@ -197,6 +198,7 @@ Table bookTrialBalanceView(const Context &ctx)
     const QList<int> open = books.openYearsBefore(end.year());
     if (!open.isEmpty())
         t.chips << Chip{QStringLiteral("%1 г. не е приключена във втората книга").arg(open.first()), true};
+    warnOpenings(t, ctx.db, end.year());
     return t;
 }
 

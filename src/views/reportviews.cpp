@@ -3,6 +3,7 @@
 #include "core/plural.h"
 #include "services/analytics.h"
 #include "services/reports.h"
+#include "views/statementviews.h"
 #include "views/viewrows.h"
 
 #include <QHash>
@@ -83,6 +84,7 @@ Table trialBalance(const Context &ctx)
     const bool balanced = tb.openingDebit == tb.openingCredit && tb.debit == tb.credit
                           && tb.closingDebit == tb.closingCredit;
     t.chips.append(balanced ? Chip{QStringLiteral("Дт = Кт ✓"), false} : Chip{QStringLiteral("Дт ≠ Кт"), true});
+    warnOpenings(t, ctx.db, tb.range.from.year());
     return t;
 }
 

@@ -92,7 +92,7 @@ Table directCashFlow(const Context &ctx, bool all)
                                 + cf.unmapped.mid(0, 8).join(QStringLiteral(", "))
                                 + (cf.unmapped.size() > 8 ? QStringLiteral(" …") : QString()),
                             false});
-    warnProvisional(t, ctx.db, cf.range.from.year(), cf.previousRange.from.year());
+    warnOpenings(t, ctx.db, cf.range.from.year(), cf.previousRange.from.year());
     return t;
 }
 
@@ -106,7 +106,7 @@ Table indirectCashFlow(const Context &ctx)
                  HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:") + stmtform::CashFlow,
                               false}};
     t.chips = {Chip{QStringLiteral("подредба на програмата"), false}};
-    warnProvisional(t, ctx.db, st.range.from.year(), st.previousRange.from.year());
+    warnOpenings(t, ctx.db, st.range.from.year(), st.previousRange.from.year());
     t.columns = {column(QStringLiteral("Наименование на паричните потоци"), 0),
                  column(QStringLiteral("Текущ период"), 160, 1, true),
                  column(st.previousRange.label(), 160, 1, true)};

@@ -125,6 +125,7 @@ Table notesView(const Context &ctx)
     const FormStatement pl = forms.incomeStatement(range);
     addBreakdown(t, QStringLiteral("4. Разшифровка на приходите и разходите"), pl,
                  reports.amountsWithoutClosing(pl.range), names, false);
+    warnOpenings(t, ctx.db, range.from.year());
     return t;
 }
 
@@ -148,6 +149,7 @@ Table ratiosView(const Context &ctx)
                            cell(ratioText(r.value, r.unit), QStringLiteral("right bold ") + NotAmount),
                            cell(ratioText(r.previous, r.unit), QStringLiteral("right muted ") + NotAmount)}));
     }
+    warnOpenings(t, ctx.db, range.from.year(), range.from.year() - 1);
     return t;
 }
 

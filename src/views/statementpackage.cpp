@@ -132,7 +132,7 @@ Table annualPackageView(const Context &ctx)
         t.chips = {Chip{QStringLiteral("Годината е приключена ✓"), false}};
     else
         t.chips = {Chip{QStringLiteral("Годината не е приключена"), true}};
-    warnProvisional(t, ctx.db, year, year - 1);
+    warnOpenings(t, ctx.db, year, year - 1);
     t.columns = itemColumns(QStringLiteral("Документ"), QStringLiteral("Бележка"));
     bool ownPart = false;
     for (const PackageItem &item : annualPackageItems()) {
@@ -157,7 +157,7 @@ Table statisticsView(const Context &ctx)
             HeaderButton{QStringLiteral("Запиши справките"), QStringLiteral("ui:declFile:nsi:%1").arg(year), true});
     else
         t.chips = {Chip{QStringLiteral("Няма данни за годината"), true}};
-    warnProvisional(t, ctx.db, year, year - 1);
+    warnOpenings(t, ctx.db, year, year - 1);
     t.columns = itemColumns(QStringLiteral("Справка"), QStringLiteral("Редове"));
     for (const PackageItem &item : statisticsItems())
         addItemRow(t, item, QStringLiteral("XLSX"));

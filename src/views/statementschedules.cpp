@@ -75,7 +75,7 @@ Table equityView(const Context &ctx)
             row.kind = QStringLiteral("total");
         t.rows.append(row);
     }
-    warnProvisional(t, ctx.db, st.range.from.year());
+    warnOpenings(t, ctx.db, st.range.from.year());
     return t;
 }
 
@@ -126,7 +126,7 @@ Table assetScheduleView(const Context &ctx)
             row.kind = QStringLiteral("total");
         t.rows.append(row);
     }
-    warnProvisional(t, ctx.db, range.from.year());
+    warnOpenings(t, ctx.db, range.from.year());
     return t;
 }
 

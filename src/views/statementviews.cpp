@@ -92,7 +92,7 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
                        ? Chip{QStringLiteral("Актив = Пасив ✓"), false}
                        : Chip{QStringLiteral("Разлика актив − пасив ") + difference.toString(), true});
     warnUnmapped(t, st.unmapped);
-    warnProvisional(t, ctx.db, st.range.from.year(), st.previousRange.from.year());
+    warnOpenings(t, ctx.db, st.range.from.year(), st.previousRange.from.year());
     return t;
 }
 
@@ -220,17 +220,27 @@ void warnUnmapped(Table &table, const QStringList &accounts)
     table.chips.append(Chip{text, true});
 }
 
-void warnProvisional(Table &table, const Database &db, int year, int previousYear)
+void warnOpenings(Table &table, const Database &db, int year, int previousYear)
 {
     const ClosingService closing{db, QString()};
-    for (const int y : {year, previousYear}) {
-        const QString reason = y > 0 ? closing.provisionalReason(y) : QString();
-        if (reason.isEmpty())
-            continue;
-        // The reason, long beside the title's buttons, goes under the title.
-        table.chips.append(Chip{QStringLiteral("Предварителни начални салда за %1 г.").arg(y), true});
-        table.subtitle += QStringLiteral(" · ") + reason;
-        return;
+    const QList<int> years = previousYear > 0 ? QList<int>{year, previousYear} : QList<int>{year};
+    // The reasons, long beside the title's buttons, go under the title. The carry of a year is made with the working
+    // period in it.
+    for (const int y : years) {
+        if (const QString missing = closing.uncarriedReason(y); !missing.isEmpty()) {
+            table.chips.append(Chip{QStringLiteral("Липсват началните салда за %1 г.").arg(y), true});
+            table.subtitle += QStringLiteral(" · %1: прехвърлете ги от Отчети › Начални салда при период от %2 г.")
+                                  .arg(missing)
+                                  .arg(y - 1);
+        }
+    }
+    // Both years' provisional openings wait for the same carry: it is told once.
+    for (const int y : years) {
+        if (const QString reason = closing.provisionalReason(y); !reason.isEmpty()) {
+            table.chips.append(Chip{QStringLiteral("Предварителни начални салда за %1 г.").arg(y), true});
+            table.subtitle += QStringLiteral(" · ") + reason;
+            return;
+        }
     }
 }
 

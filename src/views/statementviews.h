@@ -27,9 +27,10 @@ QString label(const QString &text, const ReportRange &range);
 QString secondBookNote(const Database &db);
 // A warning chip naming the accounts without a statement line; nothing for none.
 void warnUnmapped(Table &table, const QStringList &accounts);
-// While the year's openings, or those under its comparison column, are provisional, a warning chip, and under the
-// title why, in the words of the closing checks; nothing when they are final.
-void warnProvisional(Table &table, const Database &db, int year, int previousYear = 0);
+// A warning chip for each of the year and the year under its comparison column whose openings are missing where the
+// year before ends with balances not carried, and one while their openings are provisional; under the title why, in
+// the words of the closing checks. Nothing when they are carried and final.
+void warnOpenings(Table &table, const Database &db, int year, int previousYear = 0);
 // The statement's lines as rows, in full or by sections and groups down to `shortLevel`.
 void addFormLines(Table &table, const FormStatement &statement, bool shortForm, int shortLevel);
 

@@ -168,7 +168,8 @@ private slots:
         Table t = b.view(QStringLiteral("rep.tb"));
         QVERIFY(t.rows.isEmpty());
         QCOMPARE(t.emptyText, QStringLiteral("Няма движения за периода."));
-        QCOMPARE(chips(t), QStringList{QStringLiteral("Дт = Кт ✓")});
+        // The balances of 2026 were never carried into 2027: the empty sheet says so.
+        QCOMPARE(chips(t), (QStringList{"Дт = Кт ✓", "Липсват началните салда за 2027 г.!"}));
         // An opening without its other side: the totals show both sums and the chip warns.
         b.from = {};
         b.to = {};

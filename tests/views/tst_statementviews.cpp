@@ -511,6 +511,7 @@ private slots:
         for (const char *key : {"fs.b", "fs.cf", "fs.cf:i", "fs.gfo:2027", "fs.nsi:2027"}) {
             const Table t = in2027(key);
             QVERIFY2(chips(t).contains(QStringLiteral("Предварителни начални салда за 2026 г.!")), key);
+            QVERIFY2(chips(t).contains(QStringLiteral("Липсват началните салда за 2027 г.!")), key);
             QVERIFY2(t.subtitle.endsWith(QStringLiteral(" · 2025 г. е приключена, прехвърлете салдата ѝ отново")),
                      qPrintable(t.subtitle));
         }
@@ -531,6 +532,45 @@ private slots:
         QVERIFY(ok(closing.carryForward(2025, false)));
         for (const char *key : {"fs.b", "fs.eq", "fs.gfo:2026"})
             QVERIFY2(silent(key), key);
+    }
+
+    // 2026 closed at 503 1 650,00, 401 Доставчик −800,00 and an equity of 5 600,00, its balances not carried;
+    // 15.01.2027 the supplier paid 500,00 (401/503). Every view that reads the openings of 2027 says they are
+    // missing and where they are carried; once carried, it says nothing of them.
+    void uncarriedOpeningsAreTold_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const char *key : {"fs.b", "fs.bkb", "fs.bkt", "fs.cf", "fs.cf:i", "fs.eq", "fs.nca", "fs.rat", "fs.nt",
+                                "fs.gfo:2027", "fs.nsi:2027", "rep.tb"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+    void uncarriedOpeningsAreTold()
+    {
+        QFETCH(QString, key);
+        Books b;
+        b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('books.second', '1')"));
+        const ClosingService closing{*b.db, QStringLiteral("Иван Петров")};
+        const OpResult closed = closing.closeYear(2026);
+        QVERIFY2(closed.ok(), qPrintable(closed.error));
+        b.document(QDate(2027, 1, 15), {b.line(QStringLiteral("401"), QStringLiteral("503"), 50000)}, b.supplier);
+        const auto january = [&] {
+            const qsizetype colon = key.indexOf(QLatin1Char(':'));
+            return builderFor(key)(Context{*b.db, b.user, QString(), QDate(2027, 1, 1), QDate(2027, 1, 15),
+                                           colon < 0 ? QString() : key.mid(colon + 1), QDate(), QDate(), false});
+        };
+        const QString told = QStringLiteral(" · 2026 г. е приключена, а салдата ѝ не са прехвърлени: прехвърлете ги "
+                                            "от Отчети › Начални салда при период от 2026 г.");
+        Table t = january();
+        QVERIFY2(chips(t).contains(QStringLiteral("Липсват началните салда за 2027 г.!")),
+                 qPrintable(chips(t).join(QLatin1Char('|'))));
+        QVERIFY2(t.subtitle.endsWith(told), qPrintable(t.subtitle));
+
+        const OpResult carried = closing.carryForward(2026, false);
+        QVERIFY2(carried.ok(), qPrintable(carried.error));
+        t = january();
+        QVERIFY2(!chips(t).join(QLatin1Char('|')).contains(QStringLiteral("начални")),
+                 qPrintable(chips(t).join(QLatin1Char('|'))));
+        QVERIFY2(!t.subtitle.contains(QStringLiteral("прехвърл")), qPrintable(t.subtitle));
     }
 
     void writingTheStatements()
