@@ -189,13 +189,13 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
     };
     // Lot by lot, of the move's lot: the goods given back of it are what a note brought back to that lot.
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
-    const auto issueOf = [&](qint64 moveId) {
+    const auto issueOf = [&](qint64 moveId, bool ofLot) {
         Issue issue;
         db.each(QStringLiteral("SELECT i.document_id, -SUM(i.qty_milli), COALESCE(m.lot_id, 0) FROM stock_moves m JOIN "
                                "stock_moves i ON i.document_id = ") + reversal::countedAs(QStringLiteral("m.document_id"))
                     + QStringLiteral(" AND i.item_id = m.item_id AND i.qty_milli < 0 AND (? = 0 OR COALESCE(i.lot_id, "
                                      "0) = COALESCE(m.lot_id, 0)) WHERE m.id = ? AND m.qty_milli < 0 GROUP BY 1"),
-                {byLot, moveId}, [&](const SqlRow &q) { issue = {q.integer(0), q.integer(1), q.integer(2)}; });
+                {ofLot, moveId}, [&](const SqlRow &q) { issue = {q.integer(0), q.integer(1), q.integer(2)}; });
         return issue;
     };
     // The item's other write-downs standing that came before the change, in order, with their shares: a note after
@@ -224,7 +224,7 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
             Peer peer{peerId, before, {}};
             QString why;
             for (const SoldShare &s : undoneChangeShares(db, item, peerId, &why, 0, until))
-                peer.shares.append({issueOf(s.issueMoveId), s.cents});
+                peer.shares.append({issueOf(s.issueMoveId, byLot), s.cents});
             // One that cannot share out leaves the change as if alone.
             if (!why.isEmpty()) {
                 peers.clear();
@@ -236,24 +236,30 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
     const qsizetype changeShares = shares.size();
     for (qsizetype i = 0; i < shares.size(); ++i) {
         const SoldShare share = shares[i];
-        const Issue of = issueOf(share.issueMoveId);
+        const Issue of = issueOf(share.issueMoveId, byLot);
         const qint64 issue = of.id;
-        const qint64 issued = of.issued;
+        qint64 issued = of.issued;
         if (issue <= 0 || issued <= 0)
             continue;
         struct Return {
             qint64 move;
             qint64 quantity;
             qint64 value; // as the note wrote it; of a write-down, with the changes tied to it since
+            qint64 lot;
         };
         QList<Return> returns;
-        const QString ofLot = byLot ? QStringLiteral(" AND COALESCE(m.lot_id, 0) = %1").arg(of.lot) : QString();
         binds[1] = issue;
-        db.each(QStringLiteral("SELECT m.id, m.qty_milli, m.value_cents FROM stock_moves m JOIN documents n ON n.id = "
-                               "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND "
-                               "n.storno_of IS NULL AND (n.status = ? OR n.id = ?) AND ")
-                    + standing + ofLot + QStringLiteral(" ORDER BY m.id"),
-                binds, [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), q.integer(2)}); });
+        db.each(QStringLiteral("SELECT m.id, m.qty_milli, m.value_cents, COALESCE(m.lot_id, 0) FROM stock_moves m JOIN "
+                               "documents n ON n.id = m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND "
+                               "n.related_doc_id = ? AND n.storno_of IS NULL AND (n.status = ? OR n.id = ?) AND ")
+                    + standing + QStringLiteral(" ORDER BY m.id"), binds,
+                [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)}); });
+        // Goods an older build gave back without a lot: the whole issue and its returns, as that build read them.
+        const bool keyed = byLot && std::ranges::none_of(returns, [](const Return &r) { return r.lot == 0; });
+        if (byLot && !keyed)
+            issued = issueOf(share.issueMoveId, false).issued;
+        returns.removeIf([&](const Return &r) { return keyed && r.lot != of.lot; });
+        const QString ofLot = keyed ? QStringLiteral(" AND COALESCE(m.lot_id, 0) = %1").arg(of.lot) : QString();
         // The moves' values with the changes tied to them, those dated by `until`.
         const auto valueOf = [&](const QString &moves, qint64 id) {
             return db

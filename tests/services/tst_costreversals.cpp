@@ -398,11 +398,16 @@ void TestCostReversals::sequences()
 // 50,00 + 40,00. A note of 2 before the freight leaves L1 1 unit of 6 to take 0,71 of L1's share (3,58 to the cost)
 // and L2 all of its own: the sale of 2 then takes L1's unit at 10,71 and 1 of L2 at 21,43 (L2 3 at 64,28); the storno
 // leaves those 3 at 60,00, the cost 50,00 + 30,00.
+//   A note of 1 of a sale of 3 from L1, before the freight, its unit kept without a lot as older builds wrote it: of
+// L1's 6 units 2 are gone, the cost takes 4,29 × 2 / 6 = 1,43 (the sale's 2,15 less 0,72 of the unit back, a third
+// of it), L1's 3 hold 30,00 + 2,14, the unit 10,72; the storno leaves 120,00 on 304 and the cost at 20,00. The lots
+// sold, the unit stays on 304 at 10,00, the cost 130,00.
 void TestCostReversals::lotsTakeBackTheirShares_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<int>("dearer");   // L2's value: 40,00, or 80,00
-    QTest::addColumn<QString>("note"); // the note of lines: "before" or "after" the freight, "last" after the sale
+    QTest::addColumn<QString>("note"); // the note of lines: "before" or "after" the freight, "last" after the sale,
+                                       // "older" before it with its goods given no lot
     QTest::addColumn<int>("back");     // units it gives back
     QTest::addColumn<int>("first");    // units of the first sale and of the second
     QTest::addColumn<int>("second");
@@ -451,6 +456,9 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
            "1/1000 2/4000 5000 9000");
     dearer("a sale of both lots, a note of both lots before the freight, another sale", "before", 2, 2,
            "0/0 3/6428 6428 8572", "0/0 3/6000 6000 8000");
+    QTest::newRow("specific, L2 dearer: a note of lines of an older build, its goods without a lot")
+        << QStringLiteral("specific") << 8000 << QStringLiteral("older") << 1 << 3 << 0
+        << QStringLiteral("3/3214 4/8571 12857 2143") << QStringLiteral("3/3000 4/8000 12000 2000");
 }
 
 void TestCostReversals::lotsTakeBackTheirShares()
@@ -489,8 +497,17 @@ void TestCostReversals::lotsTakeBackTheirShares()
         line.price = Decimal{20'000'000};
         return s.documents().creditNoteLines(sale.id, date, {line}, QStringLiteral("Върната стока"));
     };
-    if (note == QLatin1String("before"))
-        QVERIFY(check(giveBack(Day.addDays(2))));
+    if (note == QLatin1String("before") || note == QLatin1String("older")) {
+        const OpResult given = giveBack(Day.addDays(2));
+        QVERIFY(check(given));
+        if (note == QLatin1String("older")) {
+            s.db->exec(QStringLiteral("UPDATE stock_moves SET lot_id = NULL WHERE document_id = ?"), {given.id});
+            QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ? AND lot_id IS "
+                                            "NULL"),
+                             {given.id}),
+                     1);
+        }
+    }
     const OpResult freight =
         s.single(doctype::PurchaseInvoice, s.supplier, QStringLiteral("304"), QStringLiteral("10,00"), Day.addDays(3));
     QVERIFY(check(freight));
@@ -520,10 +537,11 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QCOMPARE(figures(), sold);
     QVERIFY(check(s.stornoAsked(freight.id, Day.addDays(5))));
     QCOMPARE(figures(), undone);
-    // What is left goes at the value the storno left it.
-    QVERIFY(check(sell(10 - first - second + back, Day.addDays(6))));
-    const QString all = QString::number(6000 + dearer);
-    QCOMPARE(figures(), byLot ? QStringLiteral("0/0 0/0 0 ") + all : QStringLiteral("0 0 0 ") + all);
+    // What is left goes at the value the storno left it; a unit without a lot stays, at 10,00.
+    const int lotless = note == QLatin1String("older") ? back : 0;
+    QVERIFY(check(sell(10 - first - second + back - lotless, Day.addDays(6))));
+    const QString all = QStringLiteral("%1 %2").arg(lotless * 1000).arg(6000 + dearer - lotless * 1000);
+    QCOMPARE(figures(), byLot ? QStringLiteral("0/0 0/0 ") + all : QStringLiteral("0 0 ") + all);
 }
 
 // The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
