@@ -333,9 +333,10 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
                 parts.clear();
         }
         QList<qint64> values;
-        if (valuation != stockvaluation::Specific && valuation != stockvaluation::Fifo && !parts.isEmpty()) {
-            // At the average the lots hold one value: the goods come back at their part of all the issue took, on
-            // whichever lot's move a later change of it went, and the lots share that by quantity.
+        if (valuation != stockvaluation::Specific && !parts.isEmpty()) {
+            // At the average or first in, first out the lots hold one value: the goods come back at their part of
+            // all the issue took, on whichever lot's move a later change of it went, and the lots share that by
+            // quantity.
             qint64 rest = share(line.itemId, -1, returned);
             const qint64 whole = rest;
             for (qsizetype i = 0; i < parts.size(); ++i) {

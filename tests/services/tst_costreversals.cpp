@@ -132,6 +132,7 @@ private slots:
     void lotsTakeBackTheirShares_data();
     void lotsTakeBackTheirShares();
     void spreadDocumentReadsReversed();
+    void fifoLotsGiveBackAtTheSalesCost();
     void segmentsOfStockLines();
 };
 
@@ -542,6 +543,42 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QVERIFY(check(sell(10 - first - second + back - lotless, Day.addDays(6))));
     const QString all = QStringLiteral("%1 %2").arg(lotless * 1000).arg(6000 + dearer - lotless * 1000);
     QCOMPARE(figures(), byLot ? QStringLiteral("0/0 0/0 ") + all : QStringLiteral("0 0 ") + all);
+}
+
+// L first in, first out, tracked by lot: Д-1 of 10 at 14,00 taken in as L1 (6, 60,00) and L2 (4, 80,00); a sale of 7
+// on the 12th takes L1's 6 and 1 of L2 (80,00, its lots sharing that by quantity); freight of 10,00 on the 13th
+// spread by value, L1 4,29 and L2 5,71, the sale taking all of L1's and 1,43 of L2's: 85,72 for its 7. A note of
+// lines of 1 on the 14th brings the unit back at the sale's cost per unit, 85,72 / 7 = 12,25, not at the L2 move's
+// 11,43 + 1,43: 304 140,00 + 10,00 − 85,72 + 12,25 = 76,53, the cost 73,47.
+void TestCostReversals::fifoLotsGiveBackAtTheSalesCost()
+{
+    Costs s(QStringLiteral("average"));
+    const qint64 l = s.goods(QStringLiteral("L"), QStringLiteral("fifo"), QStringLiteral("lot"));
+    const OpResult bought =
+        s.goodsInvoice(doctype::PurchaseInvoice, l, QStringLiteral("10"), QStringLiteral("14,00"), Day.addDays(1));
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    s.docs[QStringLiteral("D")] = bought.id;
+    const Warehousing wh{s.d(), User};
+    QVERIFY(wh.receive(bought.id, l, 6000, Money{6000}, 1, QStringLiteral("L1"), {}).ok());
+    QVERIFY(wh.receive(bought.id, l, 4000, Money{8000}, 1, QStringLiteral("L2"), {}).ok());
+    const OpResult sale =
+        s.goodsInvoice(doctype::SalesInvoice, l, QStringLiteral("7"), QStringLiteral("20,00"), Day.addDays(2));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    const OpResult freight =
+        s.single(doctype::PurchaseInvoice, s.supplier, QStringLiteral("304"), QStringLiteral("10,00"), Day.addDays(3));
+    QVERIFY2(freight.ok(), qPrintable(freight.error));
+    const OpResult spread = wh.spreadCosts(freight.id, bought.id, false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    DocLine line;
+    line.itemId = l;
+    line.quantity = Decimal{1'000'000};
+    line.price = Decimal{20'000'000};
+    const OpResult note = s.documents().creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("Върната стока"));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(s.count(QStringLiteral("SELECT SUM(value_cents) FROM stock_moves WHERE document_id = ?"), {note.id}), 1225);
+    QCOMPARE(s.figure(QStringLiteral("304")), 7653);
+    QCOMPARE(s.costOfSales(), 7347);
+    QCOMPARE(s.stockSide(QStringLiteral("304"), Costs::End), 7653);
 }
 
 // The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
