@@ -16,6 +16,8 @@
 #include "payrollkeys.h"
 #include "support.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace hr {
@@ -37,6 +39,22 @@ std::optional<Employee> employee(const Database &db, const QString &login, qint6
             return e;
     }
     return std::nullopt;
+}
+
+QString draftChanged(const Database &db, const QDate &from, const QDate &to, const QString &change)
+{
+    const QDate first(from.year(), from.month(), 1);
+    const QDate last = QDate(to.year(), to.month(), 1).addMonths(1).addDays(-1);
+    const QVariant draft = db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.type_code = ? AND ")
+                                         + docstatus::draftsIndexed(QStringLiteral("d"))
+                                         + QStringLiteral(" AND d.doc_date BETWEEN ? AND ?"),
+                                     {doctype::Payroll, isoDate(first), isoDate(last)});
+    if (!draft.isValid() || draft.isNull())
+        return {};
+    const QDate date = fromIsoDate(draft.toString());
+    return QStringLiteral("Ведомостта за %1 е в чернова, а %2 засяга този месец. Първо изтрийте черновата, а след "
+                          "промяната изчислете ведомостта отново.")
+        .arg(Period{date.year(), date.month(), false, {}}.label(), change);
 }
 
 } // namespace hr
@@ -313,6 +331,18 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: споразумението важи от следващ месец или след "
                                        "сторниране.")
                             .arg(monthText(date.year(), date.month())));
+        // The salary agreed holds until the employee's next agreement, or while the employment lasts.
+        const QVariant next = db.scalar(QStringLiteral("SELECT MIN(change_date) FROM employee_agreements WHERE "
+                                                       "employee_id = ? AND change_date > ?"),
+                                        {e->id, isoDate(date)});
+        QDate until = next.isNull() ? QDate(9999, 12, 31) : fromIsoDate(next.toString()).addDays(-1);
+        if (e->left_on.isValid())
+            until = std::min(until, e->left_on);
+        if (const QString draft =
+                hr::draftChanged(db, date, std::max(date, until),
+                                 QStringLiteral("споразумението с %1 от %2").arg(e->name, dateText(date)));
+            !draft.isEmpty())
+            return fail(draft);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, position, "
                                                  "salary_cents, note) VALUES (?, ?, ?, ?, ?)"),
                                   {e->id, isoDate(date), hr::text(agreement.position), agreement.salary_cents.cents,
@@ -377,6 +407,10 @@ OpResult HrService::addEntry(const PayEntry &entry) const
             return fail(QStringLiteral("Въведете броя часове."));
         if (monthPosted(entry.year, entry.month))
             return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
+        if (const QString draft =
+                hr::draftChanged(db, first, first, QStringLiteral("записът „%1“ на %2").arg(elementName, e->name));
+            !draft.isEmpty())
+            return fail(draft);
         const qint64 id =
             db.exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, "
                                    "amount_cents, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -432,10 +466,16 @@ OpResult HrService::removeEntry(qint64 id) const
         if (!q.next())
             return {};
         const Period month{q.value(0).toInt(), q.value(1).toInt(), false, {}};
-        const QString what = QStringLiteral("%1 на %2").arg(q.value(2).toString(), q.value(3).toString());
+        const QString element = q.value(2).toString();
+        const QString name = q.value(3).toString();
+        const QString what = QStringLiteral("%1 на %2").arg(element, name);
         q.finish();
         if (monthPosted(month.year, month.month))
             return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
+        if (const QString draft = hr::draftChanged(db, month.first(), month.first(),
+                                                   QStringLiteral("изтриването на „%1“ на %2").arg(element, name));
+            !draft.isEmpty())
+            return fail(draft);
         db.exec(QStringLiteral("DELETE FROM pay_entries WHERE id = ?"), {id});
         writeAudit(db, user, QStringLiteral("Изтрито: %1 за %2").arg(what, month.label()), QStringLiteral("pay_entry"),
                    id);

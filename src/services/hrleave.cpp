@@ -51,6 +51,13 @@ QDate postedMonth(const HrService &hr, const QDate &from, const QDate &to)
     return {};
 }
 
+// The absence as a change names it: „отсъствието „Болничен“ на Мария Иванова (02.03.2026 – 06.03.2026)“.
+QString absenceNamed(const QString &kind, const QString &name, const QDate &from, const QDate &to)
+{
+    return QStringLiteral("отсъствието „%1“ на %2 (%3 – %4)")
+        .arg(absencekind::title(kind), name, dateText(from), dateText(to));
+}
+
 // The sickness starts of every sick absence, to compare before and after a change of one.
 QHash<qint64, QDate> allSicknessStarts(const Database &db)
 {
@@ -58,8 +65,8 @@ QHash<qint64, QDate> allSicknessStarts(const Database &db)
 }
 
 // The refusal of a change to the employee's sick absences that moves the employer's days of another sick absence
-// in a posted month (a continuation note pays none of them, a first note pays them); `before` are the sickness
-// starts read before the change, `doing` the change's words after „за да“.
+// in a month whose payroll stands posted or in draft (a continuation note pays none of them, a first note pays
+// them); `before` are the sickness starts read before the change, `doing` the change's words after „за да“.
 QString continuationRefusal(const HrService &hr, const Database &db, qint64 employeeId,
                             const QHash<qint64, QDate> &before, const QString &doing)
 {
@@ -76,15 +83,24 @@ QString continuationRefusal(const HrService &hr, const Database &db, qint64 empl
         const QDate from = fromIsoDate(q.value(1).toString());
         const QDate to = fromIsoDate(q.value(2).toString());
         for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1)) {
-            if (!hr.monthPosted(m.year(), m.month()))
+            const bool posted = hr.monthPosted(m.year(), m.month());
+            const QString draft = posted ? QString()
+                                         : hr::draftChanged(db, m, m,
+                                                            QStringLiteral("болничният от %1, който продължава това "
+                                                                           "отсъствие,")
+                                                                .arg(dateText(from)));
+            if (!posted && draft.isEmpty())
                 continue;
             const QDate start = std::max(from, m);
             const QDate end = std::min(to, m.addMonths(1).addDays(-1));
             const int days = int(declarations::paramOrZero(db, payrollkey::SickDays, m).micros / 1000000);
-            if (employerSickDays(was, start, end, days) != employerSickDays(now, start, end, days))
-                return QStringLiteral("Ведомостта за %1 е осчетоводена: болничният от %2 продължава това отсъствие. "
-                                      "Сторнирайте я, за да %3 отсъствието.")
-                    .arg(monthText(m), dateText(from), doing);
+            if (employerSickDays(was, start, end, days) == employerSickDays(now, start, end, days))
+                continue;
+            if (!posted)
+                return draft;
+            return QStringLiteral("Ведомостта за %1 е осчетоводена: болничният от %2 продължава това отсъствие. "
+                                  "Сторнирайте я, за да %3 отсъствието.")
+                .arg(monthText(m), dateText(from), doing);
         }
     }
     return {};
@@ -135,6 +151,9 @@ OpResult HrService::addAbsence(const Absence &absence) const
         if (posted.isValid())
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: сторнирайте я, за да въведете отсъствието.")
                             .arg(monthText(posted)));
+        if (const QString draft = hr::draftChanged(db, from, to, absenceNamed(absence.kind, e->name, from, to));
+            !draft.isEmpty())
+            return fail(draft);
         if (absence.kind == absencekind::PaidLeave) {
             for (const LeaveBalance &b : leave(from.year(), QDate(from.year(), 12, 31))) {
                 const int left = b.entitled_days - b.used_days;
@@ -192,17 +211,25 @@ OpResult HrService::removeAbsence(qint64 id) const
         if (!refusal.isEmpty())
             return fail(refusal);
         QSqlQuery q =
-            db.exec(QStringLiteral("SELECT from_date, to_date, employee_id, kind FROM absences WHERE id = ?"), {id});
+            db.exec(QStringLiteral("SELECT a.from_date, a.to_date, a.employee_id, a.kind, e.name FROM absences a "
+                                   "JOIN employees e ON e.id = a.employee_id WHERE a.id = ?"),
+                    {id});
         if (!q.next())
             return fail(QStringLiteral("Отсъствието не съществува."));
         const QDate from = fromIsoDate(q.value(0).toString());
         const QDate to = fromIsoDate(q.value(1).toString());
         const qint64 employeeId = q.value(2).toLongLong();
-        const bool sick = q.value(3).toString() == absencekind::Sick;
+        const QString kind = q.value(3).toString();
+        const bool sick = kind == absencekind::Sick;
+        const QString name = q.value(4).toString();
         q.finish();
         const QDate posted = postedMonth(*this, from, to);
         if (posted.isValid())
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена.").arg(monthText(posted)));
+        if (const QString draft = hr::draftChanged(
+                db, from, to, QStringLiteral("изтриването на ") + absenceNamed(kind, name, from, to));
+            !draft.isEmpty())
+            return fail(draft);
         const QHash<qint64, QDate> startsBefore = sick ? allSicknessStarts(db) : QHash<qint64, QDate>{};
         db.exec(QStringLiteral("DELETE FROM absences WHERE id = ?"), {id});
         if (sick) {

@@ -20,6 +20,10 @@ std::optional<Employee> employee(const Database &db, const QString &login, qint6
 // payroll stands posted or in draft (every month a new card's dates keep), an absence they leave outside. Empty when
 // there is none.
 QString outsideEmployment(const Database &db, const QString &login, const Employee &card, const QString &name);
+// What to tell when a change of the days from `from` to `to` reaches a month whose payroll stands in draft: posting
+// the draft would leave the change out. `change` names it as the subject of „засяга този месец“. Empty when no month
+// of the days has one.
+QString draftChanged(const Database &db, const QDate &from, const QDate &to, const QString &change);
 } // namespace hr
 
 } // namespace tuvel

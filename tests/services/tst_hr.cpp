@@ -22,6 +22,8 @@ private slots:
     void entryOutsideEmployment();
     void absences();
     void sickContinuationPosted();
+    void draftPayrollChanges_data();
+    void draftPayrollChanges();
     void leaveBalances();
     void leaverProvision_data();
     void leaverProvision();
@@ -364,6 +366,97 @@ void TestHr::sickContinuationPosted()
     QCOMPARE(hr.absences(2026, second).size(), 1);
     // A sick note after a gap continues nothing and goes in.
     QVERIFY(hr.addAbsence(b.absence(second, QStringLiteral("sick"), QDate(2026, 1, 19), QDate(2026, 1, 23))).ok());
+}
+
+// The draft payroll of January 2027 (20 working days, a salary of 2 000,00) would be posted without a change made
+// after it: the change is refused while the draft stands, and goes in once it is deleted, the payroll made again
+// holding it. Hired 01.12.2026: no years of service.
+void TestHr::draftPayrollChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<qint64>("gross");
+    const QString name = QStringLiteral("Иван Георгиев");
+    const QString span = QStringLiteral(" на %1 (25.01.2027 – 29.01.2027)").arg(name);
+    // A bonus of 300,00 on top.
+    QTest::newRow("entry added") << "add entry" << QStringLiteral("записът „Бонус“ на %1").arg(name)
+                                 << qint64(230000);
+    QTest::newRow("entry removed") << "remove entry" << QStringLiteral("изтриването на „Бонус“ на %1").arg(name)
+                                   << qint64(200000);
+    // Unpaid 25–29.01, five working days: 2 000,00 × 15 / 20 = 1 500,00.
+    QTest::newRow("unpaid leave added") << "add unpaid" << QStringLiteral("отсъствието „Неплатен отпуск“") + span
+                                        << qint64(150000);
+    QTest::newRow("unpaid leave removed")
+        << "remove unpaid" << QStringLiteral("изтриването на отсъствието „Неплатен отпуск“") + span << qint64(200000);
+    // Sick 25–29.01: 1 500,00 for the 15 days worked and the employer's three days at 70 % of 100,00 a day: 210,00.
+    QTest::newRow("sick note added") << "add sick" << QStringLiteral("отсъствието „Болничен“") + span
+                                     << qint64(171000);
+    // Sick 28.12–31.12.2026, a month with no payroll, makes the sick note of 01.01–08.01 its continuation: January
+    // pays no employer's days, 1 500,00 for the 15 days worked.
+    QTest::newRow("sick note continued") << "continue sick"
+                                         << QStringLiteral("болничният от 01.01.2027, който продължава това отсъствие,")
+                                         << qint64(150000);
+    // Agreed from 01.12.2026, a month with no payroll: it holds in January too.
+    QTest::newRow("agreement") << "agreement" << QStringLiteral("споразумението с %1 от 01.12.2026").arg(name)
+                               << qint64(250000);
+}
+
+void TestHr::draftPayrollChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, what);
+    QFETCH(qint64, gross);
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-12-01"), 200000, QStringLiteral("name = 'Иван Георгиев'"));
+    const HrService hr = b.hr();
+    PayEntry bonus;
+    bonus.employee_id = id;
+    bonus.year = 2027;
+    bonus.month = 1;
+    bonus.element_code = QStringLiteral("БОНУС");
+    bonus.amount_cents = Money{30000};
+    const Absence unpaid = b.absence(id, QStringLiteral("unpaid_leave"), QDate(2027, 1, 25), QDate(2027, 1, 29));
+    qint64 stored = 0;
+    if (change == QStringLiteral("remove entry"))
+        stored = hr.addEntry(bonus).id;
+    else if (change == QStringLiteral("remove unpaid"))
+        stored = hr.addAbsence(unpaid).id;
+    else if (change == QStringLiteral("continue sick"))
+        QVERIFY(hr.addAbsence(b.absence(id, QStringLiteral("sick"), QDate(2027, 1, 1), QDate(2027, 1, 8))).ok());
+    const auto make = [&]() -> OpResult {
+        if (change == QStringLiteral("add entry"))
+            return hr.addEntry(bonus);
+        if (change == QStringLiteral("remove entry"))
+            return hr.removeEntry(stored);
+        if (change == QStringLiteral("add unpaid"))
+            return hr.addAbsence(unpaid);
+        if (change == QStringLiteral("remove unpaid"))
+            return hr.removeAbsence(stored);
+        if (change == QStringLiteral("add sick"))
+            return hr.addAbsence(b.absence(id, QStringLiteral("sick"), QDate(2027, 1, 25), QDate(2027, 1, 29)));
+        if (change == QStringLiteral("continue sick"))
+            return hr.addAbsence(b.absence(id, QStringLiteral("sick"), QDate(2026, 12, 28), QDate(2026, 12, 31)));
+        return hr.addAgreement(Agreement{0, id, QDate(2026, 12, 1), {}, Money{250000}, {}});
+    };
+    const PayrollService payroll{b.d(), Clerk};
+    const OpResult draft = payroll.prepare(2027, 1);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+
+    const QString before = test::snapshot(b.d());
+    QCOMPARE(make().error, QStringLiteral("Ведомостта за 01.2027 е в чернова, а %1 засяга този месец. Първо изтрийте "
+                                          "черновата, а след промяната изчислете ведомостта отново.")
+                               .arg(what));
+    QCOMPARE(test::snapshot(b.d()), before);
+
+    DocumentService documents(b.d(), Clerk, PostingAccounts{});
+    documents.guard = rights::entry::Hr;
+    QVERIFY(documents.deleteDraft(draft.id).ok());
+    const OpResult made = make();
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    QVERIFY(payroll.prepare(2027, 1).ok());
+    const Payroll january = payroll.payroll(2027, 1);
+    QCOMPARE(january.rows.size(), 1);
+    QCOMPARE(january.rows.first().gross_cents.cents, gross);
 }
 
 void TestHr::leaveBalances()
