@@ -26,6 +26,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QSet>
 
 namespace tuvel {
 
@@ -97,8 +98,8 @@ struct SalarySpan {
 };
 
 // What the payroll of a month reads, each table once for the whole staff: the salaries agreed by the month's last
-// day, its pay entries and absences; the profiles' rates, their health share and the earlier daily pay when first
-// asked for.
+// day, its pay entries and absences, the contracts that are not the person's main one; the profiles' rates, their
+// health share and the earlier daily pay when first asked for.
 class MonthData {
 public:
     MonthData(const Database &db, int year, int month);
@@ -113,6 +114,7 @@ public:
     QHash<qint64, QList<std::pair<QDate, Money>>> agreements; // by change date, of a day the last entered last
     QHash<qint64, QList<PayEntry>> entries;
     QHash<qint64, QList<AbsenceSpan>> absences;
+    QSet<qint64> additional; // employees whose main employment contract is another one
 
 private:
     const Database &db;
@@ -155,6 +157,10 @@ MonthData::MonthData(const Database &db, int year, int month) : db(db), first(ye
         absences[q.value(0).toLongLong()].append({q.value(1).toString(), fromIsoDate(q.value(2).toString()),
                                                   fromIsoDate(q.value(3).toString()),
                                                   sickSince.value(q.value(4).toLongLong())});
+
+    q = db.exec(QStringLiteral("SELECT id FROM employees WHERE main_job = 0"));
+    while (q.next())
+        additional.insert(q.value(0).toLongLong());
 }
 
 const ProfileRates &MonthData::profileRates(const QString &profile)
@@ -793,7 +799,9 @@ void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, M
     // Insured on the gross, but on no less than the minimum for the time insured and no more than the cap.
     row.insurable_cents = std::min(std::max(row.gross_cents, insurableFloor(row, e, r, monthDays)), cap);
     const bool byFund = contributions(row, split, r.tzpb);
-    row.relief_cents = e.disability ? r.disabilityRelief : Money{};
+    // The employer takes the disability relief only on the person's main employment contract (ЗДДФЛ, чл. 18 and
+    // чл. 42).
+    row.relief_cents = e.disability && !month.additional.contains(e.id) ? r.disabilityRelief : Money{};
     const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
     row.tax_cents = taxBase.cents > 0 ? percentOf(taxBase, r.incomeTax) : Money{};
     row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;

@@ -1,7 +1,8 @@
 // The payroll of 2026 worked out by hand from the law: the funds each to the cent, the minimum insurable income of a
 // labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, one
-// person's contracts within one cap and one minimum, the employer's days of a sickness over several sick notes, and
-// the quarter's tax of civil contracts, and the years of service with service before the hiring.
+// person's contracts within one cap and one minimum and her disability relief on the main one, the employer's days of
+// a sickness over several sick notes, the quarter's tax of civil contracts, and the years of service with service
+// before the hiring.
 
 #include "payrollfixture.h"
 
@@ -451,6 +452,16 @@ void TestPayrollLaw::onePerson_data()
     QTest::newRow("salary and a small fee")
         << QStringList{QStringLiteral("2020-01-01 100000 ") + maria, QStringLiteral("2021-01-01 50000 ") + civil + maria}
         << QList<Parts>{{100000, 13780, 19420, 8622, 77598}, uninsured} << qint64(100000);
+    // With 50 % disability on a main contract of 1 500,00 and an additional one of 600,00 for four hours a day (over
+    // its minimum of 310,10), the monthly relief of 337,45 is taken on the main one alone (ЗДДФЛ, чл. 18 and чл. 42).
+    // 1 500,00: 125,70 + 33,00 + 48,00 = 206,70; 163,80 + 13,50 + 72,00 + 42,00 = 291,30; tax 10 % of 1 293,30 −
+    // 337,45 = 955,85: 95,585 → 95,59; net 1 197,71. 600,00: 50,28 + 13,20 + 19,20 = 82,68; 65,52 + 5,40 + 28,80 +
+    // 16,80 = 116,52; tax 10 % of 517,32: 51,732 → 51,73; net 465,59.
+    const QString disabled = QStringLiteral("disability = 1, ") + maria;
+    QTest::newRow("disability relief on the main contract")
+        << QStringList{QStringLiteral("2020-01-01 150000 ") + disabled,
+                       QStringLiteral("2020-01-01 60000 main_job = 0, hours_per_day = 4, ") + disabled}
+        << QList<Parts>{{150000, 20670, 29130, 9559, 119771}, {60000, 8268, 11652, 5173, 46559}} << qint64(210000);
     // Two records without an ЕГН are two people, each insured on the whole 2 000,00.
     QTest::newRow("two people without an ЕГН")
         << QStringList{QStringLiteral("2020-01-01 200000"), QStringLiteral("2020-01-01 200000")}
