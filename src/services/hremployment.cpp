@@ -104,9 +104,10 @@ QString entryOutside(const Database &db, const QString &user, qint64 employee, c
 }
 
 // What to tell when dates change a day of a month whose payroll stands, posted or in draft, whether or not it holds
-// a line of the employee, or the whole years of service on its last day the seniority pay of an employment contract
-// reads: a posted one would keep lines and declarations of the old employment, a draft would post them. A new card
-// changes every month its dates keep. A reversed payroll holds nothing back. Empty when there is none.
+// a line of the employee, or the whole years of service on the last day of the employment in it, which the seniority
+// pay of an employment contract reads: a posted one would keep lines and declarations of the old employment, a draft
+// would post them. A new card changes every month its dates keep. A reversed payroll holds nothing back. Empty when
+// there is none.
 QString payrollChanged(const Database &db, const QString &name, const Employment &was, const Employment &now)
 {
     const QDate from = was.any() ? std::min(was.firstMonth(), now.firstMonth()) : now.firstMonth();
@@ -122,7 +123,8 @@ QString payrollChanged(const Database &db, const QString &name, const Employment
         const QDate last = first.addMonths(1).addDays(-1);
         const std::pair<QDate, QDate> kept = was.within(first, last);
         const bool days = kept != now.within(first, last);
-        const bool years = !days && kept.first.isValid() && seniority && was.years(last) != now.years(last);
+        const bool years =
+            !days && kept.first.isValid() && seniority && was.years(kept.second) != now.years(kept.second);
         if (!days && !years)
             continue;
         const bool posted = q.value(1).toString() == docstatus::Posted;

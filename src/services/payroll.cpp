@@ -818,7 +818,8 @@ void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, M
         fundsByRemainder(row, split);
 }
 
-// The percent for seniority (in millionths) of the employee's whole years of service on the month's last day.
+// The percent for seniority (in millionths) of the employee's whole years of service on the last day of the month
+// he works: the month's last, or his leaving day within it.
 qint64 seniorityOf(const Employee &e, const QDate &last, const Decimal &ratePerYear)
 {
     return mulDivRound(PayrollService::yearsOfService(e, last).micros, ratePerYear.micros, 1000000);
@@ -857,9 +858,9 @@ QHash<qint64, OwnLeave> PayrollService::ownMonthLeave(int year, int month) const
     for (const Employee &e : employees()) {
         if (e.contract_kind == contractkind::Civil || e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
             continue;
-        const qint64 seniorityPercent = seniorityOf(e, last, seniority);
         const QDate from = std::max(first, e.hired_on);
         const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
+        const qint64 seniorityPercent = seniorityOf(e, to, seniority);
         PayrollRow row;
         int maternityDays = 0;
         OwnLeave leave;
@@ -916,7 +917,7 @@ Payroll PayrollService::calculate(int year, int month) const
 
         const QDate from = std::max(first, e.hired_on);
         const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
-        const qint64 seniorityPercent = seniorityOf(e, last, r.seniority);
+        const qint64 seniorityPercent = seniorityOf(e, to, r.seniority);
         int maternityDays = 0;
         const QList<SpanAbsences> paid =
             daysAtSalaries(row, e, data, {from, to, seniorityPercent, monthDays}, r, maternityDays);

@@ -2,7 +2,7 @@
 // labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, one
 // person's contracts within one cap and one minimum and her disability relief on the main one, the employer's days of
 // a sickness over several sick notes, the quarter's tax of civil contracts, and the years of service with service
-// before the hiring.
+// before the hiring and up to a leaving day.
 
 #include "payrollfixture.h"
 
@@ -720,36 +720,46 @@ void TestPayrollLaw::yearsWithPriorService()
 // 2,5 years before the hiring on 01.03.2024, 2 000,00 at 0,6 % a year: August 2026 holds 2 years 5 months here, 4
 // years 11 months in all, 4 years: 2,4 %, 48,00; September 2 years 6 months, 5 years in all: 3 %, 60,00; January 2027
 // 2 years 10 months, 5 years 4 months in all: 60,00. Without prior service January 2027 gives 2 years: 1,2 %, 24,00.
-// Hired 01.01.2023, 2,5 years before and 3 here give 5 years in January 2026.
+// Hired 01.01.2023, 2,5 years before and 3 here give 5 years in January 2026. Hired 20.03.2021 and leaving 10.03.2026
+// gives four whole years on the last day worked (2,4 %), not the five of 31.03 (3 %): 6 of March's 21 working days,
+// 2 000,00 × 6 / 21 = 571,43, 2,4 % of it 13,714 → 13,71.
 void TestPayrollLaw::seniorityWithPriorService_data()
 {
     QTest::addColumn<QString>("hired");
     QTest::addColumn<QString>("prior");
+    QTest::addColumn<QString>("left");
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
+    QTest::addColumn<qint64>("base");
     QTest::addColumn<qint64>("bonus");
-    QTest::newRow("4 years 11 months") << "2024-03-01" << "2500000" << 2026 << 8 << qint64(4800);
-    QTest::newRow("5 years") << "2024-03-01" << "2500000" << 2026 << 9 << qint64(6000);
-    QTest::newRow("5 years 4 months") << "2024-03-01" << "2500000" << 2027 << 1 << qint64(6000);
-    QTest::newRow("whole years here") << "2023-01-01" << "2500000" << 2026 << 1 << qint64(6000);
-    QTest::newRow("no prior service") << "2024-03-01" << "0" << 2027 << 1 << qint64(2400);
+    QTest::newRow("4 years 11 months") << "2024-03-01" << "2500000" << "" << 2026 << 8 << qint64(200000) << qint64(4800);
+    QTest::newRow("5 years") << "2024-03-01" << "2500000" << "" << 2026 << 9 << qint64(200000) << qint64(6000);
+    QTest::newRow("5 years 4 months") << "2024-03-01" << "2500000" << "" << 2027 << 1 << qint64(200000)
+                                      << qint64(6000);
+    QTest::newRow("whole years here") << "2023-01-01" << "2500000" << "" << 2026 << 1 << qint64(200000)
+                                      << qint64(6000);
+    QTest::newRow("no prior service") << "2024-03-01" << "0" << "" << 2027 << 1 << qint64(200000) << qint64(2400);
+    QTest::newRow("years on the leaving day") << "2021-03-20" << "0" << "2026-03-10" << 2026 << 3 << qint64(57143)
+                                              << qint64(1371);
 }
 
 void TestPayrollLaw::seniorityWithPriorService()
 {
     QFETCH(QString, hired);
     QFETCH(QString, prior);
+    QFETCH(QString, left);
     QFETCH(int, year);
     QFETCH(int, month);
+    QFETCH(qint64, base);
     QFETCH(qint64, bonus);
     Company b;
-    const qint64 id = b.hire(hired, 200000, QStringLiteral("seniority_micros = %1").arg(prior));
+    const qint64 id = b.hire(hired, 200000, QStringLiteral("seniority_micros = %1").arg(prior), left);
     b.db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) "
                               "VALUES ('payroll.seniority_rate', '2026-01-01', '0.6')"));
     const QList<PayrollRow> rows = b.payroll().calculate(year, month).rows;
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().employee_id, id);
-    QCOMPARE(rows.first().base_cents.cents, 200000);
+    QCOMPARE(rows.first().base_cents.cents, base);
     QCOMPARE(rows.first().seniority_cents.cents, bonus);
 }
 
