@@ -193,17 +193,13 @@ public:
             QList<OpenItem> list = SettlementService{db_}.items(
                 e.credit ? SettlementSide::Payable : SettlementSide::Receivable, true);
             list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || !i.overpaid(); });
-            SettlementService::ReadItems read;
-            QList<SettlementInput> keys;
-            for (const OpenItem &i : std::as_const(list)) {
-                SettlementInput ofItem;
-                ofItem.key = i.key;
-                keys << ofItem;
-            }
-            SettlementService{db_, &read}.readAhead(keys);
-            for (OpenItem &i : list) {
-                if (const std::optional<OpenItem> found = read.value(i.key))
-                    i.account = found->account;
+            QList<const OpenItem *> of;
+            for (const OpenItem &i : std::as_const(list))
+                of << &i;
+            const QStringList accounts = accountsOf(of);
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                if (!accounts.at(k).isEmpty())
+                    list[k].account = accounts.at(k);
             }
             items = indexed(std::move(list));
         }
@@ -223,6 +219,23 @@ public:
         QList<const OpenItem *> result;
         for (const qsizetype k : std::as_const(found))
             result << &items->list.at(k);
+        return result;
+    }
+
+    // The account each item stands on, in the order given, as the check of the draft's lines reads it: a line that
+    // pays the item or gives back what it holds overpaid books that account. Each item's is read once.
+    QStringList accountsOf(const QList<const OpenItem *> &items)
+    {
+        QList<OpenItem> unread;
+        for (const OpenItem *item : items) {
+            if (!accounts_.contains(item->key))
+                unread << *item;
+        }
+        if (!unread.isEmpty())
+            accounts_.insert(SettlementService{db_}.accountsOf(unread));
+        QStringList result;
+        for (const OpenItem *item : items)
+            result << accounts_.value(item->key);
         return result;
     }
 
@@ -431,6 +444,7 @@ private:
     std::optional<Items> overpaidPayables_;
     std::optional<Items> everyReceivable_;
     std::optional<Items> everyPayable_;
+    QHash<QString, QString> accounts_; // by item key, as accountsOf read them
 };
 
 // A known partner's movement that settles no item: kept as the partner's credit, an item of its own.
@@ -664,13 +678,37 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     }
     if (partner)
         line.partnerId = partner->id;
-    const QString invoices = !item ? QString()
-                             : paid.size() == 1 ? QStringLiteral("по ф-ра ") + item->number
-                                                : QStringLiteral("по ф-ри ") + numbersOf(paid);
+    // The items paid are booked on the accounts they stand on, a line for each account in the order paid; the first
+    // line also takes what the items leave. A movement that pays none books 411 or 401.
+    QStringList accounts;
+    QList<QList<const OpenItem *>> paidOn;
+    if (item) {
+        const QStringList of = matcher.accountsOf(paid);
+        for (qsizetype i = 0; i < paid.size(); ++i) {
+            const QString account = of.at(i).isEmpty() ? (e.credit ? QStringLiteral("411") : QStringLiteral("401"))
+                                                        : of.at(i);
+            qsizetype at = accounts.indexOf(account);
+            if (at < 0) {
+                at = accounts.size();
+                accounts << account;
+                paidOn << QList<const OpenItem *>();
+            }
+            paidOn[at] << paid.at(i);
+            // The save's check reads the account where the import left it.
+            if (const auto read = booking.items.find(paid.at(i)->key); read != booking.items.end() && *read)
+                (*read)->account = account;
+        }
+    }
+    const auto paidNote = [&](const QList<const OpenItem *> &items) {
+        const QString invoices = items.size() == 1 ? QStringLiteral("по ф-ра ") + items.first()->number
+                                                   : QStringLiteral("по ф-ри ") + numbersOf(items);
+        return (e.credit ? QStringLiteral("Постъпление от %1 %2") : QStringLiteral("Плащане към %1 %2"))
+            .arg(item->partnerName, invoices);
+    };
     if (e.credit) {
         line.debit = bank;
-        line.credit = QStringLiteral("411");
-        line.note = item                ? QStringLiteral("Постъпление от %1 %2").arg(item->partnerName, invoices)
+        line.credit = item ? accounts.first() : QStringLiteral("411");
+        line.note = item                ? paidNote(paidOn.first())
                     : !display.isEmpty() ? QStringLiteral("Постъпление от %1").arg(display)
                                          : QStringLiteral("Неразпознато постъпление");
     } else if (!partner && !item && e.name.isEmpty() && e.iban.isEmpty()) {
@@ -678,11 +716,28 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         line.credit = bank;
         line.note = QStringLiteral("Банкови такси");
     } else {
-        line.debit = QStringLiteral("401");
+        line.debit = item ? accounts.first() : QStringLiteral("401");
         line.credit = bank;
         const QString payee = display.isEmpty() ? QStringLiteral("неизвестен получател") : display;
-        line.note = item ? QStringLiteral("Плащане към %1 %2").arg(item->partnerName, invoices)
-                         : QStringLiteral("Плащане към %1").arg(payee);
+        line.note = item ? paidNote(paidOn.first()) : QStringLiteral("Плащане към %1").arg(payee);
+    }
+    // The lines of the items on the other accounts, each of what it settles there: their rows move onto it.
+    QList<EntryLine> apart;
+    for (qsizetype at = 1; at < accounts.size(); ++at) {
+        EntryLine other = line;
+        (e.credit ? other.credit : other.debit) = accounts.at(at);
+        other.amount = Money{};
+        other.note = paidNote(paidOn.at(at));
+        const qint32 otherNo = qint32(lineNo + at);
+        for (SettlementInput &row : booking.settlements) {
+            if (row.lineNo == lineNo && std::any_of(paidOn.at(at).cbegin(), paidOn.at(at).cend(),
+                                                    [&row](const OpenItem *i) { return i->key == row.key; })) {
+                row.lineNo = otherNo;
+                other.amount += row.amount;
+            }
+        }
+        line.amount -= other.amount;
+        apart << other;
     }
     // A known partner's money naming another partner's invoices pays none of them: what its own items leave stays
     // the payer's credit.
@@ -721,7 +776,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
                                 left});
     if (back.isEmpty() || left.cents > 0)
         back << line;
-    return back;
+    return back + apart;
 }
 
 } // namespace

@@ -487,6 +487,11 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
 
 } // namespace
 
+QHash<QString, QString> SettlementService::accountsOf(const QList<OpenItem> &items) const
+{
+    return itemAccounts(db, items);
+}
+
 QString SettlementService::lineProblem(const Document &payment) const
 {
     ItemsOf items;

@@ -155,6 +155,9 @@ struct SettlementService {
     // a line the other way, in the item's partner and currency, and the rows of a line together stay within the
     // line's amount.
     QString lineProblem(const Document &payment) const;
+    // The account each item stands on, by key, as lineProblem reads it: an opening item's own, else the partner
+    // account its invoice posted to first (else 411 or 401). A line paying the item books that account.
+    QHash<QString, QString> accountsOf(const QList<OpenItem> &items) const;
     // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
     // against what is still open now, so that two drafts never pay one item twice. `checked`: the rows as the
     // same transaction stored them with replaceForDraft, whose line check then stands; none: read and checked.
