@@ -639,7 +639,8 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
         own.rate = entry.rate;
         own.period = date.toString(QStringLiteral("yyyy-MM"));
         own.userChosen = true;
-        own.docCode = item.sale || !regime.covers(item.date) ? vatdoc::CashOutput : vatdoc::CashCredit;
+        // A buyer's protocol is of the credit (чл. 151г), whether the buyer applies the regime or not.
+        own.docCode = item.sale ? vatdoc::CashOutput : vatdoc::CashCredit;
         entry = own;
     }
     VatService{db, documents.user}.setEntries(saved.id, entries);

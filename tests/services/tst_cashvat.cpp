@@ -785,15 +785,21 @@ void TestCashVat::cashVatRegime()
 // A sale ФА 0000000101 (or a supplier's Д-101) of 15.03.2026 of 1 000,00 + 200,00, paid 1 200,00 on 20.03: its
 // protocol's row in March is of code 91 (92) under the invoice's number and the protocol's date. The payment stornoed
 // on 02.04 takes the protocol back in April under the same number, on the storno's date, −1 000,00 and −200,00, in
-// the ledger and in its file.
+// the ledger and in its file. A buyer outside the regime deducts the credit by a protocol of code 92 too (чл. 151г,
+// ал. 8 ЗДДС): 91 is the supplier's protocol of the tax due.
 void TestCashVat::cashVatProtocolStorno_data()
 {
     QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("regimeFrom");
     QTest::addColumn<QString>("docCode");
     QTest::addColumn<QString>("number");
     QTest::addColumn<qint32>("baseColumn");
-    QTest::newRow("sale") << true << QStringLiteral("91") << QStringLiteral("0000000101") << 11;
-    QTest::newRow("purchase") << false << QStringLiteral("92") << QStringLiteral("Д-101") << 10;
+    QTest::newRow("sale") << true << QStringLiteral("2026-01-01") << QStringLiteral("91") << QStringLiteral("0000000101")
+                          << 11;
+    QTest::newRow("purchase") << false << QStringLiteral("2026-01-01") << QStringLiteral("92") << QStringLiteral("Д-101")
+                              << 10;
+    QTest::newRow("purchase of a buyer outside the regime")
+        << false << QStringLiteral("2026-06-01") << QStringLiteral("92") << QStringLiteral("Д-101") << 10;
 }
 
 void TestCashVat::cashVatProtocolStorno()
@@ -802,7 +808,9 @@ void TestCashVat::cashVatProtocolStorno()
     QFETCH(QString, docCode);
     QFETCH(QString, number);
     QFETCH(qint32, baseColumn);
+    QFETCH(QString, regimeFrom);
     CashBooks b;
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), regimeFrom);
     b.db->exec(QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, last_no) "
                               "VALUES (5, 'ФА', 'Централа', 101, 101, 999999)"));
     DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
