@@ -74,7 +74,7 @@ QString closedCreditYearRefusal(const DocumentService &service, const QList<VatE
 bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries);
 
 // The refusal of a document that lowers the credit into the filed month of its date.
-QString filedCreditRefusal(const QDate &date);
+QString filedCreditRefusal(const QDate &date, bool note);
 
 // The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
 QString partnerCountry(const DocumentService &service, qint64 partnerId);

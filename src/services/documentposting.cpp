@@ -250,7 +250,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
                             && lowersCredit(*this, entries);
         const QString period = vat.reportingPeriod(doc.date, allPurchase && !lowers);
         if (period.isEmpty() && lowers)
-            throw DbError(filedCreditRefusal(doc.date));
+            throw DbError(filedCreditRefusal(
+                doc.date, doc.typeCode == doctype::ReceivedCreditNote || doc.typeCode == doctype::ReceivedDebitNote));
         if (period.isEmpty())
             throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
                                          "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")

@@ -6,6 +6,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "core/taxsets.h"
 #include "services/analytics.h"
 #include "services/bankstatements.h"
 #include "services/cashvat.h"
@@ -144,6 +145,9 @@ bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries
     const VatService vat{service.database, service.user};
     Money credit;
     for (const VatEntry &e : entries) {
+        // Under cash VAT the credit is taken as the invoice is paid: the regime's protocols carry what is declared.
+        if (!e.inReturn || e.dealCode == vatdeal::CashCredit)
+            continue;
         const std::optional<VatDeal> deal = vat.deal(e.dealCode);
         if (deal && deal->side == dealside::Purchase && !deal->noCredit)
             credit += e.deductible.value_or(e.vat);
@@ -151,12 +155,14 @@ bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries
     return credit.cents < 0;
 }
 
-QString filedCreditRefusal(const QDate &date)
+QString filedCreditRefusal(const QDate &date, bool note)
 {
-    return QStringLiteral("ДДС за %1 е подаден в НАП. Известие, което намалява данъчния кредит, се отразява в месеца "
-                          "на получаването си; отменете отбелязването от „ДДС › Справка-декларация“ и подайте "
-                          "декларацията за месеца отново.")
-        .arg(date.toString(QStringLiteral("MM.yyyy")));
+    return QStringLiteral("ДДС за %1 е подаден в НАП. %2 намалява данъчния кредит, се отразява в месеца %3; "
+                          "отменете отбелязването от „ДДС › Справка-декларация“ и подайте декларацията за месеца "
+                          "отново.")
+        .arg(date.toString(QStringLiteral("MM.yyyy")),
+             note ? QStringLiteral("Известие, което") : QStringLiteral("Документ за покупка, който"),
+             note ? QStringLiteral("на получаването си") : QStringLiteral("на датата си"));
 }
 
 QString partnerCountry(const DocumentService &service, qint64 partnerId)

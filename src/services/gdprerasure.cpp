@@ -872,8 +872,11 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     if (missing.isEmpty())
         return taken;
     AttachmentService::removeViewedCopies(files);
-    // The contents of the files destroyed now leave this file's store too; one that cannot goes at the next opening.
+    // The contents of the files destroyed now leave this file's store too. A restored copy whose store refuses it is
+    // refused; the open file, whose erasures stand already, tries again at its next opening.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
+    if (!removed.ok() && log != CarriedLog::ByEmptyLog)
+        return removed;
     if (!removed.ok())
         qWarning("Erased files stay in the store: %s", qUtf8Printable(removed.error));
     if (erased)

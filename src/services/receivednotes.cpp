@@ -216,7 +216,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
             entry.deductible = Money{sign * built.deductible.cents};
         // Less credit is taken in the month the note was received; a protocol's note self-charges as the protocol.
         if (!protocol && period != isoDate(note.received).left(7) && lowersCredit(*this, {entry}))
-            return fail(filedCreditRefusal(note.received));
+            return fail(filedCreditRefusal(note.received, true));
         const Money fxBase{sign * note.base.cents};
         const Money fxVat = tax.cents != 0 ? Money{sign * note.base.percent(posting.vatRate).cents} : Money{};
         // Past the invoice's own item, onto a debit note written off.

@@ -1,7 +1,9 @@
 #include "napsubmitter.h"
 #include "postfixture.h"
 
+#include "core/taxsets.h"
 #include "services/company.h"
+#include "services/settingvalues.h"
 #include "services/vatfiles.h"
 
 #include <QFile>
@@ -397,7 +399,15 @@ void TestVatMonths::noteIntoAFiledMonth_data()
     const QString bought = QStringLiteral("31 1000000, 41 200000, 40 200000, 60 200000, 80 200000");
     const QString raised = QStringLiteral("31 100000, 41 20000, 40 20000, 60 20000, 80 20000");
     QTest::newRow("a credit note into the filed month") << "credit" << true << refused << bought << "";
-    QTest::newRow("a purchase lowering the credit into the filed month") << "lowering" << true << refused << bought << "";
+    QTest::newRow("a purchase lowering the credit into the filed month")
+        << "lowering" << true
+        << QStringLiteral("ДДС за 03.2026 е подаден в НАП. Документ за покупка, който намалява данъчния кредит, се "
+                          "отразява в месеца на датата си; отменете отбелязването от „ДДС › Справка-декларация“ и "
+                          "подайте декларацията за месеца отново.")
+        << bought << "";
+    // Under cash VAT an unpaid purchase gave no credit yet: its note lowers none and takes the next open month.
+    QTest::newRow("a credit note of an unpaid cash-VAT purchase into the filed month")
+        << "cash credit" << true << "" << "" << "";
     QTest::newRow("a debit note into the filed month") << "debit" << true << "" << bought << raised;
     QTest::newRow("a purchase into the filed month") << "purchase" << true << "" << bought << raised;
     QTest::newRow("a credit note into the open month")
@@ -413,8 +423,14 @@ void TestVatMonths::noteIntoAFiledMonth()
     QFETCH(QString, april);
     Months b;
     const VatService vat = b.vat();
-    const qint64 invoice =
-        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 1000000, QDate(2026, 3, 5), QStringLiteral("Д-1"));
+    const bool cash = document.startsWith(QLatin1String("cash "));
+    if (cash) {
+        b.account(QStringLiteral("4"), QStringLiteral("group"));
+        setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+        document = document.mid(5);
+    }
+    const qint64 invoice = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 1000000, QDate(2026, 3, 5),
+                                    QStringLiteral("Д-1"), cash ? vatdeal::CashCredit : QString());
     if (filed)
         QVERIFY(vat.setFiled(2026, 3, true, User).ok());
     const QDate received(2026, 3, 25);
