@@ -176,6 +176,9 @@ public:
     QString lastError() const { return lastError_; }
     QString userName() const { return userName_; }
     QString userLogin() const { return userLogin_; }
+    // Changes at every start of a session, sign-in and sign-out, not when the user's own row is saved: work
+    // started in one session tells by it that the session has ended.
+    quint64 sessionSerial() const { return sessionSerial_; }
     QString userRoleName() const;
     bool needsSignIn() const { return db_ && !signedIn_; }
     QStringList rights() const { return rights_; }
@@ -372,6 +375,7 @@ private:
     QString userLogin_;
     QString userRole_;
     qint64 userId_ = 0; // the signed-in user's row; 0 for none
+    quint64 sessionSerial_ = 0;
     QStringList rights_;
     bool signedIn_ = false;
     bool showBgn_ = false;

@@ -15,6 +15,7 @@ using namespace tuvel::appcontrol;
 
 void AppController::startSession()
 {
+    ++sessionSerial_;
     signedIn_ = false;
     userName_.clear();
     userLogin_.clear();
@@ -69,6 +70,7 @@ QString AppController::signIn(const QString &login, const QString &password, con
         userRole_ = result.user->role;
         userId_ = result.user->id;
         signedIn_ = true;
+        ++sessionSerial_;
         idleTimer_.start();
         updateRights();
         emit sessionChanged();
@@ -103,6 +105,7 @@ void AppController::signOut()
         return;
     }
     signedIn_ = false;
+    ++sessionSerial_;
     userName_.clear();
     userLogin_.clear();
     userRole_.clear();

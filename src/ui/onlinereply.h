@@ -144,4 +144,13 @@ inline AppController *companyStillOpen(const QString &companyPath)
     return app && app->database() && app->database()->path() == companyPath ? app : nullptr;
 }
 
+// The controller while the session that a request was started in (`AppController::sessionSerial`) goes on in the
+// same company, else null: a reply that comes after a sign-out, or after another sign-in even of the same user, was
+// asked by nobody now signed in and is dropped.
+inline AppController *sessionGoesOn(const QString &companyPath, quint64 session)
+{
+    AppController *app = companyStillOpen(companyPath);
+    return app && app->sessionSerial() == session ? app : nullptr;
+}
+
 } // namespace onlinereply

@@ -46,6 +46,7 @@ void ViesClient::check(qint64 partnerId)
     partnerId_ = partnerId;
     vatNumber_ = vat;
     companyPath_ = app->database()->path();
+    session_ = app->sessionSerial();
     QUrl url = server;
     url.setPath(checkPath());
     QNetworkRequest request(url);
@@ -71,7 +72,8 @@ void ViesClient::handle(QNetworkReply *reply)
     reply->deleteLater();
     reply_ = nullptr;
     emit busyChanged();
-    AppController *app = onlinereply::companyStillOpen(companyPath_);
+    // The answer is the asker's: after a sign-out it is nobody's, and another user's session never takes it.
+    AppController *app = onlinereply::sessionGoesOn(companyPath_, session_);
     if (!app)
         return;
 

@@ -47,4 +47,5 @@ private:
     qint64 partnerId_ = 0;
     QString vatNumber_;
     QString companyPath_; // the company the check was started for
+    quint64 session_ = 0; // and the session it was started in
 };

@@ -105,6 +105,8 @@ private slots:
     void partnerWithoutNumber();
     void oneCheckAtATime();
     void replyForAnotherCompanyDropped();
+    void replyAfterTheSessionEnded_data();
+    void replyAfterTheSessionEnded();
     void numberChangedDuringCheck();
     void refusedWithoutTheRight();
     void untrustedCertificate();
@@ -294,6 +296,61 @@ void TestViesClient::replyForAnotherCompanyDropped()
     QTRY_COMPARE_WITH_TIMEOUT(t.busy.size(), 2, 10000);
     QCOMPARE(t.finished.size(), 0);
     QCOMPARE(test::snapshot(t.c.db()), before);
+}
+
+void TestViesClient::replyAfterTheSessionEnded_data()
+{
+    QTest::addColumn<bool>("signOut");
+    QTest::addColumn<QString>("next"); // who signs in after the sign-out; empty: nobody
+    QTest::newRow("the same session") << false << QString();
+    QTest::newRow("signed out") << true << QString();
+    QTest::newRow("signed out, another user signed in") << true << QStringLiteral("petar");
+    QTest::newRow("signed out, the same user signed in again") << true << QStringLiteral("ivana");
+}
+
+// Ivana checks a number and signs out before VIES answers: the answer was hers, so it is dropped, written neither
+// under nobody as a refusal nor under the next user who signs in, and the sign-in screen shows nothing of it.
+void TestViesClient::replyAfterTheSessionEnded()
+{
+    QFETCH(bool, signOut);
+    QFETCH(QString, next);
+    Checking t;
+    t.c.passwordUsers({QStringLiteral("ivana|Ивана Колева|chief_accountant|Синя река 42"),
+                       QStringLiteral("petar|Петър Петров|chief_accountant|Бяла река 42")});
+    QCOMPARE(t.c.app.signIn(QStringLiteral("ivana"), QStringLiteral("Синя река 42")), QString());
+    QString before;
+    qsizetype shown = 0;
+    t.server.onRequest = [&] {
+        if (signOut)
+            t.c.app.signOut();
+        if (!next.isEmpty())
+            QCOMPARE(t.c.app.signIn(next, next == QLatin1String("ivana") ? QStringLiteral("Синя река 42")
+                                                                          : QStringLiteral("Бяла река 42")),
+                     QString());
+        before = test::snapshot(t.c.db());
+        shown = t.c.toasts.size();
+    };
+    t.client.check(t.id);
+    QTRY_COMPARE_WITH_TIMEOUT(t.busy.size(), 2, 10000);
+    QCOMPARE(t.server.paths.size(), 1);
+    const auto checkedBy = [&t] {
+        return t.c.db()
+            .scalar(QStringLiteral("SELECT group_concat(user_name, ';') FROM audit_log WHERE action LIKE "
+                                   "'Проверка във VIES%'"))
+            .toString();
+    };
+    if (!signOut) {
+        QCOMPARE(t.finished.size(), 1);
+        QCOMPARE(t.finished[0][1].toString(), QStringLiteral("DE123456789 е валиден във VIES: X."));
+        QCOMPARE(t.c.db().scalar(QStringLiteral("SELECT vies_status FROM partners WHERE id = ?"), {t.id}).toString(),
+                 QStringLiteral("valid"));
+        QCOMPARE(checkedBy(), QStringLiteral("Ивана Колева"));
+        return;
+    }
+    QCOMPARE(t.finished.size(), 0);
+    QCOMPARE(t.c.toasts.size(), shown);
+    QCOMPARE(test::snapshot(t.c.db()), before);
+    QCOMPARE(checkedBy(), QString());
 }
 
 // The user corrects the partner's number while VIES answers: the answer about the old number is not kept beside

@@ -6,6 +6,7 @@
 
 #include "app/appcontroller.h"
 #include "services/companyregistry.h"
+#include "services/users.h"
 #include "ui/forms/forms.h"
 
 #include <QSignalSpy>
@@ -36,6 +37,22 @@ struct FormCompany {
     }
 
     const Database &db() const { return *app.database(); }
+
+    // The company's users replaced by these, each "login|full name|role|password", and nobody signed in: with
+    // passwords one signs in and out.
+    void passwordUsers(const QStringList &users)
+    {
+        const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+        db().exec(QStringLiteral("DELETE FROM users"));
+        for (const QString &user : users) {
+            const QStringList p = user.split(QLatin1Char('|'));
+            db().exec(QStringLiteral("INSERT INTO users (login, full_name, role, active, password_hash, password_salt, "
+                                     "password_iterations) VALUES (?, ?, ?, 1, ?, ?, 1000)"),
+                      {p.value(0), p.value(1), p.value(2), UserService::hashPassword(p.value(3), salt, 1000),
+                       QString::fromLatin1(salt.toHex())});
+        }
+        app.startSession();
+    }
     QVariantMap submit(const QString &key, const QVariantMap &values) { return forms.submit(key, values); }
 
     // The form's own values, changed where given: what the dialog sends when the user edits those fields.
