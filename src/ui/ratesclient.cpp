@@ -83,14 +83,18 @@ void RatesClient::start(bool forTask, bool asProgram)
         }
     }
     if (busy()) {
-        // The download under way answers the task too.
+        // The download under way answers the task too, and the user who asks now: a session it was started in is
+        // this one or has ended.
         forTask_ = forTask_ || forTask;
         asProgram_ = asProgram_ || asProgram;
+        if (!asProgram && app->database()->path() == companyPath_)
+            session_ = app->sessionSerial();
         return;
     }
     forTask_ = forTask;
     asProgram_ = asProgram;
     companyPath_ = app->database()->path();
+    session_ = app->sessionSerial();
     stored_.reset();
     request(feedPath());
     emit busyChanged();
@@ -119,7 +123,9 @@ void RatesClient::request(const QString &path)
 
 AppController *RatesClient::stillOpen()
 {
-    AppController *app = onlinereply::companyStillOpen(companyPath_);
+    // The planned run is the program's whoever is signed in; a user's download is dropped once the session ends.
+    AppController *app = asProgram_ ? onlinereply::companyStillOpen(companyPath_)
+                                    : onlinereply::sessionGoesOn(companyPath_, session_);
     if (!app) {
         forTask_ = asProgram_ = false;
         emit busyChanged();
@@ -185,8 +191,9 @@ void RatesClient::handleGap(QNetworkReply *reply)
 void RatesClient::finish(AppController *app, const QString &failure)
 {
     emit busyChanged();
-    // The planned task's download records its run; one started by hand changes nothing when it fails.
-    const TaskService tasks(*app->database(), app->userName());
+    // The planned task's download records its run, under the name it stored the rates with; one started by hand
+    // changes nothing when it fails.
+    const TaskService tasks(*app->database(), actor(app));
     const bool record = forTask_;
     forTask_ = false;
     asProgram_ = false;

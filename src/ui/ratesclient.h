@@ -56,7 +56,8 @@ private:
     QString actor(AppController *app) const;
     void handle(QNetworkReply *reply);
     void handleGap(QNetworkReply *reply);
-    // The company the download was for, or null, the download dropped, when it has been closed since.
+    // The company the download was for, or null, the download dropped, when it has been closed since; a user's
+    // download is dropped too once that user's session has ended.
     AppController *stillOpen();
     // Ends the download: records the task's run, tells the outcome; `failure` empty when all went well.
     void finish(AppController *app, const QString &failure);
@@ -66,6 +67,7 @@ private:
     QNetworkReply *reply_ = nullptr;
     QUrl server_;
     QString companyPath_; // the company the download was started for
+    quint64 session_ = 0; // and the session it was started in
     bool forTask_ = false; // the download is the planned task's
     bool asProgram_ = false; // its rates are stored by the program's own actor
     // What the daily file stored, when it was read.

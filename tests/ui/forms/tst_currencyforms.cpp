@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
+
 using namespace tuvel;
 
 namespace {
@@ -28,6 +30,8 @@ public:
     QStringList paths;
     // Without it the body ends where the connection does.
     bool declareLength = true;
+    // Run when a request has come, before it is answered.
+    std::function<void()> onRequest;
 
     FeedServer()
     {
@@ -37,6 +41,8 @@ public:
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     const QByteArray request = socket->readAll();
                     paths << QString::fromLatin1(request.split(' ').value(1));
+                    if (onRequest)
+                        onRequest();
                     const auto [code, content] = byPath.value(paths.last(), {status, body});
                     const QByteArray length =
                         declareLength ? "Content-Length: " + QByteArray::number(content.size()) + "\r\n" : QByteArray();
@@ -115,6 +121,8 @@ private slots:
     void taskRecordsItsRun();
     void fetchNeedsTheRight_data();
     void fetchNeedsTheRight();
+    void downloadAfterTheSessionEnded_data();
+    void downloadAfterTheSessionEnded();
     void currencyAndRate();
     void payment();
     void paymentAtTheDateTyped_data();
@@ -416,6 +424,82 @@ void TestCurrencyForms::fetchNeedsTheRight()
                  .scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE action LIKE 'Изтеглени курсове на ЕЦБ%'"))
                  .toString(),
              access::System);
+}
+
+void TestCurrencyForms::downloadAfterTheSessionEnded_data()
+{
+    QTest::addColumn<int>("how"); // 0 fetch, 1 the task run by hand, 2 the task's planned run
+    QTest::addColumn<bool>("signOut");
+    QTest::addColumn<QString>("next"); // who signs in after the sign-out; empty: nobody
+    QTest::addColumn<QString>("storedBy"); // the journal's name for the rates and the task's run; empty: nothing kept
+    const QString ivana = QStringLiteral("Ивана Колева");
+    QTest::newRow("by hand, the same session") << 0 << false << QString() << ivana;
+    QTest::newRow("by hand, signed out") << 0 << true << QString() << QString();
+    QTest::newRow("by hand, signed out, another user signed in") << 0 << true << QStringLiteral("petar") << QString();
+    QTest::newRow("by hand, signed out, the same user signed in again")
+        << 0 << true << QStringLiteral("ivana") << QString();
+    QTest::newRow("the task by hand, the same session") << 1 << false << QString() << ivana;
+    QTest::newRow("the task by hand, signed out, another user signed in")
+        << 1 << true << QStringLiteral("petar") << QString();
+    // The planned run is the program's own, whoever is signed in when the bank answers.
+    QTest::newRow("planned, the same session") << 2 << false << QString() << access::System;
+    QTest::newRow("planned, signed out") << 2 << true << QString() << access::System;
+    QTest::newRow("planned, signed out, another user signed in")
+        << 2 << true << QStringLiteral("petar") << access::System;
+}
+
+// Ivana downloads the rates and signs out before the bank answers: a download of hers is dropped, stored neither
+// under nobody nor under the next user, and the sign-in screen shows nothing of it.
+void TestCurrencyForms::downloadAfterTheSessionEnded()
+{
+    QFETCH(int, how);
+    QFETCH(bool, signOut);
+    QFETCH(QString, next);
+    QFETCH(QString, storedBy);
+    test::FormCompany c;
+    c.passwordUsers({QStringLiteral("ivana|Ивана Колева|chief_accountant|Синя река 42"),
+                     QStringLiteral("petar|Петър Петров|chief_accountant|Бяла река 42")});
+    QCOMPARE(c.app.signIn(QStringLiteral("ivana"), QStringLiteral("Синя река 42")), QString());
+    FeedServer server;
+    server.body = bankFile();
+    QString before;
+    qsizetype shown = 0;
+    server.onRequest = [&] {
+        if (signOut)
+            c.app.signOut();
+        if (!next.isEmpty())
+            QCOMPARE(c.app.signIn(next, next == QLatin1String("ivana") ? QStringLiteral("Синя река 42")
+                                                                        : QStringLiteral("Бяла река 42")),
+                     QString());
+        before = test::snapshot(c.db());
+        shown = c.toasts.size();
+    };
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy busy(&client, &RatesClient::busyChanged);
+    QSignalSpy finished(&client, &RatesClient::finished);
+    if (how == 0)
+        client.fetch();
+    else
+        client.fetchForTask(how == 2);
+    QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, 10000);
+    QCOMPARE(server.paths, QStringList{RatesClient::feedPath()});
+    const auto journal = [&c](const QString &action) {
+        return c.db()
+            .scalar(QStringLiteral("SELECT group_concat(user_name, ';') FROM audit_log WHERE action LIKE ?"), {action})
+            .toString();
+    };
+    if (storedBy.isEmpty()) {
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(c.toasts.size(), shown);
+        QCOMPARE(test::snapshot(c.db()), before);
+        return;
+    }
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Изтеглени 31 курса на ЕЦБ към 08.07.2022."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 31);
+    QCOMPARE(journal(QStringLiteral("Изтеглени курсове на ЕЦБ%")), storedBy);
+    QCOMPARE(journal(QStringLiteral("Изпълнение на задача%")), how == 0 ? QString() : storedBy);
 }
 
 void TestCurrencyForms::currencyAndRate()
