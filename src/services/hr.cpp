@@ -256,6 +256,14 @@ bool HrService::monthPosted(int year, int month) const
         .toBool();
 }
 
+QString HrService::entryRefusal(int year, int month, const QString &entry) const
+{
+    if (monthPosted(year, month))
+        return QStringLiteral("Ведомостта за месеца е осчетоводена.");
+    const QDate first(year, month, 1);
+    return hr::draftChanged(db, first, first, entry);
+}
+
 OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
 {
     return transact(db, [&]() -> OpResult {
@@ -405,12 +413,10 @@ OpResult HrService::addEntry(const PayEntry &entry) const
             return fail(QStringLiteral("Въведете сумата."));
         if (!fixed && entry.qty_micros.micros <= 0)
             return fail(QStringLiteral("Въведете броя часове."));
-        if (monthPosted(entry.year, entry.month))
-            return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
-        if (const QString draft =
-                hr::draftChanged(db, first, first, QStringLiteral("записът „%1“ на %2").arg(elementName, e->name));
-            !draft.isEmpty())
-            return fail(draft);
+        if (const QString refused =
+                entryRefusal(entry.year, entry.month, QStringLiteral("записът „%1“ на %2").arg(elementName, e->name));
+            !refused.isEmpty())
+            return fail(refused);
         const qint64 id =
             db.exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, "
                                    "amount_cents, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),

@@ -126,6 +126,8 @@ struct HrService {
     static QString contractTitle(const QString &kind);
     // A posted payroll document of the month stands, neither a reversal nor reversed.
     bool monthPosted(int year, int month) const;
+    // Why no pay entry may be added to the month: its payroll is posted or stands in draft; empty when one may.
+    QString entryRefusal(int year, int month, const QString &entry) const;
     OpResult setFile(qint64 employeeId, const EmployeeFile &file) const;
     OpResult addAgreement(const Agreement &agreement) const;
     QList<Agreement> agreements(qint64 employeeId) const;

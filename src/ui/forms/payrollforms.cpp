@@ -24,6 +24,11 @@ QVariantList employeeOptions(const Env &env)
 
 QVariantMap entryForm(const Env &env, const QString &)
 {
+    // The form's month is the working one: a month whose payroll is posted or in draft takes no entry.
+    if (const QString refused = HrService{env.db, env.user}.entryRefusal(env.period.year(), env.period.month(),
+                                                                         QStringLiteral("нов запис"));
+        !refused.isEmpty())
+        return {{QStringLiteral("refusal"), refused}};
     const QVariantList employees = employeeOptions(env);
     QVariantList elements;
     for (const PayElement &e : HrService{env.db, env.user}.elements(true))

@@ -32,6 +32,7 @@ private slots:
     void payrollSettings();
     void erasedCardsAreRefused_data();
     void erasedCardsAreRefused();
+    void entryOfAMonthWithAPayroll();
 };
 
 void TestFormsPayroll::employee_data()
@@ -257,6 +258,26 @@ void TestFormsPayroll::erasedCardsAreRefused()
                 {id});
     QCOMPARE(c.forms.form(key).value(QStringLiteral("refusal")).toString(),
              QStringLiteral("Личните данни на лицето са заличени и не могат да се променят."));
+}
+
+// The working month's payroll in draft, or posted, takes no new entry: the entry form does not open.
+void TestFormsPayroll::entryOfAMonthWithAPayroll()
+{
+    PayrollForms c;
+    c.hire(QStringLiteral("Гергана Петкова"), 150000);
+    QVERIFY(!c.forms.form(QStringLiteral("payentry:new")).contains(QStringLiteral("refusal")));
+    const QDate month = c.app.periodStart();
+    const OpResult draft = PayrollService{c.db(), c.app.userName()}.prepare(month.year(), month.month());
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    const QString before = snapshot(c.db());
+    QCOMPARE(c.forms.form(QStringLiteral("payentry:new")).value(QStringLiteral("refusal")).toString(),
+             QStringLiteral("Ведомостта за %1 е в чернова, а нов запис засяга този месец. Първо изтрийте черновата, а "
+                            "след промяната изчислете ведомостта отново.")
+                 .arg(month.toString(QStringLiteral("MM.yyyy"))));
+    QCOMPARE(snapshot(c.db()), before);
+    c.db().exec(QStringLiteral("UPDATE documents SET status = 'posted', number = '1' WHERE id = ?"), {draft.id});
+    QCOMPARE(c.forms.form(QStringLiteral("payentry:new")).value(QStringLiteral("refusal")).toString(),
+             QStringLiteral("Ведомостта за месеца е осчетоводена."));
 }
 
 QTEST_MAIN(TestFormsPayroll)
