@@ -188,7 +188,10 @@ QStringList writeStatements(const Database &db, const QString &user, int year, c
             const Builder builder = builderFor(item.viewKey);
             if (!builder)
                 continue;
-            const Table table = builder(ctx);
+            Context itemCtx = ctx;
+            if (!pdf)
+                itemCtx.param = QStringLiteral("full");
+            const Table table = builder(itemCtx);
             const QString name =
                 QStringLiteral("%1 %2 %3.%4").arg(QString::number(++counter), item.title, QString::number(year), extension);
             const QByteArray bytes = pdf ? tablePdf(table, company) : toXlsx(table, company);

@@ -63,11 +63,17 @@ Row lineRow(const FormLine &l, const QString &name)
     return r;
 }
 
+// The company's form, but for the statistics' files, which are filled in by every line's code.
+bool formIsShort(const Context &ctx, const StatementForms &forms)
+{
+    return ctx.param != QLatin1String("full") && forms.shortForm();
+}
+
 Table balanceSheetOf(const Context &ctx, bool secondBook)
 {
     const StatementForms forms{ctx.db, ctx.user, secondBook};
     const FormStatement st = forms.balanceSheet(reportRange(ctx));
-    const bool shortForm = forms.shortForm();
+    const bool shortForm = formIsShort(ctx, forms);
     Table t;
     t.title = forms.ifrs() ? QStringLiteral("Отчет за финансовото състояние")
                            : stmtform::title(stmtform::BalanceSheet);
@@ -100,7 +106,7 @@ Table incomeStatementOf(const Context &ctx, bool secondBook)
 {
     const StatementForms forms{ctx.db, ctx.user, secondBook};
     const FormStatement st = forms.incomeStatement(reportRange(ctx));
-    const bool shortForm = forms.shortForm();
+    const bool shortForm = formIsShort(ctx, forms);
     const Money result = forms.netResult(st, false);
     Table t;
     t.title = stmtform::title(stmtform::IncomeStatement);

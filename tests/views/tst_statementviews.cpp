@@ -619,6 +619,27 @@ private slots:
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записан%2026 г.:%'"))
                      .toInt(),
                  2);
+
+        // The statistics' sheets keep every line's code also where the company shows its statements by groups.
+        QVERIFY(b.forms().setShortForm(true).ok());
+        const auto codes = [&](const QString &file) {
+            QFile f(dir.filePath(file));
+            if (!f.open(QIODevice::ReadOnly))
+                return QString();
+            return XlsxReader::toCsv(XlsxReader::read(f.readAll(), &error));
+        };
+        QVERIFY(writeStatements(*b.db, QStringLiteral("Тест"), 2026, dir.filePath("НСИ кратка"), QStringLiteral("xlsx"),
+                                &error)
+                    .size()
+                == 5);
+        QVERIFY(codes(QStringLiteral("НСИ кратка/1 Счетоводен баланс 2026.xlsx")).contains(QStringLiteral("02110")));
+        QVERIFY(codes(QStringLiteral("НСИ кратка/2 Отчет за приходите и разходите 2026.xlsx"))
+                    .contains(QStringLiteral("10310")));
+        QVERIFY(builderFor(QStringLiteral("fs.b"))(Context{*b.db, QStringLiteral("Тест"), QString(), QDate(2026, 12, 1),
+                                                             QDate(2026, 12, 31), QString(), QDate(2026, 1, 1),
+                                                             QDate(2026, 12, 31), false})
+                     .subtitle.contains(QStringLiteral("по раздели и групи")));
+        QVERIFY(b.forms().setShortForm(false).ok());
     }
 
     void notesView()
