@@ -39,7 +39,7 @@ struct FxPosition {
     QString kind;      // "receivable", "payable" or "cash"
     QString key;       // the open item's key; empty for an account
     qint64 partnerId = 0;
-    QString account;   // "411", "401" or the account's ledger account
+    QString account;   // the account the item stands on (411, 401 or a sub-account), or the cash position's own
     QString label;
     QString currency;
     Money fxAmount;    // cents of the currency

@@ -411,7 +411,8 @@ OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 
 
         const OpenItem &item = p.item;
         const bool receivable = item.side == SettlementSide::Receivable;
-        const QString party = receivable ? QStringLiteral("411") : QStringLiteral("401");
+        // The payment and its difference are booked on the account the item stands on, as its settlement reads it.
+        const QString party = SettlementService{db_}.accountsOf({item}).value(item.key);
         DocumentInput input;
         input.typeCode = p.account.isBank() ? doctype::BankStatement
                          : receivable       ? doctype::CashReceipt
@@ -509,8 +510,11 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
                 now.insert(item.key, std::move(item));
         }
     }
-    // The items as they stood on the day: a payment of the day reversed after it still took its part then.
-    for (const OpenItem &item : currencyItemsOn(db_, date)) {
+    // The items as they stood on the day: a payment of the day reversed after it still took its part then. Each is
+    // revalued on the account it stands on.
+    const QList<OpenItem> onDay = currencyItemsOn(db_, date);
+    const QHash<QString, QString> accounts = settlements.accountsOf(onDay);
+    for (const OpenItem &item : onDay) {
         if (!item.docDate.isValid() || item.docDate > date)
             continue;
         // Reversed since, or closed since while it wanted a difference of the day (by a note that took it whole,
@@ -524,7 +528,7 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
         pos.kind = receivable ? QStringLiteral("receivable") : QStringLiteral("payable");
         pos.key = item.key;
         pos.partnerId = item.partnerId;
-        pos.account = receivable ? QStringLiteral("411") : QStringLiteral("401");
+        pos.account = accounts.value(item.key);
         pos.label = QStringLiteral("%1 · %2").arg(item.partnerName, item.reference());
         pos.currency = item.currency;
         pos.fxAmount = item.fxAmount - item.fxPaid;

@@ -34,13 +34,25 @@ struct FxBooks : LedgerBooks {
         db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
     }
 
-    // A posted invoice in a currency: its euro total booked at the document's rate, its currency total.
+    // The partner accounts 4111 and 4011 beside 411 and 401.
+    void subAccounts()
+    {
+        account(QStringLiteral("4111"), QStringLiteral("active_passive"), QStringLiteral("41"));
+        account(QStringLiteral("4011"), QStringLiteral("active_passive"), QStringLiteral("40"));
+    }
+
+    // A posted invoice in a currency: its euro total booked at the document's rate, its currency total. `party`:
+    // the partner account it stands on instead of 411 or 401.
     qint64 fxInvoice(bool sale, qint64 partner, const QString &currency, qint64 euro, qint64 fx,
-                     const QDate &date = QDate(2026, 3, 2))
+                     const QDate &date = QDate(2026, 3, 2), const QString &party = {})
     {
         const qint64 id = invoice(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), sale ? DocKind::Sell : DocKind::Buy,
                                   partner, date, euro, 0, {}, 0, false);
         inCurrency(id, currency, fx, 0);
+        if (!party.isEmpty())
+            db->exec(sale ? QStringLiteral("UPDATE entries SET debit_code = ? WHERE document_id = ?")
+                          : QStringLiteral("UPDATE entries SET credit_code = ? WHERE document_id = ?"),
+                     {party, id});
         post(id);
         return id;
     }

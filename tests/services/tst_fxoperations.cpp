@@ -31,6 +31,8 @@ private slots:
     void paymentsAndRevaluation();
     void workedPayment_data();
     void workedPayment();
+    void paymentOnTheItemsAccount_data();
+    void paymentOnTheItemsAccount();
     void paymentRefusals_data();
     void paymentRefusals();
     void revaluationCases();
@@ -183,6 +185,46 @@ void TestFxOperations::workedPayment()
              QStringLiteral("income"));
 }
 
+// An invoice on a sub-account of 411 or 401 (as an exchange file brings it) is paid and revalued on it. USD 1 000,00
+// booked at 1,10 = 909,09. Paid at 1,08 = 925,93: a receivable gains 16,84, a payable loses them. Another such
+// invoice revalued on 31.03 at 1,05 = 952,38: 43,29 more.
+void TestFxOperations::paymentOnTheItemsAccount_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("party");
+    QTest::addColumn<QStringList>("paid");
+    QTest::addColumn<QString>("revalued");
+    QTest::newRow("sale on 4111") << true << "4111" << QStringList{"503/4111 92593", "4111/724 1684"} << "4111/724 4329";
+    QTest::newRow("sale on 411") << true << "411" << QStringList{"503/411 92593", "411/724 1684"} << "411/724 4329";
+    QTest::newRow("purchase on 4011") << false << "4011" << QStringList{"4011/503 92593", "624/4011 1684"} << "624/4011 4329";
+    QTest::newRow("purchase on 401") << false << "401" << QStringList{"401/503 92593", "624/401 1684"} << "624/401 4329";
+}
+
+void TestFxOperations::paymentOnTheItemsAccount()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, party);
+    QFETCH(QString, revalued);
+    FxBooks b;
+    b.subAccounts();
+    const qint64 partner = b.partner(QStringLiteral("Акме"));
+    const QString usd = QStringLiteral("USD");
+    const QString paid = LedgerBooks::docKey(b.fxInvoice(sale, partner, usd, 90909, 100000, QDate(2026, 3, 2), party));
+    b.fxInvoice(sale, partner, usd, 90909, 100000, QDate(2026, 3, 2), party);
+    const OpResult r = b.currencies().pay(paid, QDate(2026, 3, 10), 1, Money{100000}, Decimal{1080000}, true, std::nullopt);
+    QCOMPARE(r.error, QString());
+    QTEST(b.lines(r.id), "paid");
+    const OpenItem item = *b.settlements().item(paid);
+    QCOMPARE(item.amount - item.paid, Money{});
+    QCOMPARE(item.fxAmount - item.fxPaid, Money{});
+    QVERIFY(b.currencies().setRate(usd, QDate(2026, 3, 31), Decimal{1050000}).ok());
+    const OpResult revaluation = b.currencies().revalue(QDate(2026, 3, 31), true);
+    QCOMPARE(revaluation.error, QString());
+    QCOMPARE(b.lines(revaluation.id), QStringList{revalued});
+    // The account holds the other invoice alone, at its new value.
+    QCOMPARE(Ledger(*b.db).balance(party, QDate(2026, 3, 31)), Money{sale ? 95238 : -95238});
+}
+
 void TestFxOperations::paymentRefusals_data()
 {
     QTest::addColumn<QString>("item"); // "usd", "euro", "none", "paid" or "draft"
@@ -243,7 +285,6 @@ void TestFxOperations::paymentRefusals()
     QCOMPARE(r.id, 0);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
 }
-
 
 void TestFxOperations::revaluationCases()
 {
