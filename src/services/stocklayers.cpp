@@ -131,9 +131,11 @@ struct Drawn {
 
 // The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
 // the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
-// each issue document holds out of them. Without the changes of value not tied to a receipt of `omitted`.
+// each issue document holds out of them. Without the changes of value not tied to a receipt of `omitted`, and with
+// `less` taken off the value of the receipt `lessMove`.
 QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr, qint64 omitted = 0)
+                             Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr, qint64 omitted = 0,
+                             qint64 lessMove = 0, qint64 less = 0)
 {
     // Each with its document, the document whose change it takes back when it is the storno of one, and the last
     // move written before it: the moves of its day written after it come after it.
@@ -321,7 +323,8 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                 return;
             }
             if (qty > 0) {
-                layers.append({q.integer(0), q.integer(5), qty, qty, q.integer(3)});
+                layers.append({q.integer(0), q.integer(5), qty, qty,
+                               q.integer(3) - (lessMove > 0 && q.integer(0) == lessMove ? less : 0)});
                 settle();
                 return;
             }
@@ -532,18 +535,24 @@ QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken
 }
 
 // First in, first out: the amount times the receipt's quantity already taken out over its quantity, shared among
-// the issues that took it by their quantities.
+// the issues that took it by their quantities. With `held` (what of the amount the receipt's value holds now), what
+// each issue carried of it: the value it holds out of the layers with the amount less without it.
 QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal,
-                            qint64 documentId)
+                            qint64 documentId, std::optional<qint64> held)
 {
     Takes takes;
+    QHash<qint64, Drawn> with;
     qint64 cents = 0;
-    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), documentId, &takes)) {
+    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), documentId, &takes, nullptr,
+                                              held ? &with : nullptr, 0, moveId, held ? *held - amount : 0)) {
         if (layer.moveId == moveId && layer.received > 0)
             cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
     }
     if (cents == 0)
         return {};
+    QHash<qint64, Drawn> without;
+    if (held)
+        walkLayers(db, item.id, QDate(), documentId, nullptr, nullptr, &without, 0, moveId, *held);
     QList<Taken> parts;
     qint64 quantity = 0;
     qint64 order = 0;
@@ -566,7 +575,9 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
     }
     qint64 rest = cents;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        parts[i].cents = i + 1 < parts.size() ? mulDivRound(cents, parts[i].quantity, quantity) : rest;
+        parts[i].cents = held ? with.value(parts[i].documentId).value - without.value(parts[i].documentId).value
+            : i + 1 < parts.size() ? mulDivRound(cents, parts[i].quantity, quantity)
+                                   : rest;
         rest -= parts[i].cents;
     }
     return sharesOf(db, item, parts, refusal);
@@ -576,10 +587,10 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
 // brought that back. Of goods valued lot by lot the lot is the pool. A change of the day `after` comes after its
 // moves up to `movesBefore`.
-QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                               QString *refusal, qint64 documentId, const QString &after = {},
-                               qint64 pool = 0, qint64 movesBefore = std::numeric_limits<qint64>::max(),
-                               const QDate &until = {})
+// The parts by issue document; without the moves of `ignored`.
+QHash<qint64, Taken> averageTaken(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
+                                  qint64 documentId, const QString &after, qint64 pool, qint64 movesBefore,
+                                  const QDate &until, qint64 ignored = 0)
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
@@ -594,10 +605,12 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns()
                 + QStringLiteral(", m.move_date FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
                                  "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) AND "
-                                 "(m.document_id IS NULL OR m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND ")
+                                 "(m.document_id IS NULL OR m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND "
+                                 "m.document_id IS NOT ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
             // Goods of no lot (given back by a note of an older file) are a pool of their own.
-            {item.id, lot, lot, byLot && lot == 0 && moveId > 0, documentId, docstatus::Posted, lastDay(until)},
+            {item.id, lot, lot, byLot && lot == 0 && moveId > 0, documentId, docstatus::Posted, lastDay(until),
+             ignored},
             [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
@@ -631,19 +644,77 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                 }
                 held += qty;
             });
-    return sharesOf(db, item, byDocument.values(), refusal, until);
+    return byDocument;
+}
+
+QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
+                               QString *refusal, qint64 documentId, const QString &after = {},
+                               qint64 pool = 0, qint64 movesBefore = std::numeric_limits<qint64>::max(),
+                               const QDate &until = {})
+{
+    return sharesOf(db, item,
+                    averageTaken(db, item, moveId, amount, documentId, after, pool, movesBefore, until).values(),
+                    refusal, until);
 }
 
 } // namespace
 
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal, qint64 documentId)
+                            QString *refusal, qint64 documentId, std::optional<qint64> held)
 {
     if (amount == 0)
         return {};
     return item.valuation == stockvaluation::Fifo
-        ? fifoShares(db, item, moveId, amount, refusal, documentId)
+        ? fifoShares(db, item, moveId, amount, refusal, documentId, held)
         : averageShares(db, item, moveId, amount, refusal, documentId);
+}
+
+qint64 averageTakenBy(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, qint64 issueId,
+                      qint64 ignored)
+{
+    return averageTaken(db, item, moveId, amount, 0, {}, 0, std::numeric_limits<qint64>::max(), {}, ignored)
+        .value(issueId)
+        .cents;
+}
+
+qint64 averageRetaken(const Database &db, const StockItem &item, qint64 reversedId, qint64 stornoId)
+{
+    // Its moves, the changes tied to them since and those the reversal made on the issue's moves.
+    qint64 held =
+        db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ?1 "
+                                 "AND item_id = ?2) + (SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
+                                 "WHERE a.item_id = ?2 AND a.document_id IS NOT ?3 AND (a.document_id = ?1 OR a.move_id "
+                                 "IN (SELECT id FROM stock_moves WHERE document_id = ?1 AND item_id = ?2)) AND "
+                                 "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
+                                 "a.document_id AND d.status = ?4)))"),
+                  {reversedId, item.id, stornoId, docstatus::Posted})
+            .toLongLong();
+    // Less, of each cost spread before the reversal and reversed after it, what the issue carried of it with its
+    // value and nothing booked: the cost's storno took it off the goods held, these among them.
+    const qint64 issueId =
+        db.scalar(QStringLiteral("SELECT ") + reversal::takenBack(QStringLiteral("?")), {reversedId}).toLongLong();
+    db.each(QStringLiteral("SELECT a.document_id, a.move_id, SUM(a.value_cents) FROM stock_adjustments a JOIN "
+                           "stock_moves m ON m.id = a.move_id JOIN documents k ON k.id = a.document_id WHERE "
+                           "a.item_id = ?1 AND a.kind = ?2 AND m.qty_milli > 0 AND COALESCE(m.document_id, 0) <> "
+                           "a.document_id AND k.status = ?3 AND k.storno_of IS NULL AND COALESCE(a.spread_id, "
+                           "a.document_id) < ?4 AND EXISTS (SELECT 1 FROM documents z WHERE z.storno_of = k.id AND "
+                           "z.status = ?3 AND z.id > ?4) GROUP BY 1, 2 ORDER BY 1, 2"),
+            {item.id, stockadjust::Landed, docstatus::Posted, reversedId}, [&](const SqlRow &q) {
+                const qint64 cost = q.integer(0);
+                if (q.integer(2) == 0)
+                    return;
+                held -= averageTakenBy(db, item, q.integer(1), q.integer(2), issueId, reversedId);
+                QStringList booked{QString::number(cost)};
+                for (const qint64 id : spreadDocuments(db, cost))
+                    booked << QString::number(id);
+                held -= db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
+                                                 "stock_moves m ON m.id = a.move_id WHERE a.item_id = ? AND a.kind = ? "
+                                                 "AND m.document_id = ? AND m.qty_milli < 0 AND a.document_id IN (%1)")
+                                      .arg(booked.join(QLatin1Char(','))),
+                                  {item.id, stockadjust::Landed, issueId})
+                           .toLongLong();
+            });
+    return held;
 }
 
 QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
@@ -756,7 +827,8 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
         // in their own layer first in, first out, and leaves with them when the note is reversed.
         QString why;
         const QList<SoldShare> parts =
-            item ? withReturns(db, *item, soldShares(db, *item, t.moveId, share, &why), &why) : QList<SoldShare>{};
+            item ? withReturns(db, *item, soldShares(db, *item, t.moveId, share, &why, 0, share), &why)
+                 : QList<SoldShare>{};
         if (!why.isEmpty())
             return why;
         // Lot by lot, a part is the lot of the move that carries it: a note's goods may have come back to another.
@@ -861,6 +933,44 @@ QString spreadAsCost(const Database &db, const QString &user, qint64 amount, con
         return QStringLiteral("Разходите по %1 не са разпределени върху стоки.").arg(cost);
     return spreadOnTargets(db, user, amount, carrier, targets, QStringLiteral("%1 към %2").arg(carrier.reference(), cost),
                            QStringLiteral("%1 към изписаното по %2").arg(carrier.reference(), cost));
+}
+
+namespace {
+
+// The documents whose moves carry the goods a sale or issue (the parameter `issue`) took out and gave back: itself,
+// its reversals and notes, and their stornos, posted (the parameter `posted`).
+QString issueDocuments(const QString &issue, const QString &posted)
+{
+    return QStringLiteral("SELECT %1 UNION ALL SELECT g.id FROM documents g WHERE (g.storno_of = %1 OR g.related_doc_id "
+                          "= %1) AND g.status = %2 UNION ALL SELECT s.id FROM documents s JOIN documents g ON g.id = "
+                          "s.storno_of WHERE (g.storno_of = %1 OR g.related_doc_id = %1) AND s.status = %2")
+        .arg(issue, posted);
+}
+
+} // namespace
+
+qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot)
+{
+    // The moves, each with the changes of value tied to it.
+    return -db
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?1 AND "
+                                       "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
+                                       "a.document_id AND d.status = ?2)))), 0) FROM stock_moves m WHERE m.item_id = ?3 "
+                                       "AND (?5 < 0 OR COALESCE(m.lot_id, 0) = ?5) AND m.document_id IN (")
+                            + issueDocuments(QStringLiteral("?4"), QStringLiteral("?2")) + QLatin1Char(')'),
+                        {stockadjust::Landed, docstatus::Posted, itemId, documentId, lot})
+                .toLongLong();
+}
+
+qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot)
+{
+    return -db
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = ?3 "
+                                       "AND (?4 < 0 OR COALESCE(m.lot_id, 0) = ?4) AND m.document_id IN (")
+                            + issueDocuments(QStringLiteral("?1"), QStringLiteral("?2")) + QLatin1Char(')'),
+                        {documentId, docstatus::Posted, itemId, lot})
+                .toLongLong();
 }
 
 } // namespace tuvel

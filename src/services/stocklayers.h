@@ -87,9 +87,21 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
 // lot by lot) the part each later issue took of the quantity then held, of what the amount would still have had
 // then: for one receipt alone the amount times the quantity issued over the quantity received. The rest stays with
 // the goods held. The part of an issue that tells no account (no document, or one reversed since) goes to the latest
-// that does; `refusal` is set when none does. The moves of `documentId`, a document being posted, count too.
+// that does; `refusal` is set when none does. The moves of `documentId`, a document being posted, count too. First in,
+// first out, with `held`, the part of the amount the receipt's changes of value now hold: each issue then takes what
+// it carried with the goods, rounded as they left, so that the parts and the layers agree.
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal, qint64 documentId = 0);
+                            QString *refusal, qint64 documentId = 0, std::optional<qint64> held = std::nullopt);
+
+// By the average, the part of an amount added to the receipt that the issue took out with its goods, as if the
+// document `ignored` (a reversal of it) had not been made.
+qint64 averageTakenBy(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, qint64 issueId,
+                      qint64 ignored);
+
+// By the average, the value the goods a whole reversal brought back hold when its storno (`stornoId`, being written)
+// takes them out again: what the reversal brought them back at, with the changes tied to its moves since, less the
+// parts of costs spread before it and reversed since that the issue carried with its value.
+qint64 averageRetaken(const Database &db, const StockItem &item, qint64 reversedId, qint64 stornoId);
 
 // The shares with those of the goods credit notes of lines gave back of the issues that take one: they came back at
 // the value their issue took out, without the share, so each takes back of it what it gave back of the issue's goods,

@@ -399,7 +399,7 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
         const qint64 itemId = q.value(0).toLongLong();
         const qint64 lot = q.value(3).toLongLong();
         const qint64 received = q.value(4).toLongLong();
-        const qint64 value = q.value(5).toLongLong();
+        qint64 value = q.value(5).toLongLong();
         QList<qint64> drawing;
         if (q.value(2).toBool()) {
             // What the book holds beyond the layers, before the storno and after it.
@@ -422,6 +422,18 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
                     drawing << issue;
             }
         } else {
+            // A whole reversal brought its goods back with the parts of later changes it took back on the issue's
+            // moves, less what the stornos of those changes took off them since on its own.
+            value += db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
+                                              "stock_moves o ON o.id = a.move_id JOIN documents s ON s.id = ?1 WHERE "
+                                              "s.storno_of IS NOT NULL AND a.item_id = ?2 AND (?3 = 0 OR "
+                                              "COALESCE(o.lot_id, 0) = ?4) AND a.document_id IS NOT ?5 AND "
+                                              "((a.document_id = ?1 AND o.document_id IS NOT ?1) OR (o.document_id = ?1 "
+                                              "AND a.document_id IS NOT ?1)) AND (a.document_id IS NULL OR EXISTS "
+                                              "(SELECT 1 FROM documents d WHERE d.id = a.document_id AND d.status = "
+                                              "?6))"),
+                               {sourceId, itemId, q.value(8).toBool(), lot, newId, docstatus::Posted})
+                         .toLongLong();
             // Goods taken back at the price they were left at: what stays keeps its unit value, whatever the issues
             // since drew on.
             const qint64 heldBefore = stock.onHand(itemId, last, 0, lot);

@@ -650,31 +650,45 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
                     {share.issueMoveId, stornoId}, [&](const SqlRow &q) { parts.append({*item, q.integer(0), share}); });
         }
     }
-    // First in, first out the moves take out what the layers hold of those goods, a change of value shared on the
-    // layers since (a write-down) with it: what the storno would book on the item beyond that goes back to the
-    // issue's account, on its last move.
-    QList<qint64> fifoItems;
-    db.each(QStringLiteral("SELECT DISTINCT m.item_id FROM stock_moves m JOIN stock_items i ON i.id = m.item_id WHERE "
-                           "m.document_id = ?1 AND m.qty_milli < 0 AND i.valuation = ?2 AND ")
+    // The moves take out what the goods that came back hold: first in, first out, what the layers hold of them, a
+    // change of value shared on the layers since (a write-down) with it; by the average, averageRetaken and the parts
+    // above. What the storno would book on the item beyond that goes back to the issue's account, on its last move.
+    QList<std::pair<qint64, bool>> retakenItems; // item, first in, first out
+    db.each(QStringLiteral("SELECT DISTINCT m.item_id, i.valuation = ?2 FROM stock_moves m JOIN stock_items i ON i.id = "
+                           "m.item_id WHERE m.document_id = ?1 AND m.qty_milli < 0 AND i.valuation IN (?2, ?4) AND ")
                 + reversal::takenBack(QStringLiteral("?3")) + QStringLiteral(" IS NOT NULL ORDER BY 1"),
-            {stornoId, stockvaluation::Fifo, reversedId}, [&](const SqlRow &q) { fifoItems << q.integer(0); });
+            {stornoId, stockvaluation::Fifo, reversedId, stockvaluation::Average},
+            [&](const SqlRow &q) { retakenItems.append({q.integer(0), q.integer(1) != 0}); });
     const QDate last(9999, 12, 31);
-    for (const qint64 itemId : std::as_const(fifoItems)) {
+    for (const auto &[itemId, fifo] : std::as_const(retakenItems)) {
         const std::optional<StockItem> item = stock.item(itemId);
-        const QHash<qint64, qint64> values = retakenValues(db, itemId, stornoId);
-        const qint64 moves =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ? AND item_id = ?"),
-                      {stornoId, itemId})
-                .toLongLong();
-        // Only when each of its moves found all it takes where the goods came back to.
-        if (!item || values.isEmpty() || values.size() != moves)
+        if (!item)
             continue;
         qint64 beyond = stock.bookValue(itemId, last, 0, stornoId) - stock.bookValue(itemId, last, 0);
-        for (const qint64 value : values)
-            beyond += value;
-        for (const SoldPart &p : std::as_const(parts)) {
-            if (p.item.id == itemId)
-                beyond -= p.share.cents;
+        qint64 moveId = 0;
+        if (fifo) {
+            const QHash<qint64, qint64> values = retakenValues(db, itemId, stornoId);
+            const qint64 moves =
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ? AND item_id = ?"),
+                          {stornoId, itemId})
+                    .toLongLong();
+            // Only when each of its moves found all it takes where the goods came back to.
+            if (values.isEmpty() || values.size() != moves)
+                continue;
+            for (const qint64 value : values)
+                beyond += value;
+            for (const SoldPart &p : std::as_const(parts)) {
+                if (p.item.id == itemId)
+                    beyond -= p.share.cents;
+            }
+            const QList<qint64> ids = values.keys();
+            moveId = *std::max_element(ids.cbegin(), ids.cend());
+        } else {
+            beyond += averageRetaken(db, *item, reversedId, stornoId);
+            moveId = db.scalar(QStringLiteral("SELECT MAX(id) FROM stock_moves WHERE document_id = ? AND item_id = ? AND "
+                                              "qty_milli < 0"),
+                               {stornoId, itemId})
+                         .toLongLong();
         }
         if (beyond == 0)
             continue;
@@ -683,8 +697,6 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
             *item);
         if (account.isEmpty())
             return QStringLiteral("Част от стойността на изписаното не показва сметката, към която да отиде.");
-        const QList<qint64> ids = values.keys();
-        const qint64 moveId = *std::max_element(ids.cbegin(), ids.cend());
         const qint64 lot =
             db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId}).toLongLong();
         parts.append({*item, lot, SoldShare{beyond, moveId, account}});
@@ -883,7 +895,8 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         for (const Share &s : std::as_const(shares)) {
             if (s.itemId != itemId || s.lotId != lotId)
                 continue;
-            issued << soldShares(db, *item, s.moveId, s.cents, &why);
+            // The reversal's counter-changes, written, take the shares off the receipts again.
+            issued << soldShares(db, *item, s.moveId, s.cents, &why, 0, reversalId > 0 ? 0 : s.cents);
             if (!why.isEmpty())
                 return why;
         }
@@ -957,44 +970,6 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     if (reversalId <= 0)
         return {};
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
-}
-
-namespace {
-
-// The documents whose moves carry the goods a sale or issue (the parameter `issue`) took out and gave back: itself,
-// its reversals and notes, and their stornos, posted (the parameter `posted`).
-QString issueDocuments(const QString &issue, const QString &posted)
-{
-    return QStringLiteral("SELECT %1 UNION ALL SELECT g.id FROM documents g WHERE (g.storno_of = %1 OR g.related_doc_id "
-                          "= %1) AND g.status = %2 UNION ALL SELECT s.id FROM documents s JOIN documents g ON g.id = "
-                          "s.storno_of WHERE (g.storno_of = %1 OR g.related_doc_id = %1) AND s.status = %2")
-        .arg(issue, posted);
-}
-
-} // namespace
-
-qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot)
-{
-    // The moves, each with the changes of value tied to it.
-    return -db
-                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
-                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?1 AND "
-                                       "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
-                                       "a.document_id AND d.status = ?2)))), 0) FROM stock_moves m WHERE m.item_id = ?3 "
-                                       "AND (?5 < 0 OR COALESCE(m.lot_id, 0) = ?5) AND m.document_id IN (")
-                            + issueDocuments(QStringLiteral("?4"), QStringLiteral("?2")) + QLatin1Char(')'),
-                        {stockadjust::Landed, docstatus::Posted, itemId, documentId, lot})
-                .toLongLong();
-}
-
-qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot)
-{
-    return -db
-                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = ?3 "
-                                       "AND (?4 < 0 OR COALESCE(m.lot_id, 0) = ?4) AND m.document_id IN (")
-                            + issueDocuments(QStringLiteral("?1"), QStringLiteral("?2")) + QLatin1Char(')'),
-                        {documentId, docstatus::Posted, itemId, lot})
-                .toLongLong();
 }
 
 } // namespace tuvel

@@ -304,6 +304,35 @@ void TestCostReversals::sequences_data()
             "spread X T D = 63000 63000 42000; lines N S 2 = 84000 84000 21000; sell S3 5 = 31500 31500 73500; ");
         row("freight, a note of lines, more sold, the freight's storno, the note's storno",
             resold + "storno T = 30000 30000 70000; storno N = 10000 10000 90000");
+        // 10 × 100,00, 4 sold, freight of 50,00 after them (20,00 of it to their cost); the whole note brings the 4
+        // back at 420,00. The freight's storno leaves all 10 at 100,00, so the note's storno sends the 4 out at
+        // 400,00: 6 held at 600,00. With 3 sold at 105,00 after the note, the freight's storno takes 15,00 back off
+        // their cost: 7 held at 700,00, then 3 at 300,00 and 700,00 sold. 7 × 100,00, 3 sold and 10,00 of freight
+        // (4,29 to them): the 3 go out again at 300,00. The freight spread before the sale: the same as the first.
+        const QString sold4 = QStringLiteral("buy D 10 100,00 = 100000 100000 0; sell S 4 = 60000 60000 40000; "
+                                             "freight T 50,00 = 65000 60000 40000; spread X T D = 63000 63000 42000; "
+                                             "credit C S = 105000 105000 0; ");
+        row("part sold, freight, a whole note, the freight's storno, the note's storno",
+            sold4 + "storno T = 100000 100000 0; storno C = 60000 60000 40000");
+        row("part sold, freight, a whole note, more sold, the freight's storno, the note's storno",
+            sold4 + "sell S2 3 = 73500 73500 31500; storno T = 70000 70000 30000; storno C = 30000 30000 70000");
+        row("7 bought, part sold, freight, a whole note, the freight's storno, the note's storno",
+            "buy D 7 100,00 = 70000 70000 0; sell S 3 = 40000 40000 30000; freight T 10,00 = 41000 40000 30000; "
+            "spread X T D = 40571 40571 30429; credit C S = 71000 71000 0; storno T = 70000 70000 0; "
+            "storno C = 40000 40000 30000");
+        row("freight, part sold, a whole note, the freight's storno, the note's storno",
+            "buy D 10 100,00 = 100000 100000 0; freight T 50,00 = 105000 100000 0; spread X T D = 105000 105000 0; "
+            "sell S 4 = 63000 63000 42000; credit C S = 105000 105000 0; storno T = 100000 100000 0; "
+            "storno C = 60000 60000 40000");
+        // The note's storno after 3 sold at 105,00, the average of the 10 it left: the 4 go out at the 420,00 the
+        // note brought back, 3 held at 315,00, 735,00 sold; the freight's storno then leaves 3 at 300,00.
+        row("part sold, freight, a whole note, more sold, the note's storno, the freight's storno",
+            sold4 + "sell S2 3 = 73500 73500 31500; storno C = 31500 31500 73500; storno T = 30000 30000 70000");
+        // 7 × 100,00, 3 sold, 10,00 of freight (4,29 to them, 405,71 on the 4 held), 2 sold after it at 202,86
+        // (2,86 of freight): the storno takes 4,29 + 2,86 off the cost, 2,85 off the 2 held, 200,00.
+        row("7 bought, part sold, freight, more sold",
+            "buy D 7 100,00 = 70000 70000 0; sell S 3 = 40000 40000 30000; freight T 10,00 = 41000 40000 30000; "
+            "spread X T D = 40571 40571 30429; sell S2 2 = 20285 20285 50715; storno T = 20000 20000 50000");
         // First in, first out, 10 × 2,00 and 10 × 4,00 on one invoice; 12 sold (28,00); freight of 12,00 spread by
         // value, 4,00 and 8,00, the 12 sold take 4,00 + 1,60 = 5,60 of it; a note gives 2 back at 2/12 × 33,60 =
         // 5,60; 5 sold at 4,80 (24,00). The storno: 3 held at 4,00 and the 2 given back at 2/12 × 28,00 = 4,67.
