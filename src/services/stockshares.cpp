@@ -54,15 +54,16 @@ std::optional<ProductionOrder> orderOfIssue(const Database &db, qint64 moveId)
 
 // The quantity of the item that reversals and credit notes posted before the other document have given back of
 // what the document took out, less what the stornos of those posted before it took out again.
-qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qint64 otherId)
+qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qint64 otherId, qint64 lot)
 {
     return db
         .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
-                               "m.document_id WHERE m.item_id = ?1 AND r.status = ?2 AND r.id < ?4 AND "
+                               "m.document_id WHERE m.item_id = ?1 AND r.status = ?2 AND r.id < ?4 AND (?5 < 0 OR "
+                               "COALESCE(m.lot_id, 0) = ?5) AND "
                                "((m.qty_milli > 0 AND (r.storno_of = ?3 OR r.related_doc_id = ?3)) OR (m.qty_milli < 0 "
                                "AND r.storno_of IN (SELECT g.id FROM documents g WHERE g.storno_of = ?3 OR "
                                "g.related_doc_id = ?3)))"),
-                {itemId, docstatus::Posted, documentId, otherId})
+                {itemId, docstatus::Posted, documentId, otherId, lot})
         .toLongLong();
 }
 
@@ -82,24 +83,26 @@ QList<Staying> stayingParts(const Database &db, qint64 sourceId)
         qint64 itemId;
         qint64 cents;
         qint64 documentId; // of the issue
+        qint64 lot;        // lot by lot, the lot; else -1
     };
     QList<Own> own;
-    // By issue and item, shared out once: what one issue took of several receipts is one part.
-    db.each(QStringLiteral("SELECT a.item_id, SUM(a.value_cents), m.document_id FROM stock_adjustments a JOIN "
-                           "stock_moves m ON m.id = a.move_id WHERE a.document_id = ? AND a.kind = ? AND "
-                           "m.qty_milli < 0 AND m.document_id IS NOT NULL AND m.document_id <> ? GROUP BY 1, 3 "
-                           "ORDER BY MIN(a.id)"),
-            {sourceId, stockadjust::Landed, sourceId},
-            [&](const SqlRow &q) { own.append({q.integer(0), q.integer(1), q.integer(2)}); });
+    // By issue and item, shared out once: what one issue took of several receipts is one part; lot by lot, by lot.
+    db.each(QStringLiteral("SELECT a.item_id, SUM(a.value_cents), m.document_id, CASE WHEN i.valuation = ? AND "
+                           "i.tracking <> '' THEN COALESCE(m.lot_id, 0) ELSE -1 END FROM stock_adjustments a JOIN "
+                           "stock_moves m ON m.id = a.move_id JOIN stock_items i ON i.id = a.item_id WHERE "
+                           "a.document_id = ? AND a.kind = ? AND m.qty_milli < 0 AND m.document_id IS NOT NULL AND "
+                           "m.document_id <> ? GROUP BY 1, 3, 4 ORDER BY MIN(a.id)"),
+            {stockvaluation::Specific, sourceId, stockadjust::Landed, sourceId},
+            [&](const SqlRow &q) { own.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)}); });
     const StockService stock{db, QString()};
     QList<Staying> staying;
     for (const Own &p : std::as_const(own)) {
         const qint64 issued =
             -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
-                                      "item_id = ? AND qty_milli < 0"),
-                       {p.documentId, p.itemId})
+                                      "item_id = ? AND qty_milli < 0 AND (?3 < 0 OR COALESCE(lot_id, 0) = ?3)"),
+                       {p.documentId, p.itemId, p.lot})
                  .toLongLong();
-        const qint64 out = issued - givenBackBefore(db, p.documentId, p.itemId, sourceId);
+        const qint64 out = issued - givenBackBefore(db, p.documentId, p.itemId, sourceId, p.lot);
         const std::optional<StockItem> item = stock.item(p.itemId);
         const QString account = item ? costAccountOf(db, p.documentId, *item) : QString();
         if (out <= 0 || account.isEmpty())
@@ -109,9 +112,10 @@ QList<Staying> stayingParts(const Database &db, qint64 sourceId)
         // By those that stand: what a reversal and its storno did since, the goods back and out again, is undone.
         db.each(QStringLiteral("SELECT m.id, COALESCE(m.lot_id, 0), m.qty_milli FROM stock_moves m JOIN documents r "
                                "ON r.id = m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? AND ")
+                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? AND (?6 < 0 OR "
+                               "COALESCE(m.lot_id, 0) = ?6) AND ")
                     + reversal::notReversed(QStringLiteral("r.id")) + QStringLiteral(" ORDER BY m.id"),
-                {p.itemId, docstatus::Posted, p.documentId, p.documentId, sourceId}, [&](const SqlRow &q) {
+                {p.itemId, docstatus::Posted, p.documentId, p.documentId, sourceId, p.lot}, [&](const SqlRow &q) {
                     given = std::min(given + q.integer(2), out);
                     const qint64 back = mulDivRound(p.cents, given, out) - taken;
                     taken += back;

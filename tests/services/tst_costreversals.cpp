@@ -437,7 +437,8 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<int>("dearer");   // L2's value: 40,00, or 80,00
     QTest::addColumn<QString>("note"); // the note of lines: "before" or "after" the freight, "last" after the sale,
-                                       // "older" before it with its goods given no lot
+                                       // "older" before it with its goods given no lot; "whole": the sale credited
+                                       // whole after the freight
     QTest::addColumn<int>("back");     // units it gives back
     QTest::addColumn<int>("first");    // units of the first sale and of the second
     QTest::addColumn<int>("second");
@@ -486,6 +487,10 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
            "1/1000 2/4000 5000 9000");
     dearer("a sale of both lots, a note of both lots before the freight, another sale", "before", 2, 2,
            "0/0 3/6428 6428 8572", "0/0 3/6000 6000 8000");
+    // The sale of 7 credited whole after the freight: it brings L1's 6 back with their 4,29 and L2's unit with its
+    // 1,43; the freight's storno leaves each lot at what it cost.
+    dearer("a sale of both lots credited whole after the freight", "whole", 7, 0, "6/6429 4/8571 15000 0",
+           "6/6000 4/8000 14000 0");
     QTest::newRow("specific, L2 dearer: a note of lines of an older build, its goods without a lot")
         << QStringLiteral("specific") << 8000 << QStringLiteral("older") << 1 << 3 << 0
         << QStringLiteral("3/3214 4/8571 12857 2143") << QStringLiteral("3/3000 4/8000 12000 2000");
@@ -545,6 +550,8 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QVERIFY(check(wh.spreadCosts(freight.id, bought.id, false)));
     if (note == QLatin1String("after"))
         QVERIFY(check(giveBack(Day.addDays(3))));
+    if (note == QLatin1String("whole"))
+        QVERIFY(check(s.documents().creditNote(sale.id, Day.addDays(3), QStringLiteral("Грешно издадена фактура"))));
     if (second > 0)
         QVERIFY(check(sell(second, Day.addDays(4))));
     if (note == QLatin1String("last"))
