@@ -322,18 +322,19 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
     });
 }
 
-QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString &entity, qint64 entityId) const
+QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString &entity, qint64 entityId,
+                                                                   const QSet<qint64> &keptLive) const
 {
     QList<std::pair<qint64, QString>> named;
     QList<qint64> kept;
     // A file linked to anything else as well is that thing's too, a document's evidence kept by law: it stays
-    // whole and only leaves the card.
+    // whole and only leaves the card; so does one that the company still keeps live.
     db_.each(QStringLiteral("SELECT a.id, a.file_name, EXISTS (SELECT 1 FROM attachment_links o WHERE "
                             "o.attachment_id = a.id AND (o.entity <> ?1 OR o.entity_id <> ?2)) FROM attachments a "
                             "WHERE a.id IN (SELECT l.attachment_id FROM attachment_links l WHERE l.entity = ?1 AND "
                             "l.entity_id = ?2) ORDER BY a.id"),
              {entity, entityId}, [&](const SqlRow &r) {
-                 if (r.integer(2) != 0)
+                 if (r.integer(2) != 0 || keptLive.contains(r.integer(0)))
                      kept.append(r.integer(0));
                  else
                      named.append({r.integer(0), r.text(1)});
@@ -351,6 +352,22 @@ QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString
         audit::dropPending(db_, QStringLiteral("attachments"), id);
     }
     return named;
+}
+
+QSet<qint64> AttachmentService::keptLiveIn(const Database &company, const QString &entity, qint64 entityId) const
+{
+    QSet<qint64> live;
+    db_.each(QStringLiteral("SELECT a.id, a.sha256, a.added_at FROM attachments a WHERE a.id IN (SELECT l.attachment_id "
+                            "FROM attachment_links l WHERE l.entity = ? AND l.entity_id = ?)"),
+             {entity, entityId}, [&](const SqlRow &r) {
+                 if (company
+                         .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE id = ? AND sha256 = ? "
+                                                "AND added_at = ? AND destroyed_at IS NULL)"),
+                                 {r.integer(0), r.text(1), r.text(2)})
+                         .toBool())
+                     live.insert(r.integer(0));
+             });
+    return live;
 }
 
 std::optional<Attachment> AttachmentService::keptFromErasure(const QString &entity, qint64 entityId,

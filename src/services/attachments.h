@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -117,8 +118,14 @@ public:
     // else, its older versions too, is marked destroyed (one destroyed before keeps its day), and its name and note
     // are overwritten (`erasedFileName`); one linked to anything else as well is only unlinked from the thing and
     // stays whole. Joins the caller's erasure, which writes the record; the contents leave the store with
-    // `removeLeftovers` once it is committed. The destroyed records' ids with the names they had.
-    QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId) const;
+    // `removeLeftovers` once it is committed. A record of `keptLive`, one that the company file an erasure is
+    // carried from still holds live, is only unlinked too, whatever else it is linked to here. The destroyed records' ids with the
+    // names they had.
+    QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId,
+                                                    const QSet<qint64> &keptLive = {}) const;
+    // The records linked to the thing here that the company file `company` still holds live: the same record (its id,
+    // content and time of adding), not destroyed there. Throws DbError.
+    QSet<qint64> keptLiveIn(const Database &company, const QString &entity, qint64 entityId) const;
     // Of the files that `eraseAttached` would destroy, the one whose keeping period runs on the day and ends last;
     // none when no such file's period runs. An erasure waits for it: the law keeps the file until then.
     std::optional<Attachment> keptFromErasure(const QString &entity, qint64 entityId, const QDate &day) const;

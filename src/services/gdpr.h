@@ -127,8 +127,9 @@ struct GdprService {
     static bool truncateLog(const Database &db, int waitMs);
     // The erasures that the company file `company` keeps and this file (a backup's copy being restored over it)
     // lacks, made here too: a person this file holds as the same one (the same id and first change in the trail)
-    // is erased with the files of its card, whose contents leave this file's store, and every erasure is kept here
-    // for a later restore to take along, with one record. The persons erased here ("контрагент № 2") are appended
+    // is erased with the files of its card, whose contents leave this file's store (a file `company` still holds
+    // live, the same record, only leaves the card), and every erasure is kept here for a later restore to take
+    // along, with one record. The persons erased here ("контрагент № 2") are appended
     // to *erased. The records of the files prepared for persons this file holds as the same come along first, so
     // that their later erasure here removes those files too. The log of this file is left to the caller, or, for the
     // open company file, to `emptyLog`: the erasures made here wait for it as an erasure's own do.

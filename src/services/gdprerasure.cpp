@@ -529,11 +529,11 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
 }
 
 // Overwrites one person's data in the file while its row in `erasing` stands: the row and the rows that copy it,
-// the files of the person's card (added to `files` with the names they had), the person's values in the trail, in
-// the texts of the books tied to the person and in the movements kept of bank statements. The first change of the
-// row comes back.
+// the files of the person's card (added to `files` with the names they had; those of `keptLive` only leave the
+// card), the person's values in the trail, in the texts of the books tied to the person and in the movements kept
+// of bank statements. The first change of the row comes back.
 TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id,
-                          QList<std::pair<qint64, QString>> &files)
+                          QList<std::pair<qint64, QString>> &files, const QSet<qint64> &keptLive = {})
 {
     const QString name = kind.name.arg(id);
     TrailRow person{kind.table, QString::number(id), kind.fields, {}};
@@ -553,7 +553,8 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
     const TrailMark origin = firstChange(db, kind.table, id);
     QList<TrailRow> rows{person};
     if (!kind.cardEntity.isEmpty()) {
-        for (const auto &[fileId, fileName] : AttachmentService(db, user).eraseAttached(kind.cardEntity, id)) {
+        const AttachmentService attachments(db, user);
+        for (const auto &[fileId, fileName] : attachments.eraseAttached(kind.cardEntity, id, keptLive)) {
             files.append({fileId, fileName});
             const QString erasedName = AttachmentService::erasedFileName(fileId);
             rows.append(TrailRow{QStringLiteral("attachments"), QString::number(fileId),
@@ -773,14 +774,19 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     QList<Erasure> missing;
     QHash<QString, QString> made;
     QList<PreparedRecord> records;
+    QSet<qint64> keptLive;
     try {
         const QList<Erasure> known = erasuresOf(db);
         for (const Erasure &e : erasuresOf(company)) {
             if (std::none_of(known.cbegin(), known.cend(), [&](const Erasure &k) { return k.same(e); }))
                 missing << e;
         }
-        for (const Erasure &e : std::as_const(missing))
+        for (const Erasure &e : std::as_const(missing)) {
             made.insert(e.kind + QLatin1Char('-') + QString::number(e.id), erasureMade(company, e));
+            // The files the erasure there kept whole as another thing's evidence only leave the card here.
+            if (const ErasedKind *kind = erasedKind(e.kind); kind && !kind->cardEntity.isEmpty())
+                keptLive += AttachmentService(db, user).keptLiveIn(company, kind->cardEntity, e.id);
+        }
     } catch (const DbError &e) {
         return fail(e.message);
     }
@@ -819,7 +825,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             if (holds) {
                 const QString reference = e.kind + QLatin1Char('-') + QString::number(e.id);
                 db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
-                overwritePerson(db, user, *kind, e.id, files);
+                overwritePerson(db, user, *kind, e.id, files, keptLive);
                 db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
                 prepared << takePreparedFiles(db, reference);
                 again << personLabel(*kind, e.id);

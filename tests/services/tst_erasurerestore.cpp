@@ -175,6 +175,8 @@ private slots:
     void killedRestoreKeepsIt_data();
     void killedRestoreKeepsIt();
     void erasureBesideTheRestoreStopsIt();
+    void carriedErasureKeepsTheCompanysLiveFile_data();
+    void carriedErasureKeepsTheCompanysLiveFile();
     void openedArchiveKeepsTheErasure_data();
     void openedArchiveKeepsTheErasure();
     void restoreKeepsPreparedFiles_data();
@@ -311,6 +313,84 @@ void TestErasureRestore::erasureBesideTheRestoreStopsIt()
     QCOMPARE(e.registry.backups(e.path).size(), 1);
     const auto db = Database::openReadOnly(e.path);
     QVERIFY(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {e.partner}).toBool());
+}
+
+enum class ContractLink { OnlyCard, AfterBackup, BeforeBackup };
+Q_DECLARE_METATYPE(ContractLink)
+
+void TestErasureRestore::carriedErasureKeepsTheCompanysLiveFile_data()
+{
+    QTest::addColumn<ContractLink>("link"); // when her contract was linked to her invoice too
+    QTest::addColumn<bool>("openedCopy");   // the backup opened as an older copy of the company file in its folder
+    QTest::addColumn<bool>("stands");       // the contract stands in the copy after the erasure comes in
+    QTest::newRow("restored, only on the card") << ContractLink::OnlyCard << false << false;
+    QTest::newRow("restored, linked after the backup") << ContractLink::AfterBackup << false << true;
+    QTest::newRow("restored, linked before the backup") << ContractLink::BeforeBackup << false << true;
+    QTest::newRow("older copy opened, only on the card") << ContractLink::OnlyCard << true << false;
+    QTest::newRow("older copy opened, linked after the backup") << ContractLink::AfterBackup << true << true;
+}
+
+// Иванка's contract (file 1) of category „ДОГ“, kept 10 years: linked to her invoice as well, her erasure keeps it
+// live in the company, only off her card. A backup restored or opened beside the company takes the erasure with
+// the company's word on the file: one the company still holds live only leaves the card there; one the erasure
+// destroyed is destroyed there too, its record left on the card.
+void TestErasureRestore::carriedErasureKeepsTheCompanysLiveFile()
+{
+    QFETCH(ContractLink, link);
+    QFETCH(bool, openedCopy);
+    QFETCH(bool, stands);
+    Erased e(false);
+    {
+        const auto db = Database::open(e.path);
+        db->damageCheck().waitForFinished();
+        const AttachmentService files(*db, User);
+        if (link != ContractLink::OnlyCard) {
+            QVERIFY(files.saveCategory({QStringLiteral("ДОГ"), QStringLiteral("Договори"), 10, {}}, true).ok());
+            QVERIFY(files.update(1, {}, QStringLiteral("ДОГ"), QDate(2026, 3, 1)).ok());
+        }
+        if (link == ContractLink::BeforeBackup) {
+            QVERIFY(files.link(1, QStringLiteral("document"), e.invoice).ok());
+            QVERIFY(e.registry.autoBackup(*db, 10).ok());
+            e.backup = e.registry.backups(e.path).first().path;
+        }
+        if (link == ContractLink::AfterBackup)
+            QVERIFY(files.link(1, QStringLiteral("document"), e.invoice).ok());
+        QVERIFY(e.erase(*db));
+        const std::optional<Attachment> there = files.attachment(1);
+        QCOMPARE(there->destroyedAt.isValid(), !stands);
+    }
+    std::unique_ptr<Database> copy;
+    qint64 persons = 0;
+    if (openedCopy) {
+        const QString path = QFileInfo(e.path).dir().filePath(QStringLiteral("B.orx"));
+        QVERIFY(QFile::copy(e.backup, path));
+        QVERIFY(QFile::copy(AttachmentStore::pathFor(e.backup), AttachmentStore::pathFor(path)));
+        copy = Database::open(path);
+        copy->damageCheck().waitForFinished();
+        QStringList erased;
+        QCOMPARE(e.registry.carrySameCompanyErasures(*copy, path, User, &erased).error, QString());
+        persons = erased.size();
+    } else {
+        const OpResult restored = e.registry.restore(Database::open(e.path), User, e.backup);
+        QCOMPARE(restored.error, QString());
+        persons = restored.id;
+        copy = Database::open(e.path);
+    }
+    QCOMPARE(persons, 1);
+    QVERIFY(copy->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {e.partner}).toBool());
+    const AttachmentService files(*copy, User);
+    const std::optional<Attachment> contract = files.attachment(1);
+    QVERIFY(contract.has_value());
+    QCOMPARE(contract->fileName, stands ? QStringLiteral("Договор Иванка.txt") : QStringLiteral("Заличен файл 1"));
+    QCOMPARE(contract->destroyedAt.isValid(), !stands);
+    QCOMPARE(AttachmentStore(*copy).has(AttachmentStore::sha256(Contract)), stands);
+    QCOMPARE(files.content(1), stands ? std::optional<QByteArray>(Contract) : std::nullopt);
+    QCOMPARE(copy->scalar(QStringLiteral("SELECT COALESCE(group_concat(entity || ' ' || entity_id, ', '), '') FROM "
+                                         "attachment_links WHERE attachment_id = 1"))
+                 .toString(),
+             link == ContractLink::BeforeBackup ? QStringLiteral("document %1").arg(e.invoice)
+             : stands                           ? QString()
+                                                : QStringLiteral("partner %1").arg(e.partner));
 }
 
 void TestErasureRestore::openedArchiveKeepsTheErasure_data()
