@@ -113,7 +113,8 @@ struct GdprService {
     // documents tied to the person name it; the id of the result is the person's id. The erasure is kept
     // (`takeErasuresFrom`), and the log of the file is emptied of the values as `emptyLog` does, waiting a moment
     // for other readers; when they keep it, the answer says so and the log waits for a later `emptyLog`. An erasure
-    // that stands answers the person's id, with that remark, or one naming the files that stay, as its text; a
+    // that stands answers the person's id, with that remark, or one naming the files that stay (prepared ones, or
+    // the contents of her card's files that the store cannot give up until the next opening), as its text; a
     // refusal answers 0.
     OpResult erase(const QString &reference, const QDate &today) const;
     // Whether an erasure's values may still be in the log of the file: `emptyLog` has not yet emptied it since.

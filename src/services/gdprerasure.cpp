@@ -930,20 +930,31 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
     // What this run wrote of the person's files for a viewer goes at once.
     AttachmentService::removeViewedCopies(files);
     const QStringList left = removePreparedFiles(db, user, prepared);
-    const QString filesLeft = left.isEmpty() ? QString() : QStringLiteral("Личните данни на лицето са заличени. ")
-                                                             + preparedFilesLeft(left);
-    if (db.depth != 0)
-        return OpResult{erased.id, filesLeft};
+    // What the erasure leaves for later, told with it.
+    QStringList remarks;
     // The contents of the destroyed files leave the store; one that cannot goes at the next opening.
-    const OpResult removed = AttachmentService(db, user).removeLeftovers();
-    if (!removed.ok())
-        qWarning("Erased files stay in the store: %s", qUtf8Printable(removed.error));
+    if (db.depth == 0) {
+        const OpResult removed = AttachmentService(db, user).removeLeftovers();
+        if (!removed.ok() && !files.isEmpty()) {
+            QString remark = removed.error;
+            if (!remark.endsWith(QLatin1Char('.')))
+                remark += QLatin1Char('.');
+            remarks << remark + QStringLiteral(" То ще бъде изтрито при следващото отваряне на фирмата.");
+        } else if (!removed.ok()) {
+            qWarning("Destroyed files stay in the store: %s", qUtf8Printable(removed.error));
+        }
+    }
+    if (!left.isEmpty())
+        remarks << preparedFilesLeft(left);
+    const QString more = remarks.join(QLatin1Char(' '));
+    const QString done = more.isEmpty() ? QString() : QStringLiteral("Личните данни на лицето са заличени. ") + more;
+    if (db.depth != 0)
+        return OpResult{erased.id, done};
     // The log's earlier frames, and the pages of the file they replace, still hold the erased values after the
     // commit: the whole log goes into the file and is cut to nothing, now or once no other work reads the file.
     if (!emptyLog(LogWaitMs).ok())
-        return OpResult{erased.id, left.isEmpty() ? LogStillHolds : LogStillHolds + QLatin1Char(' ')
-                                                                          + preparedFilesLeft(left)};
-    return OpResult{erased.id, filesLeft};
+        return OpResult{erased.id, more.isEmpty() ? LogStillHolds : LogStillHolds + QLatin1Char(' ') + more};
+    return OpResult{erased.id, done};
 }
 
 namespace {

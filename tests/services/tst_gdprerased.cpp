@@ -2,6 +2,7 @@
 
 #include "core/payrollsets.h"
 #include "core/wholefile.h"
+#include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
@@ -134,6 +135,7 @@ private slots:
     void removalReadsTheBytesAgain();
     void fileThatStaysIsNamedOnce();
     void unreadableFileWaits();
+    void cardFilesLeftInTheStoreAreTold();
     void unreachableFolderWaits_data();
     void unreachableFolderWaits();
     void lettersForTwoGoOnce();
@@ -650,6 +652,43 @@ void TestGdprErased::unreadableFileWaits()
     QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
+}
+
+// The store beside the company file cannot be opened at his erasure (its header damaged): the erasure stands and
+// says that his card's file stays in the store until the next opening, which removes it once the store opens.
+void TestGdprErased::cardFilesLeftInTheStoreAreTold()
+{
+    ErasedPeople b;
+    const QByteArray bytes("Договор с Иван Петров Иванов, ЕГН 7501010010");
+    const AttachmentService files(b.d(), access::System);
+    const qint64 contract =
+        files.add(QStringLiteral("Договор Иван.txt"), bytes, QStringLiteral("partner"), b.partner, 0, {}).id;
+    QVERIFY(contract > 0);
+    QFile store(AttachmentStore::pathFor(b.path()));
+    QVERIFY(store.open(QIODevice::ReadWrite));
+    const QByteArray header = store.read(16);
+    QVERIFY(store.seek(0) && store.write(QByteArray(16, 'x')) == 16);
+    store.close();
+
+    QVERIFY(b.gdpr().setKeepYears(1).ok());
+    const OpResult r = b.gdpr().erase(QStringLiteral("partner-%1").arg(b.partner), QDate(2030, 1, 2));
+    QCOMPARE(r.id, b.partner);
+    QVERIFY2(r.error.startsWith(QStringLiteral("Личните данни на лицето са заличени. Съдържанието на унищожените "
+                                               "файлове не може да бъде изтрито от хранилището: хранилището не може да "
+                                               "бъде отворено (")),
+             qPrintable(r.error));
+    QVERIFY2(r.error.endsWith(QStringLiteral(". То ще бъде изтрито при следващото отваряне на фирмата.")),
+             qPrintable(r.error));
+    QVERIFY(!r.error.contains(QStringLiteral("Договор Иван")));
+    QVERIFY(files.attachment(contract)->destroyedAt.isValid());
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {b.partner}).toBool());
+
+    QVERIFY(store.open(QIODevice::ReadWrite) && store.write(header) == 16);
+    store.close();
+    QCOMPARE(files.removeLeftovers().id, 1);
+    QVERIFY(!AttachmentStore(b.d()).has(AttachmentStore::sha256(bytes)));
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QVERIFY(!store.readAll().contains(bytes));
 }
 
 enum class Keeping { ErasedNameTakenAgain, NotRecorded, NotRecordedReplaced };
