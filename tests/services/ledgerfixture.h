@@ -41,6 +41,33 @@ struct LedgerBooks : AdminBooks {
     }
     SettlementService settlements() const { return SettlementService{*db}; }
 
+    // A document's entry lines as posted, in their order.
+    struct PostedLine {
+        QString debit, credit;
+        qint64 cents;
+        qint64 partner;
+        QString note;
+    };
+    QList<PostedLine> postedLines(qint64 doc) const
+    {
+        QList<PostedLine> out;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, COALESCE(partner_id, 0), "
+                                              "COALESCE(note, '') FROM entries WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        while (q.next())
+            out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+                        q.value(4).toString()});
+        return out;
+    }
+    // A CSV statement of 20.03.2026: signed cents, counterparty, its IBAN and the details of each movement.
+    static QByteArray statementCsv(const QList<std::tuple<qint64, QString, QString, QString>> &rows)
+    {
+        QString text = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n");
+        for (const auto &[cents, name, iban, details] : rows)
+            text += QStringLiteral("20.03.2026;%1;%2;%3;%4\n").arg(Money{cents}.toPlainString(), name, iban, details);
+        return text.toUtf8();
+    }
+
     static EntryLine line(const QString &debit, const QString &credit, qint64 cents, qint64 partnerId = 0)
     {
         EntryLine l;

@@ -41,32 +41,6 @@ struct Bank : LedgerBooks {
 
     BankService service() const { return BankService{d(), Actor}; }
 
-    // A CSV statement of signed amounts (cents) with the given details and counterparties.
-    static QByteArray csv(const QList<std::tuple<qint64, QString, QString, QString>> &rows)
-    {
-        QString text = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n");
-        for (const auto &[cents, name, iban, details] : rows)
-            text += QStringLiteral("20.03.2026;%1;%2;%3;%4\n").arg(Money{cents}.toPlainString(), name, iban, details);
-        return text.toUtf8();
-    }
-
-    struct Line {
-        QString debit, credit;
-        qint64 cents;
-        qint64 partner;
-        QString note;
-    };
-    QList<Line> lines(qint64 doc) const
-    {
-        QList<Line> out;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, COALESCE(partner_id, 0), "
-                                              "COALESCE(note, '') FROM entries WHERE document_id = ? ORDER BY line_no"),
-                               {doc});
-        while (q.next())
-            out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
-                        q.value(4).toString()});
-        return out;
-    }
     // Settled cents per item key on the document.
     QMap<QString, qint64> settled(qint64 doc) const
     {
@@ -177,13 +151,13 @@ private slots:
                                      QStringLiteral("2026-02-10"), 10000);
         const qint64 i17 = b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("17"), QStringLiteral("2026-01-05"),
                                       QStringLiteral("2026-02-01"), 5000);
-        const QByteArray file = Bank::csv({{15000, QStringLiteral("Алфа"), AlfaIban, QStringLiteral("ф-ра 7")},
+        const QByteArray file = LedgerBooks::statementCsv({{15000, QStringLiteral("Алфа"), AlfaIban, QStringLiteral("ф-ра 7")},
                                            {6000, QString(), AlfaIban, QStringLiteral("ф-ра 17 и 7")},
                                            {-1250, QString(), QString(), QStringLiteral("поддръжка")},
                                            {-2000, QStringLiteral("Гама"), QString(), QStringLiteral("наем")}});
         const OpResult r = b.service().importStatement(file, QStringLiteral("march.csv"), 0);
         QCOMPARE(r.error, QString());
-        const auto lines = b.lines(r.id);
+        const auto lines = b.postedLines(r.id);
         QCOMPARE(lines.size(), 4);
         // 150.00 on 007 (100.00 open): settles it all, the 50.00 above stay Алфа's credit on it.
         QCOMPARE(lines[0].debit, QStringLiteral("503"));
@@ -217,11 +191,11 @@ private slots:
         Bank b;
         const qint64 lettered = b.openItem(b.beta, QStringLiteral("411"), QStringLiteral("Ф-12"),
                                            QStringLiteral("2026-01-10"), {}, 8000);
-        const QByteArray file = Bank::csv({{2000, QStringLiteral("БЕТА ад"), QString(), QStringLiteral("по Ф-123")},
+        const QByteArray file = LedgerBooks::statementCsv({{2000, QStringLiteral("БЕТА ад"), QString(), QStringLiteral("по Ф-123")},
                                            {3000, QStringLiteral("бета АД"), QString(), QStringLiteral("по Ф-12.")}});
         const OpResult r = b.service().importStatement(file, QStringLiteral("b.csv"), 0);
         QCOMPARE(r.error, QString());
-        const auto lines = b.lines(r.id);
+        const auto lines = b.postedLines(r.id);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].partner, b.beta);
         QCOMPARE(lines[0].note, QStringLiteral("Постъпление от Бета АД"));
@@ -236,7 +210,7 @@ private slots:
                                        {}, 10000);
         const qint64 usd = b.openItem(b.beta, QStringLiteral("411"), QStringLiteral("9"), QStringLiteral("2026-01-10"),
                                       {}, 10000, QStringLiteral("USD"), 11000);
-        const QByteArray file = Bank::csv({{6000, QString(), AlfaIban, QStringLiteral("ф-ра 7")},
+        const QByteArray file = LedgerBooks::statementCsv({{6000, QString(), AlfaIban, QStringLiteral("ф-ра 7")},
                                            {6000, QString(), AlfaIban, QStringLiteral("фактура №07")},
                                            {5000, QStringLiteral("Бета АД"), QString(), QStringLiteral("ф-ра 9")},
                                            {3000, QString(), QString(), QStringLiteral("ф-ра 70")},
@@ -246,7 +220,7 @@ private slots:
         const auto paid = b.settled(r.id);
         QCOMPARE(paid.value(itemKey(item)), 12000); // 60.00 + 60.00, the 20.00 above Алфа's credit
         QCOMPARE(paid.value(itemKey(usd)), 0);
-        const auto lines = b.lines(r.id);
+        const auto lines = b.postedLines(r.id);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[2].note, QStringLiteral("Постъпление от Бета АД"));
         QCOMPARE(lines[3].note, QStringLiteral("Неразпознато постъпление"));
@@ -267,7 +241,7 @@ private slots:
                                      QStringLiteral("2026-01-11"), {}, 12000);
         const qint64 i6 = b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000006"),
                                      QStringLiteral("2026-01-12"), {}, 12000);
-        const QByteArray file = Bank::csv({{5000, QString(), AlfaIban, QStringLiteral("ф-ра 9")},
+        const QByteArray file = LedgerBooks::statementCsv({{5000, QString(), AlfaIban, QStringLiteral("ф-ра 9")},
                                            {3000, QString(), AlfaIban, QStringLiteral("ф-ра 9")},
                                            {2000, QStringLiteral("Гама"), QString(), QStringLiteral("аванс")},
                                            {4000, QStringLiteral("алфа еоод"), QString(), QStringLiteral("аванс")},
@@ -286,7 +260,7 @@ private slots:
         // The second 30,00 names 9, which the first filled: Алфа's credit, as the 40,00 it sends naming nothing.
         QCOMPARE(rowsOf(b, doc), (QStringList{"1 0000000009 50,00", "2 кредит 30,00 +", "4 кредит 40,00 +",
                                               "5 0000000005 120,00", "5 0000000006 120,00"}));
-        const auto lines = b.lines(doc);
+        const auto lines = b.postedLines(doc);
         QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Алфа ЕООД"));
         QCOMPARE(lines[1].partner, b.alfa);
         QCOMPARE(lines[2].note, QStringLiteral("Постъпление от Гама"));
@@ -380,10 +354,10 @@ private slots:
         const qint64 usd = b.openItem(b.alfa, account, QStringLiteral("102"), QStringLiteral("2026-01-12"), {}, 46000,
                                       QStringLiteral("USD"), 50000);
         QStringList said;
-        const OpResult r = b.service().importStatement(Bank::csv({{cents, QString(), iban, details}}),
+        const OpResult r = b.service().importStatement(LedgerBooks::statementCsv({{cents, QString(), iban, details}}),
                                                        QStringLiteral("a.csv"), 0, &said);
         QCOMPARE(r.error, QString());
-        const auto lines = b.lines(r.id);
+        const auto lines = b.postedLines(r.id);
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0].debit, QStringLiteral("503"));
         QCOMPARE(lines[0].credit, QStringLiteral("411"));
@@ -507,7 +481,7 @@ private slots:
             b.service().importStatement(camtEntry("800.00", "DBIT", transactions), QStringLiteral("c.xml"), 0);
         QCOMPARE(r.error, QString());
         QCOMPARE(rowsOf(b, r.id), rows);
-        QCOMPARE(b.lines(r.id).value(0).cents, 80000);
+        QCOMPARE(b.postedLines(r.id).value(0).cents, 80000);
     }
 
     // Алфа's 0000000101 and 0000000102 and Бета's 0000000201 owe 500,00 each; an entry received in transactions of
@@ -579,7 +553,7 @@ private slots:
         QCOMPARE(r.error, QString());
         QCOMPARE(rowsOf(b, r.id), rows);
         QCOMPARE(said, notes);
-        QCOMPARE(b.lines(r.id).value(0).cents, Money::parse(QString::fromLatin1(amount))->cents);
+        QCOMPARE(b.postedLines(r.id).value(0).cents, Money::parse(QString::fromLatin1(amount))->cents);
     }
 
     void camtEntryOfSeveralParties()
@@ -598,7 +572,7 @@ private slots:
         const OpResult r = b.service().importStatement(camtEntry("1000.00", "DBIT", transactions),
                                                        QStringLiteral("c.xml"), 0, &said);
         QCOMPARE(r.error, QString());
-        const auto lines = b.lines(r.id);
+        const auto lines = b.postedLines(r.id);
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0].debit, QStringLiteral("401"));
         QCOMPARE(lines[0].credit, QStringLiteral("503"));
@@ -725,10 +699,10 @@ private slots:
             details = ownPaid >= 0 ? QStringLiteral("плащане по договор 15") : QStringLiteral("връщане на надплатена сума");
         for (const qint64 cents : std::as_const(movements))
             file.append({cents, QStringLiteral("Алфа ЕООД"), AlfaIban, details});
-        const OpResult r = b.service().importStatement(Bank::csv(file), QStringLiteral("refund.csv"), 0);
+        const OpResult r = b.service().importStatement(LedgerBooks::statementCsv(file), QStringLiteral("refund.csv"), 0);
         QCOMPARE(r.error, QString());
         QStringList booked;
-        for (const Bank::Line &line : b.lines(r.id)) {
+        for (const LedgerBooks::PostedLine &line : b.postedLines(r.id)) {
             booked << QStringLiteral("%1 %2 %3 %4").arg(line.debit, line.credit, Money{line.cents}.toString(), line.note);
             QCOMPARE(line.partner, b.alfa);
         }
@@ -763,7 +737,7 @@ private slots:
         QTest::newRow("mt940 in euro for a usd account") << mt(OwnIban, "EUR") << "USD" << eurToUsd;
         QTest::newRow("camt in euro for a usd account") << camt("50.00", "3672.69", "3722.69") << "USD" << eurToUsd;
         QTest::newRow("csv for a usd account")
-            << Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}}) << "USD" << eurToUsd;
+            << LedgerBooks::statementCsv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}}) << "USD" << eurToUsd;
         QTest::newRow("usd for a usd account")
             << mt(OwnIban, "USD") << "USD"
             << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.");
@@ -836,7 +810,7 @@ private slots:
         QCOMPARE(said, notes);
         for (const QString &note : std::as_const(notes))
             QVERIFY2(b.lastRecord().details.contains(note), qPrintable(b.lastRecord().details));
-        QCOMPARE(b.lines(r.id).first().cents, 600);
+        QCOMPARE(b.postedLines(r.id).first().cents, 600);
     }
 
     // Statements imported while another connection posts documents in a loop wait for the write lock as the
@@ -868,7 +842,7 @@ private slots:
         constexpr int Imports = 40;
         for (int i = 1; i <= Imports; ++i) {
             const OpResult r = b.service().importStatement(
-                Bank::csv({{1000 + i, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}}), QStringLiteral("a.csv"), 0);
+                LedgerBooks::statementCsv({{1000 + i, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}}), QStringLiteral("a.csv"), 0);
             if (!r.ok())
                 errors << r.error;
         }
@@ -884,7 +858,7 @@ private slots:
     void importedAgainAfterItsDraftIsDeleted()
     {
         Bank b;
-        const QByteArray file = Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
+        const QByteArray file = LedgerBooks::statementCsv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
         const QString already =
             QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10,00 вече е импортирано.");
         const OpResult first = b.service().importStatement(file, QStringLiteral("a.csv"), 0);
@@ -902,8 +876,8 @@ private slots:
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT document_id || ' ' || file_name FROM bank_statements")).toString(),
                  QStringLiteral("%1 b.csv").arg(again.id));
         // 10,00 in from Алфа: the new draft holds the statement's movement.
-        QCOMPARE(b.lines(again.id).size(), 1);
-        QCOMPARE(b.lines(again.id).first().cents, 1000);
+        QCOMPARE(b.postedLines(again.id).size(), 1);
+        QCOMPARE(b.postedLines(again.id).first().cents, 1000);
         QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
 
         // Posted, the statement stays imported.
@@ -980,7 +954,7 @@ private slots:
         Bank b;
         b.closeMonth(2026, 3);
         const QString before = tuvel::test::snapshot(b.d());
-        const OpResult r = b.service().importStatement(Bank::csv({{1000, QString(), QString(), QString()}}),
+        const OpResult r = b.service().importStatement(LedgerBooks::statementCsv({{1000, QString(), QString(), QString()}}),
                                                        QStringLiteral("a.csv"), 0);
         QVERIFY(!r.error.isEmpty());
         QCOMPARE(r.id, 0);

@@ -30,33 +30,8 @@ struct Books : LedgerBooks {
 
     BankService service() const { return BankService{d(), Actor}; }
 
-    struct Line {
-        QString debit, credit;
-        qint64 cents;
-        qint64 partner;
-        QString note;
-    };
-    QList<Line> lines(qint64 doc) const
-    {
-        QList<Line> out;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, COALESCE(partner_id, 0), "
-                                              "COALESCE(note, '') FROM entries WHERE document_id = ? ORDER BY line_no"),
-                               {doc});
-        while (q.next())
-            out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
-                        q.value(4).toString()});
-        return out;
-    }
 };
 
-// A CSV statement of 20.03.2026: signed cents, counterparty, its IBAN and the details of each movement.
-QByteArray csv(const QList<std::tuple<qint64, QString, QString, QString>> &rows)
-{
-    QString text = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n");
-    for (const auto &[cents, name, iban, details] : rows)
-        text += QStringLiteral("20.03.2026;%1;%2;%3;%4\n").arg(Money{cents}.toPlainString(), name, iban, details);
-    return text.toUtf8();
-}
 
 } // namespace
 
@@ -126,10 +101,10 @@ private slots:
             file.append({movement.left(space).toLongLong(), QStringLiteral("Алфа ЕООД"), AlfaIban,
                          movement.mid(space + 1)});
         }
-        const OpResult r = b.service().importStatement(csv(file), QStringLiteral("sub.csv"), 0);
+        const OpResult r = b.service().importStatement(LedgerBooks::statementCsv(file), QStringLiteral("sub.csv"), 0);
         QCOMPARE(r.error, QString());
         QStringList booked;
-        for (const Books::Line &line : b.lines(r.id)) {
+        for (const LedgerBooks::PostedLine &line : b.postedLines(r.id)) {
             booked << QStringLiteral("%1 %2 %3 %4").arg(line.debit, line.credit, Money{line.cents}.toString(), line.note);
             QCOMPARE(line.partner, b.alfa);
         }
