@@ -508,10 +508,12 @@ QStringList uncapturedTables()
         QStringLiteral("legal_param_defs"), QStringLiteral("processing_register"), QStringLiteral("company_files"),
         QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),
         // The program's logs and the trail itself, the mark of an erasure that may overwrite the trail, the
-        // erasures a restore takes along and the files placed for the user.
+        // erasures a restore takes along with the fingerprints that tell an erased person again and their key, and
+        // the files placed for the user.
         QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
         QStringLiteral("declaration_log"), QStringLiteral("erasing"), QStringLiteral("erasures"),
-        QStringLiteral("placed_files"), QStringLiteral("prepared_files"),
+        QStringLiteral("erased_marks"), QStringLiteral("erasure_key"), QStringLiteral("placed_files"),
+        QStringLiteral("prepared_files"),
     };
     return names;
 }

@@ -39,6 +39,10 @@ struct ImportResult {
     // and named as the source named them, with the number of the copy here when it has one,
     // "ФА 0000001203 от 05.11.2026 (тук МО 0000000007)". A copy reversed here since is not named.
     QStringList missing;
+    // Partners of the file whose data are erased in this company: passed over, never written again, and what names
+    // them linked to the erased card. Told in `notes`, which name no person.
+    qint32 erasedPartners = 0;
+    QStringList notes;
     QString error; // empty on success, else the refusal shown to the user
 };
 
@@ -100,6 +104,10 @@ struct ExchangeService {
     static QList<QStringList> csvRows(const QString &text);
     // The partner that an EIK, else a VAT number, else (without either) a name names; 0 when none.
     static qint64 partnerOf(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);
+    // The import's note of the partners passed over as erased here (`erasedPartners`), added to its notes.
+    static void tellErased(ImportResult &result);
+    // The same for the import's record: ", контрагенти със заличени данни, невнесени отново: N", empty for none.
+    static QString erasedClause(const ImportResult &result);
 };
 
 } // namespace tuvel

@@ -2,11 +2,13 @@
 
 #include "exchange.h"
 
+#include "core/audit.h"
 #include "core/identifiers.h"
 #include "core/money.h"
 #include "core/recordkinds.h"
 #include "core/safetext.h"
 #include "core/stocksets.h"
+#include "services/gdpr.h"
 #include "services/partners.h"
 #include "services/stock.h"
 #include "services/support.h"
@@ -14,6 +16,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <optional>
 
 namespace tuvel {
@@ -46,7 +49,8 @@ std::optional<qint64> millionths(const QString &text, qint64 empty)
 // Takes the data rows of the table in order, in one transaction: `take` adds the row to the result or gives the
 // refusal that ends the import with nothing saved.
 template <typename Take>
-ImportResult eachRow(const Database &db, const QString &text, Take take)
+ImportResult eachRow(const Database &db, const QString &text, Take take,
+                     const std::function<void(const ImportResult &)> &finish = {})
 {
     // A file in UTF-16 without its byte-order mark, or no text at all, reads with NULs or replaced bytes.
     if (!tabletext::isText(text))
@@ -64,6 +68,8 @@ ImportResult eachRow(const Database &db, const QString &text, Take take)
             if (!refusal.isEmpty())
                 return fail(refusal);
         }
+        if (finish)
+            finish(result);
         return OpResult{};
     });
     return done.ok() ? result : refused(done.error);
@@ -101,10 +107,26 @@ qint64 ExchangeService::partnerOf(const Database &db, const QString &eik, const 
     return smallest("name", name);
 }
 
+void ExchangeService::tellErased(ImportResult &result)
+{
+    if (result.erasedPartners == 1)
+        result.notes << QStringLiteral("Контрагент от файла е с данни, заличени в тази фирма: не е внесен отново.");
+    else if (result.erasedPartners > 1)
+        result.notes << QStringLiteral("%1 контрагента от файла са с данни, заличени в тази фирма: не са внесени отново.")
+                            .arg(result.erasedPartners);
+}
+
+QString ExchangeService::erasedClause(const ImportResult &result)
+{
+    return result.erasedPartners == 0
+               ? QString()
+               : QStringLiteral(", контрагенти със заличени данни, невнесени отново: %1").arg(result.erasedPartners);
+}
+
 ImportResult ExchangeService::importPartners(const QString &text) const
 {
     const PartnerService partners{db, user};
-    return eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
+    ImportResult imported = eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
         PartnerInput p;
         p.name = fieldAt(row, 0).simplified();
         if (p.name.isEmpty())
@@ -115,6 +137,11 @@ ImportResult ExchangeService::importPartners(const QString &text) const
         // VAT numbers are stored normalised: "BG 123 456 789" names the partner stored as "BG123456789".
         if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
             return QString();
+        // A person erased here does not come back with a list of partners holding her.
+        if (erasedPartnerOf(db, p.eik, p.vatNumber, p.name)) {
+            ++result.erasedPartners;
+            return QString();
+        }
         p.city = fieldAt(row, 4);
         p.country = fieldAt(row, 5).isEmpty() ? QStringLiteral("BG") : fieldAt(row, 5).toUpper();
         p.address = fieldAt(row, 6);
@@ -125,7 +152,14 @@ ImportResult ExchangeService::importPartners(const QString &text) const
             return QStringLiteral("Ред %1: %2").arg(rowNo).arg(safetext::replaceHidden(saved.error, QLatin1Char(' ')));
         ++result.partners;
         return QString();
+    }, [&](const ImportResult &result) {
+        if (result.erasedPartners > 0)
+            writeAudit(db, user,
+                       QStringLiteral("Импорт на контрагенти: %1").arg(result.partners) + erasedClause(result),
+                       QString(), 0, QString());
     });
+    tellErased(imported);
+    return imported;
 }
 
 ImportResult ExchangeService::importItems(const QString &text) const

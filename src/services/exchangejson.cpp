@@ -20,6 +20,7 @@
 #include "core/textbound.h"
 #include "services/company.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
 #include "services/jsonscan.h"
 #include "services/partners.h"
 #include "services/analytics.h"
@@ -249,6 +250,24 @@ QString unknownPartner(const QString &name, const QString &eik, const QString &v
     const QString id = eik.isEmpty() ? vat : eik;
     return QStringLiteral("контрагентът „%1“%2 не е нито във файла, нито във фирмата.")
         .arg(shown(name), id.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(shown(id)));
+}
+
+// A document's or line's partner erased here whose card this file lacks: the person is not named.
+const QString ErasedNoCard = QStringLiteral("контрагентът е с данни, заличени в тази фирма, а картата му не е в нея: "
+                                            "документът не може да бъде внесен.");
+
+// The partner the identifiers name: a card of the company, else the erased card of a person whose data are erased
+// here, which the documents of the file keep naming as the erasure left it. 0 when neither; `erasedNoCard` is set
+// when the person is erased here and the company lacks the erased card.
+qint64 partnerOrErased(const Database &db, const QString &eik, const QString &vat, const QString &name,
+                       bool &erasedNoCard)
+{
+    erasedNoCard = false;
+    if (const qint64 id = ExchangeService::partnerOf(db, eik, vat, name))
+        return id;
+    const std::optional<qint64> erased = erasedPartnerOf(db, eik, vat, name);
+    erasedNoCard = erased && *erased == 0;
+    return erased.value_or(0);
 }
 
 // Where the file comes from: the company's EIK, else its VAT number, else its name.
@@ -597,6 +616,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             p.vatNumber = field(o, "vat").trimmed();
             if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
                 continue;
+            // A person erased here does not come back with another company's card of her.
+            if (erasedPartnerOf(db, p.eik, p.vatNumber, p.name)) {
+                ++result.erasedPartners;
+                continue;
+            }
             p.role = field(o, "role").isEmpty() ? QStringLiteral("Клиент") : field(o, "role");
             p.country = field(o, "country").isEmpty() ? QStringLiteral("BG") : field(o, "country");
             p.city = field(o, "city");
@@ -777,7 +801,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QString eik = field(o, card ? "card_eik" : "partner_eik").trimmed();
             const QString vat = ids::normalizeVat(field(o, card ? "card_vat" : "partner_vat").trimmed());
             const QString partner = card ? cardName : issued;
-            input.partnerId = partnerOf(db, eik, vat, partner);
+            bool erasedNoCard = false;
+            input.partnerId = partnerOrErased(db, eik, vat, partner, erasedNoCard);
+            if (erasedNoCard)
+                return fail(QStringLiteral("%1: %2").arg(label, ErasedNoCard));
             if (input.partnerId == 0 && (card || !eik.isEmpty() || !vat.isEmpty()))
                 return fail(QStringLiteral("%1: %2").arg(label, unknownPartner(partner, eik, vat)));
             if (input.partnerId == 0)
@@ -805,7 +832,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 const QString lineVat = ids::normalizeVat(field(l, "partner_vat").trimmed());
                 const QString lineName = field(l, "partner").simplified();
                 if (!lineEik.isEmpty() || !lineVat.isEmpty() || !lineName.isEmpty()) {
-                    line.partnerId = partnerOf(db, lineEik, lineVat, lineName);
+                    bool lineErased = false;
+                    line.partnerId = partnerOrErased(db, lineEik, lineVat, lineName, lineErased);
+                    if (lineErased)
+                        return fail(QStringLiteral("%1, статия %2: %3")
+                                        .arg(label, QString::number(lines.size() + 1), ErasedNoCard));
                     if (line.partnerId == 0)
                         return fail(QStringLiteral("%1, статия %2: %3")
                                         .arg(label, QString::number(lines.size() + 1),
@@ -883,10 +914,14 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                        + clause(result.leftOut.size(), QStringLiteral("невнесени приключвания на годината"))
                        + clause(result.closings.size(),
                                 QStringLiteral("приключвания на годината на източника, внесени по-рано"))
-                       + clause(result.missing.size(), QStringLiteral("внесени преди и липсващи в този файл")));
+                       + clause(result.missing.size(), QStringLiteral("внесени преди и липсващи в този файл"))
+                       + ExchangeService::erasedClause(result));
         return OpResult{};
     });
-    return done.ok() ? result : refused(done.error);
+    if (!done.ok())
+        return refused(done.error);
+    ExchangeService::tellErased(result);
+    return result;
 }
 
 } // namespace tuvel

@@ -78,6 +78,18 @@ private:
     QSet<qint64> before_;
 };
 
+// The erased partner's card whose identifiers a card from outside bears, by the fingerprints its erasure kept
+// (its ЕИК or ЕГН, its VAT number, its name only where it had neither): its id, 0 when the erasure stands but this
+// file holds no such erased card (one taken from another file of the company); nothing when the card names no
+// person erased here. An import passes over such a card and links what names it to the erased one.
+std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, const QString &vatNumber,
+                                      const QString &name);
+// Keeps the fingerprints of the partner's identifiers while its card still holds them, inside the erasure's write.
+void keepErasedPartnerMarks(const Database &db, qint64 id);
+// Takes the fingerprints `company` keeps of the erasure (kind, person id) when both files share the key; a file
+// without a key yet takes that file's.
+void carryErasedMarks(const Database &into, const Database &company, const QString &kind, qint64 id);
+
 // Whether the posted books dated from `from` to `to` hold a text an erasure of the person rewrites: a line's note or
 // a document's basis or label tied to the person.
 bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate &from, const QDate &to);

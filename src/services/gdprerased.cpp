@@ -5,6 +5,11 @@
 #include "gdpr.h"
 
 #include "core/database.h"
+#include "core/identifiers.h"
+#include "core/statementcache.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -63,6 +68,133 @@ QString ErasureWatch::erasedSince(const std::function<bool(qint64 id)> &holds) c
 QString ErasureWatch::erasedSince(const QSet<qint64> &persons) const
 {
     return erasedSince([&](qint64 id) { return persons.contains(id); });
+}
+
+namespace {
+
+constexpr int ErasureKeyBytes = 32;
+
+bool hasTable(const Database &db, const QString &table)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"),
+                     {table})
+        .toBool();
+}
+
+QByteArray erasureKey(const Database &db)
+{
+    return QByteArray::fromHex(db.scalar(QStringLiteral("SELECT secret FROM erasure_key WHERE id = 1")).toByteArray());
+}
+
+// The company's key, made now when it has none.
+QByteArray madeErasureKey(const Database &db)
+{
+    QByteArray key = erasureKey(db);
+    if (!key.isEmpty())
+        return key;
+    key.resize(ErasureKeyBytes);
+    QRandomGenerator::system()->generate(key.begin(), key.end());
+    db.exec(QStringLiteral("INSERT INTO erasure_key (id, secret) VALUES (1, ?)"), {QString::fromLatin1(key.toHex())});
+    return key;
+}
+
+// Letters and digits only, in upper case: "750 102-0018" is "7501020018".
+QString bareCode(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            out += c.toUpper();
+    }
+    return out;
+}
+
+// The fingerprints of a card's identifiers under the key: its ЕИК or ЕГН, its VAT number, its name where it has
+// neither. Each names what it is of, so that one kind's value is never taken for another's.
+QStringList marksOf(const QByteArray &key, const QString &eik, const QString &vatNumber, const QString &name)
+{
+    QStringList texts;
+    if (const QString e = bareCode(eik); !e.isEmpty())
+        texts << QStringLiteral("eik\n") + e;
+    if (const QString v = ids::normalizeVat(vatNumber); !v.isEmpty())
+        texts << QStringLiteral("vat\n") + v;
+    if (texts.isEmpty()) {
+        if (const QString n = name.simplified().toCaseFolded(); !n.isEmpty())
+            texts << QStringLiteral("name\n") + n;
+    }
+    QStringList marks;
+    for (const QString &text : std::as_const(texts))
+        marks << QString::fromLatin1(
+            QMessageAuthenticationCode::hash(text.toUtf8(), key, QCryptographicHash::Sha256).toHex());
+    return marks;
+}
+
+} // namespace
+
+std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, const QString &vatNumber,
+                                      const QString &name)
+{
+    const QByteArray key = erasureKey(db);
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const QString &mark : marksOf(key, eik, vatNumber, name)) {
+        std::optional<qint64> card;
+        db.each(QStringLiteral("SELECT COALESCE(p.id, 0) FROM erased_marks m LEFT JOIN partners p ON p.id = m.person_id "
+                               "AND p.anonymised <> 0 WHERE m.mark = ? AND m.kind = 'partner'"),
+                {mark}, [&](const SqlRow &r) { card = r.integer(0); });
+        if (card)
+            return card;
+    }
+    return std::nullopt;
+}
+
+void keepErasedPartnerMarks(const Database &db, qint64 id)
+{
+    QString eik;
+    QString vat;
+    QString name;
+    bool found = false;
+    db.each(QStringLiteral("SELECT COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(name, '') FROM partners "
+                           "WHERE id = ? AND anonymised = 0"),
+            {id}, [&](const SqlRow &r) {
+                eik = r.text(0);
+                vat = r.text(1);
+                name = r.text(2);
+                found = true;
+            });
+    if (!found)
+        return;
+    for (const QString &mark : marksOf(madeErasureKey(db), eik, vat, name))
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO erased_marks (mark, kind, person_id) VALUES (?, 'partner', ?)"),
+                {mark, id});
+}
+
+void carryErasedMarks(const Database &into, const Database &company, const QString &kind, qint64 id)
+{
+    // The other file's marks protect nothing more here: one that cannot be read gives none.
+    QByteArray there;
+    QStringList marks;
+    try {
+        if (!hasTable(company, QStringLiteral("erased_marks")) || !hasTable(company, QStringLiteral("erasure_key")))
+            return;
+        there = erasureKey(company);
+        company.each(QStringLiteral("SELECT mark FROM erased_marks WHERE kind = ? AND person_id = ?"), {kind, id},
+                     [&](const SqlRow &r) { marks << r.text(0); });
+    } catch (const DbError &e) {
+        qWarning("The erasure marks of %s are not carried: %s", qUtf8Printable(company.path()), qUtf8Printable(e.message));
+        return;
+    }
+    if (there.isEmpty() || marks.isEmpty())
+        return;
+    const QByteArray here = erasureKey(into);
+    if (here.isEmpty() && !into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erased_marks)")).toBool())
+        into.exec(QStringLiteral("INSERT INTO erasure_key (id, secret) VALUES (1, ?)"),
+                  {QString::fromLatin1(there.toHex())});
+    else if (here != there)
+        return;
+    for (const QString &mark : std::as_const(marks))
+        into.exec(QStringLiteral("INSERT OR IGNORE INTO erased_marks (mark, kind, person_id) VALUES (?, ?, ?)"),
+                  {mark, kind, id});
 }
 
 } // namespace tuvel

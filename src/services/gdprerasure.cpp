@@ -563,6 +563,9 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
             namings.add(fileName, erasedName);
         }
     }
+    // What lets a later import tell the person again, while the card still holds it.
+    if (kind.table == QLatin1String("partners"))
+        keepErasedPartnerMarks(db, id);
     kind.overwrite(db, id, name);
     eraseFromTrail(db, rows, namings);
     eraseFromBooks(db, kind, id, namings);
@@ -822,6 +825,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
         for (const Erasure &e : std::as_const(missing)) {
             const ErasedKind *kind = erasedKind(e.kind);
             const bool holds = kind && stillHolds(db, *kind, e);
+            carryErasedMarks(db, company, e.kind, e.id);
             if (holds) {
                 const QString reference = e.kind + QLatin1Char('-') + QString::number(e.id);
                 db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});

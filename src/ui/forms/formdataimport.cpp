@@ -79,7 +79,7 @@ QString listed(const QStringList &names)
            + (names.size() > Shown ? QStringLiteral(" и още %1").arg(names.size() - Shown) : QString());
 }
 
-QString doneText(DataKind kind, const ImportResult &r)
+QString countsText(DataKind kind, const ImportResult &r)
 {
     switch (kind) {
     case DataKind::Exchange:
@@ -122,6 +122,13 @@ QString doneText(DataKind kind, const ImportResult &r)
             countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")));
     }
     return {};
+}
+
+// What the import added, and its notes.
+QString doneText(DataKind kind, const ImportResult &r)
+{
+    const QString notes = r.notes.isEmpty() ? QString() : QLatin1Char(' ') + r.notes.join(QLatin1Char(' '));
+    return countsText(kind, r) + notes;
 }
 
 QString readingText(DataKind kind, const QString &fileName)
