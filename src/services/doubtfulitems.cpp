@@ -374,11 +374,12 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         Money fxLeft = fxRest;
         // The item's book rate: units of its currency for 1 EUR of what is left.
         const Decimal bookRate{mulDivRound(fxRest.cents, 1'000'000, rest.cents)};
+        // Settled on the account the item stands on (a sub-account of 411 or 401 included), as its payments are.
+        const QString party = SettlementService{db}.accountsOf({*item}).value(item->key);
         for (int i = 0; i < parts.size(); ++i) {
             const Part &part = parts.at(i);
-            EntryLine line = payable
-                ? journalLine(QStringLiteral("401"), part.account, part.amount, basis, item->partnerId)
-                : journalLine(part.account, QStringLiteral("411"), part.amount, basis, item->partnerId);
+            EntryLine line = payable ? journalLine(party, part.account, part.amount, basis, item->partnerId)
+                                     : journalLine(part.account, party, part.amount, basis, item->partnerId);
             SettlementInput settled;
             settled.lineNo = i + 1;
             settled.key = item->key;

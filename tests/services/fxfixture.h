@@ -34,13 +34,6 @@ struct FxBooks : LedgerBooks {
         db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
     }
 
-    // The partner accounts 4111 and 4011 beside 411 and 401.
-    void subAccounts()
-    {
-        account(QStringLiteral("4111"), QStringLiteral("active_passive"), QStringLiteral("41"));
-        account(QStringLiteral("4011"), QStringLiteral("active_passive"), QStringLiteral("40"));
-    }
-
     // A posted invoice in a currency: its euro total booked at the document's rate, its currency total. `party`:
     // the partner account it stands on instead of 411 or 401.
     qint64 fxInvoice(bool sale, qint64 partner, const QString &currency, qint64 euro, qint64 fx,
@@ -50,9 +43,7 @@ struct FxBooks : LedgerBooks {
                                   partner, date, euro, 0, {}, 0, false);
         inCurrency(id, currency, fx, 0);
         if (!party.isEmpty())
-            db->exec(sale ? QStringLiteral("UPDATE entries SET debit_code = ? WHERE document_id = ?")
-                          : QStringLiteral("UPDATE entries SET credit_code = ? WHERE document_id = ?"),
-                     {party, id});
+            standOn(id, sale, party);
         post(id);
         return id;
     }

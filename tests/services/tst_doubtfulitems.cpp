@@ -21,6 +21,8 @@ private slots:
     void impairment();
     void writeOffs();
     void writeOffTakesTheImpairment();
+    void writeOffOnTheItemsAccount_data();
+    void writeOffOnTheItemsAccount();
     void writeOffInCurrency_data();
     void writeOffInCurrency();
     void writeOffOfNoEuro();
@@ -213,6 +215,51 @@ void TestDoubtfulItems::writeOffTakesTheImpairment()
     QCOMPARE(b.held(part), Money{});
     QCOMPARE(b.balance(QStringLiteral("491")), 0);
     QCOMPARE(b.balance(QStringLiteral("709")), -30000);
+}
+
+// A write-off settles the item on the account it stands on: a sale of 1 200,00 on 4111 (as an exchange file brings
+// it) is written off Дт 699 Кт 4111 1 200,00, or, impaired by 600,00 first (Дт 699 Кт 491 600,00), Дт 491 Кт 4111
+// 600,00 and Дт 699 Кт 4111 600,00; a purchase on 4011 Дт 4011 Кт 709; one on 411 as before. Nothing is left open.
+void TestDoubtfulItems::writeOffOnTheItemsAccount_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("party");
+    QTest::addColumn<qint64>("impaired");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("sale on 4111") << true << "4111" << qint64(0) << "699" << QStringList{"699/4111 120000"};
+    QTest::newRow("impaired sale on 4111")
+        << true << "4111" << qint64(60000) << "699" << QStringList{"491/4111 60000", "699/4111 60000"};
+    QTest::newRow("purchase on 4011") << false << "4011" << qint64(0) << "709" << QStringList{"4011/709 120000"};
+    QTest::newRow("sale on 411") << true << "411" << qint64(0) << "699" << QStringList{"699/411 120000"};
+}
+
+void TestDoubtfulItems::writeOffOnTheItemsAccount()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, party);
+    QFETCH(qint64, impaired);
+    QFETCH(QString, account);
+    QFETCH(QStringList, expected);
+    Doubtful b;
+    b.subAccounts();
+    const qint64 id = b.invoice(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), sale ? DocKind::Sell : DocKind::Buy,
+                                sale ? b.alfa : b.beta, QDate(2026, 1, 10), 120000, 0, QDate(2026, 2, 9), 0, false);
+    b.standOn(id, sale, party);
+    b.post(id);
+    const QString key = LedgerBooks::docKey(id);
+    if (impaired > 0) {
+        b.impair(key, impaired, QDate(2026, 3, 31));
+        QCOMPARE(b.balance(QStringLiteral("491")), -impaired);
+    }
+    const OpResult done = b.service().writeOff(key, QDate(2026, 4, 30), account, true, false);
+    QVERIFY2(done.ok(), qPrintable(done.error));
+    QCOMPARE(b.lines(done.id), expected);
+    QCOMPARE(b.remainders(key), (QList<qint64>{0, 0}));
+    QCOMPARE(b.balance(party), 0);
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(account), sale ? 120000 : -120000);
+    QCOMPARE(b.balance(sale ? QStringLiteral("411") : QStringLiteral("401")), 0);
 }
 
 // ФА or ФП of 15.01.2026 for 1 000,00 USD at 1,08: 925,93 EUR. Written off on 30.11.2026, the lines of the partner
