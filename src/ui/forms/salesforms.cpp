@@ -92,6 +92,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
     QString missing;
     const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
     const QDate day = env.workingDate();
+    // The account the item stands on, which the write-off settles.
+    const QString party = SettlementService{env.db}.accountsOf({*item}).value(item->key);
     const QVariantMap dateInput =
         withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(day), FieldType::Text, {}, true),
                  DatePlaceholder);
@@ -102,8 +104,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
             env.db, usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("отписан")}, {}), otherIncomes(),
             &missing);
         return describe(title,
-                        QStringLiteral("остатък %1 EUR. Отписване на задължението: Дт 401 / Кт сметката за прихода.")
-                                .arg(rest)
+                        QStringLiteral("остатък %1 EUR. Отписване на задължението: Дт %2 / Кт сметката за прихода.")
+                                .arg(rest, party)
                             + missing,
                         QStringLiteral("Създай документа"),
                         {dateInput, post,
@@ -135,8 +137,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
         title,
         QStringLiteral("остатък %1 EUR%2. Обезценка: Дт разход / Кт обезценка; при плащане обезценката на платеното се "
                        "възстановява в прихода. Отписване: обезценената част Дт обезценка, останалото Дт избраната "
-                       "сметка / Кт 411.")
-                .arg(rest, held)
+                       "сметка / Кт %3.")
+                .arg(rest, held, party)
             + missing,
         QStringLiteral("Създай документа"),
         {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), impairkind::Impairment, FieldType::Combo,
