@@ -22,8 +22,7 @@ struct Books : LedgerBooks {
     Books()
     {
         PostingRuleService::insertDefaults(*db);
-        account(QStringLiteral("4111"), QStringLiteral("active_passive"), QStringLiteral("41"));
-        account(QStringLiteral("4011"), QStringLiteral("active_passive"), QStringLiteral("40"));
+        subAccounts();
         db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {AlfaIban, alfa});
         defaultBank(Actor, OwnIban);
     }
