@@ -138,13 +138,14 @@ struct TradeBooks : DocBooks {
                 .save(in, true);
         return OpResult{saved.id, saved.error};
     }
-    // An order of 10 × 50,00 at 20 %, its advance of 200,00 posted on Day and its final invoice posted five days on.
+    // An order of 10 × 50,00 at 20 %, its advance of 200,00 posted on Day and its final invoice five days on, posted or
+    // left a draft.
     struct Billed {
         qint64 order = 0;
         qint64 advance = 0;
         qint64 final = 0;
     };
-    Billed billedAfterAdvance() const
+    Billed billedAfterAdvance(bool postFinal = true) const
     {
         Billed billed;
         billed.order = saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
@@ -152,7 +153,7 @@ struct TradeBooks : DocBooks {
         if (!advance.ok() || !service().post(advance.id).ok())
             qWarning("advance: %s", qPrintable(advance.error));
         const OpResult final = trade().invoice(billed.order, Day.addDays(5), QString());
-        if (!final.ok() || !service().post(final.id).ok())
+        if (!final.ok() || (postFinal && !service().post(final.id).ok()))
             qWarning("final invoice: %s", qPrintable(final.error));
         billed.advance = advance.id;
         billed.final = final.id;

@@ -701,11 +701,9 @@ private slots:
     {
         QFETCH(bool, credit);
         TradeBooks b;
-        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
-        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
-        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
-        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(final.ok(), qPrintable(final.error));
+        const TradeBooks::Billed billed = b.billedAfterAdvance(false);
+        const OpResult advance{billed.advance, {}}, final{billed.final, {}};
+        QVERIFY(advance.id > 0 && final.id > 0);
         const OpResult posted = b.postEdited(final.id, TradeBooks::Deduction::Out, {}, Decimal{6 * One});
         QVERIFY2(posted.ok(), qPrintable(posted.error));
         QSqlQuery f = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
@@ -729,11 +727,9 @@ private slots:
     void editedDeductionStillDeducts()
     {
         TradeBooks b;
-        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
-        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
-        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
-        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(final.ok(), qPrintable(final.error));
+        const TradeBooks::Billed billed = b.billedAfterAdvance(false);
+        const OpResult advance{billed.advance, {}}, final{billed.final, {}};
+        QVERIFY(advance.id > 0 && final.id > 0);
         const OpResult posted = b.postEdited(final.id, TradeBooks::Deduction::Retold);
         QVERIFY2(posted.ok(), qPrintable(posted.error));
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {final.id}).toLongLong(),
@@ -760,11 +756,9 @@ private slots:
     {
         QFETCH(bool, fromTemplate);
         TradeBooks b;
-        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
-        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
-        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
-        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(final.ok() && b.service().post(final.id).ok(), qPrintable(final.error));
+        const TradeBooks::Billed billed = b.billedAfterAdvance();
+        const OpResult advance{billed.advance, {}}, final{billed.final, {}};
+        QVERIFY(advance.id > 0 && final.id > 0);
         const auto linesOf = [&](qint64 document) {
             QStringList out;
             QSqlQuery q = b.db->exec(QStringLiteral("SELECT base_cents, COALESCE(deducts_doc_id, 0) FROM document_lines "
@@ -799,11 +793,9 @@ private slots:
     void copyOfADeductionAloneRefused()
     {
         TradeBooks b;
-        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
-        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
-        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
-        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(final.ok(), qPrintable(final.error));
+        const TradeBooks::Billed billed = b.billedAfterAdvance(false);
+        const OpResult advance{billed.advance, {}}, final{billed.final, {}};
+        QVERIFY(advance.id > 0 && final.id > 0);
         b.db->exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ? AND deducts_doc_id IS NULL"),
                    {final.id});
         const int documents = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toInt();
