@@ -677,43 +677,51 @@ qint64 averageTakenBy(const Database &db, const StockItem &item, qint64 moveId, 
         .cents;
 }
 
-qint64 averageRetaken(const Database &db, const StockItem &item, qint64 reversedId, qint64 stornoId)
+qint64 averageRetaken(const Database &db, const StockItem &item, qint64 reversedId, qint64 stornoId, qint64 lot)
 {
     // Its moves, the changes tied to them since and those the reversal made on the issue's moves.
     qint64 held =
         db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ?1 "
-                                 "AND item_id = ?2) + (SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
-                                 "WHERE a.item_id = ?2 AND a.document_id IS NOT ?3 AND (a.document_id = ?1 OR a.move_id "
-                                 "IN (SELECT id FROM stock_moves WHERE document_id = ?1 AND item_id = ?2)) AND "
-                                 "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
-                                 "a.document_id AND d.status = ?4)))"),
-                  {reversedId, item.id, stornoId, docstatus::Posted})
+                                 "AND item_id = ?2 AND (?5 < 0 OR COALESCE(lot_id, 0) = ?5)) + (SELECT "
+                                 "COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a WHERE a.item_id = ?2 AND "
+                                 "a.document_id IS NOT ?3 AND (a.document_id = ?1 OR a.move_id IN (SELECT id FROM "
+                                 "stock_moves WHERE document_id = ?1 AND item_id = ?2)) AND (?5 < 0 OR "
+                                 "COALESCE(a.lot_id, 0) = ?5) AND (a.document_id IS NULL OR EXISTS (SELECT 1 FROM "
+                                 "documents d WHERE d.id = a.document_id AND d.status = ?4)))"),
+                  {reversedId, item.id, stornoId, docstatus::Posted, lot})
             .toLongLong();
     // Less, of each cost spread before the reversal and reversed after it, what the issue carried of it with its
     // value and nothing booked: the cost's storno took it off the goods held, these among them.
     const qint64 issueId =
         db.scalar(QStringLiteral("SELECT ") + reversal::takenBack(QStringLiteral("?")), {reversedId}).toLongLong();
+    QList<qint64> costs;
     db.each(QStringLiteral("SELECT a.document_id, a.move_id, SUM(a.value_cents) FROM stock_adjustments a JOIN "
                            "stock_moves m ON m.id = a.move_id JOIN documents k ON k.id = a.document_id WHERE "
                            "a.item_id = ?1 AND a.kind = ?2 AND m.qty_milli > 0 AND COALESCE(m.document_id, 0) <> "
                            "a.document_id AND k.status = ?3 AND k.storno_of IS NULL AND COALESCE(a.spread_id, "
                            "a.document_id) < ?4 AND EXISTS (SELECT 1 FROM documents z WHERE z.storno_of = k.id AND "
-                           "z.status = ?3 AND z.id > ?4) GROUP BY 1, 2 ORDER BY 1, 2"),
-            {item.id, stockadjust::Landed, docstatus::Posted, reversedId}, [&](const SqlRow &q) {
-                const qint64 cost = q.integer(0);
+                           "z.status = ?3 AND z.id > ?4) AND (?5 < 0 OR COALESCE(m.lot_id, 0) = ?5) GROUP BY 1, 2 "
+                           "ORDER BY 1, 2"),
+            {item.id, stockadjust::Landed, docstatus::Posted, reversedId, lot}, [&](const SqlRow &q) {
                 if (q.integer(2) == 0)
                     return;
                 held -= averageTakenBy(db, item, q.integer(1), q.integer(2), issueId, reversedId);
-                QStringList booked{QString::number(cost)};
-                for (const qint64 id : spreadDocuments(db, cost))
-                    booked << QString::number(id);
-                held -= db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
-                                                 "stock_moves m ON m.id = a.move_id WHERE a.item_id = ? AND a.kind = ? "
-                                                 "AND m.document_id = ? AND m.qty_milli < 0 AND a.document_id IN (%1)")
-                                      .arg(booked.join(QLatin1Char(','))),
-                                  {item.id, stockadjust::Landed, issueId})
-                           .toLongLong();
+                if (!costs.contains(q.integer(0)))
+                    costs.append(q.integer(0));
             });
+    // What was booked of each on the issue's moves, once a cost however many receipts it was spread on.
+    for (const qint64 cost : std::as_const(costs)) {
+        QStringList booked{QString::number(cost)};
+        for (const qint64 id : spreadDocuments(db, cost))
+            booked << QString::number(id);
+        held -= db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
+                                         "stock_moves m ON m.id = a.move_id WHERE a.item_id = ?1 AND a.kind = ?2 "
+                                         "AND m.document_id = ?3 AND m.qty_milli < 0 AND a.document_id IN (%1) AND "
+                                         "(?4 < 0 OR COALESCE(a.lot_id, 0) = ?4)")
+                              .arg(booked.join(QLatin1Char(','))),
+                          {item.id, stockadjust::Landed, issueId, lot})
+                   .toLongLong();
+    }
     return held;
 }
 

@@ -100,8 +100,10 @@ qint64 averageTakenBy(const Database &db, const StockItem &item, qint64 moveId, 
 
 // By the average, the value the goods a whole reversal brought back hold when its storno (`stornoId`, being written)
 // takes them out again: what the reversal brought them back at, with the changes tied to its moves since, less the
-// parts of costs spread before it and reversed since that the issue carried with its value.
-qint64 averageRetaken(const Database &db, const StockItem &item, qint64 reversedId, qint64 stornoId);
+// parts of costs spread before it and reversed since that the issue carried with its value. Lot by lot, of the lot
+// `lot` alone (0 the goods of no lot); -1 for all.
+qint64 averageRetaken(const Database &db, const StockItem &item, qint64 reversedId, qint64 stornoId,
+                      qint64 lot = -1);
 
 // The shares with those of the goods credit notes of lines gave back of the issues that take one: they came back at
 // the value their issue took out, without the share, so each takes back of it what it gave back of the issue's goods,

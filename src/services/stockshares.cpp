@@ -657,18 +657,32 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
     // The moves take out what the goods that came back hold: first in, first out, what the layers hold of them, a
     // change of value shared on the layers since (a write-down) with it; by the average, averageRetaken and the parts
     // above. What the storno would book on the item beyond that goes back to the account, on its last move.
-    QList<std::pair<qint64, bool>> retakenItems; // item, first in, first out
-    db.each(QStringLiteral("SELECT DISTINCT m.item_id, i.valuation = ?2 FROM stock_moves m JOIN stock_items i ON i.id = "
-                           "m.item_id WHERE m.document_id = ?1 AND m.qty_milli < 0 AND i.valuation IN (?2, ?4) AND ")
-                + reversal::takenBack(QStringLiteral("?3")) + QStringLiteral(" IS NOT NULL ORDER BY 1"),
-            {stornoId, stockvaluation::Fifo, reversedId, stockvaluation::Average},
-            [&](const SqlRow &q) { retakenItems.append({q.integer(0), q.integer(1) != 0}); });
+    // Lot by lot, each lot the storno takes from as an average of its own.
+    struct RetakenItem {
+        qint64 itemId;
+        bool fifo;
+        qint64 lot; // lot by lot, the lot (0 the goods of no lot); else -1
+    };
+    QList<RetakenItem> retakenItems;
+    db.each(QStringLiteral("SELECT DISTINCT m.item_id, i.valuation = ?2, CASE WHEN i.valuation = ?5 AND i.tracking <> "
+                           "'' THEN COALESCE(m.lot_id, 0) ELSE -1 END FROM stock_moves m JOIN stock_items i ON i.id = "
+                           "m.item_id WHERE m.document_id = ?1 AND m.qty_milli < 0 AND i.valuation IN (?2, ?4, ?5) AND ")
+                + reversal::takenBack(QStringLiteral("?3")) + QStringLiteral(" IS NOT NULL ORDER BY 1, 3"),
+            {stornoId, stockvaluation::Fifo, reversedId, stockvaluation::Average, stockvaluation::Specific},
+            [&](const SqlRow &q) { retakenItems.append({q.integer(0), q.integer(1) != 0, q.integer(2)}); });
     const QDate last(9999, 12, 31);
-    for (const auto &[itemId, fifo] : std::as_const(retakenItems)) {
+    for (const auto &[itemId, fifo, ofLot] : std::as_const(retakenItems)) {
         const std::optional<StockItem> item = stock.item(itemId);
         if (!item)
             continue;
-        qint64 beyond = stock.bookValue(itemId, last, 0, stornoId) - stock.bookValue(itemId, last, 0);
+        qint64 beyond = ofLot < 0 ? stock.bookValue(itemId, last, 0, stornoId) - stock.bookValue(itemId, last, 0)
+                                  : db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(value_cents), 0) FROM "
+                                                             "stock_moves WHERE document_id = ?1 AND item_id = ?2 AND "
+                                                             "COALESCE(lot_id, 0) = ?3) + (SELECT COALESCE(SUM("
+                                                             "value_cents), 0) FROM stock_adjustments WHERE document_id "
+                                                             "= ?1 AND item_id = ?2 AND COALESCE(lot_id, 0) = ?3)"),
+                                              {stornoId, itemId, ofLot})
+                                        .toLongLong();
         qint64 moveId = 0;
         if (fifo) {
             const QHash<qint64, qint64> values = retakenValues(db, itemId, stornoId);
@@ -688,10 +702,10 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
             const QList<qint64> ids = values.keys();
             moveId = *std::max_element(ids.cbegin(), ids.cend());
         } else {
-            beyond += averageRetaken(db, *item, reversedId, stornoId);
-            moveId = db.scalar(QStringLiteral("SELECT MAX(id) FROM stock_moves WHERE document_id = ? AND item_id = ? AND "
-                                              "qty_milli < 0"),
-                               {stornoId, itemId})
+            beyond += averageRetaken(db, *item, reversedId, stornoId, ofLot);
+            moveId = db.scalar(QStringLiteral("SELECT MAX(id) FROM stock_moves WHERE document_id = ?1 AND item_id = ?2 "
+                                              "AND qty_milli < 0 AND (?3 < 0 OR COALESCE(lot_id, 0) = ?3)"),
+                               {stornoId, itemId, ofLot})
                          .toLongLong();
         }
         if (beyond == 0)

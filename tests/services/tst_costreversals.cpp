@@ -438,17 +438,19 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
     QTest::addColumn<int>("dearer");   // L2's value: 40,00, or 80,00
     QTest::addColumn<QString>("note"); // the note of lines: "before" or "after" the freight, "last" after the sale,
                                        // "older" before it with its goods given no lot; "whole": the sale credited
-                                       // whole after the freight
+                                       // whole after the freight; "whole storno": that note stornoed after
+                                       // the freight's storno
     QTest::addColumn<int>("back");     // units it gives back
     QTest::addColumn<int>("first");    // units of the first sale and of the second
     QTest::addColumn<int>("second");
     QTest::addColumn<QString>("sold");   // after the second sale and the note
     QTest::addColumn<QString>("undone"); // after the freight's storno
+    QTest::addColumn<QString>("restored"); // "whole storno": after the note's storno that follows
 
     for (const char *m : {"specific", "average"}) {
         const QString method = QString::fromLatin1(m);
         const auto row = [&](const char *name, const QString &note, int back, int first, int second,
-                             const QString &sold, const QString &undone) {
+                             const QString &sold, const QString &undone, const QString &restored = {}) {
             // The average's lots: their units.
             const auto shown = [&](QString figures) {
                 if (method == QLatin1String("average"))
@@ -457,7 +459,8 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
                 return figures;
             };
             QTest::newRow(qPrintable(method + QStringLiteral(": ") + QLatin1String(name)))
-                << method << 4000 << note << back << first << second << shown(sold) << shown(undone);
+                << method << 4000 << note << back << first << second << shown(sold) << shown(undone)
+                << shown(restored);
         };
         row("no note", QString(), 0, 3, 5, QStringLiteral("0/0 2/2200 2200 8800"), QStringLiteral("0/0 2/2000 2000 8000"));
         if (method == QLatin1String("specific")) {
@@ -474,12 +477,17 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
             2, QStringLiteral("0/0 3/3300 3300 7700"), QStringLiteral("0/0 3/3000 3000 7000"));
         row("a sale of both lots, another sale, a note of both lots", QStringLiteral("last"), 2, 7, 2,
             QStringLiteral("1/1100 2/2200 3300 7700"), QStringLiteral("1/1000 2/2000 3000 7000"));
+        // 4 of L1 sold (40,00), 4,00 of L1's 6,00 of freight with them; the whole note brings them back at 44,00;
+        // the freight's storno leaves the lots at cost, and the note's storno sends the 4 out of L1 at 40,00.
+        row("4 of L1 sold and credited whole, the freight's storno, the note's storno", QStringLiteral("whole storno"),
+            0, 4, 0, QStringLiteral("6/6600 4/4400 11000 0"), QStringLiteral("6/6000 4/4000 10000 0"),
+            QStringLiteral("2/2000 4/4000 6000 4000"));
     }
     const auto dearer = [](const char *name, const char *note, int back, int second, const char *sold,
-                           const char *undone) {
+                           const char *undone, int first = 7, const char *restored = "") {
         QTest::newRow(qPrintable(QStringLiteral("specific, L2 dearer: ") + QLatin1String(name)))
-            << QStringLiteral("specific") << 8000 << QString::fromLatin1(note) << back << 7 << second
-            << QString::fromLatin1(sold) << QString::fromLatin1(undone);
+            << QStringLiteral("specific") << 8000 << QString::fromLatin1(note) << back << first << second
+            << QString::fromLatin1(sold) << QString::fromLatin1(undone) << QString::fromLatin1(restored);
     };
     dearer("a sale of both lots, a note after the freight", "after", 1, 0, "0/0 4/8571 8571 6429",
            "0/0 4/8000 8000 6000");
@@ -491,9 +499,17 @@ void TestCostReversals::lotsTakeBackTheirShares_data()
     // 1,43; the freight's storno leaves each lot at what it cost.
     dearer("a sale of both lots credited whole after the freight", "whole", 7, 0, "6/6429 4/8571 15000 0",
            "6/6000 4/8000 14000 0");
+    // 4 of L1 sold (40,00) take 4,29 × 4 / 6 = 2,86 of L1's freight, its 2 held 1,43; the whole note brings them
+    // back at 42,86, L1 6 at 64,29. The freight's storno leaves L1 at 60,00 and L2 at 80,00; the note's storno sends
+    // the 4 out of L1 at 40,00: L1 2 at 20,00, 304 100,00, the cost 40,00, as before the freight.
+    dearer("4 of L1 sold and credited whole, the freight's storno, the note's storno", "whole storno", 0, 0,
+           "6/6429 4/8571 15000 0", "6/6000 4/8000 14000 0", 4, "2/2000 4/8000 10000 4000");
+    // 7 sold: the note's storno sends L1's 6 out at 60,00 and L2's unit at 20,00, L2 3 at 60,00, the cost 80,00.
+    dearer("7 sold and credited whole, the freight's storno, the note's storno", "whole storno", 0, 0,
+           "6/6429 4/8571 15000 0", "6/6000 4/8000 14000 0", 7, "0/0 3/6000 6000 8000");
     QTest::newRow("specific, L2 dearer: a note of lines of an older build, its goods without a lot")
         << QStringLiteral("specific") << 8000 << QStringLiteral("older") << 1 << 3 << 0
-        << QStringLiteral("3/3214 4/8571 12857 2143") << QStringLiteral("3/3000 4/8000 12000 2000");
+        << QStringLiteral("3/3214 4/8571 12857 2143") << QStringLiteral("3/3000 4/8000 12000 2000") << QString();
 }
 
 void TestCostReversals::lotsTakeBackTheirShares()
@@ -506,6 +522,7 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QFETCH(int, second);
     QFETCH(QString, sold);
     QFETCH(QString, undone);
+    QFETCH(QString, restored);
     Costs s(QStringLiteral("average"));
     const qint64 l = s.goods(QStringLiteral("L"), method, QStringLiteral("lot"));
     const auto check = [](const OpResult &r) {
@@ -550,8 +567,11 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QVERIFY(check(wh.spreadCosts(freight.id, bought.id, false)));
     if (note == QLatin1String("after"))
         QVERIFY(check(giveBack(Day.addDays(3))));
-    if (note == QLatin1String("whole"))
-        QVERIFY(check(s.documents().creditNote(sale.id, Day.addDays(3), QStringLiteral("Грешно издадена фактура"))));
+    OpResult credited;
+    if (note.startsWith(QLatin1String("whole"))) {
+        credited = s.documents().creditNote(sale.id, Day.addDays(3), QStringLiteral("Грешно издадена фактура"));
+        QVERIFY(check(credited));
+    }
     if (second > 0)
         QVERIFY(check(sell(second, Day.addDays(4))));
     if (note == QLatin1String("last"))
@@ -574,6 +594,10 @@ void TestCostReversals::lotsTakeBackTheirShares()
     QCOMPARE(figures(), sold);
     QVERIFY(check(s.stornoAsked(freight.id, Day.addDays(5))));
     QCOMPARE(figures(), undone);
+    if (!restored.isEmpty()) {
+        QVERIFY(check(s.stornoAsked(credited.id, Day.addDays(5))));
+        QCOMPARE(figures(), restored);
+    }
     // What is left goes at the value the storno left it; a unit without a lot stays, at 10,00.
     const int lotless = note == QLatin1String("older") ? back : 0;
     QVERIFY(check(sell(10 - first - second + back - lotless, Day.addDays(6))));
