@@ -181,18 +181,33 @@ QList<SlowItem> Warehousing::slowMoving(const QDate &date, qint32 days) const
     for (const StockBalance &balance : StockService{db, user}.balances(date)) {
         if (balance.quantity <= 0)
             continue;
-        QSqlQuery q = db.exec(
-            QStringLiteral("SELECT (SELECT MAX(m.move_date) FROM stock_moves m WHERE m.item_id = ? AND m.qty_milli < 0 "
-                           "AND m.move_date <= ? AND ")
-                + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" AND ") + Live
-                + QStringLiteral(" AND ") + Moved
-                + QStringLiteral("), (SELECT MIN(m.move_date) FROM stock_moves m WHERE m.item_id = ? "
-                                 "AND m.qty_milli > 0 AND ")
-                + Live + QStringLiteral(" AND ") + Moved + QStringLiteral(")"),
-            {balance.item.id, isoDate(date), docstatus::Posted, balance.item.id, docstatus::Posted});
+        // An issue counts while its document stands on the day and, with the notes of lines to its invoice standing
+        // then, still leaves goods of the item out: goods all given back make no issue, as a whole note's do not.
+        const QDate lastIssue = fromIsoDate(
+            db.scalar(QStringLiteral("SELECT MAX(m.move_date) FROM stock_moves m WHERE m.item_id = ?1 AND "
+                                     "m.qty_milli < 0 AND m.move_date <= ?2 AND ")
+                          + stockmove::notTransfer(QStringLiteral("m"))
+                          + QStringLiteral(" AND (m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents o WHERE "
+                                           "o.id = m.document_id AND o.status = ?3 AND o.storno_of IS NULL AND ")
+                          + reversal::notReversedBy(QStringLiteral("o.id"), QStringLiteral("?2"))
+                          + QStringLiteral(" AND (SELECT SUM(g.qty_milli) FROM stock_moves g JOIN documents n ON n.id = "
+                                           "g.document_id WHERE g.item_id = m.item_id AND g.move_date <= ?2 AND "
+                                           "n.status = ?3 AND n.storno_of IS NULL AND ")
+                          + reversal::notReversedBy(QStringLiteral("n.id"), QStringLiteral("?2"))
+                          + QStringLiteral(" AND (n.id = %1 OR (n.related_doc_id = %1 AND n.type_code IN ('%2', "
+                                           "'%3')))) < 0))")
+                                .arg(QStringLiteral("CASE WHEN o.type_code IN ('%1', '%2') THEN "
+                                                    "COALESCE(o.related_doc_id, o.id) ELSE o.id END")
+                                         .arg(doctype::CreditNote, doctype::DebitNote),
+                                     doctype::CreditNote, doctype::DebitNote),
+                      {balance.item.id, isoDate(date), docstatus::Posted})
+                .toString());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT MIN(m.move_date) FROM stock_moves m WHERE m.item_id = ? "
+                                             "AND m.qty_milli > 0 AND ")
+                                  + Live + QStringLiteral(" AND ") + Moved,
+                              {balance.item.id, docstatus::Posted});
         q.next();
-        const QDate lastIssue = fromIsoDate(q.value(0).toString());
-        const QDate firstReceipt = fromIsoDate(q.value(1).toString());
+        const QDate firstReceipt = fromIsoDate(q.value(0).toString());
         const QDate reference = lastIssue.isValid() ? lastIssue : firstReceipt;
         const qint32 idle = reference.isValid() ? qint32(reference.daysTo(date)) : 0;
         if (idle >= days)

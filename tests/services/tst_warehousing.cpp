@@ -827,8 +827,8 @@ void TestWarehousing::alertsAndSlowItems()
     QVERIFY(!slow[0].lastIssue.isValid());
 }
 
-// A document that is reversed and its reversal moved nothing: the list at 31.03 counts from the last issue that
-// stands, or else from the first receipt that stands.
+// A document that is reversed and its reversal moved nothing, nor a sale whose goods notes of lines all took back:
+// the list at 31.03 counts from the last issue that stands on that day, or else from the first receipt that stands.
 void TestWarehousing::slowItemsSkipReversals_data()
 {
     QTest::addColumn<QString>("script");
@@ -843,6 +843,20 @@ void TestWarehousing::slowItemsSkipReversals_data()
     QTest::newRow("first purchase reversed") << "02.01 buy 10 1000,00; 03.01 storno; 20.02 buy 5 600,00" << 39
                                              << QDate();
     QTest::newRow("sale that stands") << "02.01 buy 10 1000,00; 05.03 sell 4" << -1 << QDate(2025, 3, 5);
+    // A credit note of lines that takes back all of a sale's goods leaves it no issue, as the whole note does.
+    QTest::newRow("credit note of lines of all the sale")
+        << "02.01 buy 10 1000,00; 01.03 sell 4; 05.03 return 4" << 88 << QDate();
+    QTest::newRow("notes of lines of all the sale between them")
+        << "02.01 buy 10 1000,00; 01.03 sell 4; 03.03 return 1; 05.03 return 3" << 88 << QDate();
+    QTest::newRow("credit note of lines of part of the sale")
+        << "02.01 buy 10 1000,00; 01.02 sell 4; 05.03 return 3" << 58 << QDate(2025, 2, 1);
+    QTest::newRow("storno of the credit note of lines")
+        << "02.01 buy 10 1000,00; 01.02 sell 4; 01.03 return 4; 05.03 storno" << 58 << QDate(2025, 2, 1);
+    // A note dated after the list's day had not taken the goods back on it.
+    QTest::newRow("credit note of lines after the day")
+        << "02.01 buy 10 1000,00; 01.02 sell 4; 05.04 return 4" << 58 << QDate(2025, 2, 1);
+    QTest::newRow("whole credit note after the day")
+        << "02.01 buy 10 1000,00; 01.02 sell 4; 05.04 note" << 58 << QDate(2025, 2, 1);
 }
 
 void TestWarehousing::slowItemsSkipReversals()
