@@ -145,8 +145,10 @@ bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries
     const VatService vat{service.database, service.user};
     Money credit;
     for (const VatEntry &e : entries) {
-        // Under cash VAT the credit is taken as the invoice is paid: the regime's protocols carry what is declared.
-        if (!e.inReturn || e.dealCode == vatdeal::CashCredit)
+        // Under cash VAT the credit is taken as the invoice is paid: an entry of the regime's deal counts once the
+        // regime has booked it (given it its code), and then only in the return, where a note of a paid invoice
+        // declares the part of the credit it takes back.
+        if (!e.inReturn || (e.dealCode == vatdeal::CashCredit && e.docCode.isEmpty()))
             continue;
         const std::optional<VatDeal> deal = vat.deal(e.dealCode);
         if (deal && deal->side == dealside::Purchase && !deal->noCredit)

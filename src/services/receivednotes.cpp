@@ -269,6 +269,9 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         stampCreator(doc.id);
         vat.setEntries(doc.id, {entry});
         postingeffects::note(contextOf(*this), doc.id, invoice->id);
+        // Under cash VAT the note declares, once booked, what it takes back of the credit its invoice's payments gave.
+        if (!protocol && period != isoDate(note.received).left(7) && lowersCredit(*this, vat.entries(doc.id)))
+            return fail(filedCreditRefusal(note.received, true));
         // A change of the price of goods taken in changes their value, and for the goods already gone the cost of
         // their sale.
         const StockService stock{database, user};

@@ -36,6 +36,8 @@ private slots:
     void cashVatProtocolByRateEndsExact();
     void cashVatWholeNoteBeforeProtocol_data();
     void cashVatWholeNoteBeforeProtocol();
+    void cashVatNoteIntoAFiledMonth_data();
+    void cashVatNoteIntoAFiledMonth();
 };
 
 namespace {
@@ -854,6 +856,62 @@ void TestCashVatRuns::cashVatWholeNoteBeforeProtocol()
     QCOMPARE(b.ledger(QStringLiteral("4539")), 0);
     QCOMPARE(cash.pending(2026, 3), 0);
     QCOMPARE(cash.pending(2026, 4), 0);
+}
+
+// A supplier's invoice of 1 000,00 + 200,00 under the regime on 10.03, paid on 20.03 and protocolled in March; a
+// credit note of 300,00 + 60,00 received on 25.03 lowers it to 840,00. Paid in full, the lowered 140,00 must stand
+// declared: the note takes back 60,00 of the credit declared in March, where it was received; with March filed it is
+// refused. Paid 600,00, 140,00 × 600,00 / 840,00 = 100,00 stays declared: the note takes back nothing declared and
+// waits out of the return in April, the next open month.
+void TestCashVatRuns::cashVatNoteIntoAFiledMonth_data()
+{
+    QTest::addColumn<qint64>("paid");
+    QTest::addColumn<bool>("filed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("march"); // cell 41
+    QTest::addColumn<QString>("period"); // of the note's entry
+    QTest::newRow("paid in full, March filed")
+        << qint64(120000) << true
+        << QStringLiteral("ДДС за 03.2026 е подаден в НАП. Известие, което намалява данъчния кредит, се отразява в "
+                          "месеца на получаването си; отменете отбелязването от „ДДС › Справка-декларация“ и подайте "
+                          "декларацията за месеца отново.")
+        << qint64(20000) << QString();
+    QTest::newRow("paid in full, March open") << qint64(120000) << false << QString() << qint64(14000) << "2026-03";
+    QTest::newRow("half paid, March filed") << qint64(60000) << true << QString() << qint64(10000) << "2026-04";
+}
+
+void TestCashVatRuns::cashVatNoteIntoAFiledMonth()
+{
+    QFETCH(qint64, paid);
+    QFETCH(bool, filed);
+    QFETCH(QString, error);
+    QFETCH(qint64, march);
+    QFETCH(QString, period);
+    CashBooks b;
+    const OpResult invoice = b.invoice(false, 100000);
+    QCOMPARE(invoice.error, QString());
+    b.payment(invoice.id, paid, QStringLiteral("2026-03-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    if (filed)
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                                  "'2026-04-01T10:00:00', 'ivan')"));
+    ReceivedNote n;
+    n.credit = true;
+    n.number = QStringLiteral("И-2");
+    n.issued = n.received = QDate(2026, 3, 25);
+    n.base = Money{30000};
+    n.reason = QStringLiteral("цена");
+    const QString before = snapshot(b.d());
+    const OpResult noted = b.service().receivedNote(invoice.id, n);
+    QCOMPARE(noted.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(snapshot(b.d()), before);
+    else
+        QCOMPARE(vat.entries(noted.id).value(0).period, period);
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("41")), Money{march});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("41")), Money{});
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
