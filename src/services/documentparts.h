@@ -73,8 +73,17 @@ QString closedCreditYearRefusal(const DocumentService &service, const QList<VatE
 // never moves on to a later open one, as a purchase may.
 bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries);
 
-// The refusal of a document that lowers the credit into the filed month of its date.
+// Whether the entries are all of purchase deals, whose credit may be taken in a later open month.
+bool purchaseOnly(const DocumentService &service, const QList<VatEntry> &entries);
+
+// Whether the document with these entries keeps the month of its date: a purchase that lowers the credit, but for a
+// protocol, whose tax and credit move together, and a storno, which keeps its original's rule.
+bool staysInItsMonth(const DocumentService &service, const Document &doc, const QList<VatEntry> &entries);
+
+// The refusal of a document that lowers the credit into the filed month of its date; of a supplier's note, or of
+// the document by its type.
 QString filedCreditRefusal(const QDate &date, bool note);
+QString filedCreditRefusal(const Document &doc);
 
 // The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
 QString partnerCountry(const DocumentService &service, qint64 partnerId);

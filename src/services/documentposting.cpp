@@ -238,20 +238,11 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     if (!entries.isEmpty()) {
         if (const QString buyer = vat.viesBuyerRefusal(doc.id, entries); !buyer.isEmpty())
             throw DbError(buyer);
-        bool allPurchase = true;
-        for (const VatEntry &entry : entries) {
-            const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
-            if (deal && deal->side != dealside::Purchase)
-                allPurchase = false;
-        }
-        // A purchase may take its credit in a later open month; what lowers the credit stays in its own, but for a
-        // protocol, whose tax and credit move together, and a storno, which keeps its original's rule.
-        const bool lowers = allPurchase && doc.typeCode != doctype::ReverseCharge && !doc.isStorno()
-                            && lowersCredit(*this, entries);
-        const QString period = vat.reportingPeriod(doc.date, allPurchase && !lowers);
+        // A purchase may take its credit in a later open month; what lowers the credit stays in its own.
+        const bool lowers = staysInItsMonth(*this, doc, entries);
+        const QString period = vat.reportingPeriod(doc.date, purchaseOnly(*this, entries) && !lowers);
         if (period.isEmpty() && lowers)
-            throw DbError(filedCreditRefusal(
-                doc.date, doc.typeCode == doctype::ReceivedCreditNote || doc.typeCode == doctype::ReceivedDebitNote));
+            throw DbError(filedCreditRefusal(doc));
         if (period.isEmpty())
             throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
                                          "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")

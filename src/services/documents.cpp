@@ -157,6 +157,27 @@ bool lowersCredit(const DocumentService &service, const QList<VatEntry> &entries
     return credit.cents < 0;
 }
 
+bool purchaseOnly(const DocumentService &service, const QList<VatEntry> &entries)
+{
+    const VatService vat{service.database, service.user};
+    return std::all_of(entries.cbegin(), entries.cend(), [&](const VatEntry &e) {
+        const std::optional<VatDeal> deal = vat.deal(e.dealCode);
+        return !deal || deal->side == dealside::Purchase;
+    });
+}
+
+bool staysInItsMonth(const DocumentService &service, const Document &doc, const QList<VatEntry> &entries)
+{
+    return doc.typeCode != doctype::ReverseCharge && !doc.isStorno() && purchaseOnly(service, entries)
+           && lowersCredit(service, entries);
+}
+
+QString filedCreditRefusal(const Document &doc)
+{
+    return filedCreditRefusal(
+        doc.date, doc.typeCode == doctype::ReceivedCreditNote || doc.typeCode == doctype::ReceivedDebitNote);
+}
+
 QString filedCreditRefusal(const QDate &date, bool note)
 {
     return QStringLiteral("ДДС за %1 е подаден в НАП. %2 намалява данъчния кредит, се отразява в месеца %3; "

@@ -530,9 +530,20 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
         refusal = postingeffects::draft(contextOf(*this), change);
         if (!refusal.isEmpty())
             return fail(refusal);
+        // What lowers the credit is posted in the month of its date alone: its draft stands there too, and is told,
+        // while that month is filed, why it cannot be posted.
+        QString filedCredit;
+        if (staysInItsMonth(*this, doc, body.entries)) {
+            for (VatEntry &entry : body.entries)
+                entry.period = isoDate(doc.date).left(7);
+            if (VatService{database, user}.isFiled(doc.date.year(), doc.date.month()))
+                filedCredit = filedCreditRefusal(doc);
+        }
         saved = writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
         if (saved.ok() && kindHas(*kind, &DocumentKind::isSale))
             saved.note = addressNote(*this, input.partnerId);
+        if (saved.ok() && !post && !filedCredit.isEmpty())
+            saved.note = filedCredit;
         return saved;
     }, {Transaction::Begin::Immediate, TooLarge});
     return result.ok() ? saved : SavedDocument(result);

@@ -75,6 +75,29 @@ struct Months : PostBooks {
             qFatal("%s", qPrintable(r.error));
         return r.id;
     }
+    // A purchase of 1 000,00 + 200,00 by the form; or one that lowers the credit, a line of 2 000,00 + 400,00
+    // without credit and one of −1 × 1 000,00 − 200,00 of the credit taken.
+    DocumentInput purchase(const QDate &date, bool lowering) const
+    {
+        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("602"), 100000,
+                                             QStringLiteral("Д-2"));
+        in.date = date;
+        if (!lowering)
+            return in;
+        const auto line = [](qint64 quantity, qint64 price, const QString &deal) {
+            DocLine l;
+            l.description = QStringLiteral("Услуга");
+            l.quantity = Decimal{quantity};
+            l.price = Decimal{price};
+            l.vatRate = Decimal{200'000};
+            l.dealCode = deal;
+            l.account = QStringLiteral("602");
+            return l;
+        };
+        in.lines = {line(1'000'000, 2'000'000'000, QStringLiteral("БДК")),
+                    line(-1'000'000, 1'000'000'000, QStringLiteral("ПДК"))};
+        return in;
+    }
     ReceivedNote note(qint64 base, const QDate &issued, const QDate &received) const
     {
         ReceivedNote n;
@@ -105,6 +128,8 @@ private slots:
     void receivedNoteLowersThePayable();
     void noteIntoAFiledMonth_data();
     void noteIntoAFiledMonth();
+    void draftIntoAFiledMonth_data();
+    void draftIntoAFiledMonth();
     void noteSubjectNamesTheInvoice_data();
     void noteSubjectNamesTheInvoice();
     void remainderAfterReversedNotes_data();
@@ -441,27 +466,7 @@ void TestVatMonths::noteIntoAFiledMonth()
         n.credit = document == QLatin1String("credit");
         r = b.service().receivedNote(invoice, n);
     } else {
-        // By the form: a purchase of one amount; or one that lowers the credit, a line of 2 000,00 + 400,00
-        // without credit and one of −1 × 1 000,00 − 200,00 of the credit taken.
-        const bool credit = document == QLatin1String("lowering");
-        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 100000,
-                                             QStringLiteral("Д-2"));
-        in.date = received;
-        if (credit) {
-            const auto line = [](qint64 quantity, qint64 price, const QString &deal) {
-                DocLine l;
-                l.description = QStringLiteral("Услуга");
-                l.quantity = Decimal{quantity};
-                l.price = Decimal{price};
-                l.vatRate = Decimal{200'000};
-                l.dealCode = deal;
-                l.account = QStringLiteral("602");
-                return l;
-            };
-            in.lines = {line(1'000'000, 2'000'000'000, QStringLiteral("БДК")),
-                        line(-1'000'000, 1'000'000'000, QStringLiteral("ПДК"))};
-        }
-        r = b.service().save(in, true);
+        r = b.service().save(b.purchase(received, document == QLatin1String("lowering")), true);
     }
     QCOMPARE(r.error, error);
     if (!error.isEmpty())
@@ -470,6 +475,42 @@ void TestVatMonths::noteIntoAFiledMonth()
         QCOMPARE(vat.entries(r.id)[0].period, filed ? QStringLiteral("2026-04") : QStringLiteral("2026-03"));
     QCOMPARE(vat.vatReturn(2026, 3).cells, ::cells(march));
     QCOMPARE(vat.vatReturn(2026, 4).cells, ::cells(april));
+}
+
+// A draft of 25.03 saved on the filed March. One lowering the credit (as above) is saved with March as its period
+// and the reason it cannot be posted there, so that April may be filed without it; posted, it is refused with that
+// reason. A purchase's draft takes April, where it will be credited, and April is not filed while it waits.
+void TestVatMonths::draftIntoAFiledMonth_data()
+{
+    QTest::addColumn<bool>("lowering");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("aprilFiled");
+    const QString refused = QStringLiteral("ДДС за 03.2026 е подаден в НАП. Документ за покупка, който намалява "
+                                           "данъчния кредит, се отразява в месеца на датата си; отменете отбелязването "
+                                           "от „ДДС › Справка-декларация“ и подайте декларацията за месеца отново.");
+    QTest::newRow("lowering the credit") << true << "2026-03" << refused << "";
+    QTest::newRow("a purchase") << false << "2026-04" << ""
+                                << QStringLiteral("В периода има 1 чернова с ДДС. Осчетоводете я или я изтрийте.");
+}
+
+void TestVatMonths::draftIntoAFiledMonth()
+{
+    QFETCH(bool, lowering);
+    QFETCH(QString, period);
+    QFETCH(QString, note);
+    QFETCH(QString, aprilFiled);
+    Months b;
+    const VatService vat = b.vat();
+    QVERIFY(vat.setFiled(2026, 3, true, User).ok());
+    const SavedDocument draft = b.service().save(b.purchase(QDate(2026, 3, 25), lowering), false);
+    QCOMPARE(draft.error, QString());
+    QCOMPARE(draft.note, note);
+    QCOMPARE(vat.entries(draft.id).value(0).period, period);
+    QCOMPARE(vat.entries(draft.id).constLast().period, period);
+    if (lowering)
+        QCOMPARE(b.service().post(draft.id).error, note);
+    QCOMPARE(vat.setFiled(2026, 4, true, User).error, aprilFiled);
 }
 
 // A note's row names, in the 30 characters of its subject, the invoice it corrects: its own number and date are in
