@@ -7,6 +7,7 @@
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/reports.h"
+#include "views/statementviews.h"
 #include "views/viewrows.h"
 
 namespace tuvel::views {
@@ -56,6 +57,7 @@ Table partnerCards(const Context &ctx, qint64 partnerId)
         sum += card.closing();
     }
     t.chips.append(Chip{QStringLiteral("Салдо ") + balanceText(sum.cents), false});
+    warnOpenings(t, ctx.db, range.from.year());
     return t;
 }
 
@@ -100,6 +102,7 @@ Table partnerBalances(const Context &ctx)
         cells.append(cell(balanceText(all.cents), Right));
         t.rows.append(totalRow(cells));
     }
+    warnOpenings(t, ctx.db, range.from.year());
     return t;
 }
 
@@ -148,6 +151,7 @@ Table generalLedger(const Context &ctx)
     t.columns = ledgerColumns();
     addCard(t, card, true);
     t.chips.append(Chip{QStringLiteral("Крайно салдо ") + balanceText(card.closing().cents), false});
+    warnOpenings(t, ctx.db, card.range.from.year());
     return t;
 }
 

@@ -536,18 +536,27 @@ private slots:
 
     // 2026 closed at 503 1 650,00, 401 Доставчик −800,00 and an equity of 5 600,00, its balances not carried;
     // 15.01.2027 the supplier paid 500,00 (401/503). Every view that reads the openings of 2027 says they are
-    // missing and where they are carried; once carried, it says nothing of them.
+    // missing and where they are carried; once carried, it says nothing of them. The ledger of 401 and the
+    // supplier's card open 2027 at −800,00 then.
     void uncarriedOpeningsAreTold_data()
     {
         QTest::addColumn<QString>("key");
+        // The card's balance before the carry and after it; empty: not checked.
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
         for (const char *key : {"fs.b", "fs.bkb", "fs.bkt", "fs.cf", "fs.cf:i", "fs.eq", "fs.nca", "fs.rat", "fs.nt",
-                                "fs.gfo:2027", "fs.nsi:2027", "rep.tb"})
-            QTest::newRow(key) << QString::fromLatin1(key);
+                                "fs.gfo:2027", "fs.nsi:2027", "rep.tb", "rep.pc"})
+            QTest::newRow(key) << QString::fromLatin1(key) << QString() << QString();
+        QTest::newRow("rep.gl:401") << "rep.gl:401" << "Крайно салдо 500,00 Дт" << "Крайно салдо 300,00 Кт";
+        QTest::newRow("rep.pc:supplier") << "rep.pc:supplier" << "Салдо 500,00 Дт" << "Салдо 300,00 Кт";
     }
     void uncarriedOpeningsAreTold()
     {
         QFETCH(QString, key);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
         Books b;
+        key.replace(QStringLiteral("supplier"), QString::number(b.supplier));
         b.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('books.second', '1')"));
         const ClosingService closing{*b.db, QStringLiteral("Иван Петров")};
         const OpResult closed = closing.closeYear(2026);
@@ -564,6 +573,8 @@ private slots:
         QVERIFY2(chips(t).contains(QStringLiteral("Липсват началните салда за 2027 г.!")),
                  qPrintable(chips(t).join(QLatin1Char('|'))));
         QVERIFY2(t.subtitle.endsWith(told), qPrintable(t.subtitle));
+        if (!before.isEmpty())
+            QCOMPARE(chips(t).value(0), before);
 
         const OpResult carried = closing.carryForward(2026, false);
         QVERIFY2(carried.ok(), qPrintable(carried.error));
@@ -571,6 +582,8 @@ private slots:
         QVERIFY2(!chips(t).join(QLatin1Char('|')).contains(QStringLiteral("начални")),
                  qPrintable(chips(t).join(QLatin1Char('|'))));
         QVERIFY2(!t.subtitle.contains(QStringLiteral("прехвърл")), qPrintable(t.subtitle));
+        if (!after.isEmpty())
+            QCOMPARE(chips(t).value(0), after);
     }
 
     void writingTheStatements()
