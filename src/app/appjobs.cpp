@@ -202,7 +202,10 @@ bool AppController::importStatementFolder(const QDateTime &moment)
     };
     const auto out = std::make_shared<Outcome>();
     const QString companyPath = database()->path();
+    // The run is the user's who started it, and is recorded under the name it imported with whoever is signed in
+    // when it ends.
     const QString user = userName_;
+    const quint64 session = sessionSerial_;
     setJobText(QStringLiteral("Внасяне на банковите извлечения от папката…"));
     runBeside(statementsWorker_, [out, companyPath, user] {
         try {
@@ -212,10 +215,13 @@ bool AppController::importStatementFolder(const QDateTime &moment)
         } catch (const tuvel::DbError &e) {
             out->result = tuvel::OpResult{0, e.message};
         }
-    }, [this, out, companyPath, moment] {
+    }, [this, out, companyPath, moment, user, session] {
         setJobText(QString());
         if (!database() || database()->path() != companyPath)
             return;
+        // The files are imported by now and their run goes on record; what it tells is for its own session alone,
+        // not for the sign-in screen or the next user.
+        const bool told = sessionSerial_ == session;
         const tuvel::OpResult &r = out->result;
         const QStringList &unmatched = out->unmatched;
         const QString message =
@@ -229,10 +235,10 @@ bool AppController::importStatementFolder(const QDateTime &moment)
                       tuvel::nounFor(r.id, QStringLiteral("внесено"), QStringLiteral("внесени")),
                       tuvel::countOf(r.id, QStringLiteral("извлечение"), QStringLiteral("извлечения")));
         const bool ok = r.error.isEmpty() && unmatched.isEmpty();
-        tuvel::TaskService(*database(), userName_).markRun(QStringLiteral("statements"), moment, ok, message);
-        if (!ok)
+        tuvel::TaskService(*database(), user).markRun(QStringLiteral("statements"), moment, ok, message);
+        if (told && !ok)
             notifyError(QStringLiteral("Банкови извлечения от папката: %1").arg(message));
-        else if (r.id > 0)
+        else if (told && r.id > 0)
             notify(QStringLiteral("От папката %1 %2 като %3.")
                        .arg(tuvel::nounFor(r.id, QStringLiteral("е внесено"), QStringLiteral("са внесени")),
                             tuvel::countOf(r.id, QStringLiteral("банково извлечение"),

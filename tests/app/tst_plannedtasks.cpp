@@ -225,6 +225,70 @@ private slots:
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), documents);
     }
 
+    void runAfterTheSessionEnded_data()
+    {
+        QTest::addColumn<bool>("planned");
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<QString>("next"); // who signs in after the sign-out; empty: nobody
+        QTest::newRow("by hand, the same session") << false << false << QString();
+        QTest::newRow("by hand, signed out") << false << true << QString();
+        QTest::newRow("by hand, signed out, another user signed in") << false << true << QStringLiteral("petya");
+        QTest::newRow("planned, signed out") << true << true << QString();
+        QTest::newRow("planned, signed out, another user signed in") << true << true << QStringLiteral("petya");
+    }
+
+    // Ivan starts the import of the folder and signs out before it ends: the statement is in, and its run is his
+    // on record, never nobody's nor the next user's; only his own session is told of it.
+    void runAfterTheSessionEnded()
+    {
+        QFETCH(bool, planned);
+        QFETCH(bool, signOut);
+        QFETCH(QString, next);
+        Opened b;
+        b.enable(QStringLiteral("statements"));
+        b.file(QStringLiteral("a.csv"), statement());
+        const QString password = QStringLiteral("Дълга парола 1");
+        for (const UserInput &u : {UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
+                                             QStringLiteral("chief_accountant"), true, password, {}},
+                                   UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
+                                             QStringLiteral("chief_accountant"), true, password, {}}}) {
+            const OpResult user = UserService(b.d(), access::System).save(u);
+            QVERIFY2(user.ok(), qPrintable(user.error));
+        }
+        b.app.startSession();
+        QCOMPARE(b.app.signIn(QStringLiteral("ivan"), password), QString());
+        b.toasts.clear();
+
+        // The import ends on this thread's next turn of events, after the sign-out.
+        if (planned)
+            QCOMPARE(b.app.runDueTasks(Wednesday), 1);
+        else
+            QVERIFY(b.app.runTask(QStringLiteral("statements"), Wednesday));
+        if (signOut)
+            b.app.signOut();
+        if (!next.isEmpty())
+            QCOMPARE(b.app.signIn(next, password), QString());
+        const qsizetype shown = b.toasts.size();
+        QVERIFY(b.imported(1));
+
+        const Task t = b.task(QStringLiteral("statements"));
+        QVERIFY2(t.lastOk, qPrintable(t.lastMessage));
+        QCOMPARE(t.lastRun, Wednesday);
+        QCOMPARE(t.lastMessage, QStringLiteral("внесено 1 извлечение"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(user_name, ';') FROM audit_log WHERE action = "
+                                             "'Изпълнение на задача „%1“: внесено 1 извлечение'")
+                                  .arg(Task::title(QStringLiteral("statements"))))
+                     .toString(),
+                 QStringLiteral("Иван Петров"));
+        QCOMPARE(b.app.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE kind = 'bank'")).toInt(), 1);
+        if (signOut) {
+            QCOMPARE(b.toasts.size(), shown);
+        } else {
+            QCOMPARE(b.toasts.size(), shown + 1);
+            QCOMPARE(b.lastToast(), QStringLiteral("От папката е внесено 1 банково извлечение като чернова."));
+        }
+    }
+
 private:
     QTemporaryDir settingsDir_;
 };
