@@ -168,12 +168,19 @@ QString signIn(Smtp &smtp, const QStringList &capabilities, const QString &user,
         if (c.toUpper().startsWith(QLatin1String("AUTH")))
             mechanisms = c.toUpper();
     }
+    // No AUTH line, or one that names no mechanism ("AUTH=" is an older form of the line).
+    const bool listed = !mechanisms.mid(4).remove(QLatin1Char('=')).trimmed().isEmpty();
     const QString refused = QStringLiteral("Входът в пощенския сървър е отказан. Проверете потребителя и паролата. (%1)");
-    if (mechanisms.isEmpty() || mechanisms.contains(QLatin1String("PLAIN"))) {
+    if (!listed || mechanisms.contains(QLatin1String("PLAIN"))) {
         const QByteArray credentials = QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8();
-        if (smtp.command("AUTH PLAIN " + credentials.toBase64()) != 235)
-            return refused.arg(smtp.said());
-        return {};
+        if (smtp.command("AUTH PLAIN " + credentials.toBase64()) == 235)
+            return {};
+        // Tried on the chance the server takes it unannounced: its refusal says nothing of the password.
+        if (!listed)
+            return QStringLiteral("Сървърът не предлага вход с парола (AUTH). Махнете потребителя от настройките на "
+                                  "пощата, ако сървърът приема писма без вход. (%1)")
+                .arg(smtp.said());
+        return refused.arg(smtp.said());
     }
     if (mechanisms.contains(QLatin1String("LOGIN"))) {
         if (smtp.command("AUTH LOGIN") != 334 || smtp.command(user.toUtf8().toBase64()) != 334 ||

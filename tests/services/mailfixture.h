@@ -71,7 +71,8 @@ struct SmtpServer {
     QProcess process;
     quint16 port = 0;
 
-    // `options`: "--starttls CERT KEY", "--ssl CERT KEY", "--login USER PASSWORD", "--only LOGIN", "--refuse ADDRESS".
+    // `options`: "--starttls CERT KEY", "--ssl CERT KEY", "--login USER PASSWORD", "--only LOGIN", "--refuse ADDRESS",
+    // "--unlisted-auth" (no AUTH in the EHLO reply).
     explicit SmtpServer(const QStringList &options = {})
     {
         process.start(QStringLiteral("/usr/bin/python3"),

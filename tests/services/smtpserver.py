@@ -2,8 +2,9 @@
 """A real SMTP server for the mail tests, and a reader of what it received.
 
 serve DIR [--starttls CERT KEY] [--ssl CERT KEY] [--login USER PASSWORD] [--only MECHANISM] [--refuse ADDRESS]
+      [--unlisted-auth]
     Listens on 127.0.0.1 on a free port, prints "PORT n", keeps every accepted message as DIR/n.eml with its
-    envelope in DIR/n.json, and stops when standard input closes.
+    envelope in DIR/n.json, and stops when standard input closes. --unlisted-auth leaves AUTH out of the EHLO reply.
 read FILE [FOLDER]
     Prints what Python's email package reads in a kept message, as JSON; writes the attachments into FOLDER as
     1, 2, ... when given.
@@ -32,6 +33,9 @@ def serve(args):
         if name in ('--starttls', '--ssl', '--login'):
             options[name] = (args[i + 1], args[i + 2])
             i += 3
+        elif name == '--unlisted-auth':
+            options[name] = True
+            i += 1
         else:
             options[name] = args[i + 1]
             i += 2
@@ -53,6 +57,11 @@ def serve(args):
             with open(base + '.json', 'w') as f:
                 json.dump({'from': envelope.mail_from, 'to': envelope.rcpt_tos}, f)
             return '250 Message accepted'
+
+    class Unlisted(Keeper):
+        async def handle_EHLO(self, server, session, envelope, hostname, responses):
+            session.host_name = hostname
+            return [r for r in responses if not r.startswith('250-AUTH')]
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         user, password = options['--login']
@@ -78,7 +87,8 @@ def serve(args):
                       auth_require_tls='--starttls' in options)
         if '--only' in options:
             params['auth_exclude_mechanism'] = [m for m in ('PLAIN', 'LOGIN') if m != options['--only']]
-    controller = Controller(Keeper(), hostname='127.0.0.1', port=port, server_hostname='localhost',
+    handler = Unlisted() if '--unlisted-auth' in options else Keeper()
+    controller = Controller(handler, hostname='127.0.0.1', port=port, server_hostname='localhost',
                             ssl_context=context if '--ssl' in options else None, **params)
     controller.start()
     print('PORT', port, flush=True)

@@ -660,6 +660,42 @@ private slots:
         QCOMPARE(got.value("envelope")["to"].toArray().size(), 60);
     }
 
+    void serverWithoutSignIn_data()
+    {
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QStringList>("options"); // besides STARTTLS
+        QTest::addColumn<bool>("sent");
+        const QStringList login{"--login", "ivan", Password};
+        QTest::newRow("no AUTH listed nor taken") << "starttls" << QStringList{"--unlisted-auth"} << false;
+        QTest::newRow("an AUTH line without a mechanism") << "starttls" << login + QStringList{"--only", "NONE"} << false;
+        QTest::newRow("AUTH listed only after STARTTLS, without it") << "none" << login << false;
+        QTest::newRow("AUTH taken without being listed") << "starttls" << login + QStringList{"--unlisted-auth"} << true;
+    }
+    // A user name set for a server that lists no AUTH: the server is asked all the same, and its refusal is told
+    // as the missing sign-in, not as a wrong password.
+    void serverWithoutSignIn()
+    {
+        QFETCH(QString, security);
+        QFETCH(QStringList, options);
+        QFETCH(bool, sent);
+        test::TestCertificates certs;
+        QVERIFY(certs.made);
+        test::SmtpServer server(QStringList{"--starttls", certs.cert, certs.key} + options);
+        QVERIFY(server.port != 0);
+        MailSettings s = plain(server.port, security);
+        s.host = QStringLiteral("localhost");
+        s.user = QStringLiteral("ivan");
+        const QString error = MailService::sendVia(s, message(), Password, 20000).error;
+        QCOMPARE(server.received(), sent ? 1 : 0);
+        if (sent) {
+            QCOMPARE(error, QString());
+            return;
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Сървърът не предлага вход с парола (AUTH). Махнете потребителя от "
+                                                 "настройките на пощата, ако сървърът приема писма без вход. (5")),
+                 qPrintable(error));
+    }
+
     void realServerRefusals()
     {
         test::TestCertificates certs;
