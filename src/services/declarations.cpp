@@ -7,6 +7,7 @@
 #include "core/textbound.h"
 #include "services/declarationparts.h"
 #include "services/gdpr.h"
+#include "services/hrparts.h"
 #include "services/legalparams.h"
 #include "services/support.h"
 #include "services/vatfiles.h"
@@ -194,6 +195,13 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
         for (const QString &p : problems) {
             if (!p.isEmpty())
                 return fail(p);
+        }
+        // The disability relief is taken only on the main contract: a draft payroll holding the employee keeps it.
+        if (data.main_job != insured(employeeId).main_job) {
+            if (const QString draft =
+                    hr::draftHolds(db_, employeeId, {QStringLiteral("основното трудово правоотношение")}, name);
+                !draft.isEmpty())
+                return fail(draft);
         }
         db_.exec(QStringLiteral("UPDATE employees SET id_kind = ?, insured_code = ?, nkpd = ?, kid = ?, ekatte = ?, "
                                 "qual_group = ?, contract_basis = ?, term_date = ?, end_reason = ?, main_job = ? "

@@ -41,20 +41,60 @@ std::optional<Employee> employee(const Database &db, const QString &login, qint6
     return std::nullopt;
 }
 
-QString draftChanged(const Database &db, const QDate &from, const QDate &to, const QString &change)
+namespace {
+
+// The refusal naming the month of the draft payroll dated `draft` (an ISO date, or null for none).
+QString draftRefusal(const QVariant &draft, const QString &change)
 {
-    const QDate first(from.year(), from.month(), 1);
-    const QDate last = QDate(to.year(), to.month(), 1).addMonths(1).addDays(-1);
-    const QVariant draft = db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.type_code = ? AND ")
-                                         + docstatus::draftsIndexed(QStringLiteral("d"))
-                                         + QStringLiteral(" AND d.doc_date BETWEEN ? AND ?"),
-                                     {doctype::Payroll, isoDate(first), isoDate(last)});
     if (!draft.isValid() || draft.isNull())
         return {};
     const QDate date = fromIsoDate(draft.toString());
     return QStringLiteral("Ведомостта за %1 е в чернова, а %2 засяга този месец. Първо изтрийте черновата, а след "
                           "промяната изчислете ведомостта отново.")
         .arg(Period{date.year(), date.month(), false, {}}.label(), change);
+}
+
+} // namespace
+
+QString draftChanged(const Database &db, const QDate &from, const QDate &to, const QString &change)
+{
+    const QDate first(from.year(), from.month(), 1);
+    const QDate last = QDate(to.year(), to.month(), 1).addMonths(1).addDays(-1);
+    return draftRefusal(db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.type_code = ? AND ")
+                                      + docstatus::draftsIndexed(QStringLiteral("d"))
+                                      + QStringLiteral(" AND d.doc_date BETWEEN ? AND ?"),
+                                  {doctype::Payroll, isoDate(first), isoDate(last)}),
+                        change);
+}
+
+QString draftHolds(const Database &db, qint64 employeeId, const QStringList &changed, const QString &name)
+{
+    if (changed.isEmpty())
+        return {};
+    const QVariant draft = db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d JOIN payroll_lines l ON "
+                                                    "l.document_id = d.id WHERE d.type_code = ? AND ")
+                                         + docstatus::draftsIndexed(QStringLiteral("d"))
+                                         + QStringLiteral(" AND l.employee_id = ?"),
+                                     {doctype::Payroll, employeeId});
+    QString what = changed.first();
+    for (qsizetype i = 1; i < changed.size(); ++i)
+        what += (i + 1 == changed.size() ? QStringLiteral(" и ") : QStringLiteral(", ")) + changed.at(i);
+    return draftRefusal(draft, QStringLiteral("промяната на %1 на %2").arg(what, name));
+}
+
+QDate lastPostedMonth(const Database &db, const QDate &from, const QDate &to)
+{
+    const QDate first(from.year(), from.month(), 1);
+    const QDate last = QDate(to.year(), to.month(), 1).addMonths(1).addDays(-1);
+    const QVariant posted =
+        db.scalar(QStringLiteral("SELECT MAX(d.doc_date) FROM documents d WHERE d.type_code = ? AND d.status = ? AND "
+                                 "d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND ")
+                      + reversal::notReversed(QStringLiteral("d.id")),
+                  {doctype::Payroll, docstatus::Posted, isoDate(first), isoDate(last)});
+    if (!posted.isValid() || posted.isNull())
+        return {};
+    const QDate date = fromIsoDate(posted.toString());
+    return QDate(date.year(), date.month(), 1);
 }
 
 } // namespace hr
@@ -270,7 +310,8 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!hr::employee(db, user, employeeId))
+        const std::optional<Employee> stored = hr::employee(db, user, employeeId);
+        if (!stored)
             return fail(QStringLiteral("Служителят не съществува."));
         if (const QString erased = erasedRefusal(db, PersonTable::Employees, employeeId); !erased.isEmpty())
             return fail(erased);
@@ -300,12 +341,32 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
                     .toBool())
             return fail(QStringLiteral("Разходният център не съществува."));
 
+        // What the month's pay is worked out from: a draft payroll holding the employee keeps the old figures.
+        const QString profile = civil ? insprofile::Civil : file.insurance_profile;
+        QStringList changed;
+        if (kind != stored->contract_kind)
+            changed << QStringLiteral("вида на договора");
+        if (profile != stored->insurance_profile)
+            changed << QStringLiteral("вида осигурен");
+        if (file.birth_date != stored->birth_date)
+            changed << QStringLiteral("датата на раждане");
+        if (file.seniority_micros.micros != stored->seniority_micros.micros)
+            changed << QStringLiteral("стажа преди постъпването");
+        if (std::max<qint64>(file.centre_value_id, 0) != stored->centre_value_id)
+            changed << QStringLiteral("разходния център");
+        if (file.disability != stored->disability)
+            changed << QStringLiteral("намалената работоспособност");
+        if (file.hours_per_day != stored->hours_per_day)
+            changed << QStringLiteral("работния ден");
+        if (const QString draft = hr::draftHolds(db, employeeId, changed, stored->name); !draft.isEmpty())
+            return fail(draft);
+
         const QString title = contractTitle(kind);
         db.exec(QStringLiteral("UPDATE employees SET contract_kind = ?, insurance_profile = ?, birth_date = ?, "
                                "contract_no = ?, contract_date = ?, seniority_micros = ?, leave_days = ?, "
                                "centre_value_id = ?, disability = ?, hours_per_day = ?, email = ?, phone = ?, "
                                "address = ? WHERE id = ?"),
-                {kind, civil ? insprofile::Civil : file.insurance_profile, dateOrNull(file.birth_date),
+                {kind, profile, dateOrNull(file.birth_date),
                  hr::text(file.contract_no), dateOrNull(file.contract_date), file.seniority_micros.micros,
                  file.leave_days,
                  file.centre_value_id > 0 ? QVariant(file.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong)),
@@ -335,10 +396,6 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
         const QDate &date = agreement.change_date;
         if (!date.isValid() || date < e->hired_on || agreement.salary_cents.cents <= 0)
             return fail(QStringLiteral("Въведете датата (не преди постъпването) и новото възнаграждение."));
-        if (monthPosted(date.year(), date.month()))
-            return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: споразумението важи от следващ месец или след "
-                                       "сторниране.")
-                            .arg(monthText(date.year(), date.month())));
         // The salary agreed holds until the employee's next agreement, or while the employment lasts.
         const QVariant next = db.scalar(QStringLiteral("SELECT MIN(change_date) FROM employee_agreements WHERE "
                                                        "employee_id = ? AND change_date > ?"),
@@ -346,6 +403,11 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
         QDate until = next.isNull() ? QDate(9999, 12, 31) : fromIsoDate(next.toString()).addDays(-1);
         if (e->left_on.isValid())
             until = std::min(until, e->left_on);
+        // The last posted month it reaches: an agreement from the month after it changes none.
+        if (const QDate posted = hr::lastPostedMonth(db, date, std::max(date, until)); posted.isValid())
+            return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: споразумението важи от следващ месец или след "
+                                       "сторниране.")
+                            .arg(monthText(posted.year(), posted.month())));
         if (const QString draft =
                 hr::draftChanged(db, date, std::max(date, until),
                                  QStringLiteral("споразумението с %1 от %2").arg(e->name, dateText(date)));

@@ -24,6 +24,13 @@ QString outsideEmployment(const Database &db, const QString &login, const Employ
 // the draft would leave the change out. `change` names it as the subject of „засяга този месец“. Empty when no month
 // of the days has one.
 QString draftChanged(const Database &db, const QDate &from, const QDate &to, const QString &change);
+// The same when a change of the employee's data that her pay is worked out from (`changed`, each as „промяната на“
+// takes it, the employee `name`d) would leave out a draft payroll holding a line of hers. Empty when nothing changed
+// or no draft holds her.
+QString draftHolds(const Database &db, qint64 employeeId, const QStringList &changed, const QString &name);
+// The first day of the last month from the month of `from` to the month of `to` whose payroll stands posted, neither
+// a reversal nor reversed; invalid when none does.
+QDate lastPostedMonth(const Database &db, const QDate &from, const QDate &to);
 } // namespace hr
 
 } // namespace tuvel

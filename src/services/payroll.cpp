@@ -424,6 +424,28 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
         if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM insurance_profiles WHERE code = ?)"), {profile})
                  .toBool())
             return fail(QStringLiteral("Изберете вид осигурен."));
+        if (!isNew) {
+            // What the month's pay is worked out from: a draft payroll holding the employee keeps the old figures.
+            QSqlQuery was = db.exec(QStringLiteral("SELECT name, COALESCE(egn, ''), contract_kind, insurance_profile, "
+                                                   "salary_cents FROM employees WHERE id = ?"),
+                                    {employee.id});
+            QStringList changed;
+            QString wasName = name;
+            if (was.next()) {
+                wasName = was.value(0).toString();
+                if (egn != was.value(1).toString())
+                    changed << QStringLiteral("ЕГН");
+                if (kind != was.value(2).toString())
+                    changed << QStringLiteral("вида на договора");
+                else if (profile != was.value(3).toString())
+                    changed << QStringLiteral("вида осигурен");
+                if (employee.salary_cents.cents != was.value(4).toLongLong())
+                    changed << QStringLiteral("заплатата");
+            }
+            was.finish();
+            if (const QString draft = hr::draftHolds(db, employee.id, changed, wasName); !draft.isEmpty())
+                return fail(draft);
+        }
 
         QVariantList values = {name,
                                textOrNull(egn),

@@ -1,9 +1,12 @@
 // A month's pay where its data changes: a salary agreed from a day inside the month, the salary file of a month
-// whose paid payroll was reversed and posted again, and entries of one whose leaving date was keyed after them.
+// whose paid payroll was reversed and posted again, entries of one whose leaving date was keyed after them, an
+// agreement reaching a later posted month, and the data of an employee changed while a draft payroll holds her.
 
 #include "payrollfixture.h"
 
+#include "services/declarations.h"
 #include "services/documents.h"
+#include "services/hr.h"
 #include "services/payroll.h"
 
 #include <QFile>
@@ -80,6 +83,10 @@ private slots:
     void salaryFileAfterCorrection();
     void deductionLines_data();
     void deductionLines();
+    void agreementReachingAPostedMonth_data();
+    void agreementReachingAPostedMonth();
+    void employeeChangedUnderADraft_data();
+    void employeeChangedUnderADraft();
 };
 
 // March 2026 has 21 working days (the 3rd a holiday): 9 before Monday the 16th, 12 from it. The T3 funds of a person
@@ -265,6 +272,121 @@ void TestPayrollChanges::deductionLines()
                                     "WHERE document_id = ?"),
                      {made.id}),
              b.count(QStringLiteral("SELECT net_cents FROM payroll_lines WHERE document_id = ?"), {made.id}));
+}
+
+// A raise agreed from 15.01.2026 holds until the employee's next agreement or her leaving: a posted payroll of a later
+// month it reaches would keep the old salary, so it is refused naming that month, and nothing is written.
+void TestPayrollChanges::agreementReachingAPostedMonth_data()
+{
+    QTest::addColumn<bool>("januaryReversed");
+    QTest::addColumn<QString>("next"); // her next agreement's day, or empty
+    QTest::addColumn<QString>("left"); // her leaving day, or empty
+    QTest::addColumn<QString>("error");
+    const QString february = QStringLiteral("Ведомостта за 02.2026 е осчетоводена: споразумението важи от следващ "
+                                            "месец или след сторниране.");
+    QTest::newRow("January and February posted") << false << QString() << QString() << february;
+    QTest::newRow("January reversed, February posted") << true << QString() << QString() << february;
+    QTest::newRow("the next agreement ends it in January")
+        << true << QStringLiteral("2026-02-01") << QString() << QString();
+    QTest::newRow("she leaves in January") << true << QString() << QStringLiteral("2026-01-31") << QString();
+}
+
+void TestPayrollChanges::agreementReachingAPostedMonth()
+{
+    QFETCH(bool, januaryReversed);
+    QFETCH(QString, next);
+    QFETCH(QString, left);
+    QFETCH(QString, error);
+    Company c;
+    const qint64 her = c.hire(QStringLiteral("2020-01-01"), 200000, {}, left);
+    c.hire(QStringLiteral("2020-01-01"), 200000);
+    if (!next.isEmpty())
+        c.agreement(her, next, 210000);
+    const qint64 january = c.post(2026, 1);
+    QVERIFY(january > 0);
+    if (januaryReversed)
+        QCOMPARE(c.documents().storno(january, QDate(2026, 2, 5)).error, QString());
+    QVERIFY(c.post(2026, 2) > 0);
+
+    const QString before = test::snapshot(c.d());
+    const OpResult added = HrService{c.d(), Clerk}.addAgreement(Agreement{0, her, QDate(2026, 1, 15), {}, Money{240000}, {}});
+    QCOMPARE(added.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(test::snapshot(c.d()), before);
+}
+
+// March 2026 (21 working days), a salary of 1 800,00 and no seniority pay: the employee's 8,38 + 2,2 + 3,2 % are
+// 150,84 + 39,60 + 57,60 = 248,04; tax 10 % of 1 551,96 = 155,20, net 1 396,76. The disability relief of 337,45 on
+// the main contract: 10 % of 1 214,51 = 121,45, net 1 430,51. A change that moves these figures is refused while the
+// month's draft stands and goes in once it is deleted; the payment data, which no figure reads, goes in at once.
+void TestPayrollChanges::employeeChangedUnderADraft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("columns"); // her file before the change
+    QTest::addColumn<QString>("what");    // the change as the refusal names it; empty when none
+    QTest::addColumn<qint64>("tax");
+    QTest::addColumn<qint64>("net");
+    QTest::newRow("disability marked") << "disability" << QString()
+                                       << "промяната на намалената работоспособност на Иван Георгиев" << qint64(12145)
+                                       << qint64(143051);
+    QTest::newRow("no longer the main contract")
+        << "main job" << "disability = 1" << "промяната на основното трудово правоотношение на Иван Георгиев"
+        << qint64(15520) << qint64(139676);
+    QTest::newRow("salary of the card") << "salary" << "salary_cents = 200000"
+                                        << "промяната на заплатата на Иван Георгиев" << qint64(15520) << qint64(139676);
+    QTest::newRow("IBAN") << "iban" << QString() << QString() << qint64(15520) << qint64(139676);
+}
+
+void TestPayrollChanges::employeeChangedUnderADraft()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, columns);
+    QFETCH(QString, what);
+    QFETCH(qint64, tax);
+    QFETCH(qint64, net);
+    Company c;
+    const qint64 id = c.hire(QStringLiteral("2020-01-01"), 180000,
+                             QStringLiteral("name = 'Иван Георгиев'") + (columns.isEmpty() ? QString() : ", " + columns));
+    const auto make = [&]() -> OpResult {
+        Employee e;
+        for (const Employee &stored : c.payroll().employees())
+            e = stored.id == id ? stored : e;
+        if (change == QStringLiteral("disability")) {
+            EmployeeFile file = e;
+            file.disability = true;
+            return HrService{c.d(), Clerk}.setFile(id, file);
+        }
+        if (change == QStringLiteral("main job")) {
+            const DeclarationService declarations(c.d(), Clerk);
+            InsuredData data = declarations.insured(id);
+            data.main_job = false;
+            return declarations.saveInsured(id, data);
+        }
+        if (change == QStringLiteral("salary"))
+            e.salary_cents = Money{180000};
+        else
+            e.iban = QStringLiteral("BG80BNBG96611020345678");
+        return c.payroll().saveEmployee(e);
+    };
+    const OpResult draft = c.payroll().prepare(2026, 3);
+    QCOMPARE(draft.error, QString());
+
+    if (!what.isEmpty()) {
+        const QString before = test::snapshot(c.d());
+        QCOMPARE(make().error, QStringLiteral("Ведомостта за 03.2026 е в чернова, а %1 засяга този месец. Първо "
+                                              "изтрийте черновата, а след промяната изчислете ведомостта отново.")
+                                   .arg(what));
+        QCOMPARE(test::snapshot(c.d()), before);
+        QCOMPARE(c.documents().deleteDraft(draft.id).error, QString());
+        QCOMPARE(make().error, QString());
+        QCOMPARE(c.payroll().prepare(2026, 3).error, QString());
+    } else {
+        QCOMPARE(make().error, QString());
+    }
+    const Payroll march = c.payroll().payroll(2026, 3);
+    QCOMPARE(march.rows.size(), 1);
+    QCOMPARE(march.rows.first().tax_cents.cents, tax);
+    QCOMPARE(march.rows.first().net_cents.cents, net);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollChanges)
