@@ -57,6 +57,13 @@ public:
     // recorded and its text comes back; after it, the outcome is recorded without the note and the addresses.
     OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId,
                   const std::function<QString()> &refusal = {}) const;
+    // The same with both records filed under `entity` and `entityId` (a month's payslips under its payroll).
+    OpResult sendAbout(const MailMessage &message, const QString &password, const QString &note, const QString &entity,
+                       qint64 entityId, const std::function<QString()> &refusal = {}) const;
+    // Whether `sendAbout` has recorded a message of the note to the addresses `to`, with as many attachments, as
+    // sent under the entity.
+    bool recordedSent(const QString &note, const QStringList &to, qsizetype attachments, const QString &entity,
+                      qint64 entityId) const;
     // The record of a document's message handed to the system's mail program ("Подготвено изпращане на <reference>
     // по имейл до <address>"): what leaves through it is not the program's to see.
     OpResult recordHandedOver(qint64 documentId, const QString &reference, const QString &address) const;

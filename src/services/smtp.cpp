@@ -274,21 +274,52 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
     return {};
 }
 
+namespace {
+
+// „ (1 прикачен файл)“.
+QString attachedText(qsizetype attachments)
+{
+    return QStringLiteral(" (%1)").arg(
+        countOf(attachments, QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")));
+}
+
+// What the records say of the message: „: note до addresses (n прикачени файла)“.
+QString sentText(const QString &note, const QStringList &to, qsizetype attachments)
+{
+    return QStringLiteral("%1 до %2")
+               .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note, to.join(QStringLiteral(", ")))
+        + attachedText(attachments);
+}
+
+} // namespace
+
 OpResult MailService::send(const MailMessage &message, const QString &password, const QString &note,
                            qint64 documentId, const std::function<QString()> &refusal) const
+{
+    return documentId > 0 ? sendAbout(message, password, note, QStringLiteral("document"), documentId, refusal)
+                          : sendAbout(message, password, note, QStringLiteral("mail"), 0, refusal);
+}
+
+bool MailService::recordedSent(const QString &note, const QStringList &to, qsizetype attachments,
+                               const QString &entity, qint64 entityId) const
+{
+    return db_
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE entity = ? AND entity_id = ? AND "
+                               "action = ?)"),
+                {entity, entityId,
+                 QStringLiteral("Изпратено по пощата") + sentText(note, to, attachments)})
+        .toBool();
+}
+
+OpResult MailService::sendAbout(const MailMessage &message, const QString &password, const QString &note,
+                                const QString &entity, qint64 entityId, const std::function<QString()> &refusal) const
 {
     try {
         const MailSettings s = settings();
         if (!s.configured())
             return fail(QStringLiteral("Изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“."));
-        const QString attached = QStringLiteral(" (%1)").arg(countOf(
-            message.attachments.size(), QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")));
-        const QString what = QStringLiteral("%1 до %2")
-                                 .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
-                                      message.to.join(QStringLiteral(", ")))
-                             + attached;
-        const QString entity = documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail");
-        const qint64 entityId = documentId > 0 ? documentId : 0;
+        const QString attached = attachedText(message.attachments.size());
+        const QString what = sentText(note, message.to, message.attachments.size());
         // `before` the dialogue a refusal records nothing; after it, the outcome goes without the addressee.
         const auto record = [&](const QString &action, const QString &unnamed, bool before) {
             return transact(db_, [&] {

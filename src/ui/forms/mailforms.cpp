@@ -419,8 +419,12 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
     const MailService mail(env.db, env.user);
     int sent = 0;
     int erased = 0;
+    int sentBefore = 0;
     QStringList withoutAddress;
     const Payroll slips = payroll.payroll(month.year, month.month);
+    // The slips are recorded under the payroll they were mailed of: a mailing stopped partway goes on where it
+    // stopped, and a payroll made again is mailed whole.
+    const QString about = slips.document_id > 0 ? QStringLiteral("payroll") : QStringLiteral("mail");
     for (const PayrollRow &row : slips.rows) {
         if (!watch.erasedSince(row.employee_id).isEmpty()) {
             ++erased;
@@ -435,6 +439,11 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
                              .arg(name, bad, countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
         if (to.isEmpty()) {
             withoutAddress << name;
+            continue;
+        }
+        const QString note = QStringLiteral("Фиш за %1 на %2").arg(label, name);
+        if (slips.document_id > 0 && mail.recordedSent(note, to, 1, about, slips.document_id)) {
+            ++sentBefore;
             continue;
         }
         const QString notReady = QStringLiteral("Фишът на %1 не може да бъде подготвен. Изпратени са %2.")
@@ -452,8 +461,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         message.attachments << MailAttachment{QStringLiteral("Фиш %1.pdf").arg(label), QStringLiteral("application/pdf"),
                                               slip};
         const auto gone = [&] { return watch.erasedSince(row.employee_id); };
-        const OpResult result =
-            mail.send(message, password, QStringLiteral("Фиш за %1 на %2").arg(label, name), 0, gone);
+        const OpResult result = mail.sendAbout(message, password, note, about, slips.document_id, gone);
         notePassword(env, result, password);
         if (!result.ok() && !gone().isEmpty()) {
             ++erased;
@@ -471,14 +479,20 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         erased == 0 ? QString()
                     : QStringLiteral(" Не е изпратен фиш на служители, чиито лични данни бяха заличени междувременно: %1.")
                           .arg(countOf(erased, QStringLiteral("служител"), QStringLiteral("служители")));
+    const QString before = sentBefore == 0
+        ? QString()
+        : QStringLiteral(" Изпратени по-рано: %1.").arg(countOf(sentBefore, QStringLiteral("фиш"), QStringLiteral("фиша")));
     if (sent == 0 && erased > 0)
-        return error(QStringLiteral("Изпратени са 0 фиша.") + passedOver);
+        return error(QStringLiteral("Изпратени са 0 фиша.") + before + passedOver);
+    if (sent == 0 && sentBefore > 0)
+        return error(QStringLiteral("Всички фишове за %1 вече са изпратени: %2.")
+                         .arg(label, countOf(sentBefore, QStringLiteral("фиш"), QStringLiteral("фиша"))));
     if (sent == 0)
         return error(QStringLiteral("Никой от служителите във ведомостта няма имейл в досието."));
     QString message = QStringLiteral("Изпратени са %1 за %2.")
                           .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")))
                           .arg(label)
-                      + passedOver;
+                      + before + passedOver;
     // Nobody without an address is passed over silently.
     if (!withoutAddress.isEmpty())
         message += QStringLiteral(" Без имейл в досието: %1.").arg(withoutAddress.join(QStringLiteral(", ")));
