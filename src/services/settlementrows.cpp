@@ -492,6 +492,17 @@ QHash<QString, QString> SettlementService::accountsOf(const QList<OpenItem> &ite
     return itemAccounts(db, items);
 }
 
+QString SettlementService::partnerAccountOf(const QList<EntryLine> &lines, SettlementSide side)
+{
+    const bool receivable = side == SettlementSide::Receivable;
+    for (const EntryLine &line : lines) {
+        const QString &account = receivable ? line.debit : line.credit;
+        if (account.startsWith(receivable ? QLatin1String("41") : QLatin1String("40")))
+            return account;
+    }
+    return receivable ? QStringLiteral("411") : QStringLiteral("401");
+}
+
 QString SettlementService::lineProblem(const Document &payment) const
 {
     ItemsOf items;

@@ -16,8 +16,7 @@
 namespace tuvel {
 
 struct Document;
-
-struct Document;
+struct EntryLine;
 
 enum class SettlementSide : qint32 {
     Receivable = 0, // a customer owes the company ("R")
@@ -158,6 +157,10 @@ struct SettlementService {
     // The account each item stands on, by key, as lineProblem reads it: an opening item's own, else the partner
     // account its invoice posted to first (else 411 or 401). A line paying the item books that account.
     QHash<QString, QString> accountsOf(const QList<OpenItem> &items) const;
+    // The partner account a document's own lines put its item on, as accountsOf reads it of a posted invoice: the
+    // debit of its first line debiting a 41x account for a receivable, the credit of its first line crediting a 40x
+    // one for a payable; else 411 or 401.
+    static QString partnerAccountOf(const QList<EntryLine> &lines, SettlementSide side);
     // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
     // against what is still open now, so that two drafts never pay one item twice. `checked`: the rows as the
     // same transaction stored them with replaceForDraft, whose line check then stands; none: read and checked.

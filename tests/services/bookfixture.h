@@ -36,6 +36,14 @@ struct Books : TempCompany {
         account(QStringLiteral("70"), QStringLiteral("group"), QStringLiteral("7"));
     }
 
+    // A draft invoice's partner lines moved onto `party`, as an exchange file brings an invoice on a sub-account.
+    void standOn(qint64 id, bool sale, const QString &party) const
+    {
+        db->exec(sale ? QStringLiteral("UPDATE entries SET debit_code = ? WHERE document_id = ?")
+                      : QStringLiteral("UPDATE entries SET credit_code = ? WHERE document_id = ?"),
+                 {party, id});
+    }
+
     // An active user of a role that may only look; returns the user's full name.
     QString auditor()
     {

@@ -75,14 +75,6 @@ struct LedgerBooks : AdminBooks {
         account(QStringLiteral("4011"), QStringLiteral("active_passive"), QStringLiteral("40"));
     }
 
-    // A draft invoice's partner lines moved onto `party`, as an exchange file brings an invoice on a sub-account.
-    void standOn(qint64 id, bool sale, const QString &party) const
-    {
-        db->exec(sale ? QStringLiteral("UPDATE entries SET debit_code = ? WHERE document_id = ?")
-                      : QStringLiteral("UPDATE entries SET credit_code = ? WHERE document_id = ?"),
-                 {party, id});
-    }
-
     static EntryLine line(const QString &debit, const QString &credit, qint64 cents, qint64 partnerId = 0)
     {
         EntryLine l;

@@ -131,6 +131,8 @@ private slots:
     void returnOfAnItemOnTwoLines_data();
     void returnOfAnItemOnTwoLines();
     void lastReturnTakesWhatRemainsOfTheGroup();
+    void noteStandsOnTheInvoicesAccount_data();
+    void noteStandsOnTheInvoicesAccount();
 };
 
 void TestNoteLines::freeLineTakesTheInvoicesDeal_data()
@@ -584,6 +586,109 @@ void TestNoteLines::lastReturnTakesWhatRemainsOfTheGroup()
                                .toLongLong();
         QVERIFY2(net == 0, account);
     }
+}
+
+void TestNoteLines::noteStandsOnTheInvoicesAccount_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("party"); // the partner account the invoice stands on
+    QTest::addColumn<QString>("note");  // "credit", "debit", "whole" or "storno"
+    QTest::addColumn<QStringList>("booked");
+    QTest::addColumn<QStringList>("open"); // "account cents" of the partner's items left to pay
+
+    // ФА of 01.03.2026 to Алфа, 10 × 100,00 = 1 000,00 + 200,00. A credit note of 2 back: 200,00 + 40,00 off its
+    // item, 960,00 left; a debit note of 1 more: an item of 100,00 + 20,00 of its own. The whole credit note and the
+    // storno take back its own lines. Each on the account the invoice stands on.
+    for (const QString &party : {QStringLiteral("411"), QStringLiteral("4111")}) {
+        const auto on = [&](const char *line) { return QString::fromLatin1(line).replace("411", party); };
+        QTest::addRow("credit on %s", qPrintable(party))
+            << true << party << "credit" << QStringList{on("411/702 -20000"), on("411/4532 -4000")}
+            << QStringList{on("411 96000")};
+        QTest::addRow("debit on %s", qPrintable(party))
+            << true << party << "debit" << QStringList{on("411/702 10000"), on("411/4532 2000")}
+            << QStringList{on("411 120000"), on("411 12000")};
+        QTest::addRow("whole on %s", qPrintable(party))
+            << true << party << "whole" << QStringList{on("411/702 -100000"), on("411/4532 -20000")} << QStringList{};
+        QTest::addRow("storno on %s", qPrintable(party))
+            << true << party << "storno" << QStringList{on("411/702 -100000"), on("411/4532 -20000")} << QStringList{};
+    }
+    // ФП Д-1 of 01.03.2026 from Бета of 1 000,00 + 200,00 on 602: the supplier's credit note of 200,00 + 40,00
+    // leaves 960,00 owed, its debit note of 100,00 + 20,00 is owed beside the invoice.
+    for (const QString &party : {QStringLiteral("401"), QStringLiteral("4011")}) {
+        const auto on = [&](const char *line) { return QString::fromLatin1(line).replace("401", party); };
+        QTest::addRow("supplier's credit on %s", qPrintable(party))
+            << false << party << "credit" << QStringList{on("602/401 -20000"), on("4531/401 -4000")}
+            << QStringList{on("401 96000")};
+        QTest::addRow("supplier's debit on %s", qPrintable(party))
+            << false << party << "debit" << QStringList{on("602/401 10000"), on("4531/401 2000")}
+            << QStringList{on("401 120000"), on("401 12000")};
+    }
+}
+
+void TestNoteLines::noteStandsOnTheInvoicesAccount()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, party);
+    QFETCH(QString, note);
+    QFETCH(QStringList, booked);
+    QFETCH(QStringList, open);
+    NoteBooks b;
+    b.account(QStringLiteral("4111"), QStringLiteral("active_passive"));
+    b.account(QStringLiteral("4011"), QStringLiteral("active_passive"));
+    DocumentService s = b.service();
+    DocumentInput in = sale ? invoice(b.bgWithVat, {goodsLine(QStringLiteral("Консултация"), 10'000'000, 100'000'000)},
+                                      QDate(2026, 3, 1))
+                            : NoteBooks::single(QStringLiteral("ФП"), b.bgPlain, QStringLiteral("602"), 100000,
+                                                QStringLiteral("Д-1"));
+    in.typeCode = sale ? QStringLiteral("ФА") : QStringLiteral("ФП");
+    in.date = QDate(2026, 3, 1);
+    if (sale)
+        in.lines.first().account = QStringLiteral("702");
+    const SavedDocument draft = s.save(in, false);
+    QCOMPARE(draft.error, QString());
+    b.standOn(draft.id, sale, party);
+    QCOMPARE(s.post(draft.id).error, QString());
+
+    const QDate day(2026, 3, 10);
+    const bool credit = note != QLatin1String("debit");
+    OpResult r;
+    if (sale && note == QLatin1String("whole")) {
+        r = s.creditNote(draft.id, day, QStringLiteral("Развалена сделка"));
+    } else if (sale && note == QLatin1String("storno")) {
+        r = s.storno(draft.id, day);
+    } else if (sale) {
+        const QList<DocLine> lines{goodsLine(QStringLiteral("Консултация"), credit ? 2'000'000 : 1'000'000,
+                                             100'000'000)};
+        r = credit ? s.creditNoteLines(draft.id, day, lines, QStringLiteral("Неизвършена услуга"))
+                   : s.debitNoteLines(draft.id, day, lines, QStringLiteral("Допълнителен час"));
+    } else {
+        ReceivedNote received;
+        received.credit = credit;
+        received.number = credit ? QStringLiteral("КИ-7") : QStringLiteral("ДИ-7");
+        received.issued = received.received = day;
+        received.base = Money{credit ? 20000 : 10000};
+        received.reason = QStringLiteral("Цена");
+        r = s.receivedNote(draft.id, received);
+    }
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.codes(r.id), booked);
+
+    // What the partner's items leave to pay, on the accounts they stand on, is what those accounts hold.
+    const SettlementService settlements{b.d()};
+    const QList<OpenItem> items = settlements.load(std::nullopt, QString());
+    const QHash<QString, QString> accounts = settlements.accountsOf(items);
+    QStringList left;
+    for (const OpenItem &item : items) {
+        if (!item.reversed && (item.amount - item.paid).cents != 0)
+            left << QStringLiteral("%1 %2").arg(accounts.value(item.key)).arg((item.amount - item.paid).cents);
+    }
+    QCOMPARE(left, open);
+    qint64 total = 0;
+    for (const QString &item : std::as_const(open))
+        total += item.section(QLatin1Char(' '), 1).toLongLong();
+    QCOMPARE(b.ledger(party), sale ? total : -total);
+    if (party.size() > 3)
+        QCOMPARE(b.ledger(sale ? QStringLiteral("411") : QStringLiteral("401")), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestNoteLines)
