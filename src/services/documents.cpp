@@ -13,6 +13,7 @@
 #include "services/currencies.h"
 #include "services/documentparts.h"
 #include "services/gdpr.h"
+#include "services/settlements.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
 
@@ -256,9 +257,9 @@ void DocumentService::markCurrency(Document &doc)
 {
     if (!doc.extras.inCurrency())
         return;
-    const PostingAccounts accounts;
-    const QString partnerAccount =
-        kindHas(doc.kind, &DocumentKind::isSale) ? accounts.customers : accounts.suppliers;
+    // The lines on the account the partner's item stands on, a sub-account of 411 or 401 included.
+    const QString partnerAccount = SettlementService::partnerAccountOf(
+        doc.lines, kindHas(doc.kind, &DocumentKind::isSale) ? SettlementSide::Receivable : SettlementSide::Payable);
     QList<EntryLine *> marked;
     qint64 sum = 0;
     for (EntryLine &line : doc.lines) {

@@ -5,32 +5,48 @@
 #include "saftxml.h"
 
 #include "core/statementcache.h"
+#include "services/currencies.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
 
 namespace {
 
-// A sale and a purchase of 1 000,00 USD + 20 % VAT at 1,17 USD for 1 EUR: 854,70 + 170,94 EUR each.
+// A sale and a purchase of 1 000,00 USD + 20 % VAT at 1,17 USD for 1 EUR: 854,70 + 170,94 EUR each, standing on
+// `saleParty` and `purchaseParty`.
 struct CurrencyBooks : SaftBooks {
-    CurrencyBooks()
+    explicit CurrencyBooks(const QString &saleParty = QStringLiteral("411"),
+                           const QString &purchaseParty = QStringLiteral("401"))
     {
         DocLine machine = goodsLine(QStringLiteral("Машина"), 1'000'000, 1000'000'000);
         machine.account = QStringLiteral("702");
         DocumentInput sale = invoice(bgWithVat, {machine}, QDate(2026, 3, 2));
         sale.typeCode = QStringLiteral("ФА");
         dollars(sale);
-        saleId = save(sale);
+        saleId = saveOn(sale, true, saleParty);
         DocLine material = goodsLine(QStringLiteral("Материали"), 1'000'000, 1000'000'000);
         material.account = QStringLiteral("602");
         DocumentInput purchase = invoice(bgWithVat, {material}, QDate(2026, 3, 3));
         purchase.typeCode = QStringLiteral("ФП");
         purchase.number = QStringLiteral("0000000777");
         dollars(purchase);
-        purchaseId = save(purchase);
+        purchaseId = saveOn(purchase, false, purchaseParty);
         // The month's file needs a payment.
         lines(QStringLiteral("БИ"), QDate(2026, 3, 10),
               {posted(QStringLiteral("503"), QStringLiteral("411"), 10000, QStringLiteral("Плащане"))}, bgPlain);
+    }
+    // The invoice posted with its partner lines on `party`, as an exchange file brings one on a sub-account.
+    qint64 saveOn(const DocumentInput &in, bool sale, const QString &party)
+    {
+        if (party.size() == 3)
+            return save(in);
+        account(party, QStringLiteral("active_passive"));
+        const OpResult draft = service().save(in, false);
+        standOn(draft.id, sale, party);
+        const OpResult r = service().post(draft.id);
+        if (!r.ok())
+            qWarning("%s: %s", qPrintable(in.typeCode), qPrintable(draft.error + r.error));
+        return r.id;
     }
     static void dollars(DocumentInput &in)
     {
@@ -94,29 +110,65 @@ void TestCurrencyNotes::partnerLines_data()
 {
     QTest::addColumn<bool>("sale");
     QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("party"); // the partner account the invoice stands on
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("open"); // "euro currency" cents left of the invoice's item, then the note's
     // 100,00 USD at 1,17 is 85,47 EUR, its VAT 17,09 EUR; the note's 120,00 USD are shared by the euro amounts:
-    // 120,00 × 85,47 / 102,56 = 100,0039 → 100,00, and 20,00 the rest: the note's own base and VAT.
-    QTest::newRow("credit note by lines") << true << true
-                                          << QStringList{"411/702 -8547 USD -10000", "411/4532 -1709 USD -2000"};
-    QTest::newRow("debit note by lines") << true << false
-                                         << QStringList{"411/702 8547 USD 10000", "411/4532 1709 USD 2000"};
-    QTest::newRow("supplier's credit note") << false << true
-                                            << QStringList{"602/401 -8547 USD -10000", "4531/401 -1709 USD -2000"};
-    QTest::newRow("supplier's debit note") << false << false
-                                           << QStringList{"602/401 8547 USD 10000", "4531/401 1709 USD 2000"};
+    // 120,00 × 85,47 / 102,56 = 100,0039 → 100,00, and 20,00 the rest: the note's own base and VAT. The invoice's
+    // item of 1 025,64 EUR, 1 200,00 USD keeps 1 025,64 − 102,56 = 923,08 EUR, 1 080,00 USD after a credit note; a
+    // debit note is an item of its own of 102,56 EUR, 120,00 USD. Each on the account the invoice stands on.
+    const QStringList credited{"92308 108000"};
+    const QStringList debited{"102564 120000", "10256 12000"};
+    for (const QString &party : {QStringLiteral("411"), QStringLiteral("4111")}) {
+        const auto on = [&](const char *line) { return QString::fromLatin1(line).replace("411", party); };
+        QTest::addRow("credit note by lines on %s", qPrintable(party))
+            << true << true << party << QStringList{on("411/702 -8547 USD -10000"), on("411/4532 -1709 USD -2000")}
+            << credited;
+        QTest::addRow("debit note by lines on %s", qPrintable(party))
+            << true << false << party << QStringList{on("411/702 8547 USD 10000"), on("411/4532 1709 USD 2000")}
+            << debited;
+    }
+    for (const QString &party : {QStringLiteral("401"), QStringLiteral("4011")}) {
+        const auto on = [&](const char *line) { return QString::fromLatin1(line).replace("401", party); };
+        QTest::addRow("supplier's credit note on %s", qPrintable(party))
+            << false << true << party << QStringList{on("602/401 -8547 USD -10000"), on("4531/401 -1709 USD -2000")}
+            << credited;
+        QTest::addRow("supplier's debit note on %s", qPrintable(party))
+            << false << false << party << QStringList{on("602/401 8547 USD 10000"), on("4531/401 1709 USD 2000")}
+            << debited;
+    }
 }
 
 void TestCurrencyNotes::partnerLines()
 {
     QFETCH(bool, sale);
     QFETCH(bool, credit);
+    QFETCH(QString, party);
     QFETCH(QStringList, lines);
-    CurrencyBooks b;
+    QFETCH(QStringList, open);
+    CurrencyBooks b(sale ? party : QStringLiteral("411"), sale ? QStringLiteral("401") : party);
     QVERIFY(b.saleId > 0 && b.purchaseId > 0);
     const OpResult r = b.note(sale, credit);
     QCOMPARE(r.error, QString());
-    QCOMPARE(b.partnerLines(r.id, sale ? QStringLiteral("411") : QStringLiteral("401")), lines);
+    QCOMPARE(b.partnerLines(r.id, party), lines);
+    // The items stand on that account with their currency amounts.
+    const SettlementService settlements{b.d()};
+    QStringList left;
+    qint64 fxLeft = 0;
+    for (const qint64 id : {sale ? b.saleId : b.purchaseId, r.id}) {
+        const std::optional<OpenItem> item = settlements.item(QStringLiteral("doc:%1").arg(id));
+        if (!item)
+            continue;
+        QCOMPARE(settlements.accountsOf({*item}).value(item->key), party);
+        QCOMPARE(item->currency, QStringLiteral("USD"));
+        const qint64 fx = (item->fxAmount - item->fxPaid).cents;
+        left << QStringLiteral("%1 %2").arg((item->amount - item->paid).cents).arg(fx);
+        fxLeft += fx;
+    }
+    QCOMPARE(left, open);
+    // The account holds in dollars what the items leave, as its lines carry them.
+    QCOMPARE(CurrencyService{b.d()}.fxBalance(party, QStringLiteral("USD"), QDate(2026, 3, 31)),
+             Money{sale ? fxLeft : -fxLeft});
 }
 
 // S.AM.4: CurrencyAmount × ExchangeRate = Amount, within the cent the rate's four decimals leave, on every line of
