@@ -364,16 +364,7 @@ bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &dat
 {
     if (reg.currency == Eur)
         return false;
-    const bool euroLines =
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ledger_lines l JOIN documents d ON d.id = l.document_id "
-                                 "WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND l.doc_date <= ?2 "
-                                 "AND COALESCE(l.currency, '') <> ?3 AND NOT EXISTS (SELECT 1 FROM documents r "
-                                 "WHERE r.id IN (d.id, d.storno_of) AND r.type_code = ?4 AND (r.basis LIKE ?5 "
-                                 "OR EXISTS (SELECT 1 FROM fx_revaluations f WHERE f.document_id = r.id))))"),
-                  {reg.accountCode, isoDate(date), reg.currency, doctype::Memorial,
-                   CurrencyService::revaluationBasisPrefix() + QLatin1Char('%')})
-            .toBool();
-    return !euroLines && !openedInEuro(reg);
+    return CurrencyService{db}.euroLineOn(reg, date).isEmpty() && !openedInEuro(reg);
 }
 
 bool CashAccountService::openedInEuro(const CashAccount &reg) const

@@ -23,6 +23,8 @@ private slots:
     void cashCheckAtMonthEnd();
     void revaluationMovesNoCash_data();
     void revaluationMovesNoCash();
+    void euroLineTakenBack_data();
+    void euroLineTakenBack();
 };
 
 // A register in USD pays out the dollars it took in whatever the rates; its euro rest is squared by the revaluation.
@@ -310,6 +312,70 @@ void TestFxCash::revaluationMovesNoCash()
     QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("624/501 3077")});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{76923});
     QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 4, 30)), Money{});
+}
+
+void TestFxCash::euroLineTakenBack_data()
+{
+    QTest::addColumn<bool>("stornoed");
+    QTest::addColumn<QString>("detail"); // of February's check once the payment is posted anyway
+
+    // Without the line taken back the register is kept in dollars: 1 000,00 USD held, 1 040,00 paid out, although
+    // the 952,38 EUR it holds cover the 945,45.
+    QTest::newRow("euro line stornoed") << true << QStringLiteral("−40,00 USD на 10.02.2027");
+    // A line in euro alone that stands leaves the register held in euro as well: neither its 844,70 EUR
+    // (854,70 − 10,00) nor its dollars cover the payment, and the month's check reads the euro, short by 100,75.
+    QTest::newRow("euro line standing") << false << QStringLiteral("−100,75 на 10.02.2027");
+}
+
+// USD 1 000,00 in on 05.01.2027 at 1,17 (854,70 EUR); 10,00 EUR paid out on 06.01 by a line without the currency,
+// stornoed on 07.01; the revaluation of 31.01 at 1,05 makes the dollars 952,38 EUR (501/724 97,68). On 10.02 the
+// register pays out USD 1 040,00 at 1,10, 945,45 EUR: less euro than it holds, more dollars.
+void TestFxCash::euroLineTakenBack()
+{
+    QFETCH(bool, stornoed);
+    QFETCH(QString, detail);
+    FxBooks b;
+    b.cashInDollars();
+    const CurrencyService fx = b.currencies();
+    EntryLine in = LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 85470);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{100000};
+    in.fxRate = Decimal{1'170'000};
+    b.document(QDate(2027, 1, 5), {in}, 0, true, QStringLiteral("ПКО"));
+    const qint64 euro = b.document(QDate(2027, 1, 6),
+                                   {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 1000)}, 0, true,
+                                   QStringLiteral("РКО"));
+    if (stornoed) {
+        DocumentService documents(*b.db, QStringLiteral("Тест"), PostingAccounts{});
+        const OpResult storno = documents.storno(euro, QDate(2027, 1, 7));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2027, 1, 31), Decimal{1'050'000}).ok());
+        const OpResult revaluation = fx.revalue(QDate(2027, 1, 31), true);
+        QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+        QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 9768")});
+    }
+
+    EntryLine out = LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 94545);
+    out.currency = QStringLiteral("USD");
+    out.fxAmount = Money{104000};
+    out.fxRate = Decimal{1'100'000};
+    Document payment;
+    payment.typeCode = QStringLiteral("РКО");
+    payment.kind = DocKind::Cash;
+    payment.date = QDate(2027, 2, 10);
+    payment.lines = {out};
+    QCOMPARE(CashAccountService(*b.db, {}).cashProblem(payment),
+             QStringLiteral("Каса USD няма достатъчна наличност към 10.02.2027: налични са 1\u00A0000,00 USD, а "
+                            "документът изплаща 1\u00A0040,00 USD."));
+
+    b.document(payment.date, payment.lines);
+    const ClosingChecklist list = ClosingService{*b.db, QStringLiteral("Тест")}.checklist(2027, 2);
+    const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(), [](const ClosingCheck &c) {
+        return c.title == QStringLiteral("Касовата наличност не е отрицателна · Каса USD");
+    });
+    QVERIFY(check != list.checks.cend());
+    QCOMPARE(check->state, ClosingCheck::Warn);
+    QCOMPARE(check->detail, detail);
 }
 
 QTEST_GUILESS_MAIN(TestFxCash)
