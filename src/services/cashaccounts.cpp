@@ -1,6 +1,7 @@
 #include "cashaccounts.h"
 
 #include "chart.h"
+#include "closing.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/cashsets.h"
@@ -147,6 +148,10 @@ void addMoved(Money value, bool onDebit, Money &into, Money &outOf)
 QString takingsShortfall(const Database &db, const CashAccount &pos, const QDate &date, Money in, Money out,
                          std::optional<qint64> draftsBut)
 {
+    // Before the year's openings are carried, the year's lines alone leave out the takings of the year before.
+    if (const QString missing = ClosingService{db, {}}.uncarriedBalance(pos.accountCode, pos.name, date);
+        !missing.isEmpty())
+        return missing;
     Money start = Ledger(db).balance(pos.accountCode, date);
     if (draftsBut) {
         start -= Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) ") + DraftsTaking
@@ -567,6 +572,12 @@ QString CashAccountService::cashProblem(const Document &doc) const
         const LowPoint low = lowestFrom(db, reg.accountCode, doc.date, Ledger(db).balance(reg.accountCode, doc.date));
         const bool kept = inCurrency && keptInCurrency(reg, low.last);
         const Money available = low.amount + in;
+        // Read in euro before the year's openings are carried, the balance lacks what the year before left.
+        if (!kept && out > in) {
+            if (const QString missing = ClosingService{db, {}}.uncarriedBalance(reg.accountCode, reg.name, doc.date);
+                !missing.isEmpty())
+                return missing;
+        }
         if (!kept && (out <= in || available >= out))
             continue;
         if (inCurrency) {

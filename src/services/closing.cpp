@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/ledger.h"
 #include "core/ledgersets.h"
 #include "core/money.h"
 #include "core/periods.h"
@@ -135,6 +136,26 @@ QString ClosingService::uncarriedReason(int year) const
     return yearClosed(previous)
                ? QStringLiteral("%1 г. е приключена, а салдата ѝ не са прехвърлени").arg(previous)
                : QStringLiteral("%1 г. не е приключена и салдата ѝ не са прехвърлени").arg(previous);
+}
+
+QString ClosingService::carryPlace(int year)
+{
+    return QStringLiteral("Отчети › Начални салда при период от %1 г.").arg(year - 1);
+}
+
+QString ClosingService::uncarriedBalance(const QString &account, const QString &name, const QDate &date) const
+{
+    const int year = date.year();
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year})
+            .toBool()
+        || Ledger(db).balance(account, QDate(year - 1, 12, 31)).cents == 0)
+        return {};
+    const QString missing = uncarriedReason(year);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("Липсват началните салда за %1 г. и наличността по „%2“ към %3 не е известна: %4. "
+                          "Прехвърлете ги от %5")
+        .arg(QString::number(year), name, dateText(date), missing, carryPlace(year));
 }
 
 bool ClosingService::yearClosed(int year) const

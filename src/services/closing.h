@@ -46,6 +46,12 @@ struct ClosingService {
     // Why the year has no openings where the previous year ends with balances not carried ("2026 г. е приключена, а
     // салдата ѝ не са прехвърлени"); empty when the year has openings or there is nothing to carry.
     QString uncarriedReason(int year) const;
+    // Where the missing openings of the year are carried: "Отчети › Начални салда при период от 2026 г.".
+    static QString carryPlace(int year);
+    // The refusal of a step that reads the balance of the account `name` on the date while the date's year has no
+    // openings and the account ends the year before with a balance the carry would open it with: the year's lines
+    // alone leave that balance out. Empty when the year has openings or the account ended the year before at zero.
+    QString uncarriedBalance(const QString &account, const QString &name, const QDate &date) const;
 
     // Whether the year has a posted, unreversed closing document "ПС".
     bool yearClosed(int year) const;

@@ -234,6 +234,13 @@ void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const Q
         // A register whose books carry its currency whole holds what its lines in that currency say; the euro
         // they stand for moves with the rates until the revaluation.
         const bool inCurrency = cash.keptInCurrency(account, last);
+        const QString title = QStringLiteral("Касовата наличност не е отрицателна · %1").arg(account.name);
+        // In euro, the month of a year whose openings were never carried lacks what the year before left.
+        if (const QString missing = inCurrency ? QString() : s.uncarriedBalance(code, account.name, first);
+            !missing.isEmpty()) {
+            out.add(title, ClosingCheck::Warn, missing);
+            continue;
+        }
         const Money end = inCurrency ? CurrencyService{s.db}.fxBalance(code, account.currency, last)
                                      : books.balance(code, last);
         const QString amount = inCurrency ? QStringLiteral("fx_amount_cents") : QStringLiteral("amount_cents");
@@ -259,7 +266,6 @@ void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const Q
             if (running.cents < 0 && (!lowest || running < lowest->second))
                 lowest = std::pair{day, running};
         }
-        const QString title = QStringLiteral("Касовата наличност не е отрицателна · %1").arg(account.name);
         const QString unit = inCurrency ? QStringLiteral(" %1").arg(account.currency) : QString();
         if (lowest)
             out.add(title, ClosingCheck::Warn,

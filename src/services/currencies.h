@@ -100,8 +100,9 @@ public:
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id. A position that is not revalued is left
     // out; with nothing else to book the refusal names it. Refused, before anything is written, when a position
-    // revalued has no rate on or before the date, or on a month's last day no closing rate (see rateRefusal), and
-    // while an item is changed after the date (see changedAfter).
+    // revalued has no rate on or before the date, or on a month's last day no closing rate (see rateRefusal), while
+    // a bank or cash position misses its balance of the year before (see uncarriedRefusal), and while an item is
+    // changed after the date (see changedAfter).
     OpResult revalue(const QDate &date, bool post) const;
     // Why no revaluation can be made as of the date: a payment, set-off, write-off or note dated after it, of an item
     // in a currency that stood open on the day away from the day's rate, whose difference of the day it would leave
@@ -121,6 +122,10 @@ public:
     // (see staleClosingRates), or else the first currency without any rate on or before it; empty when every
     // position revalued has its rate.
     static QString rateRefusal(const QList<FxPosition> &positions, const QDate &date);
+    // Why the positions cannot be revalued as of the date for the year's openings: a bank account or cash register
+    // revalued whose euro value is read from the date's year while its balance of the year before was never carried
+    // into it (ClosingService::uncarriedBalance), against its amount in the currency over all years. Empty when none.
+    QString uncarriedRefusal(const QList<FxPosition> &positions, const QDate &date) const;
     // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
     bool isRevaluation(const Document &doc) const;
     // The basis of the revaluation's order as of the date.

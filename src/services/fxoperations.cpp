@@ -10,6 +10,7 @@
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
+#include "services/closing.h"
 #include "services/documents.h"
 #include "services/postingeffects.h"
 #include "services/rates.h"
@@ -624,6 +625,18 @@ QString CurrencyService::rateRefusal(const QList<FxPosition> &positions, const Q
     return {};
 }
 
+QString CurrencyService::uncarriedRefusal(const QList<FxPosition> &positions, const QDate &date) const
+{
+    const ClosingService closing{db_, user_};
+    for (const FxPosition &pos : positions) {
+        if (pos.kind != QLatin1String("cash") || !pos.unrevalued.isEmpty())
+            continue;
+        if (const QString missing = closing.uncarriedBalance(pos.account, pos.label, date); !missing.isEmpty())
+            return missing;
+    }
+    return {};
+}
+
 bool CurrencyService::isRevaluation(const Document &doc) const
 {
     return doc.typeCode == doctype::Memorial
@@ -673,6 +686,8 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
         if (const QString later = changedAfter(date); !later.isEmpty())
             return fail(later);
         const QList<FxPosition> list = positions(date);
+        if (const QString uncarried = uncarriedRefusal(list, date); !uncarried.isEmpty())
+            return fail(uncarried);
         // One position without its rate stops all of it.
         if (const QString refusal = rateRefusal(list, date); !refusal.isEmpty())
             return fail(refusal);

@@ -121,6 +121,7 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     int withoutRate = 0, differing = 0, unknown = 0;
     Money difference;
     const QList<FxPosition> positions = CurrencyService(db_, user_).positions(last);
+    const QString uncarried = CurrencyService(db_, user_).uncarriedRefusal(positions, last);
     const QString stale = CurrencyService::staleClosingRates(positions, last);
     for (const FxPosition &p : positions) {
         if (!p.unrevalued.isEmpty()) {
@@ -143,8 +144,13 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const auto with = [&](const QString &detail) {
         return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left;
     };
-    // A rate older than the closing rate holds back a draft made at it too: it would not be posted.
-    if (!stale.isEmpty())
+    // A bank or cash position read without its balance of the year before would be revalued whole; a rate older
+    // than the closing rate holds back a draft made at it too: it would not be posted.
+    if (!uncarried.isEmpty())
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
+            with(uncarried + (revaluationDraft > 0 ? QStringLiteral(" · ордерът е в чернова") : QString())),
+            QStringLiteral("rep.fx"), revaluationDraft > 0 ? revaluationDraft : revaluation);
+    else if (!stale.isEmpty())
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
             with(QStringLiteral("няма курс към %1 за %2 (%3)%4")
                      .arg(lastText, countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции")), stale,
@@ -209,12 +215,16 @@ QString MonthEndService::revalueReplacingDraft(const QDate &last, bool post) con
     }).error;
 }
 
-QString MonthEndService::rateRefusal(int year, int month) const
+QString MonthEndService::revaluationRefusal(int year, int month) const
 {
     const QDate last = lastDay(year, month);
     if (PeriodService(db_, user_).isClosed(last))
         return {};
-    return CurrencyService::rateRefusal(CurrencyService(db_, user_).positions(last), last);
+    const CurrencyService currencies(db_, user_);
+    const QList<FxPosition> positions = currencies.positions(last);
+    if (const QString uncarried = currencies.uncarriedRefusal(positions, last); !uncarried.isEmpty())
+        return uncarried;
+    return CurrencyService::rateRefusal(positions, last);
 }
 
 int MonthEndService::pending(int year, int month) const
@@ -265,10 +275,10 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
         };
         for (const MonthStep &step : steps(year, month)) {
             if (step.state != QLatin1String("pending")) {
-                // A revaluation waiting for a rate, or stopped by a change dated after the month, is not made, and
-                // is told so.
+                // A revaluation waiting for the openings or a rate, or stopped by a change dated after the month, is
+                // not made, and is told so.
                 if (step.key == QLatin1String("revaluation") && step.state == QLatin1String("blocked")) {
-                    QString refusal = rateRefusal(year, month);
+                    QString refusal = revaluationRefusal(year, month);
                     if (refusal.isEmpty())
                         refusal = CurrencyService(db_, user_).changedAfter(last);
                     if (!refusal.isEmpty()) {

@@ -30,11 +30,12 @@ public:
     int pending(int year, int month) const;
     // The rights the pending procedures ask of the user, each once: a run without one of them is refused whole.
     QStringList rights(int year, int month, bool post) const;
-    // Why the month's revaluation waits for a rate (see CurrencyService::rateRefusal); empty when it does not or
-    // the period is closed.
-    QString rateRefusal(int year, int month) const;
+    // Why the month's revaluation waits for the year's openings to be carried (see CurrencyService::uncarriedRefusal)
+    // or for a rate (see CurrencyService::rateRefusal); empty when it does not or the period is closed.
+    QString revaluationRefusal(int year, int month) const;
     // Runs the pending procedures, posted or as drafts; the id is the number that succeeded, and `lines` gets
-    // one line per procedure run, and one for a revaluation waiting for a rate, which counts as not made.
+    // one line per procedure run, and one for a revaluation waiting for a rate or the openings, which counts as not
+    // made.
     OpResult run(int year, int month, bool post, QStringList *lines = nullptr) const;
 
 private:

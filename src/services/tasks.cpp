@@ -224,7 +224,8 @@ OpResult TaskService::runMonthly(const QDate &date, QString *message) const
 {
     const QDate month = monthBefore(date);
     const MonthEndService monthEnd(db_, user_);
-    if (monthEnd.pending(month.year(), month.month()) == 0 && monthEnd.rateRefusal(month.year(), month.month()).isEmpty()) {
+    if (monthEnd.pending(month.year(), month.month()) == 0
+        && monthEnd.revaluationRefusal(month.year(), month.month()).isEmpty()) {
         if (message)
             *message = QStringLiteral("няма чакащи процедури за %1")
                            .arg(Period{month.year(), month.month(), false, {}}.label());

@@ -235,9 +235,7 @@ void warnOpenings(Table &table, const Database &db, int year, int previousYear)
     for (const int y : years) {
         if (const QString missing = closing.uncarriedReason(y); !missing.isEmpty()) {
             table.chips.append(Chip{QStringLiteral("Липсват началните салда за %1 г.").arg(y), true});
-            table.subtitle += QStringLiteral(" · %1: прехвърлете ги от Отчети › Начални салда при период от %2 г.")
-                                  .arg(missing)
-                                  .arg(y - 1);
+            table.subtitle += QStringLiteral(" · %1: прехвърлете ги от %2").arg(missing, ClosingService::carryPlace(y));
         }
     }
     // Both years' provisional openings wait for the same carry: it is told once.

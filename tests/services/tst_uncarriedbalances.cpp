@@ -1,0 +1,168 @@
+// What reads a bank, cash or card account's balance in a new year before the balances of the year before are
+// carried into its openings: the revaluation of the currency positions and the controls of tills and card takings.
+
+#include "fxfixture.h"
+
+#include "core/ledger.h"
+#include "services/assistant.h"
+#include "services/cashaccounts.h"
+#include "services/closing.h"
+#include "services/monthend.h"
+
+using namespace tuvel;
+using tuvel::test::FxBooks;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString User = QStringLiteral("Тест");
+
+// The refusal for the account `name` read on `day` of 2027 while 2026, not closed, was never carried.
+QString uncarried(const QString &name, const QString &day)
+{
+    return QStringLiteral("Липсват началните салда за 2027 г. и наличността по „%1“ към %2 не е известна: 2026 г. не е "
+                          "приключена и салдата ѝ не са прехвърлени. Прехвърлете ги от Отчети › Начални салда при "
+                          "период от 2026 г.")
+        .arg(name, day);
+}
+
+} // namespace
+
+class TestUncarriedBalances : public QObject {
+    Q_OBJECT
+
+private slots:
+    void revaluationWaitsForTheCarry_data();
+    void revaluationWaitsForTheCarry();
+    void cashControlsWaitForTheCarry_data();
+    void cashControlsWaitForTheCarry();
+};
+
+void TestUncarriedBalances::revaluationWaitsForTheCarry_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("carried");
+    QTest::addColumn<QString>("error");
+
+    const QString refusal = uncarried(QStringLiteral("Банка USD"), QStringLiteral("31.01.2027"));
+    const QString step = QStringLiteral("Преоценка на валутните позиции: ");
+    QTest::newRow("by hand") << "hand" << false << refusal;
+    QTest::newRow("month-end step") << "month" << false << step + refusal;
+    QTest::newRow("monthly task") << "task" << false << step + refusal;
+    // A provisional carry puts 952,38 on 504: at the same 1,05 there is nothing to revalue.
+    QTest::newRow("by hand, carried provisionally")
+        << "hand" << true
+        << QStringLiteral("Няма курсови разлики към 31.01.2027: валутните позиции са по същия курс.");
+}
+
+// USD 1 000,00 came on 504 on 10.11.2026 at 1,17 (854,70 EUR) and were revalued on 31.12.2026 at 1,05 to 952,38
+// (504/724 97,68). With no movement in January 2027, the year's lines give 504 0,00 EUR against the 1 000,00 USD of
+// all years: revalued at 1,05 they would put the whole 952,38 on 724 again.
+void TestUncarriedBalances::revaluationWaitsForTheCarry()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, carried);
+    QFETCH(QString, error);
+    FxBooks b;
+    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 85470);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{100000};
+    b.document(QDate(2026, 11, 10), {in}, 0, true, QStringLiteral("БИ"));
+    const CurrencyService fx = b.currencies();
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 12, 31), Decimal{1'050'000}).ok());
+    const OpResult december = fx.revalue(QDate(2026, 12, 31), true);
+    QVERIFY2(december.ok(), qPrintable(december.error));
+    QCOMPARE(b.lines(december.id), QStringList{QStringLiteral("504/724 9768")});
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2027, 1, 31), Decimal{1'050'000}).ok());
+    if (carried) {
+        b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        const OpResult carry = ClosingService{*b.db, User}.carryForward(2026, true);
+        QVERIFY2(carry.ok(), qPrintable(carry.error));
+    }
+
+    const MonthEndService monthEnd(*b.db, User);
+    const auto revaluationStep = [&] {
+        const QList<MonthStep> steps = monthEnd.steps(2027, 1);
+        const auto it = std::find_if(steps.cbegin(), steps.cend(),
+                                     [](const MonthStep &s) { return s.key == QLatin1String("revaluation"); });
+        return it == steps.cend() ? MonthStep{} : *it;
+    };
+    if (!carried) {
+        QCOMPARE(revaluationStep().state, QStringLiteral("blocked"));
+        QCOMPARE(revaluationStep().detail, uncarried(QStringLiteral("Банка USD"), QStringLiteral("31.01.2027")));
+    }
+    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    QString refused;
+    if (way == QLatin1String("hand")) {
+        refused = fx.revalue(QDate(2027, 1, 31), true).error;
+    } else if (way == QLatin1String("month")) {
+        refused = monthEnd.run(2027, 1, true).error;
+    } else {
+        QString message;
+        refused = TaskService(*b.db, User).runMonthly(QDate(2027, 2, 1), &message).error;
+    }
+    QCOMPARE(refused, error);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("504"), QDate(2027, 1, 31)), Money{carried ? 95238 : 0});
+}
+
+void TestUncarriedBalances::cashControlsWaitForTheCarry_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("carried");
+    QTest::addColumn<QString>("error"); // of the control; of the month's check its detail, "" when it passes
+
+    QTest::newRow("till payment") << "till" << false << uncarried(QStringLiteral("Каса"), QStringLiteral("05.01.2027"));
+    QTest::newRow("till payment, carried") << "till" << true << "";
+    QTest::newRow("card takings") << "pos" << false << uncarried(QStringLiteral("ПОС"), QStringLiteral("03.01.2027"));
+    QTest::newRow("card takings, carried") << "pos" << true << "";
+    QTest::newRow("month-end check") << "check" << false
+                                     << uncarried(QStringLiteral("Каса"), QStringLiteral("01.01.2027"));
+    QTest::newRow("month-end check, carried") << "check" << true << "";
+}
+
+// The till „Каса“ took 300,00 on 15.12.2026 and the card account „ПОС“ 200,00 of takings on 30.12.2026; 2026 is
+// neither closed nor carried. In January 2027 the till pays out 100,00 and the takings of December are settled on
+// 03.01: read from the lines of 2027 alone, both accounts would hold 0,00.
+void TestUncarriedBalances::cashControlsWaitForTheCarry()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, carried);
+    QFETCH(QString, error);
+    LedgerBooks b;
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, is_default) VALUES "
+                              "(1, 'bank', 'Банка', '503', 1), (2, 'cash', 'Каса', '501', 1)"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, fee_account, "
+                              "settle_account_id) VALUES (3, 'pos', 'ПОС', '502', '629', 1)"));
+    b.document(QDate(2026, 12, 15), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 30000)});
+    b.document(QDate(2026, 12, 30), {LedgerBooks::line(QStringLiteral("502"), QStringLiteral("702"), 20000)});
+    if (carried) {
+        const OpResult carry = ClosingService{*b.db, User}.carryForward(2026, true);
+        QVERIFY2(carry.ok(), qPrintable(carry.error));
+    }
+    const CashAccountService cash{*b.db, User};
+    const EntryLine payment = LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 10000);
+    if (control == QLatin1String("till")) {
+        Document doc;
+        doc.typeCode = QStringLiteral("РКО");
+        doc.kind = DocKind::Cash;
+        doc.date = QDate(2027, 1, 5);
+        doc.lines = {payment};
+        QCOMPARE(cash.cashProblem(doc), error);
+    } else if (control == QLatin1String("pos")) {
+        QCOMPARE(cash.posSettlement(3, QDate(2027, 1, 3), Money{20000}, Money{}).error, error);
+    } else {
+        b.document(QDate(2027, 1, 5), {payment});
+        const ClosingChecklist list = ClosingService{*b.db, User}.checklist(2027, 1);
+        const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(), [](const ClosingCheck &c) {
+            return c.title == QStringLiteral("Касовата наличност не е отрицателна · Каса");
+        });
+        QVERIFY(check != list.checks.cend());
+        QCOMPARE(check->state, error.isEmpty() ? ClosingCheck::Ok : ClosingCheck::Warn);
+        QCOMPARE(check->detail, error.isEmpty() ? QStringLiteral("Изпълнено ✓") : error);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestUncarriedBalances)
+#include "tst_uncarriedbalances.moc"
