@@ -1,6 +1,7 @@
 // The posting effect of the fixed assets: what a storno of an asset's document must leave in the register, what
 // a deleted draft of an asset's event takes back with it, and the check of an asset's document before posting.
 
+#include "assetdrafts.h"
 #include "assetlife.h"
 #include "assets.h"
 #include "assetshortfall.h"
@@ -332,10 +333,12 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
     }
 }
 
-// An event of the document that changes an asset's cost waits for the accruals after it; an accrual's draft books
-// what the plan holds.
+// A draft of the assets posts as they made it; an event of the document that changes an asset's cost waits for the
+// accruals after it; an accrual's draft books what the plan holds.
 QString assetPosting(const PostingContext &context, const Document &doc)
 {
+    if (const QString edited = madeDraftProblem(context.database, context.user, doc); !edited.isEmpty())
+        return edited;
     return AssetLife{context.database, context.user}.postingProblem(doc);
 }
 

@@ -1,5 +1,6 @@
 #include "assetlife.h"
 
+#include "assetdrafts.h"
 #include "assetfall.h"
 #include "assetheld.h"
 #include "assets.h"
@@ -639,14 +640,12 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
         inUse.commissionedOn = date;
         if (const QString accrued = accruedAfter(inUse, date, assetevent::Commission); !accrued.isEmpty())
             return fail(accrued);
-        const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
-        const Money amount = assets.costAt(*a, next.year(), next.month(), false);
+        const Money amount = commissionedCost(assets, *a, date);
         const QString basis = QStringLiteral("Въвеждане в експлоатация на %1 %2").arg(a->inventoryNo, a->name);
 
         DocumentService documents = postingService(db, user);
-        const OpResult saved = documents.saveLines(
-            order(date, basis),
-            {journalLine(account, a->accountCode, amount, QStringLiteral("Въведен в експлоатация"))}, post);
+        const OpResult saved =
+            documents.saveLines(order(date, basis), {commissionLine(a->accountCode, account, amount)}, post);
         if (!saved.ok())
             return saved;
         db.exec(QStringLiteral("UPDATE fixed_assets SET kind = ?, account_code = ?, commissioned_on = ? "
@@ -689,12 +688,9 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
         const QString basis = QStringLiteral("%1 на %2 %3")
                                   .arg(up ? QStringLiteral("Преоценка") : QStringLiteral("Обезценка"), a->inventoryNo,
                                        a->name);
-        const EntryLine line = up ? journalLine(a->accountCode, account, amount, QStringLiteral("Преоценка на актив"))
-                                  : journalLine(account, a->accountCode, Money{-amount.cents},
-                                                QStringLiteral("Обезценка на актив"));
-
         DocumentService documents = postingService(db, user);
-        const OpResult saved = documents.saveLines(order(date, basis), {line}, post);
+        const OpResult saved =
+            documents.saveLines(order(date, basis), {revaluationLine(a->accountCode, amount, account)}, post);
         if (!saved.ok())
             return saved;
         addAssetEvent(db, user, assetId, date, up ? assetevent::Revaluation : assetevent::Impairment, amount,
@@ -733,7 +729,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
 
         // What the accruals before the month booked, less their reversals dated by the disposal: the depreciation
         // account holds that on the day (disposalProblem refuses a later reversal).
-        const Money accumulated = assets.accumulatedBefore(*a, date.year(), date.month(), false, date);
+        const Money accumulated = disposedDepreciation(assets, *a, date);
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money cost = assets.costAt(*a, next.year(), next.month(), false);
         const Money unbooked = unbookedImprovements(db, assets, *a, date, cost);
@@ -744,12 +740,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         if (book.cents > 0 && (!accountExists(db, account, AccountScope::Postable) || account == a->accountCode))
             return fail(QStringLiteral("Изберете сметката, която поема балансовата стойност %1.").arg(book.toString()));
         const QString basis = QStringLiteral("Отписване на %1 %2: %3").arg(a->inventoryNo, a->name, title);
-        QList<EntryLine> lines;
-        if (accumulated.cents >= 1)
-            lines << journalLine(a->depreciationCode, a->accountCode, accumulated,
-                           QStringLiteral("Натрупана амортизация на отписан актив"));
-        if (book.cents > 0)
-            lines << journalLine(account, a->accountCode, book, QStringLiteral("Балансова стойност на отписан актив"));
+        const QList<EntryLine> lines = disposalLines(*a, accumulated, book, account);
         if (lines.isEmpty())
             return fail(QStringLiteral("Активът няма стойност за отписване."));
 

@@ -1,4 +1,5 @@
 #include "assets.h"
+#include "assetdrafts.h"
 
 #include "chart.h"
 #include "core/access.h"
@@ -818,12 +819,8 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         }
 
         const QList<AssetDue> due = dues(year, month);
-        std::map<std::pair<QString, QString>, Money> pairs;
-        for (const AssetDue &d : due) {
-            if (d.amount.cents > 0)
-                pairs[{d.asset.expenseCode, d.asset.depreciationCode}] += d.amount;
-        }
-        if (pairs.empty())
+        const QList<EntryLine> lines = accrualLines(due);
+        if (lines.isEmpty())
             return fail(QStringLiteral("Няма активи за амортизиране през %1.").arg(label));
 
         if (draft != 0) {
@@ -834,18 +831,9 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         }
         DocumentInput input;
         input.typeCode = doctype::Memorial;
-        input.date = QDate(year, month, 1).addMonths(1).addDays(-1);
+        input.date = accrualDate(year, month);
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Амортизации за м. %1").arg(label);
-        QList<EntryLine> lines;
-        for (const auto &[accounts, amount] : pairs) {
-            EntryLine line;
-            line.debit = accounts.first;
-            line.credit = accounts.second;
-            line.amount = amount;
-            line.note = QStringLiteral("По счетоводен амортизационен план");
-            lines << line;
-        }
         const OpResult saved = documents.saveLines(input, lines, post);
         if (!saved.ok())
             return saved;
@@ -901,8 +889,7 @@ QHash<qint64, AssetService::Carried> AssetService::carriedOff() const
         const auto it = out.find(a.id);
         if (it == out.end())
             continue;
-        const QDate next = QDate(it->on.year(), it->on.month(), 1).addMonths(1);
-        it->amount = costAt(a, next.year(), next.month(), false);
+        it->amount = commissionedCost(*this, a, it->on);
     }
     return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The drafts a service makes from a record of its own (a loan's drawdown or instalment, a month of the deferrals, an
-// accrual and its reverse entry) post only as the record gives them: a draft the user changed since in „Операции“
-// would leave the record and the books apart.
+// accrual and its reverse entry, a month's depreciation and an asset's event) post only as the record gives them: a
+// draft the user changed since in „Операции“ would leave the record and the books apart.
 
 #include "core/document.h"
 #include "core/money.h"

@@ -1,4 +1,6 @@
+#include "assetlifefixture.h"
 #include "bookfixture.h"
+#include "drafteditfixture.h"
 
 #include "core/document.h"
 #include "services/assets.h"
@@ -100,6 +102,8 @@ private slots:
     void eventsCountOncePosted();
     void taxRateChangedAfterAccruals_data();
     void taxRateChangedAfterAccruals();
+    void draftsPostAsMade_data();
+    void draftsPostAsMade();
 
 private:
     // One company file for the calculations that read nothing of the asset's own rows.
@@ -630,6 +634,113 @@ void TestAssets::taxRateChangedAfterAccruals()
     else
         cents = s.taxValueAt(a, QDate(2026, 1, 15)).cents;
     QTEST(cents, "cents");
+}
+
+void TestAssets::draftsPostAsMade_data()
+{
+    QTest::addColumn<QString>("draft"); // "accrual", "disposal", "revaluation" or "commissioning"
+    QTest::addColumn<int>("line");      // the line changed in „Операции“
+    QTest::addColumn<QString>("field"); // "amount", "debit" or "date"; empty: none
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("made"); // the draft's lines as made: "debit credit cents"
+    const QString remake = QStringLiteral("Изтрийте черновата и я направете наново от „Регистър на дълготрайните "
+                                          "активи“.");
+    const QString card = QStringLiteral("а сумите или сметките ѝ вече не са като в картона на актива. ");
+    // November 2026 at 20 % of 12 000,00, 35 000,00 and 4 500,00: 200,00 + 583,33 + 75,00, one line Дт 603 Кт 241
+    // 858,33.
+    const QStringList accrual{"603 241 85833"};
+    QTest::newRow("accrual as made") << "accrual" << 0 << "" << "" << "" << accrual;
+    QTest::newRow("accrual raised to 900,00")
+        << "accrual" << 0 << "amount" << "90000"
+        << "Черновата е на амортизациите за 11.2026, а сумите или сметките ѝ вече не са като в амортизационния "
+           "план. " + remake
+        << accrual;
+    // 12 000,00 in use from 01.2025, 200,00 a month: 2 800,00 by February 2026. Scrapped on 20.03.2026: Дт 241 Кт
+    // 204 2 800,00 and Дт 609 Кт 204 9 200,00.
+    const QStringList disposal{"241 204 280000", "609 204 920000"};
+    QTest::newRow("disposal as made") << "disposal" << 0 << "" << "" << "" << disposal;
+    QTest::newRow("disposal's book value lowered to 8 000,00")
+        << "disposal" << 1 << "amount" << "800000" << "Черновата е на отписването на актив ДА-1, " + card + remake
+        << disposal;
+    QTest::newRow("disposal moved to 05.04.2026")
+        << "disposal" << 0 << "date" << "2026-04-05"
+        << "Черновата е на отписването на актив ДА-1 от 20.03.2026, а датата ѝ е сменена на 05.04.2026. " + remake
+        << disposal;
+    // The account that takes the book value is the user's choice, as in the disposal's form.
+    QTest::newRow("disposal's book value to another expense")
+        << "disposal" << 1 << "debit" << "603" << "" << disposal;
+    // Дт 204 Кт 114 1 000,00 on 30.11.2026.
+    const QStringList revaluation{"204 114 100000"};
+    QTest::newRow("revaluation as made") << "revaluation" << 0 << "" << "" << "" << revaluation;
+    QTest::newRow("revaluation raised to 5 000,00")
+        << "revaluation" << 0 << "amount" << "500000" << "Черновата е на преоценката на актив ДА-1, " + card + remake
+        << revaluation;
+    // A building of 12 000,00 on 207 put in use on 30.11.2026: Дт 204 Кт 207 12 000,00.
+    const QStringList commissioning{"204 207 1200000"};
+    QTest::newRow("commissioning as made") << "commissioning" << 0 << "" << "" << "" << commissioning;
+    QTest::newRow("commissioning on another account")
+        << "commissioning" << 0 << "debit" << "205"
+        << "Черновата е на въвеждането в експлоатация на актив ДА-1, " + card
+            + "Върнете в черновата датата, сумите и сметките от въвеждането: тя не се изтрива, защото картонът на "
+              "актива вече е с тях."
+        << commissioning;
+}
+
+// A draft the assets made posts only as the register holds it: an accrual edited to 900,00 would leave 41,67 on 241
+// at the disposal and the profit tax adding back 858,33 of 900,00 booked.
+void TestAssets::draftsPostAsMade()
+{
+    QFETCH(QString, draft);
+    QFETCH(int, line);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    using tuvel::test::assetlife::Keeper;
+    tuvel::test::assetlife::Life b;
+    b.account(QStringLiteral("205"), QStringLiteral("active"), QStringLiteral("2"));
+    OpResult made;
+    if (draft == QLatin1String("accrual")) {
+        for (const auto &[no, cents] : {std::pair{"ДА-1", 1200000}, std::pair{"ДА-2", 3500000}, std::pair{"ДА-3", 450000}})
+            b.add(QString::fromUtf8(no), Money{cents}, QDate(2026, 10, 15));
+        made = b.assets().accrue(2026, 11, false);
+    } else if (draft == QLatin1String("disposal")) {
+        const qint64 machine = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2024, 12, 10));
+        for (QDate month(2025, 1, 1); month < QDate(2026, 3, 1); month = month.addMonths(1))
+            QVERIFY(b.assets().accrue(month.year(), month.month(), true).ok());
+        made = b.life().dispose(machine, QDate(2026, 3, 20), QStringLiteral("scrap"), QStringLiteral("609"), false);
+    } else if (draft == QLatin1String("revaluation")) {
+        const qint64 machine = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2026, 10, 15));
+        made = b.life().revalue(machine, QDate(2026, 11, 30), Money{100000}, QStringLiteral("114"), false);
+    } else {
+        const qint64 site = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2026, 10, 15),
+                                  QStringLiteral("construction"), QStringLiteral("207"));
+        made = b.life().commission(site, QDate(2026, 11, 30), QStringLiteral("204"), false);
+    }
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    QStringList lines;
+    const Document drafted = *DocumentRepository(b.d()).load(made.id);
+    for (const EntryLine &l : drafted.lines)
+        lines << QStringLiteral("%1 %2 %3").arg(l.debit, l.credit).arg(l.amount.cents);
+    QTEST(lines, "made");
+    if (!field.isEmpty()) {
+        const OpResult edited = tuvel::test::editedDraft(
+            b.d(), made.id, Keeper,
+            [&](QList<EntryLine> &lines) {
+                if (field == QLatin1String("amount"))
+                    lines[line].amount = Money{value.toLongLong()};
+                else if (field == QLatin1String("debit"))
+                    lines[line].debit = value;
+            },
+            field == QLatin1String("date") ? QDate::fromString(value, Qt::ISODate) : QDate());
+        QVERIFY2(edited.ok(), qPrintable(edited.error));
+    }
+    const QString before = tuvel::test::snapshot(b.d());
+    QCOMPARE(DocumentService(b.d(), Keeper, PostingAccounts{}).post(made.id).error, error);
+    if (!error.isEmpty())
+        QCOMPARE(tuvel::test::snapshot(b.d()), before);
+    else
+        QVERIFY(DocumentRepository(b.d()).load(made.id)->posted);
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
