@@ -148,10 +148,6 @@ void addMoved(Money value, bool onDebit, Money &into, Money &outOf)
 QString takingsShortfall(const Database &db, const CashAccount &pos, const QDate &date, Money in, Money out,
                          std::optional<qint64> draftsBut)
 {
-    // Before the year's openings are carried, the year's lines alone leave out the takings of the year before.
-    if (const QString missing = ClosingService{db, {}}.uncarriedBalance(pos.accountCode, pos.name, date);
-        !missing.isEmpty())
-        return missing;
     Money start = Ledger(db).balance(pos.accountCode, date);
     if (draftsBut) {
         start -= Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) ") + DraftsTaking
@@ -163,6 +159,10 @@ QString takingsShortfall(const Database &db, const CashAccount &pos, const QDate
     const Money held = low.amount + in;
     if (held >= out)
         return {};
+    // Before the year's openings are carried, the year's lines alone leave out the takings of the year before.
+    if (const QString missing = ClosingService{db, {}}.uncarriedBalance(pos.accountCode, pos.name, date);
+        !missing.isEmpty())
+        return missing;
     return QStringLiteral("По „%1“ към %2 има %3 EUR плащания с карти, а се отчитат %4 EUR.")
         .arg(pos.name, dateText(low.day), held.toString(), out.toString());
 }
@@ -572,8 +572,9 @@ QString CashAccountService::cashProblem(const Document &doc) const
         const LowPoint low = lowestFrom(db, reg.accountCode, doc.date, Ledger(db).balance(reg.accountCode, doc.date));
         const bool kept = inCurrency && keptInCurrency(reg, low.last);
         const Money available = low.amount + in;
-        // Read in euro before the year's openings are carried, the balance lacks what the year before left.
-        if (!kept && out > in) {
+        // Read in euro before the year's openings are carried, the balance lacks what the year before left: a
+        // payment the year's lines alone cannot cover waits for the carry.
+        if (!kept && out > in && available < out) {
             if (const QString missing = ClosingService{db, {}}.uncarriedBalance(reg.accountCode, reg.name, doc.date);
                 !missing.isEmpty())
                 return missing;

@@ -235,12 +235,6 @@ void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const Q
         // they stand for moves with the rates until the revaluation.
         const bool inCurrency = cash.keptInCurrency(account, last);
         const QString title = QStringLiteral("Касовата наличност не е отрицателна · %1").arg(account.name);
-        // In euro, the month of a year whose openings were never carried lacks what the year before left.
-        if (const QString missing = inCurrency ? QString() : s.uncarriedBalance(code, account.name, first);
-            !missing.isEmpty()) {
-            out.add(title, ClosingCheck::Warn, missing);
-            continue;
-        }
         const Money end = inCurrency ? CurrencyService{s.db}.fxBalance(code, account.currency, last)
                                      : books.balance(code, last);
         const QString amount = inCurrency ? QStringLiteral("fx_amount_cents") : QStringLiteral("amount_cents");
@@ -267,7 +261,12 @@ void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const Q
                 lowest = std::pair{day, running};
         }
         const QString unit = inCurrency ? QStringLiteral(" %1").arg(account.currency) : QString();
-        if (lowest)
+        // In euro, the month of a year whose openings were never carried lacks what the year before left: a low
+        // the year's lines alone reach is told as that.
+        if (const QString missing = inCurrency || !lowest ? QString() : s.uncarriedBalance(code, account.name, first);
+            !missing.isEmpty())
+            out.add(title, ClosingCheck::Warn, missing);
+        else if (lowest)
             out.add(title, ClosingCheck::Warn,
                     QStringLiteral("%1%2 на %3").arg(lowest->second.toString(), unit, dateText(lowest->first)),
                     QStringLiteral("Касова книга"), QStringLiteral("go:bank.c"));

@@ -110,24 +110,32 @@ void TestUncarriedBalances::cashControlsWaitForTheCarry_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("carried");
+    QTest::addColumn<bool>("covered"); // the year's own lines already hold what goes out
     QTest::addColumn<QString>("error"); // of the control; of the month's check its detail, "" when it passes
 
-    QTest::newRow("till payment") << "till" << false << uncarried(QStringLiteral("Каса"), QStringLiteral("05.01.2027"));
-    QTest::newRow("till payment, carried") << "till" << true << "";
-    QTest::newRow("card takings") << "pos" << false << uncarried(QStringLiteral("ПОС"), QStringLiteral("03.01.2027"));
-    QTest::newRow("card takings, carried") << "pos" << true << "";
-    QTest::newRow("month-end check") << "check" << false
+    QTest::newRow("till payment") << "till" << false << false
+                                  << uncarried(QStringLiteral("Каса"), QStringLiteral("05.01.2027"));
+    QTest::newRow("till payment, carried") << "till" << true << false << "";
+    QTest::newRow("till payment, covered") << "till" << false << true << "";
+    QTest::newRow("card takings") << "pos" << false << false
+                                  << uncarried(QStringLiteral("ПОС"), QStringLiteral("03.01.2027"));
+    QTest::newRow("card takings, carried") << "pos" << true << false << "";
+    QTest::newRow("card takings, covered") << "pos" << false << true << "";
+    QTest::newRow("month-end check") << "check" << false << false
                                      << uncarried(QStringLiteral("Каса"), QStringLiteral("01.01.2027"));
-    QTest::newRow("month-end check, carried") << "check" << true << "";
+    QTest::newRow("month-end check, carried") << "check" << true << false << "";
+    QTest::newRow("month-end check, covered") << "check" << false << true << "";
 }
 
 // The till „Каса“ took 300,00 on 15.12.2026 and the card account „ПОС“ 200,00 of takings on 30.12.2026; 2026 is
 // neither closed nor carried. In January 2027 the till pays out 100,00 and the takings of December are settled on
-// 03.01: read from the lines of 2027 alone, both accounts would hold 0,00.
+// 03.01: read from the lines of 2027 alone, both accounts would hold 0,00. Covered, the till took 150,00 and the
+// card account 200,00 on 02.01.2027 as well, which the year's lines alone show: nothing waits for the carry.
 void TestUncarriedBalances::cashControlsWaitForTheCarry()
 {
     QFETCH(QString, control);
     QFETCH(bool, carried);
+    QFETCH(bool, covered);
     QFETCH(QString, error);
     LedgerBooks b;
     b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
@@ -137,6 +145,10 @@ void TestUncarriedBalances::cashControlsWaitForTheCarry()
                               "settle_account_id) VALUES (3, 'pos', 'ПОС', '502', '629', 1)"));
     b.document(QDate(2026, 12, 15), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 30000)});
     b.document(QDate(2026, 12, 30), {LedgerBooks::line(QStringLiteral("502"), QStringLiteral("702"), 20000)});
+    if (covered) {
+        b.document(QDate(2027, 1, 2), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("702"), 15000)});
+        b.document(QDate(2027, 1, 2), {LedgerBooks::line(QStringLiteral("502"), QStringLiteral("702"), 20000)});
+    }
     if (carried) {
         const OpResult carry = ClosingService{*b.db, User}.carryForward(2026, true);
         QVERIFY2(carry.ok(), qPrintable(carry.error));
