@@ -573,8 +573,9 @@ QString CashAccountService::cashProblem(const Document &doc) const
         const bool kept = inCurrency && keptInCurrency(reg, low.last);
         const Money available = low.amount + in;
         // Read in euro before the year's openings are carried, the balance lacks what the year before left: a
-        // payment the year's lines alone cannot cover waits for the carry.
-        if (!kept && out > in && available < out) {
+        // payment the year's lines alone cannot cover waits for the carry. One in the till's currency is held to
+        // what the till keeps in it, which needs no openings.
+        if (!kept && !inCurrency && out > in && available < out) {
             if (const QString missing = ClosingService{db, {}}.uncarriedBalance(reg.accountCode, reg.name, doc.date);
                 !missing.isEmpty())
                 return missing;

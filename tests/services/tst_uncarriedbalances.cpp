@@ -36,6 +36,7 @@ private slots:
     void revaluationWaitsForTheCarry();
     void cashControlsWaitForTheCarry_data();
     void cashControlsWaitForTheCarry();
+    void currencyTillPaysWhatItKeeps();
 };
 
 void TestUncarriedBalances::revaluationWaitsForTheCarry_data()
@@ -174,6 +175,39 @@ void TestUncarriedBalances::cashControlsWaitForTheCarry()
         QCOMPARE(check->state, error.isEmpty() ? ClosingCheck::Ok : ClosingCheck::Warn);
         QCOMPARE(check->detail, error.isEmpty() ? QStringLiteral("Изпълнено ✓") : error);
     }
+}
+
+// A till in dollars took USD 500,00 at 1,25 (400,00 EUR) on 15.12.2026 and paid 1,00 EUR by a line without the
+// currency on 20.12, so it is held in euro as well; 2026 is not carried. On 12.01.2027 it pays USD 300,00 (240,00
+// EUR): the euro of 2027 alone hold nothing, but the dollars it keeps, read over every year, cover the payment.
+void TestUncarriedBalances::currencyTillPaysWhatItKeeps()
+{
+    FxBooks b;
+    b.cashInDollars();
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+    EntryLine in = LedgerBooks::line(QStringLiteral("501"), QStringLiteral("702"), 40000);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{50000};
+    in.fxRate = Decimal{1'250'000};
+    b.document(QDate(2026, 12, 15), {in}, 0, true, QStringLiteral("ПКО"));
+    b.document(QDate(2026, 12, 20), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 100)}, 0, true,
+               QStringLiteral("РКО"));
+    EntryLine out = LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 24000);
+    out.currency = QStringLiteral("USD");
+    out.fxAmount = Money{30000};
+    out.fxRate = Decimal{1'250'000};
+    Document payment;
+    payment.typeCode = QStringLiteral("РКО");
+    payment.kind = DocKind::Cash;
+    payment.date = QDate(2027, 1, 12);
+    payment.lines = {out};
+    QCOMPARE(CashAccountService(*b.db, {}).cashProblem(payment), QString());
+    out.fxAmount = Money{60000};
+    out.amount = Money{48000};
+    payment.lines = {out};
+    QCOMPARE(CashAccountService(*b.db, {}).cashProblem(payment),
+             QStringLiteral("Каса USD няма достатъчна наличност към 12.01.2027: налични са 500,00 USD, а документът "
+                            "изплаща 600,00 USD."));
 }
 
 QTEST_GUILESS_MAIN(TestUncarriedBalances)
