@@ -396,7 +396,7 @@ QString stagedColumns(const Database &db, const QString &table)
 
 } // namespace
 
-void DocumentRepository::insertLines(qint64 documentId, const Document &doc) const
+void DocumentRepository::insertLines(qint64 documentId, const Document &doc, int after) const
 {
     // A plain line is written with its first columns alone; the file leaves the others NULL.
     static const QString plainInsert = QStringLiteral("INSERT INTO entries (")
@@ -406,7 +406,7 @@ void DocumentRepository::insertLines(qint64 documentId, const Document &doc) con
         + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     std::optional<RowWriter> plainWriter;
     std::optional<RowWriter> fullWriter;
-    int lineNo = 0;
+    int lineNo = after;
     for (const EntryLine &line : doc.lines) {
         const bool plain = plainLine(line);
         std::optional<RowWriter> &writer = plain ? plainWriter : fullWriter;

@@ -37,7 +37,8 @@ public:
     // The lines are written anew: a file on a stored line goes with the line that `lineSources` says stands for it
     // (see followedLine), without them with the line of its number, and loses its link when no line does.
     void updateDraft(const Document &doc, const QList<int> &lineSources = {}) const;
-    void insertLines(qint64 documentId, const Document &doc) const;
+    // The document's lines, numbered on from `after` (the last number the document already has).
+    void insertLines(qint64 documentId, const Document &doc, int after = 0) const;
     // Drafts of journal lines alone (no number, goods lines, extras or range) written as saving them one by one
     // writes them, a file of them at once: staged first on this connection, outside any transaction (with the
     // text of each one's audit record), then written inside the caller's transaction in a few statements, so

@@ -105,7 +105,7 @@ QList<EntryLine> stornoLines(const QList<EntryLine> &lines)
         l.amount = Money{-l.amount.cents};
         l.quantity = Decimal{-l.quantity.micros};
         l.fxAmount = Money{-l.fxAmount.cents};
-        l.note = QStringLiteral("Сторно: ") + l.note;
+        l.note = StornoNote + l.note;
         result.append(std::move(l));
     }
     return result;
@@ -117,7 +117,7 @@ QList<EntryLine> reverseLines(const QList<EntryLine> &lines)
     result.reserve(lines.size());
     for (EntryLine l : lines) {
         std::swap(l.debit, l.credit);
-        l.note = QStringLiteral("Обратна статия: ") + l.note;
+        l.note = ReverseEntryNote + l.note;
         result.append(std::move(l));
     }
     return result;

@@ -68,6 +68,9 @@ Money creditablePart(Money vat, const Decimal &coefficient);
 // "ДДС 20 %", "ДДС 9,5 %": the note of a VAT line.
 QString vatLabel(const Decimal &rate);
 
+// What the notes of the lines begin with, before the note of the line each takes back.
+inline const QString StornoNote = QStringLiteral("Сторно: ");
+inline const QString ReverseEntryNote = QStringLiteral("Обратна статия: ");
 // The same lines with amount, quantity and currency amount negated (red storno).
 QList<EntryLine> stornoLines(const QList<EntryLine> &lines);
 // The same lines with debit and credit swapped.

@@ -277,6 +277,11 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     return number;
 }
 
+QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines)
+{
+    return reversalType == StornoType && stornoByReverseEntry(db) ? reverseLines(lines) : stornoLines(lines);
+}
+
 void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDate &date, bool negate) const
 {
     const VatService vat{database, user};
@@ -335,7 +340,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         if (const QString filed = filedReversalMonth(*this, vat.entries(source->id), date); !filed.isEmpty())
             return fail(stornoFiled(filed));
 
-        const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
+        const bool reverse = stornoByReverseEntry(database);
         Document doc;
         doc.typeCode = StornoType;
         doc.kind = source->kind;
@@ -349,7 +354,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         doc.vatBase = negated(source->vatBase);
         doc.vatAmount = negated(source->vatAmount);
         doc.vatRate = source->vatRate;
-        doc.lines = reverse ? reverseLines(source->lines) : stornoLines(source->lines);
+        doc.lines = takenBackLines(database, doc.typeCode, source->lines);
 
         doc.id = repository.insertDraft(doc);
         copyVatEntries(source->id, doc.id, date, true);

@@ -26,6 +26,10 @@
 
 namespace tuvel {
 
+// The lines a reversal of the type writes to take `lines` back: a storno the company's way, the sides swapped by
+// reverse entry or the amounts red; any other reversal (a whole credit note) red.
+QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines);
+
 // What a copy of a document is made for: to enter the document again, or as a template's draft.
 enum class CopyFor { Entry, Template };
 

@@ -45,7 +45,7 @@ AccountingPolicy PolicyService::policy() const
         if (const std::optional<Decimal> rate = Decimal::parse(setting(db_, RatePrefix + category)))
             p.depreciationRates.insert(category, *rate);
     }
-    p.stornoReverse = setting(db_, QStringLiteral("storno_reverse")) == QLatin1String("1");
+    p.stornoReverse = stornoByReverseEntry(db_);
     p.fourEyes = setting(db_, QStringLiteral("four_eyes")) == QLatin1String("1");
     return p;
 }

@@ -17,6 +17,11 @@ bool switchedOn(const Database &db, const QString &key)
     return setting(db, key) != QLatin1String("0");
 }
 
+bool stornoByReverseEntry(const Database &db)
+{
+    return setting(db, QStringLiteral("storno_reverse")) == QLatin1String("1");
+}
+
 void setSetting(const Database &db, const QString &key, const QString &value)
 {
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
