@@ -1,6 +1,7 @@
 #include "reversals.h"
 
 #include "doctypes.h"
+#include "posting.h"
 
 namespace tuvel::reversal {
 
@@ -91,9 +92,19 @@ QString countedDocument(const QString &id)
 
 QString takenBackEntry(const QString &alias)
 {
-    return QStringLiteral("(SELECT te.id FROM documents td JOIN entries te ON te.document_id = td.storno_of "
-                          "WHERE td.id = %1.document_id AND te.line_no = %1.line_no)")
-        .arg(alias);
+    // A line past those of the document it reverses may take back a line of a stock document its spread made, red
+    // or by reverse entry, with that line's note. The codes' indexes stay unused: the spread's few lines are read.
+    return QStringLiteral("COALESCE((SELECT te.id FROM documents td JOIN entries te ON te.document_id = td.storno_of "
+                          "WHERE td.id = %1.document_id AND te.line_no = %1.line_no), (SELECT se.id FROM documents sd "
+                          "JOIN entries se ON se.document_id IN (SELECT sa.document_id FROM stock_adjustments sa WHERE "
+                          "sa.carrier_id = sd.storno_of AND sa.document_id <> sd.storno_of UNION SELECT sa.spread_id "
+                          "FROM stock_adjustments sa WHERE sa.document_id = sd.storno_of) WHERE sd.id = %1.document_id "
+                          "AND sd.storno_of IS NOT NULL AND se.item_id IS %1.item_id AND ((+se.debit_code = "
+                          "%1.debit_code AND +se.credit_code = %1.credit_code AND se.amount_cents = -%1.amount_cents "
+                          "AND %1.note = '%2' || se.note) OR (+se.debit_code = %1.credit_code AND +se.credit_code = "
+                          "%1.debit_code AND se.amount_cents = %1.amount_cents AND %1.note = '%3' || se.note)) ORDER BY "
+                          "se.id LIMIT 1))")
+        .arg(alias, StornoNote, ReverseEntryNote);
 }
 
 CountedLine countedLine(const QString &alias)

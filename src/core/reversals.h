@@ -49,7 +49,8 @@ QString countedDocument(const QString &id);
 // their order: a red storno with the same sides and the amounts negated, a storno by reverse entry ("storno_reverse")
 // with the sides swapped.
 // The id of the entry the line takes back (a scalar subquery): the one of the same number in the document its
-// document reverses, the storno of a reversal's in that reversal; NULL for a line of any other document.
+// document reverses, the storno of a reversal's in that reversal; past those, the line of a stock document the
+// reversed document's spread made that it copies, red or by reverse entry; NULL for a line of any other document.
 QString takenBackEntry(const QString &alias);
 // The debit code, the credit code and the amount of the line as it counts: a line of a storno by reverse entry, the
 // storno of a whole credit note's too, stands on the sides of the entry it takes back, its amount negated there, as a

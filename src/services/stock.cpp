@@ -764,7 +764,9 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
     // And the parts of changes of value that followed the goods between the source and others.
     if (const QString refusal = reverseShares(db, user, sourceId, newId, date); !refusal.isEmpty())
         throw DbError(refusal);
-    // The stock documents the source's spread made go with it: their changes of value and, red, their lines.
+    // The stock documents the source's spread made go with it: their changes of value and their lines, taken back
+    // as the reversal takes back its source's.
+    const DocumentRepository repository(db);
     for (const qint64 spread : spreadDocuments(db, sourceId)) {
         db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
                                "value_cents, kind, note) SELECT item_id, lot_id, move_id, ?, ?, -value_cents, kind, "
@@ -773,10 +775,10 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
         const int last =
             db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {newId})
                 .toInt();
-        db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
-                               "unit, item_id) SELECT ?, ? + line_no, debit_code, credit_code, -amount_cents, 'Сторно: ' "
-                               "|| note, unit, item_id FROM entries WHERE document_id = ? ORDER BY line_no"),
-                {newId, last, spread});
+        Document back;
+        back.stornoOf = sourceId;
+        back.lines = takenBackLines(db, type, repository.loadLines(spread));
+        repository.insertLines(newId, back, last);
         if (const QString refusal = reverseShares(db, user, spread, newId, date); !refusal.isEmpty())
             throw DbError(refusal);
     }

@@ -6,8 +6,10 @@
 #include "tradefixture.h"
 
 #include "core/doctypes.h"
+#include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "services/customs.h"
+#include "services/reports.h"
 #include "services/segments.h"
 #include "services/stocklayers.h"
 #include "services/warehousing.h"
@@ -132,6 +134,8 @@ private slots:
     void lotsTakeBackTheirShares_data();
     void lotsTakeBackTheirShares();
     void spreadDocumentReadsReversed();
+    void spreadLinesTakenBackByMethod_data();
+    void spreadLinesTakenBackByMethod();
     void fifoLotsGiveBackAtTheSalesCost();
     void segmentsOfStockLines();
 };
@@ -661,6 +665,73 @@ void TestCostReversals::spreadDocumentReadsReversed()
         }
     });
     QVERIFY(found);
+}
+
+// G 10 × 10,00 bought (Дт 304 Кт 401 100,00, VAT 20,00), 4 sold at 5,00 (Дт 411 Кт 702 20,00, their cost Дт 702
+// Кт 304 40,00), freight of 10,00 on 304 spread after them: its stock document takes their 4/10, Дт 702 Кт 304 4,00.
+// The freight's storno takes that line back the company's way, as its own: red, Дт 702 Кт 304 −4,00, or by the
+// reverse entry, Дт 304 Кт 702 4,00. The trial balance holds the lines as written; read as they count, the reverse
+// entry stands on the sides of what it takes back, as the red storno does: 304 debit 100,00 + 10,00 − 10,00 and
+// credit 40,00 + 4,00 − 4,00, 702 debit 40,00 + 4,00 − 4,00 and credit 20,00. The card keeps 6 at 60,00.
+void TestCostReversals::spreadLinesTakenBackByMethod_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("lines");     // the storno's: debit credit cents
+    QTest::addColumn<QString>("turnovers"); // the trial balance's of 304 and 702: debit credit
+    QTest::newRow("red") << false << QStringLiteral("304 401 -1000; 4531 401 -200; 702 304 -400")
+                         << QStringLiteral("10000 4000 4000 2000");
+    // 304 debit 100,00 + 10,00 + 4,00, credit 40,00 + 4,00 + 10,00; 702 debit 40,00 + 4,00, credit 20,00 + 4,00.
+    QTest::newRow("reverse entry") << true << QStringLiteral("401 304 1000; 401 4531 200; 304 702 400")
+                                   << QStringLiteral("11400 5400 4400 2400");
+}
+
+void TestCostReversals::spreadLinesTakenBackByMethod()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QString, lines);
+    QFETCH(QString, turnovers);
+    Costs s(QStringLiteral("average"));
+    QDate date = Day;
+    QStringList steps{QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("freight T 10,00"),
+                      QStringLiteral("spread X T D"), QStringLiteral("storno T")};
+    if (reverse)
+        steps.prepend(QStringLiteral("opposite"));
+    for (const QString &step : std::as_const(steps)) {
+        const OpResult r = s.run(step.split(QLatin1Char(' ')), date = date.addDays(1));
+        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
+    }
+    const qint64 storno = s.count(QStringLiteral("SELECT id FROM documents WHERE storno_of = ?"),
+                                  {s.docs.value(QStringLiteral("T"))});
+    QStringList written;
+    s.d().each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ? "
+                              "ORDER BY line_no"),
+               {storno}, [&](const SqlRow &q) {
+                   written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
+               });
+    QCOMPARE(written.join(QStringLiteral("; ")), lines);
+
+    const ReportRange march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+    const Reports reports{s.d()};
+    QStringList held;
+    for (const TrialBalanceRow &row : reports.trialBalance(march, false).rows) {
+        const bool watched = row.code == QLatin1String("304") || row.code == QLatin1String("702");
+        if (row.kind == TrialBalanceRow::AccountRow && watched)
+            held << QString::number(row.debit.cents) << QString::number(row.credit.cents);
+    }
+    QCOMPARE(held.join(QLatin1Char(' ')), turnovers);
+    const QHash<QString, Amounts> counted = reports.countedAmounts(march);
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                 .arg(counted.value(QStringLiteral("304")).debit.cents)
+                 .arg(counted.value(QStringLiteral("304")).credit.cents)
+                 .arg(counted.value(QStringLiteral("702")).debit.cents)
+                 .arg(counted.value(QStringLiteral("702")).credit.cents),
+             QStringLiteral("10000 4000 4000 2000"));
+
+    const QList<StockCardRow> card = Warehousing{s.d(), User}.card(s.g, march.from, march.to);
+    QVERIFY(!card.isEmpty());
+    QCOMPARE(card.last().quantityOnHand, 6000);
+    QCOMPARE(card.last().valueOnHand, 6000);
+    QCOMPARE(s.figure(QStringLiteral("304")), 6000);
 }
 
 // By item for March 2025: G bought 10 × 2,00, 4 sold at 5,00 (20,00, their cost 8,00) and the freight of 10,00
