@@ -186,6 +186,22 @@ QString annualProtocolPosting(const PostingContext &context, const Document &doc
     return PartialCreditService{context.database, context.user}.draftProtocolRefusal(doc);
 }
 
+// The next year's coefficient the annual adjustment protocol wrote goes with it.
+QString protocolReversal(const PostingContext &context, const Document &source)
+{
+    return PartialCreditService{context.database, context.user}.protocolRemovalRefusal(source.id, true);
+}
+
+void reverseProtocol(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    PartialCreditService{context.database, context.user}.takeBackCoefficient(sourceId, true);
+}
+
+void discardProtocol(const PostingContext &context, const Document &draft)
+{
+    PartialCreditService{context.database, context.user}.takeBackCoefficient(draft.id, false);
+}
+
 void applyStock(const PostingContext &context, const Document &doc)
 {
     // A write-down's draft posts what its lines and date hold now, within what later write-downs left.
@@ -401,7 +417,10 @@ const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
                                   .note = &cashVatNote};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient,
                                         .creditYearCheck = &creditYearClosed,
-                                        .check = &annualProtocolPosting};
+                                        .check = &annualProtocolPosting,
+                                        .reversalCheck = &protocolReversal,
+                                        .reverse = &reverseProtocol,
+                                        .discard = &discardProtocol};
 const PostingEffect stockEffect{.rewrite = &redraftStock,
                                 .post = &applyStock,
                                 .reversalCheck = &stockReversal,

@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "services/documents.h"
 #include "services/madedrafts.h"
@@ -14,6 +15,8 @@
 
 #include <QDate>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -94,6 +97,59 @@ YearProtocol yearProtocol(const Database &db, int year)
     if (!q.next())
         return {};
     return {q.value(0).toLongLong(), q.value(1).toLongLong() != 0};
+}
+
+// The posted purchases that took the year's coefficient. A partial-credit entry at 1,00 keeps no deductible part: the
+// whole VAT was deducted with the coefficient. It holds the coefficient while its document stands, or once the month
+// that reported it is filed; a purchase reversed within an open month carried it to no return.
+QList<qint64> creditBooked(const Database &db, int year)
+{
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT DISTINCT d.id FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN "
+                           "vat_deals k ON k.code = v.deal_code WHERE (v.deductible_cents IS NOT NULL OR "
+                           "k.purchase_vat = 13) AND d.status = ? AND substr(v.period, 1, 4) = ? AND ((")
+                + reversal::takenBack(QStringLiteral("d.id")) + QStringLiteral(" IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("d.id"))
+                + QStringLiteral(") OR EXISTS (SELECT 1 FROM vat_filed_months f WHERE f.ym = v.period)) ORDER BY d.id"),
+            {docstatus::Posted, QString::number(year)}, [&](const SqlRow &q) { ids << q.integer(0); });
+    return ids;
+}
+
+// The documents a refusal names: the first few, and how many more.
+QString named(const Database &db, const QList<qint64> &ids)
+{
+    constexpr qsizetype Shown = 5;
+    const DocumentRepository repository(db);
+    QStringList references;
+    for (qsizetype i = 0; i < std::min(ids.size(), Shown); ++i)
+        references << repository.reference(ids.at(i));
+    QString text = references.join(QStringLiteral(", "));
+    if (ids.size() > Shown)
+        text += QStringLiteral(" и още %1").arg(ids.size() - Shown);
+    return text;
+}
+
+// A year's coefficient and the adjustment protocol of the year before that wrote it (0: the user entered it).
+struct StoredCoefficient {
+    int year = 0;
+    Decimal value;
+    qint64 protocolId = 0;
+};
+
+std::optional<StoredCoefficient> storedCoefficient(const Database &db, const QString &where, const QVariant &key)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT year, coefficient_micros, COALESCE(protocol_id, 0) FROM "
+                                         "vat_coefficients WHERE ")
+                              + where,
+                          {key});
+    if (!q.next())
+        return std::nullopt;
+    return StoredCoefficient{q.value(0).toInt(), Decimal{q.value(1).toLongLong()}, q.value(2).toLongLong()};
+}
+
+QString coefficientNote(int year)
+{
+    return QStringLiteral("по оборотите за %1 г.").arg(year);
 }
 
 } // namespace
@@ -235,20 +291,7 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
             return fail(QStringLiteral("Невалидна година."));
         if (!validCoefficient(value))
             return fail(QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65."));
-        // A partial-credit entry at 1,00 keeps no deductible part: the whole VAT was deducted with the coefficient.
-        // It holds the coefficient while its document stands, or once the month that reported it is filed; a
-        // purchase reversed within an open month carried it to no return.
-        const bool booked =
-            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries v JOIN documents d ON d.id = "
-                                     "v.document_id LEFT JOIN vat_deals k ON k.code = v.deal_code WHERE "
-                                     "(v.deductible_cents IS NOT NULL OR k.purchase_vat = 13) AND d.status = ? AND "
-                                     "substr(v.period, 1, 4) = ? AND ((")
-                          + reversal::takenBack(QStringLiteral("d.id")) + QStringLiteral(" IS NULL AND ")
-                          + reversal::notReversed(QStringLiteral("d.id"))
-                          + QStringLiteral(") OR EXISTS (SELECT 1 FROM vat_filed_months f WHERE f.ym = v.period)))"),
-                      {docstatus::Posted, QString::number(year)})
-                .toLongLong()
-            != 0;
+        const bool booked = !creditBooked(db, year).isEmpty();
         const std::optional<Decimal> stored = coefficient(year);
         if (booked && stored && *stored != value)
             return fail(QStringLiteral("С коефициент %1 вече са осчетоводени покупки за %2 г. Грешен коефициент се "
@@ -258,7 +301,7 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
                             .arg(year));
         db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by) VALUES (?, ?, ?, ?) "
                                "ON CONFLICT (year) DO UPDATE SET coefficient_micros = excluded.coefficient_micros, "
-                               "note = excluded.note, set_by = excluded.set_by, "
+                               "note = excluded.note, set_by = excluded.set_by, protocol_id = NULL, "
                                "set_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"),
                 {year, value.micros, textNotNull(note.simplified()), user});
         writeAudit(db, user,
@@ -297,6 +340,18 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
         const ProtocolFigures made = protocolFigures(a, finalCoefficient, account);
         if (made.lines.isEmpty())
             return fail(QStringLiteral("Коефициентът за годината е същият и няма разлика за корекция."));
+        // The next year's coefficient an earlier protocol of the year wrote is written anew, while no purchase took it.
+        const std::optional<StoredCoefficient> next = storedCoefficient(db, QStringLiteral("year = ?"), year + 1);
+        if (next && next->protocolId > 0 && next->value != finalCoefficient) {
+            if (const QList<qint64> booked = creditBooked(db, year + 1); !booked.isEmpty())
+                return fail(QStringLiteral("Коефициентът %1 за %2 г. е записан с предишната годишна корекция за %3 г. "
+                                           "и с него вече са осчетоводени покупки: %4. Корекцията с коефициент %5 би "
+                                           "го сменила: сторнирайте ги и направете корекцията отново.")
+                                .arg(next->value.toString())
+                                .arg(year + 1)
+                                .arg(year)
+                                .arg(named(db, booked), finalCoefficient.toString()));
+        }
 
         DocumentInput input;
         input.typeCode = doctype::Memorial;
@@ -323,11 +378,56 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
             if (!posted.ok())
                 return fail(posted.error);
         }
-        if (!coefficient(year + 1))
-            db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by) VALUES (?, ?, ?, ?)"),
-                    {year + 1, finalCoefficient.micros, QStringLiteral("по оборотите за %1 г.").arg(year), user});
+        // A coefficient the user entered for the next year stays.
+        if (!next || next->protocolId > 0) {
+            db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by, protocol_id) "
+                                   "VALUES (?, ?, ?, ?, ?) ON CONFLICT (year) DO UPDATE SET coefficient_micros = "
+                                   "excluded.coefficient_micros, note = excluded.note, set_by = excluded.set_by, "
+                                   "protocol_id = excluded.protocol_id, set_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', "
+                                   "'localtime')"),
+                    {year + 1, finalCoefficient.micros, coefficientNote(year), user, saved.id});
+            writeAudit(db, user,
+                       QStringLiteral("Коефициент за частичен данъчен кредит за %1 г.: %2 %3")
+                           .arg(year + 1)
+                           .arg(finalCoefficient.toString(), coefficientNote(year)),
+                       QStringLiteral("vat_coefficient"));
+        }
         return OpResult{saved.id, QString()};
     });
+}
+
+QString PartialCreditService::protocolRemovalRefusal(qint64 documentId, bool posted) const
+{
+    const std::optional<StoredCoefficient> written =
+        storedCoefficient(db, QStringLiteral("protocol_id = ?"), documentId);
+    if (!written)
+        return {};
+    const QList<qint64> booked = creditBooked(db, written->year);
+    if (booked.isEmpty())
+        return {};
+    return QStringLiteral("Коефициентът %1 за %2 г. е записан с годишната корекция за %3 г. и с него вече са "
+                          "осчетоводени покупки: %4. Сторнирайте ги, преди да %5 протокола, или, ако коефициентът за "
+                          "%2 г. остава %1, въведете го сами в „ДДС › Частичен данъчен кредит“.")
+        .arg(written->value.toString())
+        .arg(written->year)
+        .arg(written->year - 1)
+        .arg(named(db, booked), posted ? QStringLiteral("сторнирате") : QStringLiteral("изтриете"));
+}
+
+void PartialCreditService::takeBackCoefficient(qint64 documentId, bool posted) const
+{
+    const std::optional<StoredCoefficient> written =
+        storedCoefficient(db, QStringLiteral("protocol_id = ?"), documentId);
+    if (!written)
+        return;
+    if (const QString refusal = protocolRemovalRefusal(documentId, posted); !refusal.isEmpty())
+        throw DbError(refusal);
+    db.exec(QStringLiteral("DELETE FROM vat_coefficients WHERE year = ? AND protocol_id = ?"), {written->year, documentId});
+    writeAudit(db, user,
+               QStringLiteral("Премахнат коефициент за частичен данъчен кредит за %1 г.: %2 %3")
+                   .arg(written->year)
+                   .arg(written->value.toString(), coefficientNote(written->year - 1)),
+               QStringLiteral("vat_coefficient"));
 }
 
 } // namespace tuvel

@@ -60,8 +60,15 @@ struct PartialCreditService {
     // The refusal of posting a draft of the year's adjustment protocol that `adjust` would not make so now: the year's
     // figures moved since it was made, or it was changed in the journal. Empty for any other document.
     QString draftProtocolRefusal(const Document &draft) const;
-    // Makes the year's adjustment protocol, the difference going to the account; posts it when asked.
+    // Makes the year's adjustment protocol, the difference going to the account; posts it when asked. It writes the
+    // next year's coefficient, unless the user entered one.
     OpResult adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const;
+    // The refusal of taking the adjustment protocol back (its draft deleted, or the posted one reversed) while the
+    // next year's coefficient it wrote has purchases booked with it; empty when it may, and for any other document.
+    QString protocolRemovalRefusal(qint64 documentId, bool posted) const;
+    // Takes the next year's coefficient the protocol wrote away with it, inside the caller's transaction; throws
+    // DbError with the refusal above.
+    void takeBackCoefficient(qint64 documentId, bool posted) const;
 
     // The share of the part in the whole, rounded up to whole hundredths.
     static Decimal roundedUp(const Money &part, const Money &whole);

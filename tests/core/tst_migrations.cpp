@@ -137,6 +137,7 @@ private slots:
     void racingOpenings();
     void changesOfTheUpgradeAreFiled();
     void equalisationLinesTakeTheirPerson();
+    void coefficientsTakeTheirProtocol();
 };
 
 void TestMigrations::scriptList()
@@ -527,6 +528,37 @@ void TestMigrations::equalisationLinesTakeTheirPerson()
     QCOMPARE(linked, (QStringList{"1/1: 1", "1/2: 2", "2/1: 1", "2/2: 0", "3/1: 0", "4/1: 1", "4/2: 0"}));
     // The posted lines stay frozen.
     QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("UPDATE entries SET employee_id = 2 WHERE id = 1")));
+}
+
+// A file of version 118: the 2026 correction made, reversed (1, 2) and made again (3, a draft); 2027's coefficient
+// under the protocol's note belongs to the newest, 3. 2028's, entered by the user, and 2026's under the note of a
+// year with no protocol belong to none.
+void TestMigrations::coefficientsTakeTheirProtocol()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("company.orx"));
+    writeAtVersion(
+        path, 118,
+        {QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, basis, status) VALUES "
+                        "(1, 'МО', 'order', '1', '2026-12-31', 'Протокол', 'posted'), "
+                        "(3, 'МО', 'order', NULL, '2026-12-31', 'Протокол', 'draft')"),
+         QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, basis, status, storno_of) VALUES "
+                        "(2, 'СТ', 'storno', '1', '2026-12-31', 'Сторно на МО 1', 'posted', 1)"),
+         QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, period) VALUES "
+                        "(1, 'ГКР', 0, 50000, '2026-12'), (2, 'ГКР', 0, -50000, '2026-12'), "
+                        "(3, 'ГКР', 0, -20000, '2026-12')"),
+         QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note) VALUES "
+                        "(2027, 850000, 'по оборотите за 2026 г.'), (2028, 900000, ''), "
+                        "(2026, 800000, 'по оборотите за 2025 г.')")});
+    if (QTest::currentTestFailed())
+        return;
+
+    auto db = Database::open(path);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT year, COALESCE(protocol_id, 0) FROM vat_coefficients ORDER BY year"));
+    QStringList marked;
+    while (q.next())
+        marked << QStringLiteral("%1: %2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+    QCOMPARE(marked, (QStringList{"2026: 0", "2027: 3", "2028: 0"}));
 }
 
 QTEST_GUILESS_MAIN(TestMigrations)

@@ -79,6 +79,8 @@ private slots:
     void staleAnnualDraft();
     void copiedPartialCredit_data();
     void copiedPartialCredit();
+    void nextYearCoefficient_data();
+    void nextYearCoefficient();
 };
 
 void TestPartialCredit::roundedUp_data()
@@ -834,6 +836,115 @@ void TestPartialCredit::copiedPartialCredit()
     const VatCheck check = b.vat().check(2027, 2);
     QCOMPARE(check.ledgerCredit, Money{12000});
     QCOMPARE(check.accountCredit, Money{12000});
+}
+
+// 2026 at 0,80: a purchase of 50 000,00 + 10 000,00 takes 8 000,00 of credit. The correction at 0,85 gives 2027 its
+// 0,85; taken back (its draft deleted, or the posted protocol reversed on 31.12) and made again at 0,78 for a sale
+// found missing, it reports 10 000,00 × 0,78 − 8 000,00 = −200,00 and gives 2027 0,78: a purchase of 5 000,00 +
+// 1 000,00 on 10.01.2027 takes 780,00. A 2027 coefficient the user entered (0,90, or the protocol's 0,85 confirmed)
+// stays. Once the January purchase is booked at the protocol's 0,85 the protocol cannot go. An older file kept the
+// coefficient of a reversed protocol: made again, the correction replaces it, unless a purchase is booked with it.
+void TestPartialCredit::nextYearCoefficient_data()
+{
+    QTest::addColumn<bool>("posted");
+    QTest::addColumn<QString>("next"); // the 2027 coefficient: the protocol's, "user" 0,90, "confirmed", "older file"
+    QTest::addColumn<bool>("booked");  // the January purchase posted before the protocol is taken back
+    QTest::addColumn<qint64>("january"); // its credit; 0: refused
+
+    QTest::newRow("draft deleted, redone at 0,78") << false << QString() << false << qint64(78000);
+    QTest::newRow("posted reversed, redone at 0,78") << true << QString() << false << qint64(78000);
+    QTest::newRow("user's 0,90 kept") << false << QStringLiteral("user") << false << qint64(90000);
+    QTest::newRow("user's 0,90 kept, January booked") << true << QStringLiteral("user") << true << qint64(90000);
+    QTest::newRow("0,85 confirmed by the user kept") << true << QStringLiteral("confirmed") << false << qint64(85000);
+    QTest::newRow("January booked at 0,85, deletion refused") << false << QString() << true << qint64(0);
+    QTest::newRow("January booked at 0,85, storno refused") << true << QString() << true << qint64(0);
+    QTest::newRow("older file, redone at 0,78") << true << QStringLiteral("older file") << false << qint64(78000);
+    QTest::newRow("older file, January booked, redo refused") << true << QStringLiteral("older file") << true
+                                                              << qint64(0);
+}
+
+void TestPartialCredit::nextYearCoefficient()
+{
+    QFETCH(bool, posted);
+    QFETCH(QString, next);
+    QFETCH(bool, booked);
+    QFETCH(qint64, january);
+
+    CreditBooks b;
+    const PartialCreditService pc = b.credit();
+    const bool older = next == QLatin1String("older file");
+    QCOMPARE(pc.setCoefficient(2026, Decimal{800000}, {}).error, QString());
+    DocumentInput in =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 5000000, QStringLiteral("М-1"));
+    in.date = QDate(2026, 3, 10);
+    in.deal = QStringLiteral("ЧДК");
+    QCOMPARE(b.service().save(in, true).error, QString());
+    QCOMPARE(b.ledger(QStringLiteral("4531")), qint64(800000));
+    if (next == QLatin1String("user"))
+        QCOMPARE(pc.setCoefficient(2027, Decimal{900000}, {}).error, QString());
+    const OpResult protocol = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), posted);
+    QCOMPARE(protocol.error, QString());
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{next == QLatin1String("user") ? 900000 : 850000}));
+    if (next == QLatin1String("confirmed"))
+        QCOMPARE(pc.setCoefficient(2027, Decimal{850000}, QStringLiteral("потвърден")).error, QString());
+
+    DocumentInput jan =
+        PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 500000, QStringLiteral("Я-1"));
+    jan.date = QDate(2027, 1, 10);
+    jan.deal = QStringLiteral("ЧДК");
+    qint64 purchase = 0;
+    const auto book = [&] {
+        const OpResult r = b.service().save(jan, true);
+        QCOMPARE(r.error, QString());
+        purchase = r.id;
+    };
+    if (booked && !older)
+        book();
+    const QString takenBack = posted ? QStringLiteral("сторнирате") : QStringLiteral("изтриете");
+    const auto takeBack = [&] {
+        return posted ? b.service().storno(protocol.id, QDate(2026, 12, 31)).error
+                      : b.service().deleteDraft(protocol.id).error;
+    };
+    if (january == 0 && !older) {
+        const QString before = snapshot(b.d());
+        QCOMPARE(takeBack(),
+                 QStringLiteral("Коефициентът 0,85 за 2027 г. е записан с годишната корекция за 2026 г. и с него вече "
+                                "са осчетоводени покупки: %1. Сторнирайте ги, преди да %2 протокола, или, ако "
+                                "коефициентът за 2027 г. остава 0,85, въведете го сами в „ДДС › Частичен данъчен "
+                                "кредит“.")
+                     .arg(DocumentRepository(b.d()).reference(purchase), takenBack));
+        QCOMPARE(snapshot(b.d()), before);
+        QCOMPARE(pc.annual(2026).documentId, protocol.id);
+        return;
+    }
+    QCOMPARE(takeBack(), QString());
+    if (next.isEmpty())
+        QVERIFY(!pc.coefficient(2027));
+    if (older) {
+        b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, protocol_id) VALUES "
+                                  "(2027, 850000, 'по оборотите за 2026 г.', ?)"),
+                   {protocol.id});
+        if (booked)
+            book();
+    }
+    if (january == 0) {
+        const QString before = snapshot(b.d());
+        QCOMPARE(pc.adjust(2026, Decimal{780000}, QStringLiteral("602"), true).error,
+                 QStringLiteral("Коефициентът 0,85 за 2027 г. е записан с предишната годишна корекция за 2026 г. и с "
+                                "него вече са осчетоводени покупки: %1. Корекцията с коефициент 0,78 би го сменила: "
+                                "сторнирайте ги и направете корекцията отново.")
+                     .arg(DocumentRepository(b.d()).reference(purchase)));
+        QCOMPARE(snapshot(b.d()), before);
+        return;
+    }
+    const OpResult again = pc.adjust(2026, Decimal{780000}, QStringLiteral("602"), true);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(b.codes(again.id), QStringList{QStringLiteral("602/4531 20000")});
+    QCOMPARE(b.vat().vatReturn(2026, 12).cell(QStringLiteral("43")), Money{-20000});
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{january * 10}));
+    if (!booked)
+        book();
+    QVERIFY(b.codes(purchase).contains(QStringLiteral("4531/401 %1").arg(january)));
 }
 
 QTEST_GUILESS_MAIN(TestPartialCredit)
