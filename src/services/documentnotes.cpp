@@ -663,12 +663,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         note.vatRate = built.vatRate;
         note.lines = built.entryLines;
         note.docLines = built.docLines;
-        // On the account the invoice's item stands on, a sub-account of 411 included.
-        const QString party = SettlementService::partnerAccountOf(invoice->lines, SettlementSide::Receivable);
-        for (EntryLine &line : note.lines) {
-            if (line.debit == PostingAccounts{}.customers)
-                line.debit = party;
-        }
+        SettlementService::standOnInvoicesAccount(note.lines, invoice->lines, SettlementSide::Receivable);
         followInvoiceDims(AnalyticsService{database, user}, *invoice, note.docLines, note.lines);
         note.extras.relatedDocId = invoice->id;
         note.extras.noteReason = why;

@@ -252,12 +252,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         doc.vatAmount = tax;
         doc.vatRate = built.vatRate;
         doc.lines = note.credit ? negatedLines(built.lines, typeName + QStringLiteral(": ")) : built.lines;
-        // On the account the invoice's item stands on, a sub-account of 401 included.
-        const QString party = SettlementService::partnerAccountOf(invoice->lines, SettlementSide::Payable);
-        for (EntryLine &line : doc.lines) {
-            if (line.credit == PostingAccounts{}.suppliers)
-                line.credit = party;
-        }
+        SettlementService::standOnInvoicesAccount(doc.lines, invoice->lines, SettlementSide::Payable);
         followPurchaseDims(AnalyticsService{database, user}, *invoice, account, doc.lines);
         doc.extras.taxEventDate = note.issued;
         doc.extras.relatedDocId = invoice->id;

@@ -3,6 +3,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/posting.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
@@ -501,6 +502,20 @@ QString SettlementService::partnerAccountOf(const QList<EntryLine> &lines, Settl
             return account;
     }
     return receivable ? QStringLiteral("411") : QStringLiteral("401");
+}
+
+void SettlementService::standOnInvoicesAccount(QList<EntryLine> &noteLines, const QList<EntryLine> &invoiceLines,
+                                               SettlementSide side)
+{
+    const bool receivable = side == SettlementSide::Receivable;
+    const PostingAccounts plain;
+    const QString &booked = receivable ? plain.customers : plain.suppliers;
+    const QString party = partnerAccountOf(invoiceLines, side);
+    for (EntryLine &line : noteLines) {
+        QString &account = receivable ? line.debit : line.credit;
+        if (account == booked)
+            account = party;
+    }
 }
 
 QString SettlementService::lineProblem(const Document &payment) const

@@ -161,6 +161,11 @@ struct SettlementService {
     // debit of its first line debiting a 41x account for a receivable, the credit of its first line crediting a 40x
     // one for a payable; else 411 or 401.
     static QString partnerAccountOf(const QList<EntryLine> &lines, SettlementSide side);
+    // A note's partner lines on 411 (a receivable) or 401 (a payable) moved onto the account the item of the invoice
+    // it is to stands on (partnerAccountOf of `invoiceLines`), so that the note lowers or adds to that item on its
+    // own account, a sub-account included.
+    static void standOnInvoicesAccount(QList<EntryLine> &noteLines, const QList<EntryLine> &invoiceLines,
+                                       SettlementSide side);
     // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
     // against what is still open now, so that two drafts never pay one item twice. `checked`: the rows as the
     // same transaction stored them with replaceForDraft, whose line check then stands; none: read and checked.
