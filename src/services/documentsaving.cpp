@@ -6,6 +6,7 @@
 #include "core/textbound.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
+#include "services/settlements.h"
 #include "services/support.h"
 
 // Saving a document as a draft, and posting it at once when asked: from the entry form (save) or from
@@ -289,6 +290,20 @@ QString overStored(const DocumentService &service, qint64 documentId, Document &
     return {};
 }
 
+// A note to an invoice, a copy of one or its draft saved again from the form (which shows no invoice, the draft
+// keeping it), books its partner on the account the invoice's item stands on, as the note issued from the invoice.
+void standOnNotedInvoice(const DocumentService &service, const DocumentInput &input, DocKind kind, Document &doc)
+{
+    qint64 invoiceId = input.extras.relatedDocId;
+    if (invoiceId < 1 && input.id >= 1)
+        invoiceId = doc.extras.relatedDocId; // the stored draft's, read by overStored
+    if (invoiceId < 1)
+        return;
+    SettlementService::standOnInvoicesAccount(
+        doc.lines, service.repository.loadLines(invoiceId),
+        kindHas(kind, &DocumentKind::isSale) ? SettlementSide::Receivable : SettlementSide::Payable);
+}
+
 // The header fields of a form's document; the currency fields only for a document in a foreign currency.
 void fillHeader(Document &doc, const DocumentInput &input, const DocType &type, DocKind kind, const DraftBody &body)
 {
@@ -523,6 +538,7 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
             if (!refusal.isEmpty())
                 return fail(refusal);
         }
+        standOnNotedInvoice(*this, input, *kind, doc);
         fillHeader(doc, input, *type, *kind, body);
         if (doc.extras.composer.trimmed().isEmpty())
             doc.extras.composer = issuerOf(*this, *kind);

@@ -113,6 +113,7 @@ void TestCurrencyNotes::partnerLines_data()
     QTest::addColumn<QString>("party"); // the partner account the invoice stands on
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("open"); // "euro currency" cents left of the invoice's item, then the note's
+    QTest::addColumn<bool>("copied");      // the note copied and posted: its copy's lines and item too
     // 100,00 USD at 1,17 is 85,47 EUR, its VAT 17,09 EUR; the note's 120,00 USD are shared by the euro amounts:
     // 120,00 × 85,47 / 102,56 = 100,0039 → 100,00, and 20,00 the rest: the note's own base and VAT. The invoice's
     // item of 1 025,64 EUR, 1 200,00 USD keeps 1 025,64 − 102,56 = 923,08 EUR, 1 080,00 USD after a credit note; a
@@ -123,19 +124,23 @@ void TestCurrencyNotes::partnerLines_data()
         const auto on = [&](const char *line) { return QString::fromLatin1(line).replace("411", party); };
         QTest::addRow("credit note by lines on %s", qPrintable(party))
             << true << true << party << QStringList{on("411/702 -8547 USD -10000"), on("411/4532 -1709 USD -2000")}
-            << credited;
+            << credited << false;
         QTest::addRow("debit note by lines on %s", qPrintable(party))
             << true << false << party << QStringList{on("411/702 8547 USD 10000"), on("411/4532 1709 USD 2000")}
-            << debited;
+            << debited << false;
+        // A copy of the debit note is a note to the invoice too, at its rate: one more item of 102,56 EUR, 120,00 USD.
+        QTest::addRow("copy of the debit note on %s", qPrintable(party))
+            << true << false << party << QStringList{on("411/702 8547 USD 10000"), on("411/4532 1709 USD 2000")}
+            << (debited + QStringList{"10256 12000"}) << true;
     }
     for (const QString &party : {QStringLiteral("401"), QStringLiteral("4011")}) {
         const auto on = [&](const char *line) { return QString::fromLatin1(line).replace("401", party); };
         QTest::addRow("supplier's credit note on %s", qPrintable(party))
             << false << true << party << QStringList{on("602/401 -8547 USD -10000"), on("4531/401 -1709 USD -2000")}
-            << credited;
+            << credited << false;
         QTest::addRow("supplier's debit note on %s", qPrintable(party))
             << false << false << party << QStringList{on("602/401 8547 USD 10000"), on("4531/401 1709 USD 2000")}
-            << debited;
+            << debited << false;
     }
 }
 
@@ -146,16 +151,26 @@ void TestCurrencyNotes::partnerLines()
     QFETCH(QString, party);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, open);
+    QFETCH(bool, copied);
     CurrencyBooks b(sale ? party : QStringLiteral("411"), sale ? QStringLiteral("401") : party);
     QVERIFY(b.saleId > 0 && b.purchaseId > 0);
     const OpResult r = b.note(sale, credit);
     QCOMPARE(r.error, QString());
     QCOMPARE(b.partnerLines(r.id, party), lines);
+    QList<qint64> ids{sale ? b.saleId : b.purchaseId, r.id};
+    if (copied) {
+        DocumentService s = b.service();
+        const OpResult copy = s.clone(r.id, QDate(2026, 3, 25));
+        QCOMPARE(copy.error, QString());
+        QCOMPARE(s.post(copy.id).error, QString());
+        QCOMPARE(b.partnerLines(copy.id, party), lines);
+        ids << copy.id;
+    }
     // The items stand on that account with their currency amounts.
     const SettlementService settlements{b.d()};
     QStringList left;
     qint64 fxLeft = 0;
-    for (const qint64 id : {sale ? b.saleId : b.purchaseId, r.id}) {
+    for (const qint64 id : std::as_const(ids)) {
         const std::optional<OpenItem> item = settlements.item(QStringLiteral("doc:%1").arg(id));
         if (!item)
             continue;

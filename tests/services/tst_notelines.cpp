@@ -592,7 +592,7 @@ void TestNoteLines::noteStandsOnTheInvoicesAccount_data()
 {
     QTest::addColumn<bool>("sale");
     QTest::addColumn<QString>("party"); // the partner account the invoice stands on
-    QTest::addColumn<QString>("note");  // "credit", "debit", "whole" or "storno"
+    QTest::addColumn<QString>("note");  // "credit", "debit", "whole", "storno", "copy" or "copy saved"
     QTest::addColumn<QStringList>("booked");
     QTest::addColumn<QStringList>("open"); // "account cents" of the partner's items left to pay
 
@@ -611,6 +611,13 @@ void TestNoteLines::noteStandsOnTheInvoicesAccount_data()
             << true << party << "whole" << QStringList{on("411/702 -100000"), on("411/4532 -20000")} << QStringList{};
         QTest::addRow("storno on %s", qPrintable(party))
             << true << party << "storno" << QStringList{on("411/702 -100000"), on("411/4532 -20000")} << QStringList{};
+        // A copy of the debit note of 10.04.2026, posted as it is or saved again from the form first, is a note to
+        // the invoice too: an item of 100,00 + 20,00 more on the invoice's account.
+        for (const char *copy : {"copy", "copy saved"}) {
+            QTest::addRow("%s of the debit note on %s", copy, qPrintable(party))
+                << true << party << copy << QStringList{on("411/702 10000"), on("411/4532 2000")}
+                << QStringList{on("411 120000"), on("411 12000"), on("411 12000")};
+        }
     }
     // ФП Д-1 of 01.03.2026 from Бета of 1 000,00 + 200,00 on 602: the supplier's credit note of 200,00 + 40,00
     // leaves 960,00 owed, its debit note of 100,00 + 20,00 is owed beside the invoice.
@@ -650,7 +657,8 @@ void TestNoteLines::noteStandsOnTheInvoicesAccount()
     QCOMPARE(s.post(draft.id).error, QString());
 
     const QDate day(2026, 3, 10);
-    const bool credit = note != QLatin1String("debit");
+    const bool copy = note.startsWith(QLatin1String("copy"));
+    const bool credit = note != QLatin1String("debit") && !copy;
     OpResult r;
     if (sale && note == QLatin1String("whole")) {
         r = s.creditNote(draft.id, day, QStringLiteral("Развалена сделка"));
@@ -671,6 +679,28 @@ void TestNoteLines::noteStandsOnTheInvoicesAccount()
         r = s.receivedNote(draft.id, received);
     }
     QCOMPARE(r.error, QString());
+    if (copy) {
+        r = s.clone(r.id, QDate(2026, 4, 10));
+        QCOMPARE(r.error, QString());
+        if (note == QLatin1String("copy saved")) {
+            // The form shows neither the invoice the note is to nor its reason.
+            const std::optional<Document> draft = s.repository.load(r.id);
+            QVERIFY(draft);
+            DocumentInput again;
+            again.id = r.id;
+            again.typeCode = draft->typeCode;
+            again.date = draft->date;
+            again.dueDate = draft->dueDate;
+            again.partnerId = draft->partnerId;
+            again.basis = draft->basis;
+            again.lines = draft->docLines;
+            again.extras = draft->extras;
+            again.extras.relatedDocId = 0;
+            again.extras.noteReason.clear();
+            QCOMPARE(s.save(again, false).error, QString());
+        }
+        QCOMPARE(s.post(r.id).error, QString());
+    }
     QCOMPARE(b.codes(r.id), booked);
 
     // What the partner's items leave to pay, on the accounts they stand on, is what those accounts hold.
