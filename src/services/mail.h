@@ -42,6 +42,14 @@ struct MailMessage {
     QList<MailAttachment> attachments;
 };
 
+// Where the records of a message are filed: the entity, and a detail kept as their note that tells apart the
+// entity's messages of one text (the slips of a person's two contracts in one payroll).
+struct MailFiling {
+    QString entity;
+    qint64 entityId = 0;
+    QString detail;
+};
+
 class MailService {
 public:
     MailService(const Database &db, QString user);
@@ -57,13 +65,13 @@ public:
     // recorded and its text comes back; after it, the outcome is recorded without the note and the addresses.
     OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId,
                   const std::function<QString()> &refusal = {}) const;
-    // The same with both records filed under `entity` and `entityId` (a month's payslips under its payroll).
-    OpResult sendAbout(const MailMessage &message, const QString &password, const QString &note, const QString &entity,
-                       qint64 entityId, const std::function<QString()> &refusal = {}) const;
+    // The same with the records filed as `filing` says (a month's payslips under its payroll).
+    OpResult sendAbout(const MailMessage &message, const QString &password, const QString &note,
+                       const MailFiling &filing, const std::function<QString()> &refusal = {}) const;
     // Whether `sendAbout` has recorded a message of the note to the addresses `to`, with as many attachments, as
-    // sent under the entity.
-    bool recordedSent(const QString &note, const QStringList &to, qsizetype attachments, const QString &entity,
-                      qint64 entityId) const;
+    // sent under the filing, its detail included.
+    bool recordedSent(const QString &note, const QStringList &to, qsizetype attachments,
+                      const MailFiling &filing) const;
     // The record of a document's message handed to the system's mail program ("Подготвено изпращане на <reference>
     // по имейл до <address>"): what leaves through it is not the program's to see.
     OpResult recordHandedOver(qint64 documentId, const QString &reference, const QString &address) const;

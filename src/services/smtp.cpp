@@ -296,23 +296,24 @@ QString sentText(const QString &note, const QStringList &to, qsizetype attachmen
 OpResult MailService::send(const MailMessage &message, const QString &password, const QString &note,
                            qint64 documentId, const std::function<QString()> &refusal) const
 {
-    return documentId > 0 ? sendAbout(message, password, note, QStringLiteral("document"), documentId, refusal)
-                          : sendAbout(message, password, note, QStringLiteral("mail"), 0, refusal);
+    return documentId > 0 ? sendAbout(message, password, note, {QStringLiteral("document"), documentId, {}}, refusal)
+                          : sendAbout(message, password, note, {QStringLiteral("mail"), 0, {}}, refusal);
 }
 
 bool MailService::recordedSent(const QString &note, const QStringList &to, qsizetype attachments,
-                               const QString &entity, qint64 entityId) const
+                               const MailFiling &filing) const
 {
     return db_
         .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE entity = ? AND entity_id = ? AND "
-                               "action = ?)"),
-                {entity, entityId,
-                 QStringLiteral("Изпратено по пощата") + sentText(note, to, attachments)})
+                               "action = ? AND CASE WHEN json_valid(details) THEN json_extract(details, '$.note') END "
+                               "IS ?)"),
+                {filing.entity, filing.entityId, QStringLiteral("Изпратено по пощата") + sentText(note, to, attachments),
+                 filing.detail.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(filing.detail)})
         .toBool();
 }
 
 OpResult MailService::sendAbout(const MailMessage &message, const QString &password, const QString &note,
-                                const QString &entity, qint64 entityId, const std::function<QString()> &refusal) const
+                                const MailFiling &filing, const std::function<QString()> &refusal) const
 {
     try {
         const MailSettings s = settings();
@@ -326,7 +327,7 @@ OpResult MailService::sendAbout(const MailMessage &message, const QString &passw
                 const QString no = refusal ? refusal() : QString();
                 if (!no.isEmpty() && before)
                     return fail(no);
-                writeAudit(db_, user_, no.isEmpty() ? action : unnamed, entity, entityId);
+                writeAudit(db_, user_, no.isEmpty() ? action : unnamed, filing.entity, filing.entityId, filing.detail);
                 return OpResult{};
             });
         };

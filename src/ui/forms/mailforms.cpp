@@ -442,7 +442,9 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
             continue;
         }
         const QString note = QStringLiteral("Фиш за %1 на %2").arg(label, name);
-        if (slips.document_id > 0 && mail.recordedSent(note, to, 1, about, slips.document_id)) {
+        // Each contract is a row of its own: a person's two slips of the payroll share the note.
+        const MailFiling filing{about, slips.document_id, QStringLiteral("Служител ид. № %1").arg(row.employee_id)};
+        if (slips.document_id > 0 && mail.recordedSent(note, to, 1, filing)) {
             ++sentBefore;
             continue;
         }
@@ -461,7 +463,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         message.attachments << MailAttachment{QStringLiteral("Фиш %1.pdf").arg(label), QStringLiteral("application/pdf"),
                                               slip};
         const auto gone = [&] { return watch.erasedSince(row.employee_id); };
-        const OpResult result = mail.sendAbout(message, password, note, about, slips.document_id, gone);
+        const OpResult result = mail.sendAbout(message, password, note, filing, gone);
         notePassword(env, result, password);
         if (!result.ok() && !gone().isEmpty()) {
             ++erased;

@@ -22,11 +22,13 @@ struct PayslipSession : JournalSession {
                              QStringLiteral("office@vuruzur.bg"), QStringLiteral("Вурузур ООД")};
         QVERIFY(MailService(*db, QStringLiteral("Иван Петров")).saveSettings(s).ok());
     }
-    qint64 employee(const QString &name, const QString &email)
+    qint64 employee(const QString &name, const QString &email, const QString &contract = QStringLiteral("labour"),
+                    qint64 salary = 100000)
     {
-        return db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents, email) "
-                                       "VALUES (?, '7001011234', '2020-01-01', 100000, ?)"),
-                        {name, email})
+        return db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents, email, contract_kind, "
+                                       "insurance_profile) VALUES (?, '7001011234', '2020-01-01', ?, ?, ?, ?)"),
+                        {name, salary, email, contract,
+                         contract == QLatin1String("civil") ? QStringLiteral("CIV") : QStringLiteral("T3")})
             .lastInsertId()
             .toLongLong();
     }
@@ -50,6 +52,14 @@ struct PayslipSession : JournalSession {
         return doc;
     }
 };
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -103,6 +113,62 @@ private slots:
         QCOMPARE(submit(), QStringLiteral("Изпратени са 3 фиша за 03.2026."));
         QCOMPARE(recipients(5), (QStringList{QStringLiteral("ana@firma.bg"), QStringLiteral("boris.i@firma.bg"),
                                              QStringLiteral("vera.k@firma.bg")}));
+    }
+
+    void twoContractsOfOnePerson_data()
+    {
+        QTest::addColumn<bool>("earlierRecord");
+        QTest::newRow("first mailing") << false;
+        // As a mailing recorded a slip by the name alone: it tells neither contract.
+        QTest::newRow("a record by her name") << true;
+    }
+
+    // Мария Иванова works under a labour contract (1 650,00) and a civil one (500,00), both in the payroll of March
+    // 2026 with the same address: each contract's slip goes on the first mailing, neither on the second.
+    void twoContractsOfOnePerson()
+    {
+        QFETCH(bool, earlierRecord);
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        PayslipSession s;
+        s.mailVia(server.port);
+        const QString maria = QStringLiteral("Мария Иванова");
+        const qint64 labour = s.employee(maria, QStringLiteral("maria@firma.bg"), QStringLiteral("labour"), 165000);
+        const qint64 civil = s.employee(maria, QStringLiteral("maria@firma.bg"), QStringLiteral("civil"), 50000);
+        const qint64 doc = s.payroll({});
+        // Labour: contributions 13,78 % = 227,37, tax 10 % of 1 422,63 = 142,26, net 1 280,37; employer 19,42 % =
+        // 320,43. Civil: 25 % costs, 375,00 under the minimum wage is not insured, tax 37,50, net 462,50.
+        s.db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                                  "employee_cents, tax_cents, net_cents, employer_cents, profile) VALUES "
+                                  "(?1, ?2, 165000, 165000, 22737, 14226, 128037, 32043, 'T3'), "
+                                  "(?1, ?3, 50000, 0, 0, 3750, 46250, 0, 'CIV')"),
+                   {doc, labour, civil});
+        if (earlierRecord)
+            s.db->exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES ('Иван Петров', "
+                                      "'Изпратено по пощата: Фиш за 03.2026 на Мария Иванова до maria@firma.bg "
+                                      "(1 прикачен файл)', 'payroll', ?)"),
+                       {doc});
+        const auto submit = [&] {
+            const QVariantMap answer = s.forms.submit(QStringLiteral("payslipmail:2026-3"), {});
+            return answer.value(answer.value("ok").toBool() ? "message" : "error").toString();
+        };
+
+        QCOMPARE(submit(), QStringLiteral("Изпратени са 2 фиша за 03.2026."));
+        QCOMPARE(server.received(), 2);
+        QStringList nets;
+        for (int n = 1; n <= 2; ++n) {
+            QTemporaryDir parts;
+            QCOMPARE(server.message(n, parts.path()).value("to").toString(), QStringLiteral("maria@firma.bg"));
+            const QString text = pdfText(QDir(parts.path()).filePath(QStringLiteral("1"))).simplified();
+            for (const QString &net : {QStringLiteral("1 280,37"), QStringLiteral("462,50")}) {
+                if (text.contains(net))
+                    nets << net;
+            }
+        }
+        QCOMPARE(nets, (QStringList{QStringLiteral("1 280,37"), QStringLiteral("462,50")}));
+
+        QCOMPARE(submit(), QStringLiteral("Всички фишове за 03.2026 вече са изпратени: 2 фиша."));
+        QCOMPARE(server.received(), 2);
     }
 };
 
