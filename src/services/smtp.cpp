@@ -15,6 +15,9 @@
 #include <QSslSocket>
 #include <QUuid>
 
+#include <algorithm>
+#include <array>
+
 namespace tuvel {
 
 namespace {
@@ -173,10 +176,14 @@ QString signIn(Smtp &smtp, const QStringList &capabilities, const QString &user,
     const QString refused = QStringLiteral("Входът в пощенския сървър е отказан. Проверете потребителя и паролата. (%1)");
     if (!listed || mechanisms.contains(QLatin1String("PLAIN"))) {
         const QByteArray credentials = QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8();
-        if (smtp.command("AUTH PLAIN " + credentials.toBase64()) == 235)
+        const int code = smtp.command("AUTH PLAIN " + credentials.toBase64());
+        if (code == 235)
             return {};
-        // Tried on the chance the server takes it unannounced: its refusal says nothing of the password.
-        if (!listed)
+        // Tried on the chance the server takes it unannounced. A command or mechanism it does not offer (500 to
+        // 504 but 501, a bad argument), or takes only after STARTTLS, stronger or encrypted (530, 534, 538), says
+        // nothing of the password; any other refusal, 535 first, is of the credentials.
+        static constexpr std::array NotOffered{500, 502, 503, 504, 530, 534, 538};
+        if (!listed && std::find(NotOffered.cbegin(), NotOffered.cend(), code) != NotOffered.cend())
             return QStringLiteral("Сървърът не предлага вход с парола (AUTH). Махнете потребителя от настройките на "
                                   "пощата, ако сървърът приема писма без вход. (%1)")
                 .arg(smtp.said());

@@ -72,7 +72,7 @@ struct SmtpServer {
     quint16 port = 0;
 
     // `options`: "--starttls CERT KEY", "--ssl CERT KEY", "--login USER PASSWORD", "--only LOGIN", "--refuse ADDRESS",
-    // "--unlisted-auth" (no AUTH in the EHLO reply).
+    // "--unlisted-auth" (no AUTH in the EHLO reply; without "--login" AUTH is refused as not enabled).
     explicit SmtpServer(const QStringList &options = {})
     {
         process.start(QStringLiteral("/usr/bin/python3"),

@@ -4,7 +4,8 @@
 serve DIR [--starttls CERT KEY] [--ssl CERT KEY] [--login USER PASSWORD] [--only MECHANISM] [--refuse ADDRESS]
       [--unlisted-auth]
     Listens on 127.0.0.1 on a free port, prints "PORT n", keeps every accepted message as DIR/n.eml with its
-    envelope in DIR/n.json, and stops when standard input closes. --unlisted-auth leaves AUTH out of the EHLO reply.
+    envelope in DIR/n.json, and stops when standard input closes. --unlisted-auth leaves AUTH out of the EHLO reply;
+    without --login it then refuses AUTH as not enabled (503).
 read FILE [FOLDER]
     Prints what Python's email package reads in a kept message, as JSON; writes the attachments into FOLDER as
     1, 2, ... when given.
@@ -63,6 +64,11 @@ def serve(args):
             session.host_name = hostname
             return [r for r in responses if not r.startswith('250-AUTH')]
 
+    # Without --login it refuses AUTH as a server without sign-in does (Postfix's words), not as a wrong password.
+    class WithoutSignIn(Unlisted):
+        async def handle_AUTH(self, server, session, envelope, args):
+            return '503 5.5.1 Error: authentication not enabled'
+
     def authenticator(server, session, envelope, mechanism, auth_data):
         user, password = options['--login']
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login.decode('utf-8') == user
@@ -87,7 +93,8 @@ def serve(args):
                       auth_require_tls='--starttls' in options)
         if '--only' in options:
             params['auth_exclude_mechanism'] = [m for m in ('PLAIN', 'LOGIN') if m != options['--only']]
-    handler = Unlisted() if '--unlisted-auth' in options else Keeper()
+    handler = (Keeper() if '--unlisted-auth' not in options else Unlisted() if '--login' in options
+               else WithoutSignIn())
     controller = Controller(handler, hostname='127.0.0.1', port=port, server_hostname='localhost',
                             ssl_context=context if '--ssl' in options else None, **params)
     controller.start()

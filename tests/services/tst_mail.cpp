@@ -665,19 +665,29 @@ private slots:
         QTest::addColumn<QString>("security");
         QTest::addColumn<QStringList>("options"); // besides STARTTLS
         QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("refusal"); // how the error begins
         const QStringList login{"--login", "ivan", Password};
-        QTest::newRow("no AUTH listed nor taken") << "starttls" << QStringList{"--unlisted-auth"} << false;
-        QTest::newRow("an AUTH line without a mechanism") << "starttls" << login + QStringList{"--only", "NONE"} << false;
-        QTest::newRow("AUTH listed only after STARTTLS, without it") << "none" << login << false;
-        QTest::newRow("AUTH taken without being listed") << "starttls" << login + QStringList{"--unlisted-auth"} << true;
+        const QString notOffered = QStringLiteral("Сървърът не предлага вход с парола (AUTH). Махнете потребителя от "
+                                                  "настройките на пощата, ако сървърът приема писма без вход. (5");
+        QTest::newRow("no AUTH listed nor taken") << "starttls" << QStringList{"--unlisted-auth"} << false << notOffered;
+        QTest::newRow("an AUTH line without a mechanism")
+            << "starttls" << login + QStringList{"--only", "NONE"} << false << notOffered;
+        QTest::newRow("AUTH listed only after STARTTLS, without it") << "none" << login << false << notOffered;
+        QTest::newRow("AUTH taken without being listed")
+            << "starttls" << login + QStringList{"--unlisted-auth"} << true << QString();
+        // 535: the server took the sign-in and judged the password.
+        QTest::newRow("AUTH taken without being listed, a wrong password")
+            << "starttls" << QStringList{"--login", "ivan", "друга-парола", "--unlisted-auth"} << false
+            << QStringLiteral("Входът в пощенския сървър е отказан. Проверете потребителя и паролата. (535 ");
     }
     // A user name set for a server that lists no AUTH: the server is asked all the same, and its refusal is told
-    // as the missing sign-in, not as a wrong password.
+    // as the missing sign-in, not as a wrong password, unless the server judged the password.
     void serverWithoutSignIn()
     {
         QFETCH(QString, security);
         QFETCH(QStringList, options);
         QFETCH(bool, sent);
+        QFETCH(QString, refusal);
         test::TestCertificates certs;
         QVERIFY(certs.made);
         test::SmtpServer server(QStringList{"--starttls", certs.cert, certs.key} + options);
@@ -691,9 +701,7 @@ private slots:
             QCOMPARE(error, QString());
             return;
         }
-        QVERIFY2(error.startsWith(QStringLiteral("Сървърът не предлага вход с парола (AUTH). Махнете потребителя от "
-                                                 "настройките на пощата, ако сървърът приема писма без вход. (5")),
-                 qPrintable(error));
+        QVERIFY2(error.startsWith(refusal), qPrintable(error));
     }
 
     void realServerRefusals()
