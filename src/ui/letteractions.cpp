@@ -23,7 +23,8 @@ using namespace tuvel;
 
 namespace {
 
-using LetterWriter = std::function<int(const Database &, const QString &, QList<qint64> *)>;
+// The letters' number, as the writers in views/letters.h give it; a refusal's reason into the last argument.
+using LetterWriter = std::function<int(const Database &, const QString &, QList<qint64> *, QString *)>;
 
 // Letters that no program opened, kept where the user finds them, as a document sent by mail keeps its PDF: in
 // the user's folder of the program, under a name of their own, so that no batch replaces another or a file of the
@@ -66,13 +67,15 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
     }
     QList<qint64> partners;
     const QDateTime painting = QDateTime::currentDateTime();
-    const int written = writer(*db, path, &partners);
+    QString refusal;
+    const int written = writer(*db, path, &partners, &refusal);
     if (written == 0) {
         app->notifyNotice(nothingToWrite);
         return 0;
     }
     if (written < 0) {
-        app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени."));
+        app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени.")
+                         + (refusal.isEmpty() ? QString() : QLatin1Char(' ') + refusal));
         return 0;
     }
     // The file is named in every case: where no viewer opens it, the user still finds it there once the program
@@ -98,8 +101,9 @@ int LetterActions::balanceConfirmations()
     const QDate asOf = app ? app->periodEnd() : QDate();
     return writeAndOpenLetters(QStringLiteral("Потвърждение на салда.pdf"),
                                QStringLiteral("Няма клиенти със салдо към края на периода."),
-                               [asOf](const Database &db, const QString &path, QList<qint64> *partners) {
-                                   return views::writeBalanceConfirmations(db, asOf, path, partners);
+                               [asOf](const Database &db, const QString &path, QList<qint64> *partners,
+                                      QString *refusal) {
+                                   return views::writeBalanceConfirmations(db, asOf, path, partners, refusal);
                                });
 }
 
@@ -107,7 +111,7 @@ int LetterActions::paymentReminders()
 {
     return writeAndOpenLetters(QStringLiteral("Напомняне за плащане.pdf"),
                                QStringLiteral("Няма просрочени фактури от клиенти."),
-                               [](const Database &db, const QString &path, QList<qint64> *partners) {
+                               [](const Database &db, const QString &path, QList<qint64> *partners, QString *) {
                                    return views::writePaymentReminders(db, formsession::workingDate(), path,
                                                                        partners);
                                });

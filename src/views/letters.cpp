@@ -6,6 +6,7 @@
 #include "services/reports.h"
 #include "services/settlements.h"
 #include "views/export.h"
+#include "views/statementviews.h"
 #include "views/table.h"
 
 #include <algorithm>
@@ -114,8 +115,15 @@ std::map<qint64, QList<OpenItem>> byPartner(const QList<OpenItem> &items)
 
 } // namespace
 
-int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path, QList<qint64> *addressees)
+int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path, QList<qint64> *addressees,
+                              QString *error)
 {
+    // A balance told from openings never carried would be wrong in the partner's hands: none is written.
+    if (const QString missing = missingOpenings(db, asOf.year()); !missing.isEmpty()) {
+        if (error)
+            *error = missing;
+        return -1;
+    }
     const ReportRange range{ReportRange::month(asOf).from, asOf};
     const Reports reports{db};
     QStringList accounts;

@@ -18,8 +18,10 @@ namespace tuvel::views {
 
 // The number of letters written; 0 when there is none to write (no file then), -1 when the PDF cannot be written.
 // The partners the letters go to into *addressees, when given.
+// The balances rest on the openings of the year of `asOf`: where they were never carried, nothing is written and
+// -1 comes back with the reason into *error.
 int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path,
-                              QList<qint64> *addressees = nullptr);
+                              QList<qint64> *addressees = nullptr, QString *error = nullptr);
 int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path,
                           QList<qint64> *addressees = nullptr);
 // The payslips of the payroll, one page each, as one PDF in memory; employeeId 0 or less for every employee. Their

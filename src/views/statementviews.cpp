@@ -226,6 +226,16 @@ void warnUnmapped(Table &table, const QStringList &accounts)
     table.chips.append(Chip{text, true});
 }
 
+QString missingOpenings(const Database &db, int year)
+{
+    const QString missing = ClosingService{db, QString()}.uncarriedReason(year);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("Липсват началните салда за %1 г. (%2): прехвърлете ги от %3")
+        .arg(year)
+        .arg(missing, ClosingService::carryPlace(year));
+}
+
 void warnOpenings(Table &table, const Database &db, int year, int previousYear)
 {
     const ClosingService closing{db, QString()};

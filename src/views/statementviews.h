@@ -31,6 +31,9 @@ void warnUnmapped(Table &table, const QStringList &accounts);
 // year before ends with balances not carried, and one while their openings are provisional; under the title why, in
 // the words of the closing checks. Nothing when they are carried and final.
 void warnOpenings(Table &table, const Database &db, int year, int previousYear = 0);
+// The same for a refusal of what rests on the year's openings, one text ("Липсват началните салда за 2027 г. (…):
+// прехвърлете ги от …"); empty when they are carried, provisionally too, or there is nothing to carry.
+QString missingOpenings(const Database &db, int year);
 // The statement's lines as rows, in full or by sections and groups down to `shortLevel`.
 void addFormLines(Table &table, const FormStatement &statement, bool shortForm, int shortLevel);
 

@@ -1,6 +1,7 @@
 #include "services/ledgerfixture.h"
 #include "viewfixture.h"
 
+#include "services/closing.h"
 #include "services/documents.h"
 #include "services/settlements.h"
 #include "services/settingvalues.h"
@@ -77,6 +78,8 @@ private slots:
     void confirmationAsOf();
     void confirmationWithLaterDocuments_data();
     void confirmationWithLaterDocuments();
+    void confirmationOfAYearNotCarried_data();
+    void confirmationOfAYearNotCarried();
     void paymentTerms();
 };
 
@@ -602,6 +605,61 @@ void TestSalesViews::confirmationWithLaterDocuments()
     // The balance, the list's total (below nothing where the company owes) and the reply.
     QCOMPARE(text.count(owed), 3);
     QVERIFY2(text.contains(QChar(0x2212) + owed) == owing, qPrintable(text));
+}
+
+void TestSalesViews::confirmationOfAYearNotCarried_data()
+{
+    QTest::addColumn<QString>("openings"); // of 2027: "none", "carried" or "provisional"
+    QTest::newRow("never carried") << "none";
+    QTest::newRow("carried") << "carried";
+    QTest::newRow("carried provisionally") << "provisional";
+}
+
+// Алфа owes 1 200,00 on 411 at 31.12.2026 and pays 500,00 on 15.01.2027. Its balance at 31.01.2027 rests on the
+// openings of 2027: never carried, no letter is written (it would say the company owes 500,00); carried, even
+// provisionally, it owes 700,00.
+void TestSalesViews::confirmationOfAYearNotCarried()
+{
+    QFETCH(QString, openings);
+    SalesBooks b;
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 12, 10), 120000, 0);
+    const ClosingService closing{*b.db, QStringLiteral("Иван Петров")};
+    if (openings != QLatin1String("provisional")) {
+        const OpResult closed = closing.closeYear(2026);
+        QVERIFY2(closed.ok(), qPrintable(closed.error));
+    }
+    if (openings != QLatin1String("none")) {
+        const OpResult carried = closing.carryForward(2026, openings == QLatin1String("provisional"));
+        QVERIFY2(carried.ok(), qPrintable(carried.error));
+    }
+    SettlementInput in;
+    in.key = LedgerBooks::docKey(invoice);
+    in.amount = Money{50000};
+    b.payment(QDate(2027, 1, 15), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 50000, b.alfa)}, {in});
+
+    const QString confirmations = b.dir.filePath(QStringLiteral("confirmations.pdf"));
+    QString error;
+    QList<qint64> addressees;
+    const int written = views::writeBalanceConfirmations(*b.db, QDate(2027, 1, 31), confirmations, &addressees, &error);
+    if (openings == QLatin1String("none")) {
+        QCOMPARE(written, -1);
+        QCOMPARE(error, QStringLiteral("Липсват началните салда за 2027 г. (2026 г. е приключена, а салдата ѝ не са "
+                                       "прехвърлени): прехвърлете ги от Отчети › Начални салда при период от 2026 г."));
+        QVERIFY(!QFileInfo::exists(confirmations));
+        QVERIFY(addressees.isEmpty());
+        return;
+    }
+    QCOMPARE(written, 1);
+    QCOMPARE(error, QString());
+    QCOMPARE(addressees, QList<qint64>{b.alfa});
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString text = pdfText(confirmations);
+    QVERIFY2(text.contains(QStringLiteral("Вие ни дължите 700,00 EUR")), qPrintable(text));
+    // The balance, the invoice's rest, the list's total and the reply.
+    QCOMPARE(text.count(QStringLiteral("700,00")), 4);
 }
 
 QTEST_MAIN(TestSalesViews)
