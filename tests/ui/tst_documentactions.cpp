@@ -14,6 +14,7 @@
 #include "services/closing.h"
 #include "services/exchange.h"
 #include "services/receivables.h"
+#include "toolrun.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -42,16 +43,6 @@ struct Recorder {
                          [this](const QString &text) { events << QStringLiteral("notice:") + text; });
     }
 };
-
-// Standard output of a poppler tool.
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Every text a preview map shows, without the flags.
 QStringList previewTexts(const QVariant &value)

@@ -23,6 +23,7 @@
 #include "ui/tablemodel.h"
 #include "ui/vatactions.h"
 #include "views/documentprinting.h"
+#include "toolrun.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QUrl>
 
 using namespace tuvel;
+using tuvel::test::pdfText;
 using tuvel::test::Demo;
 using tuvel::test::FileSizeLimit;
 using tuvel::test::FormCompany;
@@ -66,16 +68,6 @@ QString stateOf(const Database &db, const QString &user)
 
 // What the disk takes while limited: less than any of the files below.
 constexpr rlim_t FewKilobytes = 1024;
-
-// The text pdftotext reads from the file; empty when it reads nothing.
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 bool xmlReads(const QString &path)
 {

@@ -3,6 +3,7 @@
 #include "core/barcode.h"
 #include "services/assets.h"
 #include "views/assetlabels.h"
+#include "toolrun.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 
 using namespace tuvel;
+using tuvel::test::run;
 
 namespace {
 
@@ -37,14 +39,6 @@ struct Labels : test::TempCompany {
             qFatal("asset not saved");
     }
 };
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The widths in modules of the dark and light runs of one pixel row, from its first dark pixel to the last.
 QList<int> runs(const QImage &page, int y, double module)

@@ -9,6 +9,7 @@
 #include "services/einvoice.h"
 #include "views/documentprinting.h"
 #include "views/printpages.h"
+#include "toolrun.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -26,15 +27,6 @@ namespace {
 const QString Issuer = QStringLiteral("Мария Колева");
 const QString Representative = QStringLiteral("Петя Иванова");
 constexpr qint64 One = 1'000'000;
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Without any space: what a reader puts between the words of one line differs from what was printed.
 QString squeezed(QString text)

@@ -7,6 +7,7 @@
 #include "services/settingvalues.h"
 #include "views/letters.h"
 #include "views/salesviews.h"
+#include "toolrun.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,19 +41,10 @@ struct SalesBooks : LedgerBooks {
     }
 };
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The text of a PDF, its no-break spaces read as spaces.
-QString pdfText(const QString &path)
+QString pdfWords(const QString &path)
 {
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")})
-        .replace(QChar(0x00A0), QLatin1Char(' '));
+    return tuvel::test::pdfText(path).replace(QChar(0x00A0), QLatin1Char(' '));
 }
 
 } // namespace
@@ -403,7 +395,7 @@ void TestSalesViews::letters()
 
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = pdfText(confirmations);
+    const QString text = pdfWords(confirmations);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     QVERIFY2(pages.size() >= 2, qPrintable(text));
     QVERIFY2(pages[0].contains(QStringLiteral("Алфа")) && pages[0].contains(QStringLiteral("123,45")), qPrintable(text));
@@ -411,7 +403,7 @@ void TestSalesViews::letters()
     QVERIFY2(pages.last().contains(QStringLiteral("Бета & Co")) && pages.last().contains(QStringLiteral("678,00")),
              qPrintable(text));
     QVERIFY(pages.last().contains(QStringLiteral("ИН по ДДС BG111")));
-    const QString reminder = pdfText(reminders);
+    const QString reminder = pdfWords(reminders);
     QVERIFY2(reminder.contains(QStringLiteral("Напомняне за плащане")) && reminder.contains(QStringLiteral("Алфа"))
                  && !reminder.contains(QStringLiteral("Бета")),
              qPrintable(reminder));
@@ -456,7 +448,7 @@ void TestSalesViews::lettersInCurrency()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const QString &path : {reminders, confirmations}) {
-        const QString text = pdfText(path);
+        const QString text = pdfWords(path);
         const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QVERIFY2(pages.size() == 2, qPrintable(text));
         const bool gammaFirst = pages[0].contains(QStringLiteral("Gamma Ltd"));
@@ -491,7 +483,7 @@ void TestSalesViews::confirmationAsOf()
     QCOMPARE(views::writeBalanceConfirmations(*b.db, QDate(2026, 12, 31), confirmations), 1);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = pdfText(confirmations);
+    const QString text = pdfWords(confirmations);
     QVERIFY2(text.contains(QStringLiteral("Вие ни дължите 1 500,00 EUR")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("1 000,00")) && text.contains(QStringLiteral("500,00")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("2 000,00")) && !text.contains(QStringLiteral("2 500,00")), qPrintable(text));
@@ -596,7 +588,7 @@ void TestSalesViews::confirmationWithLaterDocuments()
     QCOMPARE(views::writeBalanceConfirmations(*b.db, QDate(2026, 12, 31), confirmations), 1);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = pdfText(confirmations);
+    const QString text = pdfWords(confirmations);
     const bool owing = balance.startsWith(QChar(0x2212));
     const QString owed = owing ? balance.mid(1) : balance;
     QVERIFY2(text.contains((owing ? QStringLiteral("ние Ви дължим %1 EUR") : QStringLiteral("Вие ни дължите %1 EUR"))
@@ -656,7 +648,7 @@ void TestSalesViews::confirmationOfAYearNotCarried()
     QCOMPARE(addressees, QList<qint64>{b.alfa});
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = pdfText(confirmations);
+    const QString text = pdfWords(confirmations);
     QVERIFY2(text.contains(QStringLiteral("Вие ни дължите 700,00 EUR")), qPrintable(text));
     // The balance, the invoice's rest, the list's total and the reply.
     QCOMPARE(text.count(QStringLiteral("700,00")), 4);

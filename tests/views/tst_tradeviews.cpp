@@ -6,6 +6,7 @@
 #include "views/actions.h"
 #include "views/documentprinting.h"
 #include "views/salesviews.h"
+#include "toolrun.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -56,14 +57,6 @@ struct TradeViewBooks : DocBooks {
         return r.id;
     }
 };
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 

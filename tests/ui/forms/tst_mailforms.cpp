@@ -15,6 +15,7 @@
 #include "views/registry.h"
 
 #include "testsupport.h"
+#include "toolrun.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -102,14 +103,6 @@ ReportSchedule trialBalanceSchedule(const QString &frequency)
     sch.recipients = QStringLiteral("boss@firma.bg");
     sch.frequency = frequency;
     return sch;
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QByteArray sha256(const QByteArray &data)

@@ -7,6 +7,7 @@
 #include "ui/forms/forms.h"
 
 #include "testsupport.h"
+#include "toolrun.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -52,14 +53,6 @@ struct PayslipSession : JournalSession {
         return doc;
     }
 };
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
