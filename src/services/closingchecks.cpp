@@ -138,9 +138,10 @@ void stockChecks(const ClosingService &s, Lines &out, const QDate &last, bool ne
 
 void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
 {
-    const QList<FxPosition> positions = CurrencyService(s.db, s.user).positions(last);
+    const CurrencyService currencies(s.db, s.user);
+    const QList<FxPosition> positions = currencies.positions(last);
     // A payment or note dated after the month of an item open at its end leaves the item out of its revaluation.
-    const QString changedAfter = CurrencyService(s.db, s.user).changedAfter(last);
+    const QString changedAfter = currencies.changedAfter(last);
     if (positions.isEmpty() && changedAfter.isEmpty())
         return;
     bool missing = false;
@@ -167,6 +168,8 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
     const auto with = [&](const QString &detail) { return left.isEmpty() ? detail : detail + QStringLiteral(" · ") + left; };
     if (!changedAfter.isEmpty())
         out.add(title, ClosingCheck::Warn, with(changedAfter), label, go);
+    else if (const QString uncarried = currencies.uncarriedRefusal(positions, last); !uncarried.isEmpty())
+        out.add(title, ClosingCheck::Warn, with(uncarried), label, go);
     else if (missing)
         out.add(title, ClosingCheck::Warn,
                 with(QStringLiteral("Няма курс към края на месеца")

@@ -126,6 +126,9 @@ public:
     // revalued whose euro value is read from the date's year while its balance of the year before was never carried
     // into it (ClosingService::uncarriedBalance), against its amount in the currency over all years. Empty when none.
     QString uncarriedRefusal(const QList<FxPosition> &positions, const QDate &date) const;
+    // The same for one position: empty but for a bank account or cash register revalued whose balance of the year
+    // before the date's was never carried.
+    QString uncarried(const FxPosition &position, const QDate &date) const;
     // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
     bool isRevaluation(const Document &doc) const;
     // The basis of the revaluation's order as of the date.

@@ -343,7 +343,11 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
     if (const QString later = laterRevaluation(context.database, doc.date); !later.isEmpty())
         return later;
     const CurrencyService fx{context.database};
-    if (const QString stale = CurrencyService::staleClosingRates(fx.positions(doc.date), doc.date); !stale.isEmpty())
+    const QList<FxPosition> positions = fx.positions(doc.date);
+    // A draft of an older build made before the year's openings were carried revalued the year's lines alone.
+    if (const QString uncarried = fx.uncarriedRefusal(positions, doc.date); !uncarried.isEmpty())
+        return uncarried;
+    if (const QString stale = CurrencyService::staleClosingRates(positions, doc.date); !stale.isEmpty())
         return QStringLiteral("Няма курс към %1 (%2). Изтеглете курсовете или въведете курса в „Номенклатури › "
                               "Валутни курсове“, изтрийте черновата от „Операции“ и направете преоценката отново.")
             .arg(dateText(doc.date), stale);
@@ -627,14 +631,18 @@ QString CurrencyService::rateRefusal(const QList<FxPosition> &positions, const Q
 
 QString CurrencyService::uncarriedRefusal(const QList<FxPosition> &positions, const QDate &date) const
 {
-    const ClosingService closing{db_, user_};
     for (const FxPosition &pos : positions) {
-        if (pos.kind != QLatin1String("cash") || !pos.unrevalued.isEmpty())
-            continue;
-        if (const QString missing = closing.uncarriedBalance(pos.account, pos.label, date); !missing.isEmpty())
+        if (const QString missing = uncarried(pos, date); !missing.isEmpty())
             return missing;
     }
     return {};
+}
+
+QString CurrencyService::uncarried(const FxPosition &position, const QDate &date) const
+{
+    if (position.kind != QLatin1String("cash") || !position.unrevalued.isEmpty())
+        return {};
+    return ClosingService{db_, user_}.uncarriedBalance(position.account, position.label, date);
 }
 
 bool CurrencyService::isRevaluation(const Document &doc) const

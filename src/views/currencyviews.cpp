@@ -81,25 +81,28 @@ QString signedAmount(bool favourable, Money amount)
     return (favourable ? QStringLiteral("+") : QStringLiteral("\u2212")) + amount.toString();
 }
 
-Row positionRow(const FxPosition &p, Money *favourableSum, Money *unfavourableSum)
+// `uncarried`: the account's balance of the year before is missing from its book value, which is then not known.
+Row positionRow(const FxPosition &p, bool uncarried, Money *favourableSum, Money *unfavourableSum)
 {
-    const Money difference = p.rate ? p.currentEur - p.bookEur : Money{};
+    const Money difference = p.rate && !uncarried ? p.currentEur - p.bookEur : Money{};
     const bool payable = p.kind == QLatin1String("payable");
     const bool favourable = p.rate && (payable ? p.currentEur < p.bookEur : p.currentEur > p.bookEur);
     const Money size = difference.cents < 0 ? -difference : difference;
     *(favourable ? favourableSum : unfavourableSum) += size;
     // An account whose amount in the currency is not known has no value at the rate and no difference.
-    const bool known = p.unrevalued.isEmpty();
+    const bool known = p.unrevalued.isEmpty() && !uncarried;
     Row r = row({cell(p.label, QStringLiteral("bold")), cell(p.currency, QStringLiteral("mono")),
-                 known ? cell(p.fxAmount.toString(), QStringLiteral("right ") + NotAmount)
-                       : cell(QStringLiteral("не е известна"), QStringLiteral("right danger")),
-                 cell(p.bookEur.toString(), QStringLiteral("right")),
+                 p.unrevalued.isEmpty() ? cell(p.fxAmount.toString(), QStringLiteral("right ") + NotAmount)
+                                        : cell(QStringLiteral("не е известна"), QStringLiteral("right danger")),
+                 uncarried ? cell(QStringLiteral("не е известна"), QStringLiteral("right danger"))
+                           : cell(p.bookEur.toString(), QStringLiteral("right")),
                  p.rate ? cell(rateText(p.rate->rate), QStringLiteral("right mono ") + NotAmount)
                         : cell(QStringLiteral("няма курс"), QStringLiteral("right danger")),
-                 cell(p.rate && known ? p.currentEur.toString() : QString(), QStringLiteral("right")),
-                 known ? cell(difference.cents == 0 ? QString() : signedAmount(favourable, size),
-                              favourable ? QStringLiteral("right ok") : QStringLiteral("right danger"))
-                       : cell(QStringLiteral("не се преоценява"), QStringLiteral("right danger"))});
+                 cell(p.rate && p.unrevalued.isEmpty() ? p.currentEur.toString() : QString(), QStringLiteral("right")),
+                 known      ? cell(difference.cents == 0 ? QString() : signedAmount(favourable, size),
+                                   favourable ? QStringLiteral("right ok") : QStringLiteral("right danger"))
+                 : uncarried ? cell(QStringLiteral("без начални салда"), QStringLiteral("right danger"))
+                             : cell(QStringLiteral("не се преоценява"), QStringLiteral("right danger"))});
     if (!p.key.isEmpty()) {
         setButton(r, payable ? QStringLiteral("Плати") : QStringLiteral("Постъпление"), QStringLiteral("form:fxpay:") + p.key);
     } else {
@@ -128,7 +131,10 @@ Table currencyPositionsView(const Context &ctx)
                  column(QStringLiteral("По курса, EUR"), 130, 0, true),
                  column(QStringLiteral("Разлика"), 120, 0, true),
                  column(QString(), 110)};
-    const QList<FxPosition> positions = CurrencyService(ctx.db, ctx.user).positions(day);
+    const CurrencyService currencies(ctx.db, ctx.user);
+    const QList<FxPosition> positions = currencies.positions(day);
+    // The reasons of the accounts read without their balance of the year before, each once, told after the sums.
+    QStringList uncarried;
     Money favourable;
     Money unfavourable;
     const std::pair<const char *, QString> groups[] = {
@@ -144,7 +150,10 @@ Table currencyPositionsView(const Context &ctx)
             if (first)
                 t.rows << section(title);
             first = false;
-            t.rows << positionRow(p, &favourable, &unfavourable);
+            const QString missing = currencies.uncarried(p, day);
+            if (!missing.isEmpty() && !uncarried.contains(missing))
+                uncarried << missing;
+            t.rows << positionRow(p, !missing.isEmpty(), &favourable, &unfavourable);
             // The chip stays short beside the title; the revaluation's form tells what to do.
             if (!p.unrevalued.isEmpty())
                 t.chips << Chip{QStringLiteral("„%1“ не се преоценява: наличността в %2 не е известна")
@@ -163,6 +172,10 @@ Table currencyPositionsView(const Context &ctx)
     t.rows << total;
     t.subtitle = QStringLiteral("към %1 · положителни разлики %2 · отрицателни %3")
                      .arg(date(day), favourable.toString(), unfavourable.toString());
+    if (!uncarried.isEmpty()) {
+        t.chips << Chip{QStringLiteral("Липсват началните салда за %1 г.").arg(day.year()), true};
+        t.subtitle += QStringLiteral(" · ") + uncarried.join(QStringLiteral(" · "));
+    }
     return t;
 }
 

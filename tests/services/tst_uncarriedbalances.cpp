@@ -7,6 +7,7 @@
 #include "services/assistant.h"
 #include "services/cashaccounts.h"
 #include "services/closing.h"
+#include "services/documents.h"
 #include "services/monthend.h"
 
 using namespace tuvel;
@@ -50,6 +51,11 @@ void TestUncarriedBalances::revaluationWaitsForTheCarry_data()
     QTest::newRow("by hand") << "hand" << false << refusal;
     QTest::newRow("month-end step") << "month" << false << step + refusal;
     QTest::newRow("monthly task") << "task" << false << step + refusal;
+    // The month's check tells the reason, not the whole 952,38 as a difference.
+    QTest::newRow("month-end check") << "check" << false << refusal;
+    QTest::newRow("month-end check, carried provisionally") << "check" << true << QStringLiteral("Изпълнено ✓");
+    // A draft an older build made of the year's lines alone, Дт 504 Кт 724 952,38, is not posted.
+    QTest::newRow("older build's draft") << "draft" << false << refusal;
     // A provisional carry puts 952,38 on 504: at the same 1,05 there is nothing to revalue.
     QTest::newRow("by hand, carried provisionally")
         << "hand" << true
@@ -92,9 +98,32 @@ void TestUncarriedBalances::revaluationWaitsForTheCarry()
         QCOMPARE(revaluationStep().state, QStringLiteral("blocked"));
         QCOMPARE(revaluationStep().detail, uncarried(QStringLiteral("Банка USD"), QStringLiteral("31.01.2027")));
     }
-    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    DocumentService documents(*b.db, User, PostingAccounts{});
+    qint64 draft = 0;
+    if (way == QLatin1String("draft")) {
+        DocumentInput memorial;
+        memorial.typeCode = QStringLiteral("МО");
+        memorial.date = QDate(2027, 1, 31);
+        memorial.basis = CurrencyService::revaluationBasis(memorial.date);
+        const OpResult saved =
+            documents.saveLines(memorial, {LedgerBooks::line(QStringLiteral("504"), QStringLiteral("724"), 95238)}, false);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        draft = saved.id;
+    }
+    const qint64 count = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
     QString refused;
-    if (way == QLatin1String("hand")) {
+    if (way == QLatin1String("check")) {
+        const ClosingChecklist list = ClosingService{*b.db, User}.checklist(2027, 1);
+        const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(), [](const ClosingCheck &c) {
+            return c.title == QStringLiteral("Валутните позиции са преоценени");
+        });
+        QVERIFY(check != list.checks.cend());
+        QCOMPARE(check->state, carried ? ClosingCheck::Ok : ClosingCheck::Warn);
+        refused = check->detail;
+    } else if (way == QLatin1String("draft")) {
+        refused = documents.post(draft).error;
+        QVERIFY(!DocumentRepository(*b.db).load(draft)->posted);
+    } else if (way == QLatin1String("hand")) {
         refused = fx.revalue(QDate(2027, 1, 31), true).error;
     } else if (way == QLatin1String("month")) {
         refused = monthEnd.run(2027, 1, true).error;
@@ -103,7 +132,7 @@ void TestUncarriedBalances::revaluationWaitsForTheCarry()
         refused = TaskService(*b.db, User).runMonthly(QDate(2027, 2, 1), &message).error;
     }
     QCOMPARE(refused, error);
-    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), count);
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("504"), QDate(2027, 1, 31)), Money{carried ? 95238 : 0});
 }
 

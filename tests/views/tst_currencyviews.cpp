@@ -40,6 +40,7 @@ private slots:
     void positionsEmpty();
     void positions();
     void accountWithoutCurrencyAmount();
+    void accountBeforeTheCarry();
 };
 
 void TestCurrencyViews::registered()
@@ -162,6 +163,37 @@ void TestCurrencyViews::accountWithoutCurrencyAmount()
     QCOMPARE(t.chips.size(), 1);
     QVERIFY(t.chips[0].warn);
     QCOMPARE(t.chips[0].text, QStringLiteral("„Банка USD“ не се преоценява: наличността в USD не е известна"));
+}
+
+// „Банка USD“ holds USD 1 000,00 at 952,38 EUR on 31.12.2026 and 2026 was never carried: the lines of 2027 alone
+// hold 0,00, so at 1,05 on 31.01.2027 the difference would be the whole 952,38 instead of 0,00. The view shows no
+// book value and no difference for the account, and says why.
+void TestCurrencyViews::accountBeforeTheCarry()
+{
+    FxViewBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, currency) VALUES "
+                              "(2, 'bank', 'Банка USD', '504', 'USD')"));
+    EntryLine in = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("503"), 95238);
+    in.currency = QStringLiteral("USD");
+    in.fxAmount = Money{100000};
+    b.document(QDate(2026, 12, 31), {in});
+    b.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                              "('2027-01-31', 'USD', 1050000)"));
+    b.to = QDate(2027, 1, 31);
+    const views::Table t = views::currencyPositionsView(b.context());
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(texts(t.rows[1]), (QStringList{"Банка USD", "USD", Money{100000}.toString(), "не е известна", "1,0500",
+                                            Money{95238}.toString(), "без начални салда", ""}));
+    QCOMPARE(t.rows[1].cells[6].style, QStringLiteral("right danger"));
+    QCOMPARE(t.rows[2].cells[6].text, QStringLiteral("+") + Money{}.toString());
+    QCOMPARE(t.subtitle,
+             QStringLiteral("към 31.01.2027 · положителни разлики %1 · отрицателни %1 · Липсват началните салда за 2027 "
+                            "г. и наличността по „Банка USD“ към 31.01.2027 не е известна: 2026 г. не е приключена и "
+                            "салдата ѝ не са прехвърлени. Прехвърлете ги от Отчети › Начални салда при период от 2026 г.")
+                 .arg(Money{}.toString()));
+    QCOMPARE(t.chips.size(), 1);
+    QVERIFY(t.chips[0].warn);
+    QCOMPARE(t.chips[0].text, QStringLiteral("Липсват началните салда за 2027 г."));
 }
 
 QTEST_GUILESS_MAIN(TestCurrencyViews)

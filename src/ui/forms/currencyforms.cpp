@@ -235,6 +235,9 @@ QVariantMap revalueForm(const Env &env, const QString &)
 {
     const QDate day = env.period.addMonths(1).addDays(-1);
     const QList<FxPosition> positions = service(env).positions(day);
+    // Before the year's openings are carried, a bank or cash position's difference is of the year's lines alone.
+    if (const QString uncarried = service(env).uncarriedRefusal(positions, day); !uncarried.isEmpty())
+        return {{QStringLiteral("refusal"), uncarried}};
     bool missing = false;
     Money outcome;
     // The currencies whose latest rate is of an earlier day, with that day.

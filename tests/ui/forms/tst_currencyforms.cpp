@@ -128,6 +128,7 @@ private slots:
     void paymentAtTheDateTyped_data();
     void paymentAtTheDateTyped();
     void revaluation();
+    void revaluationWaitsForTheCarry();
 };
 
 void TestCurrencyForms::fetchStoresEachDayOnce()
@@ -682,6 +683,40 @@ void TestCurrencyForms::revaluation()
                 {end.toString(Qt::ISODate)});
     QCOMPARE(c.forms.form(QStringLiteral("fxrevalue")).value(QStringLiteral("subtitle")).toString(),
              subtitle.arg(dateText(end), QString(), Money{16184}.toString()));
+}
+
+// „Банка USD“ holds USD 1 000,00 at 952,38 EUR on the last day of the year before, which was never carried: the
+// lines of this year alone would be revalued to a difference of 952,38 instead of 0,00, and the revaluation is
+// refused, so its form does not open.
+void TestCurrencyForms::revaluationWaitsForTheCarry()
+{
+    test::FormCompany c;
+    const int year = c.app.periodStart().year();
+    c.db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) SELECT '504', parent_code, "
+                               "'Разплащателна сметка във валута', kind FROM accounts WHERE code = '503'"));
+    c.db().exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, currency) VALUES "
+                               "('bank', 'Банка USD', '504', 'USD')"));
+    Document d;
+    d.typeCode = QStringLiteral("МО");
+    d.date = QDate(year - 1, 12, 31);
+    EntryLine line;
+    line.debit = QStringLiteral("504");
+    line.credit = QStringLiteral("503");
+    line.amount = Money{95238};
+    line.currency = QStringLiteral("USD");
+    line.fxAmount = Money{100000};
+    d.lines = {line};
+    const DocumentRepository repo(c.db());
+    repo.markPosted(*repo.load(repo.insertDraft(d)), QStringLiteral("0000000001"), std::nullopt, QStringLiteral("test"));
+    c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES (?, 'USD', 1050000)"),
+                {c.app.periodEnd().toString(Qt::ISODate)});
+    const QVariantMap refused{
+        {QStringLiteral("refusal"),
+         QStringLiteral("Липсват началните салда за %1 г. и наличността по „Банка USD“ към %2 не е известна: %3 г. не е "
+                        "приключена и салдата ѝ не са прехвърлени. Прехвърлете ги от Отчети › Начални салда при период "
+                        "от %3 г.")
+             .arg(QString::number(year), dateText(c.app.periodEnd()), QString::number(year - 1))}};
+    QCOMPARE(c.forms.form(QStringLiteral("fxrevalue")), refused);
 }
 
 QTEST_MAIN(TestCurrencyForms)
