@@ -138,11 +138,14 @@ QString madeDraftProblem(const Database &db, const QString &user, const Document
         return {};
     const QString record = QStringLiteral("картона на актива");
     if (kind == assetevent::Commission) {
-        // The draft stays: its discard is refused, the card having the account and date of it already.
-        return asMade(doc, QStringLiteral("на въвеждането в експлоатация на актив %1").arg(a->inventoryNo), date,
-                      {commissionLine(from, to, commissionedCost(assets, *a, date))}, record,
-                      QStringLiteral("Върнете в черновата датата, сумите и сметките от въвеждането: тя не се изтрива, "
-                                     "защото картонът на актива вече е с тях."));
+        // The draft stays: its discard is refused, the card having the account and date of it already. The line is
+        // named as the card gives it now: a cost changed since the draft (a file of an older build) is in it.
+        const EntryLine line = commissionLine(from, to, commissionedCost(assets, *a, date));
+        return asMade(doc, QStringLiteral("на въвеждането в експлоатация на актив %1").arg(a->inventoryNo), date, {line},
+                      record,
+                      QStringLiteral("Върнете в черновата датата %1 и реда Дт %2 Кт %3 %4 EUR: тя не се изтрива, защото "
+                                     "картонът на актива вече е с тях.")
+                          .arg(dateText(date), line.debit, line.credit, line.amount.toString()));
     }
     if (kind == assetevent::Disposal) {
         return asMade(doc, QStringLiteral("на отписването на актив %1").arg(a->inventoryNo), date,

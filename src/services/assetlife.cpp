@@ -205,6 +205,8 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
             return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
         if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
             return fail(past);
+        if (const QString drafted = commissionDrafted(*a, date); !drafted.isEmpty())
+            return fail(drafted);
         if (const QString accrued = accruedAfter(*a, date, assetevent::Improvement); !accrued.isEmpty())
             return fail(accrued);
         const qint64 id = addAssetEvent(db, user, assetId, date, assetevent::Improvement, amount, note, {}, {}, 0);
@@ -410,6 +412,8 @@ QString AssetLife::noteOnCost(const Document &note, const FixedAsset &a, Money a
         return below;
     if (const QString past = costBoundRefusal(db, a, amount); !past.isEmpty())
         return past;
+    if (const QString drafted = commissionDrafted(a, note.date); !drafted.isEmpty())
+        return drafted;
     if (const QString accrued = accruedAfter(a, note.date, assetevent::Improvement, note.reference());
         !accrued.isEmpty())
         return accrued;
@@ -681,6 +685,8 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
             return fail(past);
         // A draft counts for nothing: posting it is checked by the asset's posting effect.
         if (post) {
+            if (const QString drafted = commissionDrafted(*a, date); !drafted.isEmpty())
+                return fail(drafted);
             const QString accrued = accruedAfter(*a, date, up ? assetevent::Revaluation : assetevent::Impairment);
             if (!accrued.isEmpty())
                 return fail(accrued);
@@ -943,10 +949,32 @@ QString AssetLife::postingProblem(const Document &doc) const
             if (!below.isEmpty())
                 return below;
         }
+        if (const QString drafted = commissionDrafted(*a, e.date); !drafted.isEmpty())
+            return drafted;
         if (const QString accrued = accruedAfter(*a, e.date, e.kind); !accrued.isEmpty())
             return accrued;
     }
     return {};
+}
+
+QString AssetLife::commissionDrafted(const FixedAsset &asset, const QDate &date) const
+{
+    QSqlQuery draft = db.exec(QStringLiteral("SELECT e.event_date, doc.type_code, doc.doc_date FROM asset_events e JOIN "
+                                             "documents doc ON doc.id = e.document_id WHERE e.asset_id = ? AND e.kind = "
+                                             "? AND e.reversed_by IS NULL AND doc.status <> ? ORDER BY e.id LIMIT 1"),
+                              {asset.id, assetevent::Commission, docstatus::Posted});
+    if (!draft.next())
+        return {};
+    const QDate on = fromIsoDate(draft.value(0).toString());
+    const QString named = QStringLiteral("%1 от %2").arg(draft.value(1).toString(),
+                                                          dateText(fromIsoDate(draft.value(2).toString())));
+    draft.finish();
+    // The commissioning carries the cost after the events of its month.
+    if (date >= QDate(on.year(), on.month(), 1).addMonths(1))
+        return {};
+    return QStringLiteral("Въвеждането в експлоатация на актив %1 е в черновата %2, която пренася стойността му без "
+                          "тази промяна: осчетоводете първо черновата, после въведете промяната.")
+        .arg(asset.inventoryNo, named);
 }
 
 QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const

@@ -150,6 +150,10 @@ struct AssetLife {
     // own (a supplier's note). Empty when none stands in the way.
     QString accruedAfter(const FixedAsset &asset, const QDate &date, const QString &kind,
                          const QString &source = {}) const;
+    // Why a change of the asset's cost dated on the date cannot be entered: the asset's commissioning is a draft that
+    // carries its cost as of the month after the commissioning's date, which the change would alter, and the draft
+    // would then be refused at its posting. The commissioning is posted first. Empty when no such draft stands.
+    QString commissionDrafted(const FixedAsset &asset, const QDate &date) const;
     // Why the document cannot be posted: for an event of it that changes an asset's cost, as above; or, the draft of
     // a month's accrual, for an asset's depreciation it records that the plan no longer holds (an event posted since
     // changed it), which the month's accrual made again records as the plan does. Empty when none.

@@ -104,6 +104,8 @@ private slots:
     void taxRateChangedAfterAccruals();
     void draftsPostAsMade_data();
     void draftsPostAsMade();
+    void commissioningDraftHoldsTheCost_data();
+    void commissioningDraftHoldsTheCost();
 
 private:
     // One company file for the calculations that read nothing of the asset's own rows.
@@ -682,8 +684,8 @@ void TestAssets::draftsPostAsMade_data()
     QTest::newRow("commissioning on another account")
         << "commissioning" << 0 << "debit" << "205"
         << "Черновата е на въвеждането в експлоатация на актив ДА-1, " + card
-            + "Върнете в черновата датата, сумите и сметките от въвеждането: тя не се изтрива, защото картонът на "
-              "актива вече е с тях."
+            + "Върнете в черновата датата 30.11.2026 и реда Дт 204 Кт 207 12\u00A0000,00 EUR: тя не се изтрива, защото "
+              "картонът на актива вече е с тях."
         << commissioning;
 }
 
@@ -741,6 +743,68 @@ void TestAssets::draftsPostAsMade()
         QCOMPARE(tuvel::test::snapshot(b.d()), before);
     else
         QVERIFY(DocumentRepository(b.d()).load(made.id)->posted);
+}
+
+void TestAssets::commissioningDraftHoldsTheCost_data()
+{
+    QTest::addColumn<QString>("change"); // "improve", "revalue", or "stored": an improvement an older build let in
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("error"); // of the change; of a stored one, of posting the draft as made
+    const QString first = QStringLiteral("Въвеждането в експлоатация на актив ДА-1 е в черновата МО от 20.11.2026, "
+                                         "която пренася стойността му без тази промяна: осчетоводете първо черновата, "
+                                         "после въведете промяната.");
+    QTest::newRow("improvement before the commissioning") << "improve" << QDate(2026, 11, 10) << first;
+    // The commissioning carries the cost after the events of its month.
+    QTest::newRow("improvement later in its month") << "improve" << QDate(2026, 11, 25) << first;
+    QTest::newRow("improvement of the month after") << "improve" << QDate(2026, 12, 1) << "";
+    QTest::newRow("revaluation before the commissioning") << "revalue" << QDate(2026, 11, 15) << first;
+    // 12 000,00 + 500,00 = 12 500,00 is what the card carries now: the refusal names it, and the draft so put
+    // right posts.
+    QTest::newRow("improvement of an older build")
+        << "stored" << QDate(2026, 11, 10)
+        << QStringLiteral("Черновата е на въвеждането в експлоатация на актив ДА-1, а сумите или сметките ѝ вече не са "
+                          "като в картона на актива. Върнете в черновата датата 20.11.2026 и реда Дт 204 Кт 207 "
+                          "12\u00A0500,00 EUR: тя не се изтрива, защото картонът на актива вече е с тях.");
+}
+
+// ДА-1 built on 207 for 12 000,00 and put in use by a draft of 20.11.2026, Дт 204 Кт 207 12 000,00: a change of its
+// cost that the draft would then carry is refused until the draft is posted.
+void TestAssets::commissioningDraftHoldsTheCost()
+{
+    QFETCH(QString, change);
+    QFETCH(QDate, date);
+    QFETCH(QString, error);
+    using tuvel::test::assetlife::Keeper;
+    tuvel::test::assetlife::Life b;
+    const qint64 site = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2026, 10, 15),
+                              QStringLiteral("construction"), QStringLiteral("207"));
+    const OpResult made = b.life().commission(site, QDate(2026, 11, 20), QStringLiteral("204"), false);
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    DocumentService documents(b.d(), Keeper, PostingAccounts{});
+    if (change == QLatin1String("stored")) {
+        b.db->exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents, created_by) "
+                                  "VALUES (?, ?, 'improvement', 50000, 'test')"),
+                   {site, date.toString(Qt::ISODate)});
+        const QString before = tuvel::test::snapshot(b.d());
+        QCOMPARE(documents.post(made.id).error, error);
+        QCOMPARE(tuvel::test::snapshot(b.d()), before);
+        const OpResult edited = tuvel::test::editedDraft(b.d(), made.id, Keeper, [](QList<EntryLine> &lines) {
+            lines[0].amount = Money{1250000};
+        });
+        QVERIFY2(edited.ok(), qPrintable(edited.error));
+        QCOMPARE(documents.post(made.id).error, QString());
+        return;
+    }
+    const QString before = tuvel::test::snapshot(b.d());
+    const OpResult r = change == QLatin1String("improve")
+                           ? b.life().improve(site, date, Money{50000}, QStringLiteral("Покрив"))
+                           : b.life().revalue(site, date, Money{100000}, QStringLiteral("114"), true);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(tuvel::test::snapshot(b.d()), before);
+    // Whatever was let in, the draft posts as made.
+    QCOMPARE(documents.post(made.id).error, QString());
+    QCOMPARE(DocumentRepository(b.d()).load(made.id)->lines.value(0).amount, Money{1200000});
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
