@@ -1,5 +1,6 @@
 #include "assets.h"
 #include "assetdrafts.h"
+#include "assetlife.h"
 
 #include "chart.h"
 #include "core/access.h"
@@ -246,6 +247,12 @@ OpResult AssetService::save(const FixedAsset &input) const
             if (depreciated
                 && (stored->cost != a.cost || stored->commissionedOn != a.commissionedOn || stored->rate != a.rate))
                 return fail(QStringLiteral("Активът вече има начислени амортизации: стойността, датата и нормата не се променят."));
+            // A commissioning's draft carries the cost and date the card held when it was made.
+            if (stored->cost != a.cost || stored->commissionedOn != a.commissionedOn) {
+                if (const QString drafted = AssetLife{db, user}.commissionDrafted(*stored, stored->commissionedOn);
+                    !drafted.isEmpty())
+                    return fail(drafted);
+            }
             // A disposal through the program is its order's: the card neither moves nor clears its date.
             if (!stored->disposalKind.isEmpty() && stored->disposedOn != a.disposedOn) {
                 QSqlQuery order = db.exec(QStringLiteral("SELECT d.id, d.status = ?, d.type_code, d.doc_date FROM "

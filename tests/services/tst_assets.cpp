@@ -747,7 +747,8 @@ void TestAssets::draftsPostAsMade()
 
 void TestAssets::commissioningDraftHoldsTheCost_data()
 {
-    QTest::addColumn<QString>("change"); // "improve", "revalue", or "stored": an improvement an older build let in
+    QTest::addColumn<QString>("change"); // "improve", "revalue", "card" (its cost typed anew), or "stored": an
+                                         // improvement an older build let in
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("error"); // of the change; of a stored one, of posting the draft as made
     const QString first = QStringLiteral("Въвеждането в експлоатация на актив ДА-1 е в черновата МО от 20.11.2026, "
@@ -758,6 +759,7 @@ void TestAssets::commissioningDraftHoldsTheCost_data()
     QTest::newRow("improvement later in its month") << "improve" << QDate(2026, 11, 25) << first;
     QTest::newRow("improvement of the month after") << "improve" << QDate(2026, 12, 1) << "";
     QTest::newRow("revaluation before the commissioning") << "revalue" << QDate(2026, 11, 15) << first;
+    QTest::newRow("cost typed anew on the card") << "card" << QDate() << first;
     // 12 000,00 + 500,00 = 12 500,00 is what the card carries now: the refusal names it, and the draft so put
     // right posts.
     QTest::newRow("improvement of an older build")
@@ -796,8 +798,12 @@ void TestAssets::commissioningDraftHoldsTheCost()
         return;
     }
     const QString before = tuvel::test::snapshot(b.d());
+    FixedAsset card = *b.assets().asset(site);
+    card.cost = Money{1300000};
     const OpResult r = change == QLatin1String("improve")
                            ? b.life().improve(site, date, Money{50000}, QStringLiteral("Покрив"))
+                       : change == QLatin1String("card")
+                           ? b.assets().save(card)
                            : b.life().revalue(site, date, Money{100000}, QStringLiteral("114"), true);
     QCOMPARE(r.error, error);
     if (!error.isEmpty())
