@@ -59,6 +59,16 @@ struct LedgerBooks : AdminBooks {
                         q.value(4).toString()});
         return out;
     }
+    // The document's lines as "debit credit amount note", each of `partner`: a line of another partner says so.
+    QStringList bookedLines(qint64 doc, qint64 partner) const
+    {
+        QStringList booked;
+        for (const PostedLine &line : postedLines(doc))
+            booked << QStringLiteral("%1 %2 %3 %4%5")
+                          .arg(line.debit, line.credit, Money{line.cents}.toString(), line.note,
+                               line.partner == partner ? QString() : QStringLiteral(" (контрагент %1)").arg(line.partner));
+        return booked;
+    }
     // A CSV statement of 20.03.2026: signed cents, counterparty, its IBAN and the details of each movement.
     static QByteArray statementCsv(const QList<std::tuple<qint64, QString, QString, QString>> &rows)
     {

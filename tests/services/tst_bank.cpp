@@ -701,12 +701,7 @@ private slots:
             file.append({cents, QStringLiteral("Алфа ЕООД"), AlfaIban, details});
         const OpResult r = b.service().importStatement(LedgerBooks::statementCsv(file), QStringLiteral("refund.csv"), 0);
         QCOMPARE(r.error, QString());
-        QStringList booked;
-        for (const LedgerBooks::PostedLine &line : b.postedLines(r.id)) {
-            booked << QStringLiteral("%1 %2 %3 %4").arg(line.debit, line.credit, Money{line.cents}.toString(), line.note);
-            QCOMPARE(line.partner, b.alfa);
-        }
-        QCOMPARE(booked, lines);
+        QCOMPARE(b.bookedLines(r.id, b.alfa), lines);
         QCOMPARE(rowsOf(b, r.id), rows);
         QCOMPARE(DocumentService(b.d(), Actor, PostingAccounts{}).post(r.id).error, QString());
         const OpenItem overpaid = *b.settlements().item(Bank::docKey(first));

@@ -102,12 +102,7 @@ private slots:
         }
         const OpResult r = b.service().importStatement(LedgerBooks::statementCsv(file), QStringLiteral("sub.csv"), 0);
         QCOMPARE(r.error, QString());
-        QStringList booked;
-        for (const LedgerBooks::PostedLine &line : b.postedLines(r.id)) {
-            booked << QStringLiteral("%1 %2 %3 %4").arg(line.debit, line.credit, Money{line.cents}.toString(), line.note);
-            QCOMPARE(line.partner, b.alfa);
-        }
-        QCOMPARE(booked, lines);
+        QCOMPARE(b.bookedLines(r.id, b.alfa), lines);
         QCOMPARE(DocumentService(b.d(), Actor, PostingAccounts{}).post(r.id).error, QString());
         QList<qint64> left;
         for (const qint64 id : std::as_const(ids)) {

@@ -14,6 +14,7 @@
 #include "views/mailviews.h"
 #include "views/registry.h"
 
+#include "payslipfixture.h"
 #include "testsupport.h"
 #include "toolrun.h"
 
@@ -71,27 +72,8 @@ struct MailSession : JournalSession {
             keys << f.toMap().value(QStringLiteral("key")).toString();
         return keys;
     }
-    qint64 employee(const QString &name, const QString &email)
-    {
-        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents, email) "
-                                                  "VALUES (?, '7001011234', '2020-01-01', 100000, ?)"),
-                                   {name, email.isNull() ? QStringLiteral("") : email})
-                              .lastInsertId()
-                              .toLongLong();
-        return id;
-    }
-    void payroll(const QList<qint64> &employees)
-    {
-        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, status, number) "
-                                                   "VALUES ('ВЗ', 'payroll', '2026-03-31', 'posted', '1')"))
-                               .lastInsertId()
-                               .toLongLong();
-        for (qint64 e : employees)
-            db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
-                                    "employee_cents, tax_cents, net_cents, employer_cents, profile) "
-                                    "VALUES (?, ?, 100000, 100000, 13780, 8622, 77598, 19420, 'T3')"),
-                     {doc, e});
-    }
+    qint64 employee(const QString &name, const QString &email) { return mailedEmployee(*db, name, email); }
+    void payroll(const QList<qint64> &employees) { postedPayroll(*db, employees); }
 };
 
 // The trial balance mailed to the boss at this frequency.
