@@ -537,6 +537,9 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
             refusal = overStored(*this, input.id, doc);
             if (!refusal.isEmpty())
                 return fail(refusal);
+            // An invoice's VAT entries stay with its draft when the form gives none: it keeps an invoice's kind.
+            if (isInvoiceKind(doc.kind) && !isInvoiceKind(*kind))
+                return fail(QStringLiteral("Фактура не се записва като документ от друг вид: запишете нов документ."));
         }
         standOnNotedInvoice(*this, input, *kind, doc);
         fillHeader(doc, input, *type, *kind, body);

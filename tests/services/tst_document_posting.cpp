@@ -78,6 +78,18 @@ void TestDocumentPosting::saveThenPost()
     QCOMPARE(b.count(onLine2, {saved.id}), 1);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM attachment_links WHERE attachment_id = 7"), {}), 1);
 
+    // The draft does not become an order: its sale's VAT entry would stay in the sales ledger under the order.
+    DocumentInput asOrder = in;
+    asOrder.typeCode = QStringLiteral("МО");
+    asOrder.lines.clear();
+    asOrder.posting.debit = QStringLiteral("602");
+    asOrder.posting.credit = QStringLiteral("401");
+    asOrder.posting.amount = Money{12000};
+    QCOMPARE(b.service().save(asOrder, true).error,
+             QStringLiteral("Фактура не се записва като документ от друг вид: запишете нов документ."));
+    QCOMPARE(b.field(QStringLiteral("type_code"), saved.id), QStringLiteral("ФА"));
+    QCOMPARE(b.lines(saved.id).first(), QStringLiteral("411/702 15000 Консултация"));
+
     const OpResult posting = b.service().post(saved.id);
     QCOMPARE(posting.error, QString());
     QCOMPARE(b.field(QStringLiteral("status"), saved.id), QStringLiteral("posted"));
