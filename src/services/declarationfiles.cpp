@@ -177,7 +177,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             r.tzpb_rate = m.tzpb;
         r.health_base_cents = row.health_base_cents;
         if (r.health_base_cents.cents > 0)
-            r.health_base_rate = r.rates.health_employer;
+            r.health_base_rate = Decimal{r.rates.health_employer.micros + r.rates.health_employee.micros};
         if (m.workingDays > 0 && m.minSelfInsured.micros > 9999 && row.unpaid_days > 0) {
             r.unpaid_health_base_cents = Money{mulDivRound(m.minSelfInsured.micros / 20000, row.unpaid_days, m.workingDays)};
             r.unpaid_health_rate = sum(r.rates.health_employer, r.rates.health_employee);

@@ -9,6 +9,7 @@
 #include "core/identifiers.h"
 #include "core/payrollsets.h"
 #include "core/periods.h"
+#include "core/statementcache.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
@@ -187,11 +188,17 @@ Decimal MonthData::healthRate(const QString &profile)
     const auto found = health.constFind(profile);
     if (found != health.constEnd())
         return *found;
-    const QString rate = db.scalar(QStringLiteral("SELECT health_employer FROM insurance_split WHERE profile = ? "
-                                                  "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
-                                   {profile, isoDate(first)})
-                             .toString();
-    return *health.insert(profile, Decimal::parse(rate).value_or(Decimal{}));
+    // The whole contribution, both parts, falls on the employer on the days of a benefit: no pay to hold any from.
+    Decimal rate{};
+    db.each(QStringLiteral("SELECT health_employer, health_employee FROM insurance_split WHERE profile = ? AND "
+                           "valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
+            {profile, isoDate(first)}, [&](const SqlRow &q) {
+                const auto employer = Decimal::parse(q.text(0));
+                const auto employee = Decimal::parse(q.text(1));
+                if (employer && employee)
+                    rate = Decimal{employer->micros + employee->micros};
+            });
+    return *health.insert(profile, rate);
 }
 
 std::optional<FundRates> MonthData::split(const QString &profile, bool old)

@@ -621,8 +621,8 @@ void TestDeclarationContracts::declaration6AgreesWithJournal()
     // By hand, each fund of each part rounded on its own per line. УПФ 2,2 % + 2,8 % of 2 000,00, 600,00, 1 736,36,
     // 2 111,64 and 1 100,00: 44,00 + 56,00, 13,20 + 16,80, 38,20 + 48,62, 46,46 + 59,13, 24,20 + 30,80 = 377,41.
     // Health 3,2 % + 4,8 %: 64,00 + 96,00, 19,20 + 28,80, 55,56 + 83,35, 67,57 + 101,36, 35,20 + 52,80, and the sick
-    // line's 2,40 = 606,24. ДОО 8,38 % + 10,92 % + 0,9 %: 167,60 + 218,40 + 18,00, 50,28 + 65,52 + 5,40, 145,51 +
-    // 189,61 + 15,63, 176,96 + 230,59 + 19,00, 92,18 + 120,12 + 9,90 = 1 524,70. Together 2 508,35: 1 468,23 for the
+    // line's 4,00 = 607,84. ДОО 8,38 % + 10,92 % + 0,9 %: 167,60 + 218,40 + 18,00, 50,28 + 65,52 + 5,40, 145,51 +
+    // 189,61 + 15,63, 176,96 + 230,59 + 19,00, 92,18 + 120,12 + 9,90 = 1 524,70. Together 2 509,95: 1 469,83 for the
     // employer and 1 040,12 for the employees.
     const QList<Form6Group> d6 = s.service().form6(2026, 6);
     QCOMPARE(d6.size(), 1);
@@ -630,9 +630,9 @@ void TestDeclarationContracts::declaration6AgreesWithJournal()
     QCOMPARE(d6.at(0).amounts[0].cents, 152470);
     QCOMPARE(d6.at(0).amounts[2].cents, 37741);
     QCOMPARE(d6.at(0).amounts[3].cents, 0);
-    QCOMPARE(d6.at(0).amounts[4].cents, 60624);
+    QCOMPARE(d6.at(0).amounts[4].cents, 60784);
     QCOMPARE(journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")),
-             qint64(250835));
+             qint64(250995));
     QCOMPARE((d6.at(0).amounts[0] + d6.at(0).amounts[2] + d6.at(0).amounts[3] + d6.at(0).amounts[4]).cents,
              journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")));
 

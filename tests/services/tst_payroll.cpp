@@ -521,12 +521,12 @@ void TestPayroll::sickness()
     QCOMPARE(r.benefit_days, 5);
     QCOMPARE(r.sick_cents.cents, 0);
     QCOMPARE(r.worked_days, 17);
-    // The health contribution on 5 benefit days of the minimum income 550,66: 125,15 at 4,8 %.
+    // Health on 5 benefit days of the minimum income 550,66: 125,15 at the whole 8 %, the employer's: 10,01.
     QCOMPARE(r.health_base_cents.cents, 12515);
-    QCOMPARE(r.health_extra_cents.cents, 601);
-    // 1 545,45 worked: 168,76 + 13,91 + 74,18 + 43,27 = 300,12 by fund, and the 6,01.
-    QCOMPARE(r.employer_cents.cents, 30012 + 601);
-    QCOMPARE(r.health_cents.cents, 4945 + 7418 + 601);
+    QCOMPARE(r.health_extra_cents.cents, 1001);
+    // 1 545,45 worked: 168,76 + 13,91 + 74,18 + 43,27 = 300,12 by fund, and the 10,01.
+    QCOMPARE(r.employer_cents.cents, 30012 + 1001);
+    QCOMPARE(r.health_cents.cents, 4945 + 7418 + 1001);
 
     // A sickness of five working days: three paid by the employer at 70 % of the daily pay.
     const qint64 fresh = b.hire(QStringLiteral("2020-01-01"), 200000);
@@ -794,8 +794,8 @@ void TestPayroll::monthDocument()
     // Full time 2 000,00: 275,60; 10 % of 1 724,40 = 172,44; 388,40.
     // Part time 600,00: 82,68; 10 % of 517,32 = 51,73; 116,52.
     // Sick Mon–Fri: 17 days worked = 1 545,45; 3 days by the employer at 70 % of 90,91 = 190,91; gross 1 736,36;
-    // 145,51 + 38,20 + 55,56 = 239,27; 10 % of 1 497,09 = 149,71; 189,61 + 15,63 + 83,35 + 48,62 = 337,21 and 4,8 %
-    // health on 550,66 × 2 ÷ 22 = 50,06, i.e. 2,40.
+    // 145,51 + 38,20 + 55,56 = 239,27; 10 % of 1 497,09 = 149,71; 189,61 + 15,63 + 83,35 + 48,62 = 337,21 and 8 %
+    // health on 550,66 × 2 ÷ 22 = 50,06, i.e. 4,00: 341,21.
     // Paid leave of 5 days, first time: 3 000,00 × 17 ÷ 22 = 2 318,18 and 5 × 136,36 = 681,80; gross 2 999,98 over
     // the cap of 2 111,64, each fund on its own: 176,96 + 46,46 + 67,57 = 290,99; 10 % of 2 708,99 = 270,90; 230,59 +
     // 19,00 + 101,36 + 59,13 = 410,08.
@@ -807,7 +807,7 @@ void TestPayroll::monthDocument()
     const QHash<qint64, QString> expected = {
         {full, QStringLiteral("200000 200000 27560 17244 155196 38840")},
         {part, QStringLiteral("60000 60000 8268 5173 46559 11652")},
-        {sick, QStringLiteral("173636 173636 23927 14971 134738 33961")},
+        {sick, QStringLiteral("173636 173636 23927 14971 134738 34121")},
         {leave, QStringLiteral("299998 211164 29099 27090 243809 41008")},
         {fresh, QStringLiteral("110000 110000 15158 9484 85358 21362")},
     };
@@ -817,10 +817,10 @@ void TestPayroll::monthDocument()
                                          "|| ' ' || benefit_days FROM payroll_lines WHERE employee_id = ?"),
                           {sick})
                  .toString(),
-             QStringLiteral("5006 240 19091 2"));
+             QStringLiteral("5006 400 19091 2"));
     QCOMPARE(b.journal(made.id),
              (QStringList{QStringLiteral("604 421 843634 Начислени брутни заплати"),
-                          QStringLiteral("605 461 146823 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("605 461 146983 Осигуровки за сметка на работодателя"),
                           QStringLiteral("421 461 104012 Лични осигурителни вноски"),
                           QStringLiteral("421 454 73962 Данък по чл. 42 ЗДДФЛ")}));
     // 421 is left with the total net pay: 8 436,34 − 1 040,12 − 739,62 = 6 656,60.

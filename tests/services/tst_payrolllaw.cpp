@@ -196,13 +196,13 @@ void TestPayrollLaw::july_data()
     // Sick Monday 6th to Friday 10th: 18 days worked of 2 000,00 = 1 565,217 → 1 565,22; the employer pays the first
     // three days at 70 % of 86,96 a day (1 565,22 ÷ 18 and 2 000,00 ÷ 23 both round to it): 182,616 → 182,62; gross
     // 1 747,84. 146,469 · 38,452 · 55,931 → 146,47 + 38,45 + 55,93 = 240,85; 190,864 · 15,731 · 83,896 · 48,940 →
-    // 190,86 + 15,73 + 83,90 + 48,94 = 339,43, and 4,8 % health on 550,66 × 2 ÷ 23 = 47,88 for the two benefit days:
-    // 2,298 → 2,30. Tax 10 % of 1 506,99: 150,70; net 1 747,84 − 240,85 − 150,70 = 1 356,29.
+    // 190,86 + 15,73 + 83,90 + 48,94 = 339,43, and the whole 8 % of health on 550,66 × 2 ÷ 23 = 47,88 for the two benefit
+    // days: 3,830 → 3,83. Tax 10 % of 1 506,99: 150,70; net 1 747,84 − 240,85 − 150,70 = 1 356,29.
     QTest::newRow("five days sick") << labour << from2020 << QStringLiteral("sick 2026-07-06 2026-07-10")
                                     << qint64(200000) << qint64(174784) << qint64(174784) << Parts{14647, 3845, 5593}
-                                    << Parts{19086, 1573, 8390, 4894, 230} << qint64(0) << qint64(150699)
+                                    << Parts{19086, 1573, 8390, 4894, 383} << qint64(0) << qint64(150699)
                                     << qint64(15070) << qint64(135629)
-                                    << QStringList{line("604 421", 174784, Gross), line("605 461", 34173, Employer),
+                                    << QStringList{line("604 421", 174784, Gross), line("605 461", 34326, Employer),
                                                    line("421 461", 24085, Personal), line("421 454", 15070, SalaryTax)};
     // Leave Monday 13th to Friday 17th, the first: 1 001,00 ÷ 23 = 43,5217 → 43,52 a day, 217,60; 18 days worked =
     // 783,3913 → 783,39; gross 1 000,99. 83,882962 · 22,02178 · 32,03168 → 83,88 + 22,02 + 32,03 = 137,93 (137,94 at
@@ -361,33 +361,33 @@ void TestPayrollLaw::fundsAgree()
     //   141,07 + 182,93 + 12,00 = 336,00; 103,46 + 134,82 + 11,11 = 249,39; together 1 490,28.
     // labour УПФ: 13,64 + 17,37 = 31,01; 46,46 + 59,13 = 105,59; 38,45 + 48,94 = 87,39; 0; 27,16 + 34,57 = 61,73;
     //   together 285,72.
-    // labour health: 19,85 + 29,77 = 49,62; 67,57 + 101,36 = 168,93; 55,93 + 83,90 + 2,30 = 142,13; 42,67 + 64,00 =
-    //   106,67; 39,51 + 59,26 = 98,77; together 566,12.
+    // labour health: 19,85 + 29,77 = 49,62; 67,57 + 101,36 = 168,93; 55,93 + 83,90 + 3,83 = 143,66; 42,67 + 64,00 =
+    //   106,67; 39,51 + 59,26 = 98,77; together 567,65.
     // civil: ДОО 49,35 + 61,65 = 111,00, УПФ 16,50 + 21,00 = 37,50, health 24,00 + 36,00 = 60,00; the fee of 700,00
     //   has none.
-    // 461: 1 490,28 + 285,72 + 566,12 + 111,00 + 37,50 + 60,00 = 2 550,62.
+    // 461: 1 490,28 + 285,72 + 567,65 + 111,00 + 37,50 + 60,00 = 2 552,15.
     const qint64 credited =
         c.sum(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? AND credit_code = '461'"), {doc});
-    QCOMPARE(credited, qint64(255062));
+    QCOMPARE(credited, qint64(255215));
 
     const QList<Form6Group> groups = c.declarations().form6(2026, 7);
     QCOMPARE(groups.size(), 2);
     QCOMPARE(groups.at(0).kind, 5);
     QCOMPARE((Parts{groups.at(0).amounts[0].cents, groups.at(0).amounts[2].cents, groups.at(0).amounts[3].cents,
                     groups.at(0).amounts[4].cents}),
-             (Parts{149028, 28572, 0, 56612}));
+             (Parts{149028, 28572, 0, 56765}));
     QCOMPARE(groups.at(1).kind, 4);
     QCOMPARE((Parts{groups.at(1).amounts[0].cents, groups.at(1).amounts[2].cents, groups.at(1).amounts[3].cents,
                     groups.at(1).amounts[4].cents}),
              (Parts{11100, 3750, 0, 6000}));
 
-    // The orders: ДОО 1 490,28 + 111,00, ДЗПО 285,72 + 37,50, health 566,12 + 60,00; the salaries' tax 53,47 + 270,90 +
+    // The orders: ДОО 1 490,28 + 111,00, ДЗПО 285,72 + 37,50, health 567,65 + 60,00; the salaries' tax 53,47 + 270,90 +
     // 150,70 + 114,96 + 106,44 = 696,47. The civil contracts' tax waits for the quarter's last month.
     QCOMPARE(c.declarations().orderPayments(2026, 7).error, QString());
     const QString suffix = QStringLiteral(" върху заплатите за м. 07.2026");
     QCOMPARE(c.orders(), (QStringList{QStringLiteral("doo 160128 Вноски за ДОО") + suffix,
                                       QStringLiteral("dzpo 32322 Вноски за ДЗПО") + suffix,
-                                      QStringLiteral("health 62612 Здравни вноски") + suffix,
+                                      QStringLiteral("health 62765 Здравни вноски") + suffix,
                                       QStringLiteral("tax 69647 Данък по чл. 42 ЗДДФЛ") + suffix}));
     QCOMPARE(c.sum(QStringLiteral("SELECT SUM(amount_cents) FROM budget_payments WHERE account_code <> 'tax'")),
              credited);
@@ -395,8 +395,12 @@ void TestPayrollLaw::fundsAgree()
     // The uninsured contract has no Declaration 1 record; the other six have.
     const QList<Form1Record> records = c.declarations().form1(2026, 7);
     QCOMPARE(records.size(), 6);
-    for (const Form1Record &r : records)
+    for (const Form1Record &r : records) {
         QVERIFY(r.employee_id != uninsured);
+        // The sick days' health base carries the whole 8 %: the employer bears both parts on a benefit's days.
+        if (r.employee_id == sick)
+            QCOMPARE((QList<qint64>{r.health_base_cents.cents, r.health_base_rate.micros}), (QList<qint64>{4788, 8'000'000}));
+    }
 }
 
 // One person under several contracts with the company, known by the ЕГН: her insurable income from all of them stays
