@@ -85,6 +85,9 @@ private:
     bool inside(const QString &name) const { return path.contains(name); }
     bool insideLine() const { return inside(QStringLiteral("InvoiceLine")) || inside(QStringLiteral("CreditNoteLine")); }
     bool parentIs(const QString &name) const { return path.size() >= 2 && path.at(path.size() - 2) == name; }
+    // The open element is within the document's own tax total, not a line's or a charge's; a child of it.
+    bool underDocumentTaxTotal() const { return path.size() >= 3 && path.at(1) == QLatin1String("TaxTotal"); }
+    bool inDocumentTaxTotal() const { return path.size() == 3 && underDocumentTaxTotal(); }
 
     bool start(const QXmlStreamReader &xml);
     void end(const QString &name);
@@ -181,7 +184,7 @@ bool Reader::start(const QXmlStreamReader &xml)
         discountCount = 0;
         factor = Decimal{};
         baseQuantity = Decimal{1'000'000};
-    } else if (name == QLatin1String("TaxSubtotal")) {
+    } else if (name == QLatin1String("TaxSubtotal") && inDocumentTaxTotal()) {
         group = UblVatGroup{};
     } else if (name == QLatin1String("AllowanceCharge")) {
         allowance = UblAllowance{};
@@ -192,7 +195,7 @@ bool Reader::start(const QXmlStreamReader &xml)
     } else if (name == QLatin1String("EndpointID")) {
         UblParty &p = inside(QStringLiteral("AccountingSupplierParty")) ? inv.seller : inv.buyer;
         p.endpointScheme = xml.attributes().value(QStringLiteral("schemeID")).toString();
-    } else if (name == QLatin1String("TaxAmount") && parentIs(QStringLiteral("TaxTotal"))) {
+    } else if (name == QLatin1String("TaxAmount") && inDocumentTaxTotal()) {
         taxAmountCurrency = xml.attributes().value(QStringLiteral("currencyID")).toString();
     }
     return true;
@@ -200,6 +203,7 @@ bool Reader::start(const QXmlStreamReader &xml)
 
 void Reader::end(const QString &name)
 {
+    const bool documentTax = inDocumentTaxTotal();
     if (!path.isEmpty())
         path.removeLast();
     if (isLine(name)) {
@@ -217,7 +221,7 @@ void Reader::end(const QString &name)
         } else {
             inv.allowances.append(allowance);
         }
-    } else if (name == QLatin1String("TaxSubtotal")) {
+    } else if (name == QLatin1String("TaxSubtotal") && documentTax) {
         inv.vatGroups.append(group);
     }
 }
@@ -244,7 +248,7 @@ void Reader::flush(bool atEnd)
     if (path.isEmpty())
         return;
     const QString &e = path.last();
-    if (atEnd && e == QLatin1String("TaxAmount") && parentIs(QStringLiteral("TaxTotal"))) {
+    if (atEnd && e == QLatin1String("TaxAmount") && inDocumentTaxTotal()) {
         const Money amount = moneyOf(t);
         if (!inv.taxCurrency.isEmpty() && inv.taxCurrency == taxAmountCurrency)
             inv.taxCurrencyAmount = amount;
@@ -273,7 +277,7 @@ bool Reader::passOver()
     const Decimal baseBefore = baseQuantity;
     const bool chargeFlagBefore = lineCharge;
     const QString &e = path.last();
-    const bool taxTotal = e == QLatin1String("TaxAmount") && parentIs(QStringLiteral("TaxTotal"));
+    const bool taxTotal = e == QLatin1String("TaxAmount") && inDocumentTaxTotal();
     text(e, probe);
     const bool kept = taxTotal || !(inv == invBefore) || !(line == lineBefore) || !(group == groupBefore)
                       || !(allowance == allowanceBefore) || discountSum != discountBefore || chargeSum != chargeBefore
@@ -379,6 +383,8 @@ void Reader::partyText(UblParty &p, const QString &e, const QString &t)
 bool Reader::sectionText(const QString &e, const QString &t)
 {
     if (inside(QStringLiteral("TaxSubtotal"))) {
+        if (!underDocumentTaxTotal())
+            return true;
         if (e == QLatin1String("TaxableAmount"))
             group.taxable = moneyOf(t);
         else if (e == QLatin1String("TaxAmount"))

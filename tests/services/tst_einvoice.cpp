@@ -665,6 +665,27 @@ void TestEInvoice::importNewSuppliers_data()
         << invoiceLine("1", "Papier", "1", "100.00", "100") << "ФП" << "Доставчик от ЕС" << ""
         << QStringList{"Papier|1|бр|100|0|10000", "ДДС на държавата на доставчика (FR)|1||20|0|2000"}
         << "Във фактурата има 20,00 EUR ДДС на FR: записан е като част от разхода, без данъчен кредит.";
+    // A line may carry a tax total of its own: the document's total and breakdown stay what the document says.
+    const auto taxed = [](const QByteArray &line, const QByteArray &category, const QByteArray &taxable,
+                          const QByteArray &tax) {
+        return QByteArray(line).replace(
+            "<cac:Item>", "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">" + tax + "</cbc:TaxAmount><cac:TaxSubtotal>"
+                          "<cbc:TaxableAmount currencyID=\"EUR\">" + taxable + "</cbc:TaxableAmount><cbc:TaxAmount "
+                          "currencyID=\"EUR\">" + tax + "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + category
+                          + "</cbc:ID></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal><cac:Item>");
+    };
+    QTest::newRow("French VAT, lines' own tax totals")
+        << party("Papier SA", "FR12345678901", "FR") << group("S", "20", "150.00", "30.00", "180.00")
+        << taxed(invoiceLine("1", "Papier", "1", "100.00", "100"), "S", "100.00", "20.00")
+               + taxed(invoiceLine("2", "Toner", "1", "50.00", "50"), "S", "50.00", "10.00")
+        << "ФП" << "Доставчик от ЕС" << ""
+        << QStringList{"Papier|1|бр|100|0|10000", "Toner|1|бр|50|0|5000",
+                       "ДДС на държавата на доставчика (FR)|1||30|0|3000"}
+        << "Във фактурата има 30,00 EUR ДДС на FR: записан е като част от разхода, без данъчен кредит.";
+    QTest::newRow("US service, the line's own tax total")
+        << party("Cloud Inc", "", "US") << ae << taxed(aeLine, "AE", "100.00", "0.00") << "ПР"
+        << "Доставчик" << "" << QStringList{"Service|1|бр|100|20|10000"}
+        << "Добавен е нов контрагент „Cloud Inc“: проверете данните му.";
 }
 
 void TestEInvoice::importNewSuppliers()
