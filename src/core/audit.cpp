@@ -495,7 +495,8 @@ QStringList uncapturedTables()
         // The domains kept by a service of their own: projects, loans, recipes, deferrals, allocation, exchange
         // rates, SAF-T and statement mappings, reports, tasks and rules.
         QStringLiteral("projects"), QStringLiteral("project_budget"), QStringLiteral("loans"),
-        QStringLiteral("loan_schedule"), QStringLiteral("recipes"), QStringLiteral("recipe_lines"),
+        QStringLiteral("loan_schedule"), QStringLiteral("loan_schedule_replaced"), QStringLiteral("recipes"),
+        QStringLiteral("recipe_lines"),
         QStringLiteral("recipe_costs"), QStringLiteral("accruals"), QStringLiteral("deferrals"),
         QStringLiteral("allocation_rules"), QStringLiteral("allocation_targets"), QStringLiteral("exchange_rates"),
         QStringLiteral("saft_accounts"), QStringLiteral("saft_tax_codes"),

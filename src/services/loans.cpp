@@ -44,6 +44,14 @@ const QString ScheduleSql = QStringLiteral(
     + QStringLiteral(" THEN 0 ELSE d.id END, COALESCE(d.status, ''), COALESCE(s.planned_interest_cents, s.interest_cents) "
                      "FROM loan_schedule s LEFT JOIN documents d ON d.id = s.document_id ");
 
+// The schedule rows as they stood at the end of the date ?3: a row that a change of rate from a later day replaced,
+// as it was before the first such change.
+const QString StoodSql = QStringLiteral(
+    "SELECT c.loan_id, c.document_id, COALESCE(h.due_date, c.due_date) AS due_date, "
+    "COALESCE(h.principal_cents, c.principal_cents) AS principal_cents FROM loan_schedule c "
+    "LEFT JOIN loan_schedule_replaced h ON h.id = (SELECT MIN(x.id) FROM loan_schedule_replaced x "
+    "WHERE x.loan_id = c.loan_id AND x.no = c.no AND x.replaced_on > ?3)");
+
 const QString LiveDocument =
     QStringLiteral("(d.status = ? OR (d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"))
     + QStringLiteral("))");
@@ -380,6 +388,8 @@ QString LoanService::stopRefusal(const Loan &loan, const std::optional<Loan> &be
 
 void LoanService::writeSchedule(qint64 loanId, const Loan &loan) const
 {
+    // New terms while no instalment is paid make the contract anew: no earlier schedule of it stands at any date.
+    db_.exec(QStringLiteral("DELETE FROM loan_schedule_replaced WHERE loan_id = ?"), {loanId});
     db_.exec(QStringLiteral("DELETE FROM loan_schedule WHERE loan_id = ?"), {loanId});
     const QList<Instalment> plan =
         repaymentSchedule(loan.principal, loan.rate, loan.start, loan.firstDue, loan.instalments,
@@ -498,12 +508,12 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND CASE WHEN %6 "
                        "THEN NOT %1 ELSE %2 END THEN s.principal_cents ELSE 0 END), 0) FROM loans l "
-                       "LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE l.principal_account = ?4 "
+                       "LEFT JOIN (%7) s ON s.loan_id = l.id WHERE l.principal_account = ?4 "
                        "AND l.kind IN (?5, ?6) AND ((l.kind = ?7 AND l.start_date <= ?3) OR %3 OR (l.drawdown_doc_id "
                        "IS NULL AND EXISTS (SELECT 1 FROM loan_schedule r WHERE r.loan_id = l.id AND %5))) "
                        "AND (%6 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
             .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
-                 posted("p.document_id", ">"), posted("r.document_id", "<="), running),
+                 posted("p.document_id", ">"), posted("r.document_id", "<="), running, StoodSql),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
          debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Given, loankind::Lease});
     if (!q.next() || q.value(0).toLongLong() == 0)
@@ -651,6 +661,12 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         }
         const Money base = from == 1 ? loan->principal : plan.at(from - 2).balance;
         const QDate baseDate = from == 1 ? loan->start : plan.at(from - 2).due;
+        // The rows replaced are kept as they stood, up to the day the new rate's first period begins.
+        db_.exec(QStringLiteral("INSERT INTO loan_schedule_replaced (loan_id, no, due_date, principal_cents, "
+                                "interest_cents, balance_cents, rate_micros, replaced_on) SELECT loan_id, no, due_date, "
+                                "principal_cents, COALESCE(planned_interest_cents, interest_cents), balance_cents, "
+                                "rate_micros, ? FROM loan_schedule WHERE loan_id = ? AND no >= ? ORDER BY no"),
+                 {isoDate(baseDate), loanId, from});
         const QList<Instalment> rest = repaymentSchedule(
             base, rate, baseDate, plan.at(from - 1).due, static_cast<int>(plan.size()) - from + 1,
             static_cast<RepaymentMethod>(methodOf(loan->method)), static_cast<DayBasis>(basisOf(loan->dayBasis)));

@@ -59,7 +59,8 @@ public:
     // Due rows of running contracts up to the date, earliest first.
     QList<LoanRow> dueBy(const QDate &date) const;
     // The principal that the debts (credits taken, leases) or the claims (loans given) on the account still owe
-    // after the horizon by their schedules, as they stood at the end of the date: a credit or a loan from its
+    // after the horizon by their schedules, as they stood at the end of the date (rows a change of rate from a
+    // later day replaced read as they were before it): a credit or a loan from its
     // drawdown document, posted by the date (one carried in without it from its first instalment paid), a lease
     // from its start; rows paid by the date left out, and of a contract stopped by the date every row but those paid
     // after it: one stopped on a later day counts as running, one stopped with no day kept as stopped at every date.
@@ -77,6 +78,8 @@ public:
 
     OpResult drawdown(qint64 loanId, const QDate &date, bool post) const;
     OpResult pay(qint64 rowId, const QDate &date, std::optional<Money> interest, bool post) const;
+    // Recomputes the rows from `from` on at the new rate; the rows replaced are kept as they stood until the due day
+    // of the row before `from` (the contract's start for the first), for the statements at an earlier date.
     OpResult changeRate(qint64 loanId, int from, Decimal rate) const;
 
     static QString kindName(const QString &kind);
