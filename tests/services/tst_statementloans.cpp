@@ -1,6 +1,6 @@
 // The loans in the balance sheet, the cash flow and the schedule of non-current assets of 2026, worked out by hand:
 // a credit taken beside an undrawn and a stopped contract and a lease on the same account, a lease of its own paid
-// by hand, a loan given over two years.
+// by hand, a loan given over two years; a credit stopped, and one whose rate changed, in the year after.
 
 #include "paymentfixture.h"
 
@@ -158,6 +158,49 @@ struct StoppedCredit : PaymentBooks {
             l.stoppedOn = day;
         return loans().save(l);
     }
+
+    StatementForms forms() const { return StatementForms{d(), Actor, false}; }
+};
+
+
+// H, credit on 152 at 12 % a year (1 % a month), annuity: 12 000,00 drawn 15.12.2026, 24 monthly instalments from
+// 15.10.2027 of round(12 000,00 · 0,01 / (1 − 1,01^−24)) = 564,88:
+//   no 1: interest 120,00, principal 444,88, owed 11 555,12; no 2: 115,55 and 449,33, owed 11 105,79;
+//   no 3: 111,06 and 453,82, owed 10 651,97, all due after 31.12.2027.
+// No 1 is paid on 15.10.2027; the rate is then 0 % from no 2 on, from that day: 11 555,12 over 23 instalments of
+// 502,40 (1 155 512 / 23 = 50 239,65 cents) and a last one of 11 555,12 − 22 · 502,40 = 502,32. Nos 2 and 3 are paid
+// on their due days. 2027 opens with 2026's closing balances.
+struct RateChangedCredit : PaymentBooks {
+    qint64 h = 0;
+
+    RateChangedCredit()
+    {
+        account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
+        account(QStringLiteral("10"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("101"), QStringLiteral("passive"), QStringLiteral("10"));
+        account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
+        opening(QStringLiteral("503"), 2026, 0, 5000000);
+        opening(QStringLiteral("101"), 2026, 0, -5000000);
+        opening(QStringLiteral("503"), 2027, 0, 5000000 + 1200000);
+        opening(QStringLiteral("152"), 2027, 0, -1200000);
+        opening(QStringLiteral("101"), 2027, 0, -5000000);
+        Loan l;
+        l.name = QStringLiteral("З");
+        l.principal = Money{1200000};
+        l.rate = Decimal{12000000};
+        l.start = QDate(2026, 12, 15);
+        l.firstDue = QDate(2027, 10, 15);
+        l.instalments = 24;
+        l.principalAccount = QStringLiteral("152");
+        l.interestAccount = QStringLiteral("622");
+        h = LoanYear::check(loans().save(l)).id;
+        LoanYear::check(loans().drawdown(h, QDate(2026, 12, 15), true));
+    }
+
+    LoanService loans() const { return LoanService{d(), Actor}; }
+
+    void pay(int no) const { LoanYear::check(loans().pay(loans().schedule(h).at(no - 1).id, QDate(), {}, true)); }
 
     StatementForms forms() const { return StatementForms{d(), Actor, false}; }
 };
@@ -452,6 +495,71 @@ private slots:
         const FormStatement bs = books.forms().balanceSheet(Year2026);
         QCOMPARE(bs.amount(QStringLiteral("07201")).cents, within);
         QCOMPARE(bs.amount(QStringLiteral("07202")).cents, after);
+    }
+
+    void rateChangedLater_data()
+    {
+        // "once": the change from no 2 of the header; "twice": rated again at 0 % from no 3 once no 2 is paid, which
+        // leaves the rows as they were after the first change.
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<int>("year");      // of the balance sheet
+        QTest::addColumn<bool>("previous"); // its comparative column, else its current one
+        QTest::addColumn<qint64>("within"); // 07201
+        QTest::addColumn<qint64>("after");  // 07202
+        // At 31.12.2026 H owes 12 000,00: nos 1 to 3 (1 348,03) within a year, 10 651,97 after it, by the schedule
+        // that stood then, however it was changed in 2027.
+        for (const char *changes : {"once", "twice"}) {
+            const QString c = QString::fromLatin1(changes);
+            QTest::newRow(qPrintable(c + QStringLiteral(": 2026's own sheet printed again")))
+                << c << 2026 << false << qint64(44488 + 44933 + 45382) << qint64(1065197);
+            QTest::newRow(qPrintable(c + QStringLiteral(": 2027's comparative")))
+                << c << 2027 << true << qint64(44488 + 44933 + 45382) << qint64(1065197);
+            // At 31.12.2027 H owes 12 000,00 − 444,88 − 2 · 502,40 = 10 550,32: the twelve of 2028 at 502,40
+            // (6 028,80) within a year, the eight of 2029 at 502,40 and the last of 502,32 (4 521,52) after it.
+            QTest::newRow(qPrintable(c + QStringLiteral(": 2027's own sheet, by the new rate")))
+                << c << 2027 << false << qint64(12 * 50240) << qint64(8 * 50240 + 50232);
+        }
+    }
+
+    // A change of rate dated in 2027 leaves the split at 31.12.2026 as that year's sheet showed it.
+    void rateChangedLater()
+    {
+        QFETCH(QString, changes);
+        QFETCH(int, year);
+        QFETCH(bool, previous);
+        QFETCH(qint64, within);
+        QFETCH(qint64, after);
+        RateChangedCredit books;
+        books.pay(1);
+        LoanYear::check(books.loans().changeRate(books.h, 2, Decimal{}));
+        books.pay(2);
+        if (changes == QLatin1String("twice"))
+            LoanYear::check(books.loans().changeRate(books.h, 3, Decimal{}));
+        books.pay(3);
+        const QList<LoanRow> rows = books.loans().schedule(books.h);
+        QCOMPARE(rows.at(1).principal.cents, 50240);
+        QCOMPARE(rows.last().principal.cents, 50232);
+        const FormStatement bs = books.forms().balanceSheet(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
+        const auto line = [&](const char *code) {
+            const QString c = QString::fromLatin1(code);
+            return (previous ? bs.previous(c) : bs.amount(c)).cents;
+        };
+        QCOMPARE(line("07201"), within);
+        QCOMPARE(line("07202"), after);
+    }
+
+    // New terms saved while no instalment is paid make the contract anew, at every date: H rated 0 % from no 2 and
+    // then saved at 0 % in 12 instalments owes at 31.12.2026 the nine of 2028 at 1 000,00 after a year.
+    void newTermsAfterARateChange()
+    {
+        RateChangedCredit books;
+        LoanYear::check(books.loans().changeRate(books.h, 2, Decimal{}));
+        Loan l = *books.loans().load(books.h);
+        l.instalments = 12;
+        LoanYear::check(books.loans().save(l));
+        const QDate end(2026, 12, 31);
+        const std::optional<Money> after = books.loans().principalDueAfter(QStringLiteral("152"), end, end.addYears(1));
+        QCOMPARE(after ? after->cents : -1, qint64(900000));
     }
 
     // The balance sheet adds up, and a company that keeps no loan given on group 22 sees it as before.
