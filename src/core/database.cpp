@@ -794,7 +794,13 @@ void Database::backupBeforeUpgrade(int version)
     const QString shown = QDir::toNativeSeparators(folder);
     QString reason;
     QString part;
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+    // Without the run's tag in its name the part is taken for an earlier version's leftover by a start beside this
+    // run, which removes it.
+    if (runTagSource().isEmpty()) {
+        reason = QStringLiteral("програмата не може да създаде временната си папка (дискът за временни файлове е пълен "
+                                "или в него не може да се записва); освободете място на диска и стартирайте "
+                                "програмата отново");
+    } else if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         reason = QStringLiteral("папката %1 не може да бъде създадена").arg(shown);
     } else {
         // A start beside this run leaves its part while the run holds its mark in the folder.

@@ -339,6 +339,8 @@ bool takenAsLeftover(const QString &path)
 
 } // namespace
 
+std::function<QString()> runTagSource = [] { return runTag(); };
+
 QString runTag()
 {
     static const QString tag = [] {

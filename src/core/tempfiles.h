@@ -52,6 +52,9 @@ void removeStaleTempFolders();
 // The tag that the names of this run's files outside its folder carry: "@" and the letters of its folder's name
 // ("@AbCdEf"), so that a start beside the live run knows them as its own and leaves them; empty without the folder.
 QString runTag();
+// The tag as runTag gives it, asked by what refuses to make files beside the company files without one; tests set
+// another.
+extern std::function<QString()> runTagSource;
 // Whether the text is a run's tag: "@" and six letters and digits.
 bool isRunTag(QStringView text);
 // The last run tag in the name ("@AbCdEf" before ".orx-", "-" or the end), empty for a name without one.

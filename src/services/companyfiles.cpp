@@ -19,7 +19,7 @@
 namespace tuvel::companyfiles {
 
 std::function<void(const char *)> stepDone;
-std::function<QString()> runTagSource = [] { return runTag(); };
+std::function<QString()> &runTagSource = tuvel::runTagSource;
 
 namespace {
 

@@ -60,8 +60,8 @@ QStringList recover(const QString &folder);
 // copy or restore leaves them; a log beside its file stays.
 void removeOrphanLogs(const QString &folder);
 
-// The tag of the run as runTag gives it; tests set another.
-extern std::function<QString()> runTagSource;
+// The tag of the run as runTag gives it (core/tempfiles.h), the upgrade's copy asking the same; tests set another.
+extern std::function<QString()> &runTagSource;
 // Why the run may not make files beside the company files now, empty when it may: without its temporary folder it
 // has no tag to name them with, and a start beside it would take them for an earlier version's and remove them.
 QString runFilesRefusal();

@@ -3,6 +3,7 @@
 
 #include "core/audit.h"
 #include "core/schemacheck.h"
+#include "core/tempfiles.h"
 #include "filesizelimit.h"
 #include "testsupport.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -129,6 +131,7 @@ private slots:
     void upgradeFromEveryVersion();
     void upgradeCopyTakesAFreeName();
     void upgradeCopyCutShortLeavesNone();
+    void upgradeRefusedWithoutTheRunsTag();
     void newerFileRefused();
     void reopeningWritesNothing();
     void scriptNumbering_data();
@@ -308,6 +311,35 @@ void TestMigrations::upgradeCopyCutShortLeavesNone()
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
     QCOMPARE(fileHash(path), before);
     QCOMPARE(storedVersion(path), version);
+}
+
+// A run without its temporary folder has no tag for the copy's part, which a start beside it would take for an
+// earlier version's leftover and remove: the file is not upgraded and nothing is made in the backups folder. With
+// the tag back, the same file is upgraded with its copy.
+void TestMigrations::upgradeRefusedWithoutTheRunsTag()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Фирма.orx"));
+    const int version = Database::latestSchemaVersion() - 1;
+    writeAtVersion(path, version);
+    const QByteArray before = fileHash(path);
+    QString error;
+    {
+        runTagSource = [] { return QString(); };
+        const auto reset = qScopeGuard([] { runTagSource = [] { return runTag(); }; });
+        error = errorOf([&] { Database::open(path); });
+    }
+    QCOMPARE(error, QStringLiteral("Файлът Фирма.orx е от по-стара версия и не е обновен, защото не може да се направи "
+                                   "копие преди обновяването: програмата не може да създаде временната си папка "
+                                   "(дискът за временни файлове е пълен или в него не може да се записва); освободете "
+                                   "място на диска и стартирайте програмата отново. Файлът не е променен."));
+    QCOMPARE(backups(dir), QStringList());
+    QCOMPARE(fileHash(path), before);
+    QCOMPARE(storedVersion(path), version);
+
+    const auto db = Database::open(path);
+    QCOMPARE(db->upgradedFrom(), version);
+    QCOMPARE(backups(dir), QStringList{QFileInfo(db->upgradeBackupPath()).fileName()});
 }
 
 void TestMigrations::newerFileRefused()
