@@ -128,9 +128,16 @@ public:
     // `backupFinished` tells when it is over.
     bool backupIfDue(const QDateTime &now);
     // Starts taking the files of the company's watched folder into the inbox, as the user given (the system for the
-    // timer's scan), beside the window; false when no folder is set or a scan still runs. `folderScanned` tells when
-    // it is over, its outcome shown.
-    bool scanWatchedFolder(const QString &user);
+    // timer's scan), at the moment given, beside the window; false when no folder is set or a scan still runs.
+    // `folderScanned` tells when it is over, its outcome shown. A file is taken only once two looks a few seconds
+    // apart found it the same: a scan that leaves files for the next look looks again `StillMs` later
+    // (`folderLookDue`).
+    bool scanWatchedFolder(const QString &user, const QDateTime &now = QDateTime::currentDateTime());
+    // When the next look at the watched folder is due, on the clock its scan was given; invalid when none is.
+    QDateTime folderLookDue() const { return folderLookTimer_.isActive() ? folderLookAt_ : QDateTime(); }
+    // What that look's timer runs: the scan at the moment it was due, as the user of the scan before while signed in
+    // (else the system). False when it does not start.
+    bool lookAgainAtWatchedFolder();
     // Runs the housekeeping timer's jobs as they run at the moment given.
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
@@ -331,6 +338,12 @@ private:
     QTimer pageCheckTimer_;
     // Tries again to empty the log of an erasure's values while other work reads the file.
     QTimer erasedLogTimer_;
+    QTimer folderLookTimer_;
+    // The next look at the watched folder: when, as whom, and in which company file.
+    QDateTime folderLookAt_;
+    QString folderLookUser_;
+    QString folderLookCompany_;
+
     // When the check of the file's pages is due on `clock`; -1 until the first counts of the company set it.
     qint64 pageCheckDue_ = -1;
     // The backup of the company while it is written on a thread of its own.

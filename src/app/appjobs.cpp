@@ -36,7 +36,8 @@ struct Job {
 // The jobs in the order they run; work that a domain does on its own schedule is one more line here.
 const Job jobs[] = {
     {"scheduled backup", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.backupIfDue(now); }},
-    {"watched folder", JobTime::Periodic, [](AppController &app, const QDateTime &) { app.scanWatchedFolder(tuvel::access::System); }},
+    {"watched folder", JobTime::Periodic,
+     [](AppController &app, const QDateTime &now) { app.scanWatchedFolder(tuvel::access::System, now); }},
     {"report mail", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.sendDueReports(now); }},
     {"planned tasks", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.runDueTasks(now); }},
     {"backup on close", JobTime::Closing, [](AppController &app, const QDateTime &) { app.backupOnClose(); }},
@@ -103,10 +104,12 @@ void AppController::closing()
 // The watched folder is read on a thread of its own, over a connection of its own to the company file, with a line
 // in the status bar: a heavy file's text takes long. What the scan took, and every new reason a file stays, is
 // shown when it ends.
-bool AppController::scanWatchedFolder(const QString &user)
+bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
 {
     if (!database() || folderWorker_)
         return false;
+    // This scan is the look that was due.
+    folderLookTimer_.stop();
     try {
         if (tuvel::AttachmentService(*database(), tuvel::access::System).watchFolder().isEmpty())
             return false;
@@ -116,16 +119,28 @@ bool AppController::scanWatchedFolder(const QString &user)
     const auto out = std::make_shared<tuvel::AttachmentService::FolderScan>();
     const QString companyPath = database()->path();
     setJobText(QStringLiteral("Проверка на наблюдаваната папка…"));
-    runBeside(folderWorker_, [out, companyPath, user] {
+    runBeside(folderWorker_, [out, companyPath, user, now] {
         try {
             const std::unique_ptr<tuvel::Database> db =
                 tuvel::Database::open(companyPath, tuvel::Database::DamageCheck::Later);
-            *out = tuvel::AttachmentService(*db, user).scanWatchFolder();
+            *out = tuvel::AttachmentService(*db, user).scanWatchFolder(now);
         } catch (const tuvel::DbError &e) {
             out->error = e.message;
         }
-    }, [this, out, companyPath] {
+    }, [this, out, companyPath, user, now] {
         setJobText(QString());
+        // Files seen for the first time, or changed since the look before, are looked at again shortly.
+        if (database() && database()->path() == companyPath && !out->waiting.isEmpty()) {
+            if (!folderLookTimer_.parent()) {
+                folderLookTimer_.setParent(this);
+                folderLookTimer_.setSingleShot(true);
+                connect(&folderLookTimer_, &QTimer::timeout, this, [this] { lookAgainAtWatchedFolder(); });
+            }
+            folderLookAt_ = now.addMSecs(tuvel::AttachmentService::StillMs);
+            folderLookUser_ = user;
+            folderLookCompany_ = companyPath;
+            folderLookTimer_.start(int(tuvel::AttachmentService::StillMs));
+        }
         // A failed scan is tried again on the next run; nothing is shown for it.
         if (!database() || database()->path() != companyPath || !out->ok()) {
             emit folderScanned(0);
@@ -159,6 +174,16 @@ bool AppController::scanWatchedFolder(const QString &user)
         emit folderScanned(taken);
     });
     return true;
+}
+
+bool AppController::lookAgainAtWatchedFolder()
+{
+    folderLookTimer_.stop();
+    // Another company opened meanwhile has its own looks.
+    if (!database() || database()->path() != folderLookCompany_)
+        return false;
+    const QString user = folderLookUser_ == userName_ ? folderLookUser_ : QString(tuvel::access::System);
+    return folderLookAt_.isValid() && scanWatchedFolder(user, folderLookAt_);
 }
 
 void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done,

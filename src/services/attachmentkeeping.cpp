@@ -45,13 +45,15 @@ const QString SettingsRight = rights::AdminSettings;
 const QString WatchKey = QStringLiteral("attachments.watch_folder");
 const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;
-// A file is taken once it has stood still this long: by its time, or as scans saw it.
-constexpr qint64 StillMs = 5'000;
+constexpr qint64 StillMs = AttachmentService::StillMs;
+// The files read at every look of the folder until they are taken.
+constexpr qint64 ComparedBytes = 4 * 1024 * 1024;
+
 const QString &WatchedSource = AttachmentService::WatchedSource;
 
-// A file of the watched folder as a scan saw it, and since when it has looked so; what became of it while it looks
-// so: the record taken from it with its content's key (which it leaves only once it has settled), or the reason it
-// stays or could not leave, given once.
+// A file of the watched folder as a scan saw it, and since when it has looked so; the key of its content as a scan
+// read it; what became of it while it looks so: the record taken from it (which it leaves only once it has
+// settled), or the reason it stays or could not leave, given once.
 struct Sighting {
     qint64 size = 0;
     qint64 modified = 0; // ms since the epoch
@@ -619,14 +621,13 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 refuse(QStringLiteral("„%1“ е по-голям от 50 MB").arg(shown));
                 continue;
             }
+            // The content read stays known: the file has looked so since.
             if (sighting.record > 0 && !holdsRecord(db_, sighting.record, sighting.key)) {
                 sighting.record = 0;
-                sighting.key.clear();
                 sighting.refusal.clear();
             }
             seenNow.insert(file.fileName(), sighting);
-            // A file still being written waits until it has stood still; a taken one leaves the folder once it
-            // has settled, and is not read again while it looks the same.
+            // A taken file leaves the folder once it has settled, and is not read again while it looks the same.
             const auto stillFor = [&](qint64 ms) { return clock - modified >= ms || clock - sighting.since >= ms; };
             if (sighting.record > 0) {
                 if (stillFor(SettleMs))
@@ -635,15 +636,31 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             }
             if (!sighting.refusal.isEmpty())
                 continue;
-            if (!stillFor(StillMs)) {
+            // A file is taken only once two looks some seconds apart found it the same: a copier may give it its
+            // full size, and an old time, before it writes the bytes. A small file is read at every look, so that
+            // its bytes are compared too; a larger one once its size and time have stood from one look to the next.
+            const auto wait = [&] {
                 scan.waiting.append(
                     QStringLiteral("„%1“ още се записва и ще бъде взет, когато спре да се променя").arg(shown));
+            };
+            if (!unchanged && file.size() > ComparedBytes) {
+                wait();
                 continue;
             }
             const std::optional<QByteArray> bytes = readRegular(file);
-            if (!bytes)
+            if (!bytes) {
+                seenNow.remove(file.fileName());
                 continue;
+            }
             const QString key = AttachmentStore::sha256(*bytes);
+            if (!sighting.key.isEmpty() && key != sighting.key)
+                sighting.since = clock;
+            sighting.key = key;
+            seenNow.insert(file.fileName(), sighting);
+            if (clock - sighting.since < StillMs) {
+                wait();
+                continue;
+            }
             auto [record, same] = attachedAlready(key, shown);
             if (record == 0) {
                 const qint64 older = grownFrom(db_, shown.trimmed(), *bytes);

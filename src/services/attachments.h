@@ -160,8 +160,11 @@ public:
         bool ok() const { return error.isEmpty(); }
     };
     // Takes the folder's files into the inbox. Only regular files of the folder itself are taken, and only once
-    // they have stood still for a few seconds before `now` (by their time, or as the previous scans of this
-    // process saw them); links, devices, pipes, files over 50 MB and files still being written stay. A file whose
+    // they have stood still for `StillMs` before `now` as the scans of this process saw them: two looks that far
+    // apart found the same size and time, and the same bytes in a file of up to 4 MB (a file seen first is taken by
+    // the next look, whatever its time says); links, devices, pipes, files over 50 MB and files still being written
+    // stay. A file whose
+
     // reason to stay was given, and whose size and time have not changed since, is neither read nor named again.
     // A taken file stays in the folder until it has stood still for `SettleMs`, then moves to "Обработени"; when
     // it grows meanwhile, or comes again under its name, beginning with the bytes of the live newest record the
@@ -175,6 +178,7 @@ public:
     // (destroyed since or not), else the file is taken anew.
     FolderScan scanWatchFolder() const;
     FolderScan scanWatchFolder(const QDateTime &now) const;
+    static constexpr qint64 StillMs = 5'000;
     static constexpr qint64 SettleMs = 600'000;
     // The source of the records the watched folder makes: `add` refuses one whose content is attached already.
     static const QString WatchedSource;

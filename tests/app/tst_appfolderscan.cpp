@@ -38,8 +38,9 @@ private:
     QTemporaryDir settings_;
 };
 
-// While the scan reads a file, held there, the interface thread turns its events and a second scan is not started;
-// the status bar has the scan's line. Its end shows what was taken and each reason once.
+// The first look at the folder names the link and takes nothing, and sets the next look five seconds on. While that
+// look reads the file, held there, the interface thread turns its events and a second scan is not started; the
+// status bar has the scan's line. Its end shows what was taken; each reason is given once.
 void TestAppFolderScan::scansBesideTheWindow()
 {
     Opened o;
@@ -52,6 +53,15 @@ void TestAppFolderScan::scansBesideTheWindow()
     QVERIFY(o.open());
     QSignalSpy scanned(&o.app, &AppController::folderScanned);
     QSignalSpy notices(&o.app, &AppController::noticeRequested);
+    const QDateTime look = QDateTime::currentDateTime();
+    QVERIFY(o.app.scanWatchedFolder(access::System, look));
+    QVERIFY(scanned.wait(30000));
+    QCOMPARE(scanned.first().first().toInt(), 0);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(),
+             QStringLiteral("Не са взети: „връзка“ е връзка към друго място и остава в папката."));
+    QCOMPARE(o.app.folderLookDue(), look.addSecs(5));
+    scanned.clear();
 
     std::promise<QThread *> reading;
     std::promise<void> release;
@@ -62,7 +72,8 @@ void TestAppFolderScan::scansBesideTheWindow()
             goOn.wait();
         }
     };
-    QVERIFY(o.app.scanWatchedFolder(access::System));
+    QVERIFY(o.app.lookAgainAtWatchedFolder());
+    QVERIFY(!o.app.folderLookDue().isValid());
     std::future<QThread *> reader = reading.get_future();
     // The interface thread turns its events while the file is being read.
     bool turned = false;
@@ -81,17 +92,17 @@ void TestAppFolderScan::scansBesideTheWindow()
     QVERIFY(scanned.wait(30000));
     attachmentsteps::stepDone = nullptr;
 
-    QCOMPARE(scanned.first().first().toInt(), 1);
+    QCOMPARE(scanned.last().first().toInt(), 1);
     QCOMPARE(o.app.jobText(), QString());
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().first().toString(),
-             QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка. Не са взети: „връзка“ е връзка "
-                            "към друго място и остава в папката."));
+    QCOMPARE(o.lastToast(), QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка."));
     QCOMPARE(AttachmentService(*o.app.database(), access::System).list(QStringLiteral("inbox"), 0).size(), 1);
+    QVERIFY(!o.app.folderLookDue().isValid());
 
     // The next scan names the link no more.
-    QVERIFY(o.app.scanWatchedFolder(access::System));
+    QVERIFY(o.app.scanWatchedFolder(access::System, look.addSecs(10)));
     QVERIFY(scanned.wait(30000));
+
     QCOMPARE(scanned.last().first().toInt(), 0);
     QCOMPARE(notices.size(), 1);
 }
@@ -108,10 +119,13 @@ void TestAppFolderScan::fileThatCannotMoveToldOnce()
     QVERIFY(o.open());
     QSignalSpy scanned(&o.app, &AppController::folderScanned);
     QSignalSpy notices(&o.app, &AppController::noticeRequested);
-    for (int n = 1; n <= 2; ++n) {
-        QVERIFY(o.app.scanWatchedFolder(access::System));
+    // The first look takes nothing; the second takes the file; the third tells nothing.
+    const QDateTime look = QDateTime::currentDateTime();
+    for (int n = 0; n < 3; ++n) {
+        QVERIFY(o.app.scanWatchedFolder(access::System, look.addSecs(5 * n)));
         QVERIFY(scanned.wait(30000));
     }
+    QCOMPARE(scanned.at(1).first().toInt(), 1);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(),
              QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка. „scan001.pdf“ е във „Входящи“, но не "
@@ -133,6 +147,9 @@ void TestAppFolderScan::restoreBesideTheScan()
     o.document(QStringLiteral("2026-03-10"), 500, true);
     o.db.reset();
     QSignalSpy scanned(&o.app, &AppController::folderScanned);
+    const QDateTime look = QDateTime::currentDateTime();
+    QVERIFY(o.app.scanWatchedFolder(access::System, look));
+    QVERIFY(scanned.wait(30000));
 
     std::promise<void> reading;
     std::promise<void> release;
@@ -143,8 +160,9 @@ void TestAppFolderScan::restoreBesideTheScan()
             goOn.wait();
         }
     };
-    QVERIFY(o.app.scanWatchedFolder(access::System));
+    QVERIFY(o.app.scanWatchedFolder(access::System, look.addSecs(5)));
     std::future<void> read = reading.get_future();
+
     QDeadlineTimer limit(30000);
     while (read.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -120,6 +120,8 @@ void TestAttachmentBeside::writesBesideLongWork()
     const QByteArray pdf = textPdf();
     QTemporaryDir watched;
     qint64 older = 0;
+    const QDateTime look = QDateTime::currentDateTime();
+
     if (Work(work) == Work::AttachVersion)
         older = files.add(QStringLiteral("план.pdf"), "%PDF-1.4 first", {}, 0, 0, {}).id;
     if (Work(work) == Work::ScanFolder) {
@@ -129,6 +131,9 @@ void TestAttachmentBeside::writesBesideLongWork()
         QCOMPARE(file.write(pdf), pdf.size());
         QVERIFY(file.flush());
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+        // The first look at the file: the work is the second, which takes it.
+        QCOMPARE(AttachmentService(*company.db, access::System).scanWatchFolder(look).waiting.size(), 1);
     }
 
     int written = 0;
@@ -137,7 +142,8 @@ void TestAttachmentBeside::writesBesideLongWork()
     };
     const auto run = [&](const Database &db) -> Outcome {
         if (Work(work) == Work::ScanFolder) {
-            const AttachmentService::FolderScan scan = AttachmentService(db, access::System).scanWatchFolder();
+            const AttachmentService::FolderScan scan =
+                AttachmentService(db, access::System).scanWatchFolder(look.addMSecs(AttachmentService::StillMs));
             return {scan.ok() && scan.taken == 1, scan.error + scan.reasons.join(QLatin1Char(';'))};
         }
         const OpResult r = AttachmentService(db, User).add(QStringLiteral("план.pdf"), pdf, {}, 0, older, {});

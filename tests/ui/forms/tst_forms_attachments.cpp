@@ -176,7 +176,13 @@ void TestFormsAttachments::watch()
     c.toasts.clear();
     r = c.submit(QStringLiteral("watch"), {{"folder", QDir::toNativeSeparators(watched.path())}});
     QCOMPARE(r.value(QStringLiteral("message")).toString(), checking);
-    QCOMPARE(c.scanned(2), 3);
+    // The form's scan is the first look at the files; the next one, due five seconds on, takes them.
+    QCOMPARE(c.scanned(2), 0);
+    QVERIFY(c.files().list(QStringLiteral("inbox"), 0).isEmpty());
+    QVERIFY(c.app.folderLookDue().isValid());
+
+    QVERIFY(c.app.lookAgainAtWatchedFolder());
+    QCOMPARE(c.scanned(3), 3);
     QCOMPARE(c.toasts.last().first().toString(), QStringLiteral("Във „Входящи“ влязоха 3 файла от наблюдаваната папка."));
     // Started from the form, the scan records the signed-in user.
     QVERIFY(c.app.userName() != access::System);
@@ -201,14 +207,20 @@ void TestFormsAttachments::housekeeping()
     writeFile(watched.filePath(QStringLiteral("фактура.xml")), "<Invoice/>");
     writeFile(watched.filePath(QStringLiteral("бележка.txt")), "note");
     c.app.housekeep(at.addSecs(300));
-    QCOMPARE(c.scanned(2), 2);
+    QCOMPARE(c.scanned(2), 0);
+    QVERIFY(c.toasts.isEmpty());
+    QCOMPARE(c.app.folderLookDue(), at.addSecs(305));
+    QVERIFY(c.app.lookAgainAtWatchedFolder());
+    QCOMPARE(c.scanned(3), 2);
+    QVERIFY(!c.app.folderLookDue().isValid());
     QCOMPARE(c.toasts.size(), 1);
     QCOMPARE(c.toasts.first().first().toString(), QStringLiteral("Във „Входящи“ влязоха 2 файла от наблюдаваната папка."));
     const QList<Attachment> inbox = c.files().list(QStringLiteral("inbox"), 0);
     QCOMPARE(inbox.size(), 2);
     QCOMPARE(inbox.first().addedBy, access::System);
     c.app.housekeep(at.addSecs(600));
-    QCOMPARE(c.scanned(3), 0);
+    QCOMPARE(c.scanned(4), 0);
+
     QCOMPARE(c.toasts.size(), 1);
     QCOMPARE(c.files().list(QStringLiteral("inbox"), 0).size(), 2);
 }
