@@ -31,7 +31,11 @@ constexpr quint32 MinIterations = 1;
 #else
 constexpr quint32 MinIterations = 1000;
 #endif
-constexpr quint32 MaxIterations = 10000000;
+// The count this program seals with; every archive it ever wrote carries it.
+constexpr quint32 SealIterations = 200000;
+// Room for an archive of a later build that derives with more work; a larger count is damage, refused before any
+// key is derived, so that a hostile file cannot hold the program up.
+constexpr quint32 MaxIterations = 4 * SealIterations;
 
 // Whether an archive may carry this iteration count.
 constexpr bool validIterations(quint64 count)

@@ -25,7 +25,6 @@ namespace tuvel {
 
 namespace {
 
-constexpr int SealIterations = 200000;
 constexpr qint64 HeadSize = 4096;
 constexpr qint64 ReadChunk = 1048576;
 
@@ -126,7 +125,7 @@ QString sealPart(RecordedFiles &files, const QString &plainPath, const QString &
         }
         const QByteArray plain = copy.readAll();
         copy.remove();
-        archive = cryptobox::seal(plain, password, SealIterations);
+        archive = cryptobox::seal(plain, password, int(cryptobox::SealIterations));
         head = plain.left(HeadSize);
     }
     // Written whole into a part of its own and read back; it takes its name with its record.

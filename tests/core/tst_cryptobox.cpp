@@ -226,8 +226,10 @@ void TestCryptobox::iterationBounds_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("999") << quint32(999) << false;
     QTest::newRow("1000") << quint32(1000) << true;
-    QTest::newRow("10000000") << quint32(10000000) << true;
-    QTest::newRow("10000001") << quint32(10000001) << false;
+    QTest::newRow("the count written") << quint32(200000) << true;
+    QTest::newRow("four times it") << quint32(800000) << true;
+    QTest::newRow("just above") << quint32(800001) << false;
+    QTest::newRow("10000000") << quint32(10000000) << false;
     QTest::newRow("0") << quint32(0) << false;
     QTest::newRow("all bits") << quint32(0xFFFFFFFFu) << false;
     QTest::newRow("sign bit") << quint32(0x80000000u) << false;
@@ -246,7 +248,7 @@ void TestCryptobox::iterationBounds()
         QCOMPARE(openError(archive), Damaged);
         if (count <= 0x7FFFFFFFu)
             QVERIFY(cryptobox::seal(Contents33, Password, int(count)).isEmpty());
-    } else if (count == 1000) {
+    } else if (count == 1000 || count == cryptobox::MaxIterations) {
         QCOMPARE(openError(cryptobox::seal(Contents33, Password, int(count))), QStringLiteral("opened"));
     }
 }

@@ -71,6 +71,8 @@ private slots:
     void sealedBackupNamesWhatItLacks_data();
     void sealedBackupNamesWhatItLacks();
     void archiveOverTheBound();
+    void storedCountPastTheBound_data();
+    void storedCountPastTheBound();
     void openBackupRefusals();
     void companyCopyCheck();
 
@@ -276,6 +278,35 @@ void TestSecurity::archiveOverTheBound()
              QStringLiteral("Файлът „%1“ е по-голям от 1024 MB: шифрован архив се отваря до 1024 MB.")
                  .arg(QDir::toNativeSeparators(large)));
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestSecurity::storedCountPastTheBound_data()
+{
+    QTest::addColumn<quint32>("count");
+    QTest::newRow("above four times the count written") << quint32(800001);
+    QTest::newRow("the former bound") << quint32(10000000);
+}
+
+// A stored key-derivation count past the bound is damage: refused before a key is derived (so not as a wrong
+// password), the archive and its folder byte for byte as they were, nothing opened, nothing recorded.
+void TestSecurity::storedCountPastTheBound()
+{
+    QFETCH(quint32, count);
+    Company b;
+    QString path;
+    QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &path).error, QString());
+    QByteArray archive = Company::bytes(path);
+    qToBigEndian(count, reinterpret_cast<uchar *>(archive.data()) + 25);
+    Company::writeFile(path, archive);
+    const QStringList names = b.written();
+    const QString before = test::snapshot(b.d());
+
+    const QString target = b.out.filePath(QStringLiteral("opened.orx"));
+    QCOMPARE(b.service().openAsCompany(path, Password, target).error, QStringLiteral("Файлът е повреден."));
+    QCOMPARE(SecurityService::openBackup(path, Password, target).error, QStringLiteral("Файлът е повреден."));
+    QCOMPARE(Company::bytes(path), archive);
+    QCOMPARE(b.written(), names);
+    QCOMPARE(test::snapshot(b.d()), before);
 }
 
 void TestSecurity::openBackupRefusals()
