@@ -3,6 +3,7 @@
 // recorded.
 
 #include "testsupport.h"
+#include "ui/forms/formfixture.h"
 #include "ui/userfilesfixture.h"
 
 #include "core/access.h"
@@ -201,8 +202,8 @@ Writer writerOf(Demo &c, const QString &kind)
             qWarning("No sealed archive");
         return {{}, [&c, archive](const QString &folder) {
                     c.app.companiesFolder = folder;
-                    const QVariantMap r = c.forms.submit(
-                        QStringLiteral("decbackup:") + QUrl::fromLocalFile(archive).toString(),
+                    const QVariantMap r = besideAnswer(
+                        c.forms, c.toasts, QStringLiteral("decbackup:") + QUrl::fromLocalFile(archive).toString(),
                         {{QStringLiteral("file"), archive}, {QStringLiteral("password"), Password},
                          {QStringLiteral("name"), QStringLiteral("Отворен")}});
                     return r.value(QStringLiteral("ok")).toBool() ? QString() : r.value(QStringLiteral("error")).toString();

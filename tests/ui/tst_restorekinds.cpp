@@ -115,10 +115,10 @@ void TestRestoreKinds::eachKindComesBackWithItsFiles()
             made = out.filePath(QStringLiteral("копие.orx"));
             QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(made).toString()));
         } else {
-            const QVariantMap r = c.submit(QStringLiteral("encbackup"),
-                                           {{QStringLiteral("folder"), out.path()},
-                                            {QStringLiteral("password"), Password},
-                                            {QStringLiteral("again"), Password}});
+            const QVariantMap r = c.submitBeside(QStringLiteral("encbackup"),
+                                                 {{QStringLiteral("folder"), out.path()},
+                                                  {QStringLiteral("password"), Password},
+                                                  {QStringLiteral("again"), Password}});
             QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
             const QStringList sealed = QDir(out.path()).entryList({QStringLiteral("*.orx-enc")}, QDir::Files);
             QCOMPARE(sealed.size(), 1);
@@ -138,10 +138,10 @@ void TestRestoreKinds::eachKindComesBackWithItsFiles()
     FormCompany fresh;
     QVERIFY(opened(fresh.db(), fresh.app.userName()).isEmpty());
     if (kind == QLatin1String("sealed")) {
-        const QVariantMap r = fresh.submit(QStringLiteral("decbackup"), {{QStringLiteral("file"), made},
-                                                                         {QStringLiteral("password"), Password},
-                                                                         {QStringLiteral("name"), QStringLiteral("от архив")},
-                                                                         {QStringLiteral("withoutFiles"), false}});
+        const QVariantMap r = fresh.submitBeside(QStringLiteral("decbackup"), {{QStringLiteral("file"), made},
+                                                                               {QStringLiteral("password"), Password},
+                                                                               {QStringLiteral("name"), QStringLiteral("от архив")},
+                                                                               {QStringLiteral("withoutFiles"), false}});
         QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
         const auto db = Database::open(QDir(fresh.dir.path()).filePath(QStringLiteral("от архив.orx")));
         QCOMPARE(opened(*db, user), files());
@@ -196,9 +196,9 @@ void TestRestoreKinds::sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked()
     FormCompany c;
     attach(c);
     QTemporaryDir out;
-    QCOMPARE(c.submit(QStringLiteral("encbackup"), {{QStringLiteral("folder"), out.path()},
-                                                    {QStringLiteral("password"), Password},
-                                                    {QStringLiteral("again"), Password}})
+    QCOMPARE(c.submitBeside(QStringLiteral("encbackup"), {{QStringLiteral("folder"), out.path()},
+                                                          {QStringLiteral("password"), Password},
+                                                          {QStringLiteral("again"), Password}})
                  .value(QStringLiteral("error"))
                  .toString(),
              QString());
@@ -209,14 +209,14 @@ void TestRestoreKinds::sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked()
                        {QStringLiteral("password"), Password},
                        {QStringLiteral("name"), QStringLiteral("от архив")},
                        {QStringLiteral("withoutFiles"), false}};
-    QCOMPARE(c.submit(QStringLiteral("decbackup"), values).value(QStringLiteral("error")).toString(),
+    QCOMPARE(c.submitBeside(QStringLiteral("decbackup"), values).value(QStringLiteral("error")).toString(),
              QStringLiteral("До архива няма годно шифровано копие на съдържанието на 3 прикачени файла: договор.pdf, "
                             "снимка.png, фактура.pdf. За да отворите фирмата без тях, отметнете „%1“.")
                  .arg(SecurityService::WithoutContentLabel));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(target)));
     values.insert(QStringLiteral("withoutFiles"), true);
-    QCOMPARE(c.submit(QStringLiteral("decbackup"), values).value(QStringLiteral("error")).toString(), QString());
+    QCOMPARE(c.submitBeside(QStringLiteral("decbackup"), values).value(QStringLiteral("error")).toString(), QString());
     QCOMPARE(CompanyRegistry::filesWithoutContent(target).size(), 3);
 }
 
@@ -245,9 +245,9 @@ void TestRestoreKinds::sealedArchiveSaysWhatItLacks()
     attach(c);
     QVERIFY(QFile::remove(AttachmentStore::pathFor(c.path)));
     QTemporaryDir out;
-    const QVariantMap r = c.submit(QStringLiteral("encbackup"), {{QStringLiteral("folder"), out.path()},
-                                                                 {QStringLiteral("password"), Password},
-                                                                 {QStringLiteral("again"), Password}});
+    const QVariantMap r = c.submitBeside(QStringLiteral("encbackup"), {{QStringLiteral("folder"), out.path()},
+                                                                       {QStringLiteral("password"), Password},
+                                                                       {QStringLiteral("again"), Password}});
     QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
     const QString sealed = out.filePath(QDir(out.path()).entryList({QStringLiteral("*.orx-enc")}).constFirst());
     QCOMPARE(r.value(QStringLiteral("message")).toString(),

@@ -121,9 +121,10 @@ Writing write(Demo &c, const QString &kind, const QString &folder, const QString
         w.ok = table.exportTo(file, kind.mid(6));
         w.told = toldNow();
     } else if (kind == QLatin1String("sealed")) {
-        const QVariantMap r = c.forms.submit(QStringLiteral("encbackup"), {{QStringLiteral("folder"), folder},
-                                                                     {QStringLiteral("password"), Password},
-                                                                     {QStringLiteral("again"), Password}});
+        const QVariantMap r = tuvel::test::besideAnswer(c.forms, c.toasts, QStringLiteral("encbackup"),
+                                                        {{QStringLiteral("folder"), folder},
+                                                         {QStringLiteral("password"), Password},
+                                                         {QStringLiteral("again"), Password}});
         w.ok = r.value(QStringLiteral("ok")).toBool();
         w.told = w.ok ? r.value(QStringLiteral("message")).toString() : r.value(QStringLiteral("error")).toString();
         // The archive beside the earlier one.

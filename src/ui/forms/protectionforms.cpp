@@ -4,6 +4,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/database.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
 #include "services/attachmentstore.h"
@@ -11,11 +12,17 @@
 #include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/security.h"
+#include "ui/documentactions_p.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 namespace tuvel::forms {
 
@@ -88,6 +95,77 @@ QVariantMap backupSubmit(const Env &env, const QString &, const QVariantMap &val
 
 // ---- sealed archives ----
 
+// What the making or opening of a sealed archive told: the refusal, else the toast.
+struct SealedOutcome {
+    QString error;
+    QString message;
+};
+
+using SealedWork = std::function<SealedOutcome(const Database &db, const QString &user)>;
+
+// The one sealed archive being made or opened.
+const QString SealedJob = QStringLiteral("sealedArchiveJob");
+
+// The outcome in a toast; the pages of the company still open show its record.
+void tellSealed(AppController &app, const QString &company, const SealedOutcome &out)
+{
+    if (!out.error.isEmpty()) {
+        app.notifyError(out.error);
+        return;
+    }
+    if (app.database() && app.database()->path() == company)
+        app.documentsModified();
+    app.notify(out.message);
+}
+
+// Runs `work` beside the window over a connection of its own to the open company file, with `line` in the status
+// bar, and tells its outcome in a toast when it ends; the form's answer says that it started, or why not. Key
+// derivation, the copy and the encryption of a large company take long.
+QVariantMap sealedBeside(const Env &env, const QString &line, SealedWork work)
+{
+    AppController *app = env.app;
+    if (!app)
+        return error(QStringLiteral("Няма отворена фирма."));
+    const QString company = env.db.path();
+    const QVariantMap started = result(OpResult{}, line);
+    // A company in memory has no other connection to work through.
+    if (company == QLatin1String(":memory:")) {
+        tellSealed(*app, company, work(env.db, env.user));
+        return started;
+    }
+    docactions::BesideJob *job = docactions::besideJob(*app, SealedJob);
+    if (job->thread)
+        return error(QStringLiteral("Шифрован архив още се създава или отваря. Изчакайте го."));
+    const QString user = env.user;
+    const QPointer<AppController> controller(app);
+    app->setJobText(line);
+    job->thread.reset(QThread::create([controller, company, user, line, work = std::move(work)] {
+        SealedOutcome out;
+        try {
+            const std::unique_ptr<Database> own = Database::open(company, Database::DamageCheck::Later);
+            out = work(*own, user);
+        } catch (const DbError &e) {
+            out.error = e.message;
+        }
+        QMetaObject::invokeMethod(
+            controller, [controller, company, line, out] {
+                if (!controller)
+                    return;
+                if (auto *done = docactions::besideJob(*controller, SealedJob); done->thread) {
+                    done->thread->wait();
+                    done->thread.reset();
+                }
+                if (controller->jobText() == line)
+                    controller->setJobText(QString());
+                tellSealed(*controller, company, out);
+            },
+            Qt::QueuedConnection);
+    }));
+    app->besideStarted(job->thread.get(), line, false);
+    job->thread->start();
+    return started;
+}
+
 QVariantMap encbackupForm(const Env &, const QString &arg)
 {
     QString folder = pathArgument(arg);
@@ -111,21 +189,26 @@ QVariantMap encbackupSubmit(const Env &env, const QString &, const QVariantMap &
     if (password != rawText(values, QStringLiteral("again")))
         return error(QStringLiteral("Двете пароли са различни."));
     const QString folder = QDir::fromNativeSeparators(localPath(text(values, QStringLiteral("folder"))));
-    QString written;
-    QString filesError;
-    QStringList lacking;
-    const OpResult r = SecurityService{env.db, env.user}.sealedBackup(folder, password, &written, &filesError, &lacking);
-    const QString side = AttachmentStore::pathFor(written);
-    QString message = QStringLiteral("Шифрованият архив е записан: %1").arg(QDir::toNativeSeparators(written));
-    // What the archive does not carry is said plainly, by the files' names.
-    if (!lacking.isEmpty())
-        message += QStringLiteral(", но без съдържанието на %1").arg(CompanyRegistry::namedFiles(lacking));
-    if (!filesError.isEmpty())
-        message += QStringLiteral(". Прикачените файлове не са в него: %1").arg(filesError);
-    else if (QFileInfo::exists(side))
-        message += QStringLiteral(". Прикачените файлове са до него, в %1: пазете двата файла заедно.")
-                       .arg(QFileInfo(side).fileName());
-    return done(env, r, message);
+    return sealedBeside(env, QStringLiteral("Създаване на шифрован архив…"), [folder, password](const Database &db,
+                                                                                              const QString &user) {
+        QString written;
+        QString filesError;
+        QStringList lacking;
+        const OpResult r = SecurityService{db, user}.sealedBackup(folder, password, &written, &filesError, &lacking);
+        if (!r.ok())
+            return SealedOutcome{r.error, {}};
+        const QString side = AttachmentStore::pathFor(written);
+        QString message = QStringLiteral("Шифрованият архив е записан: %1").arg(QDir::toNativeSeparators(written));
+        // What the archive does not carry is said plainly, by the files' names.
+        if (!lacking.isEmpty())
+            message += QStringLiteral(", но без съдържанието на %1").arg(CompanyRegistry::namedFiles(lacking));
+        if (!filesError.isEmpty())
+            message += QStringLiteral(". Прикачените файлове не са в него: %1").arg(filesError);
+        else if (QFileInfo::exists(side))
+            message += QStringLiteral(". Прикачените файлове са до него, в %1: пазете двата файла заедно.")
+                           .arg(QFileInfo(side).fileName());
+        return SealedOutcome{{}, message};
+    });
 }
 
 QVariantMap decbackupForm(const Env &, const QString &arg)
@@ -153,17 +236,22 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
     if (name.isEmpty())
         return error(QStringLiteral("Въведете име за новия фирмен файл."));
-    const QString file = localPath(text(values, QStringLiteral("file")));
+    const QString file = QDir::fromNativeSeparators(localPath(text(values, QStringLiteral("file"))));
     if (file.isEmpty())
         return error(QStringLiteral("Изберете файла на архива."));
     const QString target = QDir(env.app->companiesFolder).filePath(name + QStringLiteral(".orx"));
-    QStringList erased;
-    const OpResult r = SecurityService{env.db, env.user}.openAsCompany(
-        QDir::fromNativeSeparators(file), password, target, flag(values, QStringLiteral("withoutFiles")), &erased);
-    QString message = QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name);
-    if (!erased.isEmpty())
-        message += QLatin1Char(' ') + CompanyRegistry::erasedNotice(erased);
-    return done(env, r, message);
+    const bool withoutContent = flag(values, QStringLiteral("withoutFiles"));
+    return sealedBeside(env, QStringLiteral("Отваряне на шифрован архив…"),
+                        [file, password, target, withoutContent, name](const Database &db, const QString &user) {
+        QStringList erased;
+        const OpResult r = SecurityService{db, user}.openAsCompany(file, password, target, withoutContent, &erased);
+        if (!r.ok())
+            return SealedOutcome{r.error, {}};
+        QString message = QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name);
+        if (!erased.isEmpty())
+            message += QLatin1Char(' ') + CompanyRegistry::erasedNotice(erased);
+        return SealedOutcome{{}, message};
+    });
 }
 
 // ---- personal data ----

@@ -9,10 +9,31 @@
 #include "services/users.h"
 #include "ui/forms/forms.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
 namespace tuvel::test {
+
+// Submits a form whose work runs beside the window and waits for its end: {ok, error, message} as its toast told
+// them, or the form's own answer when the work did not start.
+inline QVariantMap besideAnswer(Forms &forms, QSignalSpy &toasts, const QString &key, const QVariantMap &values)
+{
+    const qsizetype shown = toasts.size();
+    const QVariantMap started = forms.submit(key, values);
+    if (!started.value(QStringLiteral("ok")).toBool())
+        return started;
+    QDeadlineTimer limit(120000);
+    while (toasts.size() == shown && !limit.hasExpired())
+        toasts.wait(1000);
+    if (toasts.size() == shown)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no toast")}};
+    const QString told = toasts.at(shown).at(0).toString();
+    const bool failed = toasts.at(shown).at(1).toBool();
+    return {{QStringLiteral("ok"), !failed},
+            {QStringLiteral("error"), failed ? told : QString()},
+            {QStringLiteral("message"), failed ? QString() : told}};
+}
 
 struct FormCompany {
     QTemporaryDir dir;
@@ -54,6 +75,10 @@ struct FormCompany {
         app.startSession();
     }
     QVariantMap submit(const QString &key, const QVariantMap &values) { return forms.submit(key, values); }
+    QVariantMap submitBeside(const QString &key, const QVariantMap &values)
+    {
+        return besideAnswer(forms, toasts, key, values);
+    }
 
     // The form's own values, changed where given: what the dialog sends when the user edits those fields.
     QVariantMap filled(const QString &key, const QVariantMap &changes = {}) const

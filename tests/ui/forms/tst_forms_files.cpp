@@ -5,6 +5,7 @@
 #include "core/xlsxwriter.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
+#include "services/companyfiles.h"
 #include "ui/documentactions.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -260,14 +263,42 @@ void TestFormsFiles::sealedArchives()
 
     c.refused(key, c.filled(key, {{QStringLiteral("password"), QStringLiteral("дълга парола ")}, {QStringLiteral("again"), QStringLiteral("дълга парола")}}),
               QStringLiteral("Двете пароли са различни."));
-    const QVariantMap r = c.submit(key, c.filled(key, {{QStringLiteral("password"), QStringLiteral("дълга парола")},
-                                                       {QStringLiteral("again"), QStringLiteral("дълга парола")}}));
-    QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+
+    // Made and opened beside the window, over a connection of its own: the form answers at once with the status
+    // bar's line, a second one waits for the first, and the toast tells the outcome when the work ends.
+    QThread *sealedOn = nullptr;
+    QThread *openedOn = nullptr;
+    companyfiles::stepDone = [&](const char *step) {
+        if (qstrcmp(step, "copy sealed") == 0)
+            sealedOn = QThread::currentThread();
+        if (qstrcmp(step, "archive opened") == 0)
+            openedOn = QThread::currentThread();
+    };
+    const auto unhook = qScopeGuard([] { companyfiles::stepDone = nullptr; });
+    const auto beside = [&](const QString &formKey, const QVariantMap &values, const QString &line) {
+        const qsizetype shown = c.toasts.size();
+        const QVariantMap started = c.submit(formKey, values);
+        QCOMPARE(started.value(QStringLiteral("error")).toString(), QString());
+        QCOMPARE(started.value(QStringLiteral("message")).toString(), line);
+        QCOMPARE(c.app.jobText(), line);
+        QCOMPARE(c.toasts.size(), shown);
+        QCOMPARE(c.submit(formKey, values).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("Шифрован архив още се създава или отваря. Изчакайте го."));
+        QTRY_COMPARE_WITH_TIMEOUT(c.toasts.size(), shown + 1, 60000);
+        QCOMPARE(c.app.jobText(), QString());
+    };
+    const QVariantMap sealing = c.filled(key, {{QStringLiteral("password"), QStringLiteral("дълга парола")},
+                                               {QStringLiteral("again"), QStringLiteral("дълга парола")}});
+    beside(key, sealing, QStringLiteral("Създаване на шифрован архив…"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(sealedOn && sealedOn != c.app.thread());
     const QStringList archives = QDir(folder).entryList({QStringLiteral("*.orx-enc")});
     QCOMPARE(archives.size(), 1);
     const QString archive = QDir(folder).filePath(archives.first());
-    QCOMPARE(r.value(QStringLiteral("message")).toString(),
-             QStringLiteral("Шифрованият архив е записан: ") + QDir::toNativeSeparators(archive));
+    QCOMPARE(lastToast(c), QStringLiteral("Шифрованият архив е записан: ") + QDir::toNativeSeparators(archive));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Създаден шифрован архив: ") + archives.first());
 
     // Opened back as a new company file, under a name made safe.
     const QString open = QStringLiteral("decbackup:") + QUrl::fromLocalFile(archive).toString();
@@ -278,18 +309,26 @@ void TestFormsFiles::sealedArchives()
     QCOMPARE(c.field(second, QStringLiteral("name")).value(QStringLiteral("value")).toString(), QStringLiteral("Тест ООД (от архив)"));
     c.refused(open, c.filled(open, {{QStringLiteral("name"), QStringLiteral("   ")}}), QStringLiteral("Въведете име за новия фирмен файл."));
     c.refused(open, c.filled(open, {{QStringLiteral("file"), QString()}}), QStringLiteral("Изберете файла на архива."));
-    const QVariantMap wrong = c.submit(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("друга парола")}}));
-    QCOMPARE(wrong.value(QStringLiteral("ok")).toBool(), false);
-    c.accepted(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("дълга парола")}, {QStringLiteral("name"), QStringLiteral("Копие: 1/2")}}),
-               QStringLiteral("Архивът е записан като „Копие- 1-2“. Отворете фирмата от „Файл › Фирми“."));
+    QCOMPARE(c.submitBeside(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("друга парола")}}))
+                 .value(QStringLiteral("error"))
+                 .toString(),
+             QStringLiteral("Паролата е грешна или файлът е повреден."));
+    const QVariantMap opening = c.filled(open, {{QStringLiteral("password"), QStringLiteral("дълга парола")},
+                                                {QStringLiteral("name"), QStringLiteral("Копие: 1/2")}});
+    beside(open, opening, QStringLiteral("Отваряне на шифрован архив…"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(openedOn && openedOn != c.app.thread());
+    QCOMPARE(lastToast(c), QStringLiteral("Архивът е записан като „Копие- 1-2“. Отворете фирмата от „Файл › Фирми“."));
     const QString opened = c.dir.filePath(QStringLiteral("Копие- 1-2.orx"));
     QVERIFY(QFile::exists(opened));
     QVERIFY(CompanyRegistry::verifyBackup(opened).ok());
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Отворен шифрован архив като фирмен файл: Копие- 1-2.orx"));
     // The same name again is refused and the file already there stays as it was.
     const QByteArray kept = fileBytes(opened);
-    const QVariantMap twice = c.submit(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("дълга парола")},
-                                                             {QStringLiteral("name"), QStringLiteral("Копие: 1/2")}}));
-    QCOMPARE(twice.value(QStringLiteral("ok")).toBool(), false);
+    QCOMPARE(c.submitBeside(open, opening).value(QStringLiteral("error")).toString(),
+             QStringLiteral("Вече има файл „%1“.").arg(QDir::toNativeSeparators(opened)));
     QCOMPARE(fileBytes(opened), kept);
 }
 
