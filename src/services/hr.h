@@ -82,6 +82,9 @@ struct LeaveBalance {
     QString name;
     int entitled_days = 0;
     int used_days = 0;
+    // Unused days of the two years before that have not lapsed (Labour Code art. 176a); leave taken in the year uses
+    // them first. The days left are these, plus entitled, less used.
+    int carried_days = 0;
     QDate left_on; // the leaving date on or before the balance's date: the unused days went with the termination
     Money daily_pay;
     Money provision;

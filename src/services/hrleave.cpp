@@ -112,6 +112,67 @@ int monthsBetween(const QDate &from, const QDate &to)
     return (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
 }
 
+// The paid leave an employee is due for the part of the year he is employed.
+qint64 dueInYear(const Employee &e, int year)
+{
+    const QDate yearEnd(year, 12, 31);
+    const QDate start = std::max(QDate(year, 1, 1), e.hired_on);
+    const QDate end = e.left_on.isValid() && e.left_on < yearEnd ? e.left_on : yearEnd;
+    if (end < start)
+        return 0;
+    return roundedDivide(qint64(monthsBetween(start, end)) * e.leave_days, 12);
+}
+
+// The unused paid leave of the years before `year` that has not lapsed in it. The right to a year's leave lapses two
+// years after that year's end, so the days of the two years before stand; leave taken uses the oldest days first.
+// The file knows an employee's leave from the month of his first posted payroll on: a year is carried only when
+// that month is no later than the year's first month of his employment, else its leave before that is unknown.
+int carriedDays(const Database &db, const Employee &e, int year)
+{
+    const QString first =
+        db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM payroll_lines l JOIN documents d ON d.id = l.document_id "
+                                 "WHERE l.employee_id = ? AND d.status = ? AND d.storno_of IS NULL AND ")
+                      + reversal::notReversed(QStringLiteral("d.id")),
+                  {e.id, docstatus::Posted})
+            .toString();
+    if (first.isEmpty())
+        return 0;
+    const QDate known = fromIsoDate(first);
+    const QDate begun = std::max(QDate(known.year(), 1, 1), e.hired_on);
+    const int from = QDate(begun.year(), begun.month(), 1) < QDate(known.year(), known.month(), 1) ? known.year() + 1
+                                                                                                    : known.year();
+    if (from >= year)
+        return 0;
+    QList<std::pair<QDate, QDate>> taken;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE employee_id = ? AND kind = ? "
+                                         "AND from_date <= ? AND to_date >= ?"),
+                          {e.id, absencekind::PaidLeave, isoDate(QDate(year - 1, 12, 31)), isoDate(QDate(from, 1, 1))});
+    while (q.next())
+        taken << std::pair{fromIsoDate(q.value(0).toString()), fromIsoDate(q.value(1).toString())};
+    QList<std::pair<int, qint64>> left; // the year and its days not yet used, oldest first
+    for (int y = from; y < year; ++y) {
+        left << std::pair{y, dueInYear(e, y)};
+        qint64 used = 0;
+        for (const auto &[start, end] : taken) {
+            const QDate a = std::max(start, QDate(y, 1, 1));
+            const QDate b = std::min(end, QDate(y, 12, 31));
+            if (a <= b)
+                used += PayrollService::workingDays(a, b);
+        }
+        for (auto &l : left) {
+            const qint64 part = std::min(l.second, used);
+            l.second -= part;
+            used -= part;
+        }
+        // At the year's end the leave of two years before lapses.
+        left.removeIf([y](const std::pair<int, qint64> &l) { return l.first <= y - 2; });
+    }
+    qint64 days = 0;
+    for (const auto &l : left)
+        days += l.second;
+    return int(days);
+}
+
 } // namespace
 
 QString HrService::absenceTitle(const QString &kind)
@@ -156,7 +217,7 @@ OpResult HrService::addAbsence(const Absence &absence) const
             return fail(draft);
         if (absence.kind == absencekind::PaidLeave) {
             for (const LeaveBalance &b : leave(from.year(), QDate(from.year(), 12, 31))) {
-                const int left = b.entitled_days - b.used_days;
+                const int left = b.carried_days + b.entitled_days - b.used_days;
                 if (b.employee_id == e->id && PayrollService::workingDays(from, to) > left)
                     return fail(QStringLiteral("Остават %1 платен отпуск за %2 г.")
                                     .arg(countOf(left, QStringLiteral("ден"), QStringLiteral("дни")))
@@ -269,7 +330,8 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         LeaveBalance b;
         b.employee_id = e.id;
         b.name = e.name;
-        b.entitled_days = int(roundedDivide(qint64(monthsBetween(spanStart, spanEnd)) * e.leave_days, 12));
+        b.entitled_days = int(dueInYear(e, year));
+        b.carried_days = carriedDays(db, e, year);
         for (const Absence &a : absences(year, e.id)) {
             if (a.kind == absencekind::PaidLeave)
                 b.used_days += PayrollService::workingDays(std::max(yearStart, a.from_date), std::min(a.to_date, yearEnd));
@@ -285,7 +347,8 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         const qint64 earned = roundedDivide(monthsEarned * e.leave_days, 12);
         if (gone)
             b.left_on = e.left_on;
-        b.provision = gone ? Money{} : Money{std::max<qint64>(0, earned - b.used_days) * b.daily_pay.cents};
+        b.provision =
+            gone ? Money{} : Money{std::max<qint64>(0, b.carried_days + earned - b.used_days) * b.daily_pay.cents};
         b.contributions = percentOf(b.provision, contributionRate);
         list << b;
     }
@@ -368,7 +431,7 @@ TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, c
             continue;
         const QDate spanStart = std::max(QDate(leaving.year(), 1, 1), e->hired_on);
         const qint64 earned = roundedDivide(qint64(monthsBetween(spanStart, leaving)) * e->leave_days, 12);
-        pay.unused_leave_days = int(std::max<qint64>(0, earned - b.used_days));
+        pay.unused_leave_days = int(std::max<qint64>(0, b.carried_days + earned - b.used_days));
         const Money daily = base != bases.constEnd() ? base->daily : b.daily_pay;
         pay.unused_leave_pay = Money{pay.unused_leave_days * daily.cents};
     }
@@ -399,13 +462,15 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
             provision += b.provision;
             contributions += b.contributions;
         }
-        // What the year's lines of the provision documents hold on the provision account: a line of a storno counts
-        // as the line it takes back, so a provision stornoed holds nothing.
+        // What the lines of the provision documents up to the year's end hold on the provision account: the days
+        // carried from earlier years are in the year's provision, so what was accrued for them then stands in it too,
+        // and lapsed days or leavers of earlier years come back out. A line of a storno counts as the line it takes
+        // back, so a provision stornoed holds nothing.
         const auto accrued = [&](const QString &note) {
             return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.credit_code = ?1 THEN l.amount_cents "
                                                   "ELSE -l.amount_cents END), 0) FROM ledger_lines l JOIN entries o ON "
                                                   "o.id = COALESCE(%1, l.entry_id) JOIN documents p ON p.id = "
-                                                  "o.document_id WHERE substr(l.doc_date, 1, 4) = ?2 AND l.type_code IN "
+                                                  "o.document_id WHERE substr(l.doc_date, 1, 4) <= ?2 AND l.type_code IN "
                                                   "(?3, ?4) AND p.type_code = ?3 AND p.basis LIKE 'Провизия за "
                                                   "неизползвани отпуски %' AND o.note = ?5")
                                        .arg(reversal::takenBackEntry(QStringLiteral("l"))),

@@ -1,0 +1,144 @@
+// Unused paid leave of earlier years: carried beside the year's own until it lapses, paid on leaving, provided for.
+
+#include "hrfixture.h"
+
+using namespace tuvel;
+using tuvel::test::Clerk;
+using tuvel::test::People;
+
+namespace {
+
+// Paid leave written straight into the file, as "yyyy-MM-dd/yyyy-MM-dd".
+void take(People &b, qint64 id, const QStringList &spans)
+{
+    for (const QString &span : spans)
+        b.PayrollBooks::absence(id, absencekind::PaidLeave, span.section(QLatin1Char('/'), 0, 0),
+                                span.section(QLatin1Char('/'), 1, 1));
+}
+
+QStringList linesOf(const People &b, qint64 document)
+{
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents FROM entries "
+                                            "WHERE document_id = ? ORDER BY line_no"),
+                             {document});
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines;
+}
+
+} // namespace
+
+class TestLeaveCarry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void termination_data();
+    void termination();
+    void absenceTakesCarriedDays();
+    void provisionCarriesOver();
+};
+
+// 2 000,00 a month, 20 days a year, leaving on 15.01.2027 with no leave taken in 2027: January earns
+// 20 × 1 ÷ 12 = 1,67, i.e. 2 days, beside what is carried.
+// - Hired 01.01.2026, 5 days taken in March: 15 carried, 17 days. The pay is December 2026's, the last month with
+//   ten worked days: 2 000,00 ÷ 20 working days (24, 25 and 28 December off) = 100,00; 1 700,00.
+// - Hired 01.01.2024: none taken in 2024, 10 in February 2025, which use 2024's days first, none in 2026. In 2026
+//   2024's 10 and 2025's 20 stand (30); at the end of 2026 2024's 10 lapse, so 2027 carries 2025's 20 and 2026's
+//   20: 42 days (52 without the lapse, 32 if the leave of 2025 had used its own year's days). No posted month in
+//   the twelve before January 2027: January's own pay, 2 000,00 ÷ 20 working days (1 January off) = 100,00; 4 200,00.
+// - Hired 01.01.2026 but the file's first payroll is March's: January and February's leave is not known, so 2026
+//   is not carried: 2 days at March's 2 000,00 ÷ 21 worked days (3 March off) = 95,24; 190,48.
+void TestLeaveCarry::termination_data()
+{
+    QTest::addColumn<QString>("hired");
+    QTest::addColumn<QList<QDate>>("posted");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<int>("carried2026");
+    QTest::addColumn<int>("carried2027");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("pay");
+    QTest::newRow("15 days left from 2026")
+        << "2026-01-01" << QList<QDate>{QDate(2026, 1, 1), QDate(2026, 12, 1)} << QStringList{"2026-03-09/2026-03-13"}
+        << 0 << 15 << 17 << qint64(170000);
+    QTest::newRow("2024's days lapse at the end of 2026")
+        << "2024-01-01" << QList<QDate>{QDate(2024, 1, 1)} << QStringList{"2025-02-03/2025-02-14"} << 30 << 40 << 42
+        << qint64(420000);
+    QTest::newRow("a year the file knows only from March")
+        << "2026-01-01" << QList<QDate>{QDate(2026, 3, 1)} << QStringList{} << 0 << 0 << 2 << qint64(19048);
+}
+
+void TestLeaveCarry::termination()
+{
+    QFETCH(QString, hired);
+    QFETCH(QList<QDate>, posted);
+    QFETCH(QStringList, taken);
+    QFETCH(int, carried2026);
+    QFETCH(int, carried2027);
+    QFETCH(int, days);
+    QFETCH(qint64, pay);
+    People b;
+    // The rates of 2026 stand for the earlier years' payrolls.
+    b.db->exec(QStringLiteral("INSERT OR IGNORE INTO legal_params (key, valid_from, value) SELECT key, '2024-01-01', "
+                              "value FROM legal_params WHERE valid_from = '2026-01-01'"));
+    const qint64 id = b.hire(hired, 200000);
+    for (const QDate &month : posted)
+        b.postMonth(month.year(), month.month());
+    take(b, id, taken);
+    QCOMPARE(b.balance(2026, QDate(2026, 12, 31), id).carried_days, carried2026);
+    const LeaveBalance january = b.balance(2027, QDate(2027, 1, 15), id);
+    QCOMPARE(january.carried_days, carried2027);
+    QCOMPARE(january.entitled_days, 20);
+    QCOMPARE(january.used_days, 0);
+    const TerminationPay t = b.hr().termination(id, QDate(2027, 1, 15), Decimal{0}, Decimal{0});
+    QCOMPARE(t.unused_leave_days, days);
+    QCOMPARE(t.unused_leave_pay.cents, pay);
+}
+
+// 15 days carried from 2026 and 20 due in 2027 leave 35: 30 working days from 4 January to 12 February 2027 pass,
+// then 6 days from 15 March are refused with 5 left; those 5 pass.
+void TestLeaveCarry::absenceTakesCarriedDays()
+{
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000);
+    b.postMonth(2026, 1);
+    take(b, id, {QStringLiteral("2026-03-09/2026-03-13")});
+    const HrService hr = b.hr();
+    const OpResult long_ = hr.addAbsence(b.absence(id, absencekind::PaidLeave, QDate(2027, 1, 4), QDate(2027, 2, 12)));
+    QCOMPARE(long_.error, QString());
+    QCOMPARE(hr.addAbsence(b.absence(id, absencekind::PaidLeave, QDate(2027, 3, 15), QDate(2027, 3, 22))).error,
+             QStringLiteral("Остават 5 дни платен отпуск за 2027 г."));
+    QVERIFY(hr.addAbsence(b.absence(id, absencekind::PaidLeave, QDate(2027, 3, 15), QDate(2027, 3, 19))).ok());
+    const LeaveBalance l = b.balance(2027, QDate(2027, 12, 31), id);
+    QCOMPARE(l.carried_days, 15);
+    QCOMPARE(l.used_days, 35);
+    QCOMPARE(l.carried_days + l.entitled_days - l.used_days, 0);
+}
+
+// The provision of a year holds the days carried into it, and what earlier years accrued for them counts as
+// accrued: at 31.12.2026 15 days at December's 100,00 are 1 500,00, contributions 19,42 % 291,30. Three of them
+// taken on 4–6 January 2027 leave 15 + 2 − 3 = 14 at January's 2 000,00 ÷ 20 = 100,00: 1 400,00 and 271,88, so
+// January books back 100,00 and 19,42, and the provision account holds 1 671,88.
+void TestLeaveCarry::provisionCarriesOver()
+{
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000);
+    b.postMonth(2026, 1);
+    take(b, id, {QStringLiteral("2026-03-09/2026-03-13")});
+    const OpResult december = b.hr().accrueLeaveProvision(2026, QDate(2026, 12, 31), "609", "605", "499", true);
+    QCOMPARE(december.error, QString());
+    QCOMPARE(linesOf(b, december.id), (QStringList{QStringLiteral("609 499 150000"), QStringLiteral("605 499 29130")}));
+    take(b, id, {QStringLiteral("2027-01-04/2027-01-06")});
+    const OpResult january = b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true);
+    QCOMPARE(january.error, QString());
+    QCOMPARE(linesOf(b, january.id), (QStringList{QStringLiteral("499 609 10000"), QStringLiteral("499 605 1942")}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(CASE WHEN credit_code = '499' THEN amount_cents ELSE "
+                                         "-amount_cents END) FROM ledger_lines WHERE '499' IN (debit_code, credit_code)"))
+                 .toLongLong(),
+             qint64(167188));
+    QCOMPARE(b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true).error,
+             QStringLiteral("Провизията за неизползвани отпуски към 31.01.2027 вече е начислена."));
+}
+
+QTEST_GUILESS_MAIN(TestLeaveCarry)
+#include "tst_leavecarry.moc"
