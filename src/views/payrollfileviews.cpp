@@ -91,11 +91,15 @@ void leaveRows(const Context &ctx, const Employee &e, Table &t)
     const int year = ctx.period.year();
     t.rows << section(QStringLiteral("Отпуск и отсъствия през %1 г.").arg(year));
     for (const LeaveBalance &b : hr.leave(year, periodEnd(ctx))) {
-        if (b.employee_id == e.id)
-            t.rows << fact(QStringLiteral("Платен отпуск"), QStringLiteral("полагаем %1 · ползван %2 · остатък %3 дни")
-                                                               .arg(b.entitled_days)
-                                                               .arg(b.used_days)
-                                                               .arg(b.entitled_days - b.used_days));
+        if (b.employee_id != e.id)
+            continue;
+        const QString carried =
+            b.carried_days == 0 ? QString() : QStringLiteral("от минали години %1 · ").arg(b.carried_days);
+        t.rows << fact(QStringLiteral("Платен отпуск"), QStringLiteral("%1полагаем %2 · ползван %3 · остатък %4 дни")
+                                                           .arg(carried)
+                                                           .arg(b.entitled_days)
+                                                           .arg(b.used_days)
+                                                           .arg(b.carried_days + b.entitled_days - b.used_days));
     }
     for (const Absence &a : hr.absences(year, e.id)) {
         QString what = HrService::absenceTitle(a.kind);

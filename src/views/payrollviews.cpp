@@ -247,17 +247,23 @@ Table leaveView(const Context &ctx)
     t.emptyText = QStringLiteral("Няма служители по трудов договор.");
     t.buttons = {HeaderButton{QStringLiteral("Начисли провизията"), QStringLiteral("form:leaveprov:%1").arg(year), false},
                  HeaderButton{QStringLiteral("Отсъствия"), QStringLiteral("go:hr.ab"), false}};
-    t.columns = {column(QStringLiteral("Служител"), 0),         column(QStringLiteral("Полагаем"), 100, 0, true),
-                 column(QStringLiteral("Ползван"), 100, 0, true),  column(QStringLiteral("Остатък"), 100, 0, true),
-                 column(QStringLiteral("На ден"), 120, 0, true),   column(QStringLiteral("Провизия"), 130, 0, true),
+    t.columns = {column(QStringLiteral("Служител"), 0),
+                 column(QStringLiteral("От минали години"), 130, 0, true),
+                 column(QStringLiteral("Полагаем"), 100, 0, true),
+                 column(QStringLiteral("Ползван"), 100, 0, true),
+                 column(QStringLiteral("Остатък"), 100, 0, true),
+                 column(QStringLiteral("На ден"), 120, 0, true),
+                 column(QStringLiteral("Провизия"), 130, 0, true),
                  column(QStringLiteral("Осигуровки"), 130, 0, true)};
     Money provisions;
     Money contributions;
     for (const LeaveBalance &b : HrService{ctx.db, ctx.user}.leave(year, end)) {
-        const int left = b.entitled_days - b.used_days;
+        const int left = b.carried_days + b.entitled_days - b.used_days;
         const QString name =
             b.left_on.isValid() ? QStringLiteral("%1 (напуснал %2)").arg(b.name, date(b.left_on)) : b.name;
-        Row r = row({cell(name, QStringLiteral("bold")), cell(QString::number(b.entitled_days), Right),
+        Row r = row({cell(name, QStringLiteral("bold")),
+                     cell(b.carried_days == 0 ? QString() : QString::number(b.carried_days), Right),
+                     cell(QString::number(b.entitled_days), Right),
                      cell(QString::number(b.used_days), Right),
                      cell(QString::number(left), left < 0 ? QStringLiteral("right warn") : QStringLiteral("right bold")),
                      cell(b.daily_pay.toString(), QStringLiteral("right muted")), cell(b.provision.toString(), Right),
@@ -268,7 +274,7 @@ Table leaveView(const Context &ctx)
         contributions += b.contributions;
     }
     if (!t.rows.isEmpty())
-        t.rows << totalRow({cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell({}),
+        t.rows << totalRow({cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell({}), cell({}),
                          cell(provisions.toString(), Right), cell(contributions.toString(), Right)});
     return t;
 }

@@ -53,6 +53,7 @@ private slots:
     void payslip();
     void timesheetWeeks();
     void leaveAndProfiles();
+    void carriedLeave();
     void employeeFile();
     void payslipsPdf();
     void payslipWithDisabilityRelief();
@@ -171,10 +172,10 @@ void TestPayrollViews::leaveAndProfiles()
     c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 220000);
     // June: six months of 20 days earned, 10 days at 100,00; 19,42 % of 1 000,00.
     const views::Table t = c.view(QStringLiteral("hr.lv"));
-    QCOMPARE(texts(t.rows.at(0)), (QStringList{QStringLiteral("Мария"), QStringLiteral("20"), QStringLiteral("0"),
-                                               QStringLiteral("20"), QStringLiteral("100,00"),
+    QCOMPARE(texts(t.rows.at(0)), (QStringList{QStringLiteral("Мария"), QString(), QStringLiteral("20"),
+                                               QStringLiteral("0"), QStringLiteral("20"), QStringLiteral("100,00"),
                                                QStringLiteral("1\u00a0000,00"), QStringLiteral("194,20")}));
-    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(5), QStringLiteral("1\u00a0000,00"));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(6), QStringLiteral("1\u00a0000,00"));
     QVERIFY(buttons(t).contains(QStringLiteral("Начисли провизията=form:leaveprov:2026")));
     // Hired in January at 2 000,00, 3 days taken, left on 31 March: at the year's end 5 days were earned and the 2
     // unused went with the termination; December's 20 working days give 100,00 a day.
@@ -185,7 +186,8 @@ void TestPayrollViews::leaveAndProfiles()
                {gone});
     c.period = QDate(2026, 12, 1);
     const views::Table year = c.view(QStringLiteral("hr.lv"));
-    QCOMPARE(texts(year.rows.at(1)), (QStringList{QStringLiteral("Иван (напуснал 31.03.2026)"), QStringLiteral("5"),
+    QCOMPARE(texts(year.rows.at(1)), (QStringList{QStringLiteral("Иван (напуснал 31.03.2026)"), QString(),
+                                                  QStringLiteral("5"),
                                                   QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("100,00"),
                                                   QStringLiteral("0,00"), QStringLiteral("0,00")}));
     c.period = QDate(2026, 6, 1);
@@ -196,6 +198,36 @@ void TestPayrollViews::leaveAndProfiles()
                                                QStringLiteral("13,78 %"), QStringLiteral("18,52 %")}));
     QCOMPARE(p.rows.at(0).rowKey, QString());
     QCOMPARE(p.rows.at(1).rowKey, QStringLiteral("insprofile:T2"));
+}
+
+// Hired 01.01.2026 at 2 000,00 with January's payroll posted, 5 days taken in March: in January 2027 15 days are
+// carried beside the 20 due, 35 left; 15 + 2 earned at January's 2 000,00 ÷ 20 = 100,00 are 1 700,00, 19,42 %
+// 330,14.
+void TestPayrollViews::carriedLeave()
+{
+    HrCompany c;
+    c.period = QDate(2026, 1, 1);
+    const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2026-01-01"), 200000);
+    bool ok = false;
+    c.run(QStringLiteral("payroll:prepare"), &ok);
+    QVERIFY(ok);
+    c.run(QStringLiteral("payroll:post"), &ok);
+    QVERIFY(ok);
+    c.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES "
+                              "(?, 'paid_leave', '2026-03-09', '2026-03-13')"),
+               {id});
+    c.period = QDate(2027, 1, 1);
+    const views::Table t = c.view(QStringLiteral("hr.lv"));
+    QCOMPARE(t.columns.at(1).title, QStringLiteral("От минали години"));
+    QCOMPARE(texts(t.rows.at(0)), (QStringList{QStringLiteral("Мария"), QStringLiteral("15"), QStringLiteral("20"),
+                                               QStringLiteral("0"), QStringLiteral("35"), QStringLiteral("100,00"),
+                                               QStringLiteral("1\u00a0700,00"), QStringLiteral("330,14")}));
+    QStringList facts;
+    for (const views::Row &r : c.view(QStringLiteral("hr.f:%1").arg(id)).rows) {
+        if (r.cells.first().text == QStringLiteral("Платен отпуск"))
+            facts << texts(r).at(1);
+    }
+    QCOMPARE(facts, QStringList{QStringLiteral("от минали години 15 · полагаем 20 · ползван 0 · остатък 35 дни")});
 }
 
 void TestPayrollViews::employeeFile()
