@@ -277,9 +277,25 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     return number;
 }
 
-QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines)
+QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines,
+                                TakenBack form)
 {
-    return reversalType == StornoType && stornoByReverseEntry(db) ? reverseLines(lines) : stornoLines(lines);
+    const bool storno = reversalType == StornoType;
+    if (form == TakenBack::Copies)
+        return storno && stornoByReverseEntry(db) ? reverseLines(lines) : stornoLines(lines);
+    if (!storno || stornoByReverseEntry(db))
+        return lines;
+    // Red: on the sides of the move they take back, the amounts negated, as the copies stand.
+    QList<EntryLine> red;
+    red.reserve(lines.size());
+    for (EntryLine l : lines) {
+        std::swap(l.debit, l.credit);
+        l.amount = Money{-l.amount.cents};
+        l.quantity = Decimal{-l.quantity.micros};
+        l.fxAmount = Money{-l.fxAmount.cents};
+        red.append(std::move(l));
+    }
+    return red;
 }
 
 void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDate &date, bool negate) const

@@ -429,7 +429,9 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         int lineNo =
             db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
                 .toInt();
-        for (const EntryLine &line : booking.lines) {
+        // A storno's lines the company's way, red or by reverse entry, as its copies.
+        const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {draftId}).toString();
+        for (const EntryLine &line : takenBackLines(db, type, booking.lines, TakenBack::WorkedOut)) {
             db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
                                    "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                     {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});

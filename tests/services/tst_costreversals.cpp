@@ -136,6 +136,8 @@ private slots:
     void spreadDocumentReadsReversed();
     void spreadLinesTakenBackByMethod_data();
     void spreadLinesTakenBackByMethod();
+    void workedOutLinesByMethod_data();
+    void workedOutLinesByMethod();
     void fifoLotsGiveBackAtTheSalesCost();
     void segmentsOfStockLines();
 };
@@ -732,6 +734,83 @@ void TestCostReversals::spreadLinesTakenBackByMethod()
     QCOMPARE(card.last().quantityOnHand, 6000);
     QCOMPARE(card.last().valueOnHand, 6000);
     QCOMPARE(s.figure(QStringLiteral("304")), 6000);
+}
+
+// G 10 × 10,00 bought (Дт 304 Кт 401 100,00), 4 sold at 5,00 (Дт 411 Кт 702 20,00, VAT 4,00, their cost Дт 702
+// Кт 304 40,00), freight of 10,00 on 304 spread after them (its stock document Дт 702 Кт 304 4,00 for the 4 sold).
+// Before the sale's storno 304 has debit 110,00 and credit 44,00, 702 debit 44,00 and credit 20,00. The storno copies
+// the sale's lines and works out anew the 4,00 its goods bring back of the freight: red, Дт 702 Кт 304 −4,00 beside
+// Дт 702 Кт 304 −40,00, so 304 keeps debit 110,00 and its credit is 44,00 − 40,00 − 4,00 = 0, 702 debit 44,00 −
+// 40,00 − 4,00 = 0 and credit 20,00 − 20,00 = 0; by reverse entry, Дт 304 Кт 702 4,00 beside Дт 304 Кт 702 40,00:
+// 304 debit 110,00 + 40,00 + 4,00, credit 44,00; 702 debit 44,00 + 20,00, credit 20,00 + 40,00 + 4,00. Read as they
+// count, the copies stand red on the sale's sides; the worked-out line takes back no line, so it counts as written.
+// The card holds 10 at 110,00 either way.
+void TestCostReversals::workedOutLinesByMethod_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("lines");     // the storno's: debit credit cents
+    QTest::addColumn<QString>("turnovers"); // the trial balance's of 304 and 702: debit credit
+    QTest::addColumn<QString>("counted");   // the same, the lines read as they count
+    QTest::newRow("red") << false << QStringLiteral("411 702 -2000; 411 4532 -400; 702 304 -4000; 702 304 -400")
+                         << QStringLiteral("11000 0 0 0") << QStringLiteral("11000 0 0 0");
+    QTest::newRow("reverse entry") << true << QStringLiteral("702 411 2000; 4532 411 400; 304 702 4000; 304 702 400")
+                                   << QStringLiteral("15400 4400 6400 6400") << QStringLiteral("11400 400 400 400");
+}
+
+void TestCostReversals::workedOutLinesByMethod()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QString, lines);
+    QFETCH(QString, turnovers);
+    QFETCH(QString, counted);
+    Costs s(QStringLiteral("average"));
+    QDate date = Day;
+    QStringList steps{QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("freight T 10,00"),
+                      QStringLiteral("spread X T D"), QStringLiteral("storno S")};
+    if (reverse)
+        steps.prepend(QStringLiteral("opposite"));
+    for (const QString &step : std::as_const(steps)) {
+        const OpResult r = s.run(step.split(QLatin1Char(' ')), date = date.addDays(1));
+        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
+    }
+    const qint64 storno = s.count(QStringLiteral("SELECT id FROM documents WHERE storno_of = ?"),
+                                  {s.docs.value(QStringLiteral("S"))});
+    QStringList written;
+    s.d().each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ? "
+                              "ORDER BY line_no"),
+               {storno}, [&](const SqlRow &q) {
+                   written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
+               });
+    QCOMPARE(written.join(QStringLiteral("; ")), lines);
+
+    const ReportRange march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+    const Reports reports{s.d()};
+    // An account with no turnover left has no row.
+    QHash<QString, Amounts> rows;
+    for (const TrialBalanceRow &row : reports.trialBalance(march, false).rows) {
+        if (row.kind == TrialBalanceRow::AccountRow)
+            rows.insert(row.code, Amounts{Money{}, row.debit, row.credit});
+    }
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                 .arg(rows.value(QStringLiteral("304")).debit.cents)
+                 .arg(rows.value(QStringLiteral("304")).credit.cents)
+                 .arg(rows.value(QStringLiteral("702")).debit.cents)
+                 .arg(rows.value(QStringLiteral("702")).credit.cents),
+             turnovers);
+    const QHash<QString, Amounts> read = reports.countedAmounts(march);
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                 .arg(read.value(QStringLiteral("304")).debit.cents)
+                 .arg(read.value(QStringLiteral("304")).credit.cents)
+                 .arg(read.value(QStringLiteral("702")).debit.cents)
+                 .arg(read.value(QStringLiteral("702")).credit.cents),
+             counted);
+
+    const QList<StockCardRow> card = Warehousing{s.d(), User}.card(s.g, march.from, march.to);
+    QVERIFY(!card.isEmpty());
+    QCOMPARE(card.last().quantityOnHand, 10000);
+    QCOMPARE(card.last().valueOnHand, 11000);
+    QCOMPARE(s.figure(QStringLiteral("304")), 11000);
+    QCOMPARE(s.figure(QStringLiteral("cost")), 0);
 }
 
 // By item for March 2025: G bought 10 × 2,00, 4 sold at 5,00 (20,00, their cost 8,00) and the freight of 10,00
