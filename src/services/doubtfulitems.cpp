@@ -494,8 +494,10 @@ OpResult ReceivablesService::takeBackWithSetOff(const OpenItem &item, const QLis
 
 bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
 {
+    // The debtor may pay on the due day itself: the five years run from then and end with the day of the same date
+    // (28 February for a 29th where the year has none), so the claim is barred from the day after.
     const QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
-    return from.isValid() && date.isValid() && from.addYears(5) <= date;
+    return from.isValid() && date.isValid() && from.addYears(5) < date;
 }
 
 ImpairmentYear ReceivablesService::impairmentYear(int year) const

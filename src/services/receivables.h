@@ -153,7 +153,8 @@ struct ReceivablesService {
     // The impairment the receivable still holds, by allowance and income account: of posted impairments, less what
     // payments reversed and write-offs took out.
     QList<HeldImpairment> heldImpairments(const QString &key) const;
-    // Whether the receivable's limitation of five years has run by the date, counted from its due date (or its date).
+    // Whether the receivable's limitation of five years has run by the date, counted from its due date (or its date):
+    // from the day after the fifth anniversary. The one rule of the write-off's tax conditions.
     static bool limitationRun(const OpenItem &item, const QDate &date);
     // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
     ImpairmentYear impairmentYear(int year) const;

@@ -34,6 +34,8 @@ private slots:
     void paymentReversesImpairment();
     void profitTaxRows_data();
     void profitTaxRows();
+    void limitationRun_data();
+    void limitationRun();
     void impairmentsWithinReceivables_data();
     void impairmentsWithinReceivables();
     void approvals();
@@ -712,6 +714,47 @@ void TestDoubtfulItems::profitTaxRows()
 // "credit" (the whole credit note), "lower N" (a credit note of lines), "storno" (of the invoice), "unpay" (the storno of the last payment), "unimpair k"
 // (the storno of the k-th impairment), each followed by what 491 holds for Алфа after it (a credit positive), or
 // "!" when it is refused and changes nothing.
+void TestDoubtfulItems::limitationRun_data()
+{
+    QTest::addColumn<QDate>("due"); // invalid: the item has none, and its date counts
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QDate>("on");
+    QTest::addColumn<bool>("run");
+
+    // Paid on time on the due day itself, the claim runs from then five years to the end of the same date.
+    const QDate none;
+    QTest::newRow("due 31.01.2021, its last day") << QDate(2021, 1, 31) << none << QDate(2026, 1, 31) << false;
+    QTest::newRow("due 31.01.2021, the day after") << QDate(2021, 1, 31) << none << QDate(2026, 2, 1) << true;
+    QTest::newRow("due 31.01.2021, a day before") << QDate(2021, 1, 31) << none << QDate(2026, 1, 30) << false;
+    // A 29 February ends on the last day of February of a year without one.
+    QTest::newRow("due 29.02.2020, on 28.02.2025") << QDate(2020, 2, 29) << none << QDate(2025, 2, 28) << false;
+    QTest::newRow("due 29.02.2020, on 01.03.2025") << QDate(2020, 2, 29) << none << QDate(2025, 3, 1) << true;
+    // A 28 February ends on the 28th of a leap year, not at the month's end.
+    QTest::newRow("due 28.02.2023, on 28.02.2028") << QDate(2023, 2, 28) << none << QDate(2028, 2, 28) << false;
+    QTest::newRow("due 28.02.2023, on 29.02.2028") << QDate(2023, 2, 28) << none << QDate(2028, 2, 29) << true;
+    QTest::newRow("due 30.04.2021, on 30.04.2026") << QDate(2021, 4, 30) << none << QDate(2026, 4, 30) << false;
+    QTest::newRow("due 30.04.2021, on 01.05.2026") << QDate(2021, 4, 30) << none << QDate(2026, 5, 1) << true;
+    QTest::newRow("due 31.12.2020, on 31.12.2025") << QDate(2020, 12, 31) << none << QDate(2025, 12, 31) << false;
+    QTest::newRow("due 31.12.2020, on 01.01.2026") << QDate(2020, 12, 31) << none << QDate(2026, 1, 1) << true;
+    QTest::newRow("no due date, dated 15.03.2021, on 15.03.2026")
+        << none << QDate(2021, 3, 15) << QDate(2026, 3, 15) << false;
+    QTest::newRow("no due date, dated 15.03.2021, on 16.03.2026")
+        << none << QDate(2021, 3, 15) << QDate(2026, 3, 16) << true;
+    QTest::newRow("no dates") << none << none << QDate(2030, 1, 1) << false;
+}
+
+void TestDoubtfulItems::limitationRun()
+{
+    QFETCH(QDate, due);
+    QFETCH(QDate, date);
+    QFETCH(QDate, on);
+    QFETCH(bool, run);
+    OpenItem item;
+    item.dueDate = due;
+    item.docDate = date;
+    QCOMPARE(ReceivablesService::limitationRun(item, on), run);
+}
+
 void TestDoubtfulItems::impairmentsWithinReceivables_data()
 {
     QTest::addColumn<QString>("steps");

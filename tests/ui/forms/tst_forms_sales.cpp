@@ -92,7 +92,7 @@ void TestFormsSales::claimForms()
     QCOMPARE(c.forms.form(QStringLiteral("claim:item:999")).value(QStringLiteral("fields")).toList().size(), 0);
 
     // The form starts on the working day and proposes the conditions of чл. 37 ЗКПО once five years have run
-    // since the due date.
+    // since the due date: from the day after its fifth anniversary.
     const QDate workingDay = std::min(QDate::currentDate(), c.app.periodEnd());
     QCOMPARE(c.field(QStringLiteral("claim:") + receivable, QStringLiteral("date")).value(QStringLiteral("value")),
              QVariant(workingDay.toString(QStringLiteral("dd.MM.yyyy"))));
@@ -101,7 +101,7 @@ void TestFormsSales::claimForms()
     const qint64 old = c.db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
                                                   "due_date, amount_cents) VALUES (?, '411', 'F-1', ?, ?, 10000)"),
                                    {c.partnerId, isoDate(workingDay.addYears(-5).addDays(-30)),
-                                    isoDate(workingDay.addYears(-5))})
+                                    isoDate(workingDay.addYears(-5).addDays(-1))})
                            .lastInsertId()
                            .toLongLong();
     QCOMPARE(c.field(QStringLiteral("claim:item:%1").arg(old), QStringLiteral("conditions")).value(QStringLiteral("value")),
