@@ -16,6 +16,7 @@
 #include "services/bankstatements.h"
 #include "services/banktext.h"
 #include "services/cashaccounts.h"
+#include "services/closing.h"
 #include "services/documents.h"
 #include "services/postingrules.h"
 #include "services/settlements.h"
@@ -890,8 +891,15 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
 
         const Ledger ledger(db);
         if (statement.hasOpening && first.isValid()) {
-            const Money booked = ledger.balance(account.accountCode, first.addDays(-1));
-            if (booked != statement.opening)
+            const QDate before = first.addDays(-1);
+            const Money booked = ledger.balance(account.accountCode, before);
+            // Before the year's openings are carried its lines alone leave out what the year before ended with.
+            const QString missing =
+                ClosingService{db, user}.uncarriedBalance(account.accountCode, account.name, before);
+            if (!missing.isEmpty())
+                said << QStringLiteral("Началното салдо на извлечението %1 не е сверено със сметка %2. %3")
+                            .arg(statement.opening.toString(), account.accountCode, missing);
+            else if (booked != statement.opening)
                 said << QStringLiteral("Началното салдо на извлечението %1 се различава от салдото по сметка %2 в "
                                         "книгите %3: разликата %4 остава за равняването.")
                              .arg(statement.opening.toString(), account.accountCode, booked.toString(),

@@ -26,7 +26,8 @@ struct BankAccount {
 };
 
 // A bank account's latest imported statement whose document stands, against the ledger. Reconciled when `draft` is 0
-// and `closing` equals `booked`; otherwise the unexplained difference is closing - booked - draft.
+// and `closing` equals `booked`; otherwise the unexplained difference is closing - booked - draft, unless the books
+// cannot tell it yet (`uncarried`).
 struct Reconciliation {
     QString accountCode;
     bool found = false; // the rest is empty, 0 or invalid when no statement exists
@@ -36,6 +37,9 @@ struct Reconciliation {
     Money closing;
     Money booked; // the ledger balance on the statement date
     Money draft;  // the debit less the credit on the account of its statements of the day or before still in draft
+    // Why `booked` cannot be compared: the year's openings are missing and the books hold the year's lines alone
+    // ("Липсват началните салда за 2027 г. …"); empty when they are carried, provisionally too.
+    QString uncarried;
 };
 
 // A statement file as the readers give it, with the name of its format and what the user should know of its

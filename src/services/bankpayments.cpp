@@ -16,6 +16,7 @@
 #include "core/wholefile.h"
 #include "services/bankstatements.h"
 #include "services/cashaccounts.h"
+#include "services/closing.h"
 #include "services/company.h"
 #include "services/receivables.h"
 #include "services/sepa.h"
@@ -430,6 +431,9 @@ Reconciliation BankService::reconcile(const QString &accountCode, const QDate &a
     r.closing = Money{q.value(2).toLongLong()};
     r.fileName = q.value(3).toString();
     r.booked = Ledger(db).balance(accountCode, r.statementDate);
+    const std::optional<CashAccount> named = CashAccountService{db, user}.byLedger(accountCode);
+    r.uncarried = ClosingService{db, user}.uncarriedBalance(accountCode, named ? named->name : accountCode,
+                                                           r.statementDate);
     // The statement's own movements while its document is a draft, and those of the account's earlier statements
     // still in draft: the books have none of them yet.
     r.draft = bankstatement::draftMoves(db, accountCode, r.statementDate);

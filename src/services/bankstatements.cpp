@@ -4,6 +4,7 @@
 #include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/reversals.h"
+#include "services/closing.h"
 #include "services/postingeffects.h"
 
 namespace tuvel::bankstatement {
@@ -80,8 +81,12 @@ Money closingWithout(const Database &db, const QString &account, const BankState
 {
     if (statement.hasOpening)
         return statement.opening + movements;
-    return heldAt(db, account, statement.date, statement.iban, statement.reference)
-           + draftMoves(db, account, statement.date) + movements;
+    Money held = heldAt(db, account, statement.date, statement.iban, statement.reference);
+    // Before the year's openings are carried its lines alone leave out what the year before ended with, which the
+    // carry will open the account with.
+    if (!ClosingService{db, {}}.uncarriedBalance(account, account, statement.date).isEmpty())
+        held += Ledger(db).balance(account, QDate(statement.date.year() - 1, 12, 31));
+    return held + draftMoves(db, account, statement.date) + movements;
 }
 
 namespace {

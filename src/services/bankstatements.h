@@ -33,8 +33,9 @@ Money heldAt(const Database &db, const QString &account, const QDate &day, const
 Money draftMoves(const Database &db, const QString &account, const QDate &day);
 
 // The closing of a statement that gives none: its opening, else the books on its day without this file's earlier
-// import reversed since, with the movements of the account's statements still in draft (in no ledger yet); with its
-// movements (credits less debits).
+// import reversed since, with the movements of the account's statements still in draft (in no ledger yet) and, while
+// the year's openings are not carried, the account's balance at the end of the year before; with its movements
+// (credits less debits).
 Money closingWithout(const Database &db, const QString &account, const BankStatement &statement, Money movements);
 
 } // namespace tuvel::bankstatement

@@ -336,6 +336,8 @@ void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
         const QString action = QStringLiteral("go:bank.r");
         if (!r.found)
             out.add(title, ClosingCheck::Warn, QStringLiteral("Няма банково извлечение"), label, action);
+        else if (!r.uncarried.isEmpty())
+            out.add(title, ClosingCheck::Warn, r.uncarried);
         else if (r.draft.cents == 0 && r.closing.cents == r.booked.cents)
             out.add(title, ClosingCheck::Ok, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
         else

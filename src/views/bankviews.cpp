@@ -176,6 +176,15 @@ Table reconciliation(const Context &ctx)
     t.rows.append(reconciliationRow(QStringLiteral("Движения от извлечението, още в чернова"), r.draft,
                                     hasDraft ? QStringLiteral("черновата чака осчетоводяване") : QStringLiteral("няма"),
                                     hasDraft ? QStringLiteral("warn") : QStringLiteral("ok")));
+    // Before the year's openings are carried the books' balance lacks what the year before left: no difference.
+    if (!r.uncarried.isEmpty()) {
+        t.chips.append(Chip{QStringLiteral("Липсват началните салда за %1 г.").arg(r.statementDate.year()), true});
+        Row last = row({cell(QStringLiteral("Неизяснена разлика")), cell({}, Right),
+                        cell(r.uncarried, QStringLiteral("warn"))});
+        last.kind = QStringLiteral("total");
+        t.rows.append(last);
+        return t;
+    }
     const bool reconciled = !hasDraft && gap.cents == 0;
     const QString status = reconciled        ? QStringLiteral("Равнено ✓")
                            : gap == r.draft ? QStringLiteral("Осчетоводете черновата")

@@ -1,7 +1,9 @@
 // What reads a bank, cash or card account's balance in a new year before the balances of the year before are
-// carried into its openings: the revaluation of the currency positions and the controls of tills and card takings.
+// carried into its openings: the revaluation of the currency positions, the controls of tills and card takings, and
+// a bank statement's balances against the books.
 
 #include "fxfixture.h"
+#include "paymentfixture.h"
 
 #include "core/ledger.h"
 #include "services/assistant.h"
@@ -9,10 +11,12 @@
 #include "services/closing.h"
 #include "services/documents.h"
 #include "services/monthend.h"
+#include "services/postingrules.h"
 
 using namespace tuvel;
 using tuvel::test::FxBooks;
 using tuvel::test::LedgerBooks;
+using tuvel::test::PaymentBooks;
 
 namespace {
 
@@ -38,6 +42,8 @@ private slots:
     void cashControlsWaitForTheCarry_data();
     void cashControlsWaitForTheCarry();
     void currencyTillPaysWhatItKeeps();
+    void statementWaitsForTheCarry_data();
+    void statementWaitsForTheCarry();
 };
 
 void TestUncarriedBalances::revaluationWaitsForTheCarry_data()
@@ -237,6 +243,74 @@ void TestUncarriedBalances::currencyTillPaysWhatItKeeps()
     QCOMPARE(CashAccountService(*b.db, {}).cashProblem(payment),
              QStringLiteral("Каса USD няма достатъчна наличност към 12.01.2027: налични са 500,00 USD, а документът "
                             "изплаща 600,00 USD."));
+}
+
+void TestUncarriedBalances::statementWaitsForTheCarry_data()
+{
+    QTest::addColumn<bool>("balances"); // a camt.053 with its opening and closing, else a CSV of the movement alone
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("statement's balances") << true << false;
+    QTest::newRow("statement's balances, carried provisionally") << true << true;
+    QTest::newRow("no balances") << false << false;
+    QTest::newRow("no balances, carried provisionally") << false << true;
+}
+
+// „Основна сметка“ on 503 took 1 000,00 on 15.12.2026; 2026 is neither closed nor carried. The statement of January
+// 2027 takes 250,00 on 05.01: it opens with those 1 000,00 and closes with 1 250,00, given or not. Read from the
+// lines of 2027 alone the books hold 0,00 on 04.01 and 250,00 once it is posted: a false difference of 1 000,00 at
+// both ends, and a closing of 250,00 for the file that gives none.
+void TestUncarriedBalances::statementWaitsForTheCarry()
+{
+    QFETCH(bool, balances);
+    QFETCH(bool, carried);
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+    b.document(QDate(2026, 12, 15), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("702"), 100000)});
+    if (carried) {
+        const OpResult carry = ClosingService{*b.db, User}.carryForward(2026, true);
+        QVERIFY2(carry.ok(), qPrintable(carry.error));
+    }
+    const auto balance = [](const char *type, const char *amount, const char *day) {
+        return QByteArray("<Bal><Tp><CdOrPrtry><Cd>") + type + "</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" + amount
+               + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>" + day + "</Dt></Dt></Bal>";
+    };
+    const QByteArray camt = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>S-1</Id><Acct><Id><IBAN>"
+                            + PaymentBooks::OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+                            + balance("OPBD", "1000.00", "2027-01-04") + balance("CLBD", "1250.00", "2027-01-05")
+                            + "<Ntry><Amt Ccy=\"EUR\">250.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2027-01-05"
+                              "</Dt></BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr><Nm>Делта</Nm></Dbtr></RltdPties>"
+                              "<RmtInf><Ustrd>аванс</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry></Stmt></BkToCstmrStmt>"
+                              "</Document>";
+    const QByteArray csv =
+        QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n05.01.2027;250.00;Делта;;аванс\n").toUtf8();
+    QStringList notes;
+    const OpResult imported = b.bank().importStatement(balances ? camt : csv,
+                                                       balances ? QStringLiteral("january.xml")
+                                                                : QStringLiteral("january.csv"),
+                                                       0, &notes);
+    QVERIFY2(imported.ok(), qPrintable(imported.error));
+    const QStringList opening = notes.filter(QStringLiteral("Началното салдо на извлечението"));
+    QCOMPARE(opening, carried || !balances
+                          ? QStringList()
+                          : QStringList{QStringLiteral("Началното салдо на извлечението 1\u00A0000,00 не е сверено със "
+                                                       "сметка 503. ")
+                                        + uncarried(QStringLiteral("Основна сметка"), QStringLiteral("04.01.2027"))});
+
+    b.post(imported.id);
+    const Reconciliation r = b.bank().reconcile(QStringLiteral("503"));
+    const QString missing = uncarried(QStringLiteral("Основна сметка"), QStringLiteral("05.01.2027"));
+    QCOMPARE(r.closing, Money{125000});
+    QCOMPARE(r.booked, Money{carried ? 125000 : 25000});
+    QCOMPARE(r.uncarried, carried ? QString() : missing);
+    const ClosingChecklist list = ClosingService{*b.db, User}.checklist(2027, 1);
+    const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(), [](const ClosingCheck &c) {
+        return c.title == QStringLiteral("Банково равнение · сметка 503");
+    });
+    QVERIFY(check != list.checks.cend());
+    QCOMPARE(check->state, carried ? ClosingCheck::Ok : ClosingCheck::Warn);
+    QCOMPARE(check->detail,
+             carried ? QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef) : missing);
 }
 
 QTEST_GUILESS_MAIN(TestUncarriedBalances)

@@ -73,6 +73,7 @@ private slots:
     void cashBookLimit();
     void currencyAmountUnknown();
     void reconciliation();
+    void reconciliationBeforeTheCarry();
     void accountsView();
     void budgetView();
     void verbs();
@@ -262,6 +263,36 @@ void TestBankViews::reconciliation()
     QCOMPARE(styles(t.rows[2]).at(2), QStringLiteral("ok"));
     QCOMPARE(texts(t.rows[3]).at(2), QStringLiteral("Равнено ✓"));
     QCOMPARE(styles(t.rows[3]).at(2), QStringLiteral("ok"));
+}
+
+// 503 ended 2026 with 1 000,00, not carried; a January statement without balances takes 250,00 and closes with
+// 1 250,00, while the lines of 2027 alone hold 250,00: the view tells the missing openings, not 1 000,00 unexplained.
+void TestBankViews::reconciliationBeforeTheCarry()
+{
+    BankViewBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+    b.document(QDate(2026, 12, 15), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("702"), 100000)});
+    const QByteArray csv =
+        QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n05.01.2027;250.00;Делта;;аванс\n").toUtf8();
+    const OpResult imported = b.bank().importStatement(csv, QStringLiteral("january.csv"), 0);
+    QCOMPARE(imported.error, QString());
+    b.post(imported.id);
+    const views::Table t = b.view(QStringLiteral("r"));
+    QCOMPARE(t.rows.size(), 4);
+    QCOMPARE(texts(t.rows[0]).at(1), nb("1 250,00"));
+    QCOMPARE(texts(t.rows[1]).at(1), QStringLiteral("250,00"));
+    QCOMPARE(t.rows[3].kind, QStringLiteral("total"));
+    QCOMPARE(texts(t.rows[3]),
+             (QStringList{QStringLiteral("Неизяснена разлика"), QString(),
+                          QStringLiteral("Липсват началните салда за 2027 г. и наличността по „Основна сметка“ към "
+                                         "05.01.2027 не е известна: 2026 г. не е приключена и салдата ѝ не са "
+                                         "прехвърлени. Прехвърлете ги от Отчети › Начални салда при период от "
+                                         "2026 г.")}));
+    QCOMPARE(styles(t.rows[3]).at(2), QStringLiteral("warn"));
+    QCOMPARE(t.chips.size(), 1);
+    QCOMPARE(t.chips.first().text, QStringLiteral("Липсват началните салда за 2027 г."));
+    QVERIFY(t.chips.first().warn);
 }
 
 void TestBankViews::accountsView()
