@@ -661,7 +661,11 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         }
         const Money base = from == 1 ? loan->principal : plan.at(from - 2).balance;
         const QDate baseDate = from == 1 ? loan->start : plan.at(from - 2).due;
-        // The rows replaced are kept as they stood, up to the day the new rate's first period begins.
+        // The rows replaced are kept as they stood, up to the day the new rate's first period begins; an earlier
+        // change from a later day is overridden from this day on, as the rows it kept stood no longer after it.
+        db_.exec(QStringLiteral("UPDATE loan_schedule_replaced SET replaced_on = ? WHERE loan_id = ? AND no >= ? AND "
+                                "replaced_on > ?"),
+                 {isoDate(baseDate), loanId, from, isoDate(baseDate)});
         db_.exec(QStringLiteral("INSERT INTO loan_schedule_replaced (loan_id, no, due_date, principal_cents, "
                                 "interest_cents, balance_cents, rate_micros, replaced_on) SELECT loan_id, no, due_date, "
                                 "principal_cents, COALESCE(planned_interest_cents, interest_cents), balance_cents, "

@@ -500,7 +500,8 @@ private slots:
     void rateChangedLater_data()
     {
         // "once": the change from no 2 of the header; "twice": rated again at 0 % from no 3 once no 2 is paid, which
-        // leaves the rows as they were after the first change.
+        // leaves the rows as they were after the first change; "back": first rated 0 % from no 14 (15.11.2028 on),
+        // then from no 2, which overrides it from 15.10.2027.
         QTest::addColumn<QString>("changes");
         QTest::addColumn<int>("year");      // of the balance sheet
         QTest::addColumn<bool>("previous"); // its comparative column, else its current one
@@ -508,7 +509,7 @@ private slots:
         QTest::addColumn<qint64>("after");  // 07202
         // At 31.12.2026 H owes 12 000,00: nos 1 to 3 (1 348,03) within a year, 10 651,97 after it, by the schedule
         // that stood then, however it was changed in 2027.
-        for (const char *changes : {"once", "twice"}) {
+        for (const char *changes : {"once", "twice", "back"}) {
             const QString c = QString::fromLatin1(changes);
             QTest::newRow(qPrintable(c + QStringLiteral(": 2026's own sheet printed again")))
                 << c << 2026 << false << qint64(44488 + 44933 + 45382) << qint64(1065197);
@@ -530,6 +531,8 @@ private slots:
         QFETCH(qint64, within);
         QFETCH(qint64, after);
         RateChangedCredit books;
+        if (changes == QLatin1String("back"))
+            LoanYear::check(books.loans().changeRate(books.h, 14, Decimal{}));
         books.pay(1);
         LoanYear::check(books.loans().changeRate(books.h, 2, Decimal{}));
         books.pay(2);
