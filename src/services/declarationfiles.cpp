@@ -176,8 +176,14 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
         if (!civil)
             r.tzpb_rate = m.tzpb;
         r.health_base_cents = row.health_base_cents;
-        if (r.health_base_cents.cents > 0)
-            r.health_base_rate = Decimal{r.rates.health_employer.micros + r.rates.health_employee.micros};
+        // The whole rate, which the employer bears on a benefit's days; a line worked out by an older build at the
+        // employer's part alone is declared at the rate its contribution was paid at.
+        if (r.health_base_cents.cents > 0) {
+            const Decimal whole = sum(r.rates.health_employer, r.rates.health_employee);
+            r.health_base_rate = percentOf(row.health_base_cents, whole) == row.health_extra_cents
+                                     ? whole
+                                     : r.rates.health_employer;
+        }
         if (m.workingDays > 0 && m.minSelfInsured.micros > 9999 && row.unpaid_days > 0) {
             r.unpaid_health_base_cents = Money{mulDivRound(m.minSelfInsured.micros / 20000, row.unpaid_days, m.workingDays)};
             r.unpaid_health_rate = sum(r.rates.health_employer, r.rates.health_employee);

@@ -401,6 +401,13 @@ void TestPayrollLaw::fundsAgree()
         if (r.employee_id == sick)
             QCOMPARE((QList<qint64>{r.health_base_cents.cents, r.health_base_rate.micros}), (QList<qint64>{4788, 8'000'000}));
     }
+    // A line an older build worked out at the employer's 4,8 % alone (47,88 × 4,8 % = 2,30) is declared at that rate.
+    c.db->exec(QStringLiteral("UPDATE payroll_lines SET health_extra_cents = 230 WHERE document_id = ? AND employee_id = ?"),
+               {doc, sick});
+    for (const Form1Record &r : c.declarations().form1(2026, 7)) {
+        if (r.employee_id == sick)
+            QCOMPARE(r.health_base_rate.micros, 4'800'000);
+    }
 }
 
 // One person under several contracts with the company, known by the ЕГН: her insurable income from all of them stays
