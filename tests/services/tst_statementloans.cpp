@@ -110,14 +110,10 @@ struct LoanYear : PaymentBooks {
     StatementForms forms() const { return StatementForms{d(), Actor, false}; }
 };
 
-// A, credit on 152 at no interest: 36 000,00 drawn 01.07.2026, 36 monthly instalments of 1 000,00 from 01.08.2026;
-// those of August to December 2026 paid (31 000,00 owed at 31.12.2026: the twelve of 2027 within a year, the
-// nineteen from 01.01.2028 after it), those of January and February 2027 too; the 29 000,00 left repaid on
-// 15.03.2027 by a bank document of its own; A is stopped by each case. 2027 opens with 2026's closing balances.
-struct StoppedCredit : PaymentBooks {
-    qint64 a = 0;
-
-    StoppedCredit()
+// A credit on 152 of a company whose capital of 50 000,00 stands in the bank since 2026: 2027 opens with `owed` on
+// 152 and the bank holding the capital and `cash` more.
+struct CreditBooks : PaymentBooks {
+    CreditBooks(qint64 owed, qint64 cash)
     {
         account(QStringLiteral("10"), QStringLiteral("group"), QStringLiteral("1"));
         account(QStringLiteral("101"), QStringLiteral("passive"), QStringLiteral("10"));
@@ -126,9 +122,26 @@ struct StoppedCredit : PaymentBooks {
         account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
         opening(QStringLiteral("503"), 2026, 0, 5000000);
         opening(QStringLiteral("101"), 2026, 0, -5000000);
-        opening(QStringLiteral("503"), 2027, 0, 5000000 + 3600000 - 500000);
-        opening(QStringLiteral("152"), 2027, 0, -3100000);
+        opening(QStringLiteral("503"), 2027, 0, 5000000 + cash);
+        opening(QStringLiteral("152"), 2027, 0, -owed);
         opening(QStringLiteral("101"), 2027, 0, -5000000);
+    }
+
+    LoanService loans() const { return LoanService{d(), Actor}; }
+
+    StatementForms forms() const { return StatementForms{d(), Actor, false}; }
+};
+
+// A, credit on 152 at no interest: 36 000,00 drawn 01.07.2026, 36 monthly instalments of 1 000,00 from 01.08.2026;
+// those of August to December 2026 paid (31 000,00 owed at 31.12.2026: the twelve of 2027 within a year, the
+// nineteen from 01.01.2028 after it), those of January and February 2027 too; the 29 000,00 left repaid on
+// 15.03.2027 by a bank document of its own; A is stopped by each case. 2027 opens with 2026's closing balances.
+struct StoppedCredit : CreditBooks {
+    qint64 a = 0;
+
+    StoppedCredit()
+        : CreditBooks(3100000, 3600000 - 500000)
+    {
         Loan l;
         l.name = QStringLiteral("А");
         l.principal = Money{3600000};
@@ -147,8 +160,6 @@ struct StoppedCredit : PaymentBooks {
                  QStringLiteral("БИ"));
     }
 
-    LoanService loans() const { return LoanService{d(), Actor}; }
-
     // Saved running, or stopped from the day given (none: as stored).
     OpResult setActive(bool active, const QDate &day = {}) const
     {
@@ -158,10 +169,7 @@ struct StoppedCredit : PaymentBooks {
             l.stoppedOn = day;
         return loans().save(l);
     }
-
-    StatementForms forms() const { return StatementForms{d(), Actor, false}; }
 };
-
 
 // H, credit on 152 at 12 % a year (1 % a month), annuity: 12 000,00 drawn 15.12.2026, 24 monthly instalments from
 // 15.10.2027 of round(12 000,00 · 0,01 / (1 − 1,01^−24)) = 564,88:
@@ -170,21 +178,12 @@ struct StoppedCredit : PaymentBooks {
 // No 1 is paid on 15.10.2027; the rate is then 0 % from no 2 on, from that day: 11 555,12 over 23 instalments of
 // 502,40 (1 155 512 / 23 = 50 239,65 cents) and a last one of 11 555,12 − 22 · 502,40 = 502,32. Nos 2 and 3 are paid
 // on their due days. 2027 opens with 2026's closing balances.
-struct RateChangedCredit : PaymentBooks {
+struct RateChangedCredit : CreditBooks {
     qint64 h = 0;
 
     RateChangedCredit()
+        : CreditBooks(1200000, 1200000)
     {
-        account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
-        account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
-        account(QStringLiteral("10"), QStringLiteral("group"), QStringLiteral("1"));
-        account(QStringLiteral("101"), QStringLiteral("passive"), QStringLiteral("10"));
-        account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
-        opening(QStringLiteral("503"), 2026, 0, 5000000);
-        opening(QStringLiteral("101"), 2026, 0, -5000000);
-        opening(QStringLiteral("503"), 2027, 0, 5000000 + 1200000);
-        opening(QStringLiteral("152"), 2027, 0, -1200000);
-        opening(QStringLiteral("101"), 2027, 0, -5000000);
         Loan l;
         l.name = QStringLiteral("З");
         l.principal = Money{1200000};
@@ -198,11 +197,7 @@ struct RateChangedCredit : PaymentBooks {
         LoanYear::check(loans().drawdown(h, QDate(2026, 12, 15), true));
     }
 
-    LoanService loans() const { return LoanService{d(), Actor}; }
-
     void pay(int no) const { LoanYear::check(loans().pay(loans().schedule(h).at(no - 1).id, QDate(), {}, true)); }
-
-    StatementForms forms() const { return StatementForms{d(), Actor, false}; }
 };
 
 } // namespace
