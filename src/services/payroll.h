@@ -188,7 +188,9 @@ struct PayrollService {
     // employment contract in the month: each day at the full salary agreed for it with its seniority over the
     // month's working days. Throws DbError.
     QHash<qint64, OwnLeave> ownMonthLeave(int year, int month) const;
-    // The month's payroll as stored in its current payroll document, else as computed now. Throws DbError.
+    // The month's payroll as stored in its current payroll document, else as computed now; a stored one carries
+    // the rate of the work-accident fund its lines were worked out with (the employer's rate with it), the other
+    // rates as computed now. Throws DbError.
     Payroll payroll(int year, int month) const;
     // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new
     // document's.

@@ -268,20 +268,22 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
     return {};
 }
 
-void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &rows)
+// The lines with the company's rate of the work-accident fund they were worked out with.
+void storeLines(const Database &db, qint64 documentId, const Payroll &payroll)
 {
-    const QString sql = QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, %1) VALUES (?, ?%2)")
-                            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(28));
-    for (const PayrollRow &r : rows) {
+    const QString sql =
+        QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, tzpb_micros, %1) VALUES (?, ?, ?%2)")
+            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(28));
+    for (const PayrollRow &r : payroll.rows) {
         const QVariant centre = r.centre_value_id > 0 ? QVariant(r.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong));
         const Money relief = std::min(r.relief_cents, r.gross_cents - r.employee_cents);
-        db.exec(sql, {documentId, r.employee_id, r.gross_cents.cents, r.insurable_cents.cents, r.employee_cents.cents,
-                      r.tax_cents.cents, r.net_cents.cents, r.employer_cents.cents, r.base_cents.cents,
-                      r.seniority_cents.cents, r.extras_cents.cents, r.leave_cents.cents, r.sick_cents.cents,
-                      r.deductions_cents.cents, r.working_days, r.worked_days, r.leave_days, r.sick_days, r.profile,
-                      centre, r.employer_sick_days, r.benefit_days, r.unpaid_days, r.health_base_cents.cents,
-                      r.health_extra_cents.cents, relief.cents, r.doo_cents.cents, r.upf_cents.cents,
-                      r.ppf_cents.cents, r.health_cents.cents});
+        db.exec(sql, {documentId, r.employee_id, payroll.tzpb_rate.micros, r.gross_cents.cents,
+                      r.insurable_cents.cents, r.employee_cents.cents, r.tax_cents.cents, r.net_cents.cents,
+                      r.employer_cents.cents, r.base_cents.cents, r.seniority_cents.cents, r.extras_cents.cents,
+                      r.leave_cents.cents, r.sick_cents.cents, r.deductions_cents.cents, r.working_days,
+                      r.worked_days, r.leave_days, r.sick_days, r.profile, centre, r.employer_sick_days,
+                      r.benefit_days, r.unpaid_days, r.health_base_cents.cents, r.health_extra_cents.cents,
+                      relief.cents, r.doo_cents.cents, r.upf_cents.cents, r.ppf_cents.cents, r.health_cents.cents});
     }
 }
 
@@ -315,14 +317,24 @@ Payroll PayrollService::payroll(int year, int month) const
                        "l.sick_cents, l.deductions_cents, l.working_days, l.worked_days, l.leave_days, l.sick_days, "
                        "l.profile, COALESCE(l.centre_value_id, 0), l.employer_sick_days, l.benefit_days, "
                        "l.unpaid_days, l.health_base_cents, l.health_extra_cents, l.relief_cents, l.doo_cents, "
-                       "l.upf_cents, l.ppf_cents, l.health_cents FROM payroll_lines l "
+                       "l.upf_cents, l.ppf_cents, l.health_cents, l.tzpb_micros FROM payroll_lines l "
                        "JOIN employees e ON e.id = l.employee_id WHERE l.document_id = ? ORDER BY e.hired_on, e.id"),
         {documentId});
     QList<PayrollRow> stored;
-    while (q.next())
+    std::optional<Decimal> tzpb;
+    while (q.next()) {
         stored << storedRow(q);
+        if (!tzpb && !q.value(30).isNull())
+            tzpb = Decimal{q.value(30).toLongLong()};
+    }
     if (!stored.isEmpty())
         p.rows = stored;
+    // The lines hold the contributions at the rate of the work-accident fund they were worked out with, which
+    // the setting may no longer be; a line kept without one reads the setting.
+    if (tzpb) {
+        p.employer_rate = Decimal{p.employer_rate.micros - p.tzpb_rate.micros + tzpb->micros};
+        p.tzpb_rate = *tzpb;
+    }
     return p;
 }
 
@@ -355,7 +367,7 @@ OpResult PayrollService::prepare(int year, int month) const
         const OpResult saved = documents.saveLines(input, payrollJournal(db, fresh), false);
         if (!saved.ok())
             return saved;
-        storeLines(db, saved.id, fresh.rows);
+        storeLines(db, saved.id, fresh);
         return OpResult{saved.id, {}};
     });
 }

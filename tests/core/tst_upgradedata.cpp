@@ -676,6 +676,31 @@ void TestUpgradeData::upgradeKeepsData_data()
         << QStringLiteral("5 2026-3 1 155196, 5 2026-3 2 77598");
     QTest::newRow("no projects, no dimension") << beforeLaterAccounts << laterAccounts << projectFeatures
                                                << QStringLiteral("703:dim:7");
+    // The lines of a payroll made before keep the company's rate of the work-accident fund as it stands at the
+    // upgrade; none where the setting holds no rate.
+    int beforeTzpb = 0;
+    while (beforeTzpb < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeTzpb).endsWith(QLatin1String("_payroll_tzpb.sql")))
+        ++beforeTzpb;
+    const QStringList tzpbLines{
+        QStringLiteral("INSERT INTO employees (id, name, hired_on, salary_cents) VALUES (1, 'Мария', '2025-01-01', "
+                       "200000), (2, 'Петър', '2025-01-01', 100000)"),
+        QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status) VALUES "
+                       "(5, 'ВЗ', 'payroll', '5', '2026-03-31', 'posted')"),
+        QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                       "employee_cents, tax_cents, net_cents, employer_cents) VALUES "
+                       "(5, 1, 200000, 200000, 27560, 17244, 155196, 37840), "
+                       "(5, 2, 100000, 100000, 13780, 8622, 77598, 18920)")};
+    const QString tzpbOfLines = QStringLiteral("SELECT group_concat(employee_id || ':' || IFNULL(tzpb_micros, 'null'), "
+                                               "' ') FROM (SELECT * FROM payroll_lines ORDER BY employee_id)");
+    QTest::newRow("earlier payroll lines keep the rate set")
+        << beforeTzpb
+        << tzpbLines + QStringList{QStringLiteral("UPDATE settings SET value = '0.4' WHERE key = 'payroll.tzpb_rate'")}
+        << tzpbOfLines << QStringLiteral("1:400000 2:400000");
+    QTest::newRow("earlier payroll lines without a rate set")
+        << beforeTzpb
+        << tzpbLines + QStringList{QStringLiteral("UPDATE settings SET value = '0,4%' WHERE key = 'payroll.tzpb_rate'")}
+        << tzpbOfLines << QStringLiteral("1:null 2:null");
     // The deferrals' 490 on the lines of later periods, unless a row of the company's own decides it.
     int beforeDeferrals = 0;
     while (beforeDeferrals < Database::migrationScripts().size()
