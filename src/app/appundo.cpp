@@ -6,6 +6,7 @@
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/posting.h"
+#include "services/declarations.h"
 #include "services/documents.h"
 
 using namespace tuvel;
@@ -71,6 +72,7 @@ bool AppController::undoLast()
         }
         const bool draft = kind == QLatin1String("draft");
         OpResult result;
+        QString filed;
         const QDate day = documents.stornoDay(id, workingDate());
         if (draft) {
             if (doc->posted) {
@@ -79,6 +81,8 @@ bool AppController::undoLast()
             }
             result = documents.deleteDraft(id);
         } else {
+            // Read while the document stands: the declaration files made for what it changes.
+            filed = DeclarationService(*db_, userName_).filesBeforeStorno(id);
             result = documents.storno(id, day);
         }
         if (!result.ok()) {
@@ -89,7 +93,8 @@ bool AppController::undoLast()
         refresh();
         emit documentsChanged();
         notify(draft ? QStringLiteral("Отменено: черновата %1 е изтрита.").arg(label)
-                     : QStringLiteral("Отменено: %1 е сторниран с обратна статия%2.").arg(label, datedIn(day, periodStart_)));
+                     : QStringLiteral("Отменено: %1 е сторниран с обратна статия%2.").arg(label, datedIn(day, periodStart_))
+                           + (filed.isEmpty() ? QString() : QLatin1Char(' ') + filed));
         return true;
     } catch (const DbError &e) {
         notifyError(e.message);

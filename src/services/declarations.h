@@ -288,6 +288,11 @@ public:
     // name as it was.
     DeclarationExport exportSaft(const SaftService &saft, int year, int month, const QString &folder) const;
     std::optional<DeclarationLogEntry> lastFile(const QString &kind, int year, int month) const;
+    // What to tell, on the storno of the posted document, of the files already made for the periods it changes: of
+    // a payroll, Declarations 1 and 6 of its month, the tax's Declaration 6 of the month it was paid in and the
+    // income report of that year; of the annual equalisation's order, the tax's Declaration 6 of the month it was
+    // settled in and the year's report. Empty when none was made, for another document, or when a read fails.
+    QString filesBeforeStorno(qint64 documentId) const;
 
     // ---- employment-contract records and their XML file
     QList<EmploymentRecord> employmentRecords(bool onlyPending) const;

@@ -9,6 +9,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
+#include "services/declarations.h"
 #include "services/documents.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
@@ -101,7 +102,12 @@ OpResult stornoOn(DocumentService &service, qint64 id, const QDate &day, QString
 {
     message = QStringLiteral("Сторниран документ %1 с обратна статия%2")
                   .arg(referenceOf(service.repository, id), forms::datedIn(day, currentPeriod()));
-    return service.storno(id, day);
+    // Read while the document stands: the declaration files made for what it changes.
+    const QString filed = DeclarationService(service.database, service.user).filesBeforeStorno(id);
+    const OpResult result = service.storno(id, day);
+    if (result.ok() && !filed.isEmpty())
+        message += QStringLiteral(". ") + filed;
+    return result;
 }
 
 // The day of a credit note of the whole invoice: the working date, never before the invoice it corrects.
