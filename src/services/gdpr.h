@@ -78,6 +78,16 @@ private:
     QSet<qint64> before_;
 };
 
+// The name an erasure gives a partner's card, %1 its id.
+inline const QString ErasedPartnerName = QStringLiteral("Заличено лице П%1");
+// Whether a name is one an erasure gives a partner's card, here or in another company: "Заличено лице П7", or
+// "Заличено лице П7 (2)" where the first was taken. It names no one.
+bool isErasedPartnerName(const QString &name);
+// The name an erasure leaves the row `id` of `table` ("employees" or "partners"): `name`, or, when another row of the
+// table holds it (a card an older import brought from a company that erased its own person of that number), the
+// first of "name (2)", "name (3)", … that none holds. Asked inside the erasure's write.
+QString freeErasedName(const Database &db, const QString &table, qint64 id, const QString &name);
+
 // The erased partner's card whose identifiers a card from outside bears, by the fingerprints its erasure kept
 // (its ЕИК or ЕГН, its VAT number, its name only where it had neither): its id, 0 when the erasure stands but this
 // file holds no such erased card (one taken from another file of the company); nothing when the card names no

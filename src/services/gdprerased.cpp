@@ -10,6 +10,7 @@
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -146,6 +147,24 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
             return card;
     }
     return std::nullopt;
+}
+
+bool isErasedPartnerName(const QString &name)
+{
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(ErasedPartnerName.arg(QString()))
+                                            + QStringLiteral("[0-9]+( \\([0-9]+\\))?")));
+    return form.match(name.simplified()).hasMatch();
+}
+
+QString freeErasedName(const Database &db, const QString &table, qint64 id, const QString &name)
+{
+    // The table is one of the two above.
+    const QString taken = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE name = ? AND id <> ?)").arg(table);
+    QString free = name;
+    for (int n = 2; db.scalar(taken, {free, id}).toBool(); ++n)
+        free = QStringLiteral("%1 (%2)").arg(name).arg(n);
+    return free;
 }
 
 void keepErasedPartnerMarks(const Database &db, qint64 id)

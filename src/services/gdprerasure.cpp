@@ -125,7 +125,7 @@ const QList<ErasedKind> &erasedKinds()
          QStringLiteral("SELECT id, basis, COALESCE(partner_label, '') FROM documents WHERE id IN "
                         "(SELECT document_id FROM entries WHERE employee_id = ?1)")},
         {QStringLiteral("partner"), QStringLiteral("partners"), QStringLiteral("контрагент"),
-         QStringLiteral("Заличено лице П%1"),
+         ErasedPartnerName,
          {QStringLiteral("name"), QStringLiteral("eik"), QStringLiteral("vat_number"), QStringLiteral("city"),
           QStringLiteral("address"), QStringLiteral("email"), QStringLiteral("iban"), QStringLiteral("vies_name")},
          {{QStringLiteral("name"), true},
@@ -535,7 +535,7 @@ void eraseFromStatements(const Database &db, const QString &name, const Namings 
 TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id,
                           QList<std::pair<qint64, QString>> &files, const QSet<qint64> &keptLive = {})
 {
-    const QString name = kind.name.arg(id);
+    const QString name = freeErasedName(db, kind.table, id, kind.name.arg(id));
     TrailRow person{kind.table, QString::number(id), kind.fields, {}};
     Namings namings;
     QStringList columns;
