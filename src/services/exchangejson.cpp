@@ -270,6 +270,19 @@ qint64 partnerOrErased(const Database &db, const QString &eik, const QString &va
     return erased.value_or(0);
 }
 
+// Whether a document's or line's partner, named by its name alone, is an erased card: one whose name an erasure
+// gave it, the source's own or this company's, or a card erased here under whatever name. The name is kept as the
+// label alone and links to no card here, where a card of that name is another person's or none.
+bool erasedCard(const Database &db, const QString &eik, const QString &vat, const QString &name)
+{
+    if (!eik.isEmpty() || !vat.isEmpty() || name.isEmpty())
+        return false;
+    if (isErasedPartnerName(name))
+        return true;
+    const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ? AND anonymised <> 0)");
+    return db.remembered<bool>(sql + QLatin1Char('\n') + name, [&] { return db.scalar(sql, {name}).toBool(); });
+}
+
 // Where the file comes from: the company's EIK, else its VAT number, else its name.
 QString sourceOf(const QJsonObject &company)
 {
@@ -409,8 +422,9 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, ") + issuedparty::name()
                 + QStringLiteral(", ") + issuedparty::column("eik") + QStringLiteral(", ")
                 + issuedparty::column("vat_number")
-                + QStringLiteral(", d.basis, d.due_date, p.eik, p.name, p.vat_number FROM documents d "
-                                 "LEFT JOIN partners p ON p.id = d.partner_id")
+                + QStringLiteral(", d.basis, d.due_date, c.eik, c.name, c.vat_number FROM documents d "
+                                 "LEFT JOIN partners p ON p.id = d.partner_id "
+                                 "LEFT JOIN partners c ON c.id = d.partner_id AND c.anonymised = 0")
                 + issuedparty::join()
                 + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR d.type_code <> ?3 "
                                  "OR (SELECT so.doc_date FROM documents so WHERE so.id = d.storno_of) < ?1) "
@@ -424,10 +438,11 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
             });
     j.key("documents");
     j.open('[');
-    // A line's partner is the card its balance is kept on.
+    // A line's partner is the card its balance is kept on. An erased card stays home: another company would take it
+    // for a card of its own, or for its own erased card of that number. Its documents carry its neutral name alone.
     const QString linesSql = QStringLiteral("SELECT e.amount_cents, e.credit_code, e.debit_code, e.note, p.name, p.eik, "
                                             "p.vat_number FROM entries e LEFT JOIN partners p ON p.id = e.partner_id "
-                                            "WHERE e.document_id = ? ORDER BY e.line_no, e.id");
+                                            "AND p.anonymised = 0 WHERE e.document_id = ? ORDER BY e.line_no, e.id");
     QVariantList document{qint64(0)};
     for (const Head &h : std::as_const(heads)) {
         document[0] = h.id;
@@ -491,7 +506,7 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     j.key("partners");
     j.open('[');
     db.each(QStringLiteral("SELECT address, city, country, eik, email, iban, name, role, vat_number FROM partners "
-                           "ORDER BY id"),
+                           "WHERE anonymised = 0 ORDER BY id"),
             {}, [&](const SqlRow &r) {
                 j.element();
                 j.open('{');
@@ -610,7 +625,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QJsonObject o = objectOf(element);
             PartnerInput p;
             p.name = field(o, "name").simplified();
-            if (p.name.isEmpty())
+            // A card its company erased is no one's card to take; its documents bear its name as a label.
+            if (p.name.isEmpty() || isErasedPartnerName(p.name))
                 continue;
             p.eik = field(o, "eik").trimmed();
             p.vatNumber = field(o, "vat").trimmed();
@@ -801,14 +817,16 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QString eik = field(o, card ? "card_eik" : "partner_eik").trimmed();
             const QString vat = ids::normalizeVat(field(o, card ? "card_vat" : "partner_vat").trimmed());
             const QString partner = card ? cardName : issued;
+            const bool erased = erasedCard(db, eik, vat, partner);
             bool erasedNoCard = false;
-            input.partnerId = partnerOrErased(db, eik, vat, partner, erasedNoCard);
+            if (!erased)
+                input.partnerId = partnerOrErased(db, eik, vat, partner, erasedNoCard);
             if (erasedNoCard)
                 return fail(QStringLiteral("%1: %2").arg(label, ErasedNoCard));
-            if (input.partnerId == 0 && (card || !eik.isEmpty() || !vat.isEmpty()))
+            if (input.partnerId == 0 && !erased && (card || !eik.isEmpty() || !vat.isEmpty()))
                 return fail(QStringLiteral("%1: %2").arg(label, unknownPartner(partner, eik, vat)));
             if (input.partnerId == 0)
-                input.partnerLabel = issued;
+                input.partnerLabel = issued.isEmpty() ? partner : issued;
 
             QList<EntryLine> lines;
             for (const QJsonValue &lv : o.value(QLatin1String("lines")).toArray()) {
@@ -831,7 +849,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 const QString lineEik = field(l, "partner_eik").trimmed();
                 const QString lineVat = ids::normalizeVat(field(l, "partner_vat").trimmed());
                 const QString lineName = field(l, "partner").simplified();
-                if (!lineEik.isEmpty() || !lineVat.isEmpty() || !lineName.isEmpty()) {
+                if ((!lineEik.isEmpty() || !lineVat.isEmpty() || !lineName.isEmpty())
+                    && !erasedCard(db, lineEik, lineVat, lineName)) {
                     bool lineErased = false;
                     line.partnerId = partnerOrErased(db, lineEik, lineVat, lineName, lineErased);
                     if (lineErased)

@@ -1,5 +1,6 @@
 // A partner whose data are erased here, brought again by another company's exchange file or by a list of partners:
-// not written back, told without naming the person, and the documents naming it kept on the erased card.
+// not written back, told without naming the person, and the documents naming it kept on the erased card. A card its
+// own company erased links to no card of another, and an erasure finds its card a name of its own.
 
 #include "exchangefixture.h"
 
@@ -8,6 +9,10 @@
 #include "services/exchange.h"
 #include "services/gdpr.h"
 #include "services/partners.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -63,6 +68,34 @@ QString partnerRows(const Database &db)
     return rows.join(QLatin1Char('\n'));
 }
 
+// A natural person of the company, the id of her card.
+qint64 person(const Database &db, const QString &name = QStringLiteral("Мария Колева"))
+{
+    PartnerInput p;
+    p.name = name;
+    p.eik = QStringLiteral("8802231574");
+    p.country = QStringLiteral("BG");
+    return PartnerService{db, User}.save(p).id;
+}
+
+// Erases the partner once a keeping period of a year has run out.
+QString erase(const Database &db, qint64 id)
+{
+    const GdprService gdpr{db, access::System};
+    if (!gdpr.setKeepYears(1).ok())
+        return QStringLiteral("no keeping period");
+    db.damageCheck().waitForFinished();
+    return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
+}
+
+// Each document with its partner (0 for none), its label and each line's partner and amount.
+QList<QStringList> linked(const Database &db)
+{
+    return rowsOf(db, QStringLiteral("SELECT COALESCE(d.partner_id, 0), COALESCE(d.partner_label, ''), "
+                                     "COALESCE(e.partner_id, 0), e.amount_cents FROM documents d JOIN entries e "
+                                     "ON e.document_id = d.id ORDER BY d.id, e.line_no"));
+}
+
 // Every secret of the person missing from the whole file.
 void noneBack(const Database &db)
 {
@@ -81,6 +114,11 @@ private slots:
     void partnerListAgain();
     void carriedErasure_data();
     void carriedErasure();
+    void erasedAtTheSource();
+    void olderFileNamesAnErasedCard_data();
+    void olderFileNamesAnErasedCard();
+    void erasureTakesAFreeName_data();
+    void erasureTakesAFreeName();
 };
 
 // The receiving company took the source's file, erased the person there, and reads the file again and a later one:
@@ -225,6 +263,152 @@ void TestGdprReimport::carriedErasure()
         QCOMPARE(snapshot(*copy.db), before);
     }
     noneBack(*copy.db);
+}
+
+// The source erased the person: its file carries neither her card nor a link to it, only the card's neutral name as
+// the document's partner. The receiving company makes no card of that name, links the draft to none, and still
+// erases its own partner of the same number, whose erased name is then the same.
+void TestGdprReimport::erasedAtTheSource()
+{
+    Source a;
+    QCOMPARE(erase(*a.db, a.ivan), QString());
+    const QString erased = QStringLiteral("Заличено лице П%1").arg(a.ivan);
+    const QByteArray bytes = a.file();
+    const QJsonObject file = QJsonDocument::fromJson(bytes).object();
+    for (const QJsonValue &p : file.value(QLatin1String("partners")).toArray()) {
+        const QString name = p.toObject().value(QLatin1String("name")).toString();
+        QVERIFY2(!isErasedPartnerName(name), qPrintable(name));
+    }
+    const QJsonArray documents = file.value(QLatin1String("documents")).toArray();
+    QCOMPARE(documents.size(), 1);
+    const QJsonObject doc = documents.at(0).toObject();
+    const QJsonObject line = doc.value(QLatin1String("lines")).toArray().at(0).toObject();
+    QStringList parties;
+    for (const char *key : {"card_name", "card_eik", "card_vat", "partner", "partner_eik", "partner_vat"})
+        parties << doc.value(QLatin1String(key)).toString();
+    for (const char *key : {"partner", "partner_eik", "partner_vat"})
+        parties << line.value(QLatin1String(key)).toString();
+    QCOMPARE(parties, (QStringList{"", "", "", erased, "", "", "", "", ""}));
+
+    TempCompany b;
+    const ImportResult taken = ExchangeService{*b.db, User}.importJson(bytes);
+    QCOMPARE(taken.error, QString());
+    QCOMPARE(taken.documents, 1);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM partners WHERE name LIKE 'Заличено%'")).toInt(), 0);
+    QCOMPARE(linked(*b.db), (QList<QStringList>{{"0", erased, "0", "50000"}}));
+
+    // Cards of firms up to the number the source's person had, then this company's own person.
+    for (int n = 1; b.db->scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM partners")).toLongLong() + 1 < a.ivan;
+         ++n) {
+        PartnerInput filler;
+        filler.name = QStringLiteral("Фирма %1 ООД").arg(n);
+        filler.country = QStringLiteral("BG");
+        QCOMPARE((PartnerService{*b.db, User}.save(filler).error), QString());
+    }
+    const qint64 maria = person(*b.db);
+    QCOMPARE(maria, a.ivan);
+    QCOMPARE(erase(*b.db, maria), QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {maria}).toString(), erased);
+    QCOMPARE(linked(*b.db), (QList<QStringList>{{"0", erased, "0", "50000"}}));
+}
+
+void TestGdprReimport::olderFileNamesAnErasedCard_data()
+{
+    QTest::addColumn<QString>("where"); // where the older file names the erased card
+    QTest::newRow("the document's card") << QStringLiteral("card");
+    QTest::newRow("the document's partner") << QStringLiteral("partner");
+    QTest::newRow("the line's partner") << QStringLiteral("line");
+}
+
+// An older file names a card by a name an erasure gave it, which here is this company's erased person's: the draft
+// and its line link to no card, the erased one's balance takes none of the amount, and the file's erased cards,
+// this one's name or another's, come in as no live card.
+void TestGdprReimport::olderFileNamesAnErasedCard()
+{
+    QFETCH(QString, where);
+    TempCompany b;
+    const qint64 maria = person(*b.db);
+    QVERIFY(maria > 0);
+    QCOMPARE(erase(*b.db, maria), QString());
+    const QString erased = QStringLiteral("Заличено лице П%1").arg(maria);
+    const QString another = QStringLiteral("Заличено лице П%1 (2)").arg(maria + 40);
+
+    Source a;
+    QJsonObject file = QJsonDocument::fromJson(a.file()).object();
+    QJsonArray partners;
+    for (const QJsonValue &p : file.value(QLatin1String("partners")).toArray()) {
+        if (p.toObject().value(QLatin1String("name")).toString() != Secrets.at(0))
+            partners << p;
+    }
+    partners << QJsonObject{{"name", erased}, {"role", "Доставчик"}} << QJsonObject{{"name", another}};
+    file.insert(QLatin1String("partners"), partners);
+    QJsonArray documents = file.value(QLatin1String("documents")).toArray();
+    QJsonObject doc = documents.at(0).toObject();
+    QJsonArray lines = doc.value(QLatin1String("lines")).toArray();
+    QJsonObject line = lines.at(0).toObject();
+    for (const char *key : {"card_name", "card_eik", "card_vat", "partner", "partner_eik", "partner_vat"})
+        doc.insert(QLatin1String(key), QString());
+    for (const char *key : {"partner", "partner_eik", "partner_vat"})
+        line.insert(QLatin1String(key), QString());
+    if (where == QLatin1String("card"))
+        doc.insert(QLatin1String("card_name"), erased);
+    if (where != QLatin1String("line"))
+        doc.insert(QLatin1String("partner"), erased);
+    if (where == QLatin1String("line"))
+        line.insert(QLatin1String("partner"), erased);
+    lines.replace(0, line);
+    doc.insert(QLatin1String("lines"), lines);
+    documents.replace(0, doc);
+    file.insert(QLatin1String("documents"), documents);
+
+    const ImportResult taken = ExchangeService{*b.db, User}.importJson(QJsonDocument(file).toJson());
+    QCOMPARE(taken.error, QString());
+    QCOMPARE(taken.documents, 1);
+    QCOMPARE(linked(*b.db),
+             (QList<QStringList>{{"0", where == QLatin1String("line") ? QString() : erased, "0", "50000"}}));
+    QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT id, anonymised FROM partners WHERE name LIKE 'Заличено%'")),
+             (QList<QStringList>{{QString::number(maria), "1"}}));
+}
+
+void TestGdprReimport::erasureTakesAFreeName_data()
+{
+    QTest::addColumn<QStringList>("taken"); // the names other cards hold, after the person's erased name
+    QTest::addColumn<QString>("left");      // after the person's erased name
+    QTest::newRow("free") << QStringList{} << QString();
+    QTest::newRow("held by a card of an older import") << QStringList{""} << QStringLiteral(" (2)");
+    QTest::newRow("that and the next held") << QStringList{"", " (2)"} << QStringLiteral(" (3)");
+}
+
+// Cards of an older import bear the name the person's erasure would give her card: the erasure takes the first free
+// one, here and in a copy made before it that takes it along.
+void TestGdprReimport::erasureTakesAFreeName()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, left);
+    TempCompany b;
+    const qint64 maria = person(*b.db);
+    QVERIFY(maria > 0);
+    const QString erased = QStringLiteral("Заличено лице П%1").arg(maria);
+    for (const QString &suffix : std::as_const(taken)) {
+        PartnerInput card;
+        card.name = erased + suffix;
+        card.country = QStringLiteral("BG");
+        QCOMPARE((PartnerService{*b.db, User}.save(card).error), QString());
+    }
+    TempCompany copy;
+    copy.db.reset();
+    QVERIFY(QFile::remove(copy.path()));
+    b.db->exec(QStringLiteral("VACUUM INTO ?"), {copy.path()});
+    copy.db = Database::open(copy.path());
+
+    QCOMPARE(erase(*b.db, maria), QString());
+    QCOMPARE((GdprService{*copy.db, access::System}.takeErasuresFrom(*b.db).error), QString());
+    for (const Database *db : {b.db.get(), copy.db.get()}) {
+        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {maria}).toString(),
+                 erased + left);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM partners WHERE name LIKE 'Заличено%'")).toInt(),
+                 taken.size() + 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGdprReimport)
