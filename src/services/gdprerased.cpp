@@ -159,7 +159,7 @@ bool isErasedPartnerName(const QString &name)
 
 QString freeErasedName(const Database &db, const QString &table, qint64 id, const QString &name)
 {
-    // The table is one of the two above.
+    // The table is the erased kind's own, never a text from outside.
     const QString taken = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE name = ? AND id <> ?)").arg(table);
     QString free = name;
     for (int n = 2; db.scalar(taken, {free, id}).toBool(); ++n)
