@@ -632,7 +632,7 @@ QString inactiveAccountRefusal(const Database &db, const Document &doc)
 } // namespace
 
 void DocumentRepository::markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
-                                    const QString &user, std::optional<bool> holdsVat) const
+                                    const QString &user) const
 {
     // Every posting passes here with all its lines written: a line on an inactive account refuses it whole.
     if (const QString refusal = inactiveAccountRefusal(db_, doc); !refusal.isEmpty())
@@ -655,9 +655,7 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
         + QStringLiteral(") SELECT d.id, ");
     static const QString copied = insert + prefixed(QStringLiteral("s."), PartyColumns)
         + QStringLiteral(" FROM documents d JOIN document_parties s ON s.document_id = d.storno_of WHERE d.id = ?");
-    static const QString now = insert + partiesNow()
-        + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
-                         "WHERE v.document_id = d.id))");
+    static const QString now = insert + partiesNow();
     const auto keep = [&](const QString &sql) {
         RowWriter parties = db_.writer(sql);
         parties.bind(1, doc.id);
@@ -668,8 +666,7 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
     // names the invoice, but is issued on its own day to the parties as they are then.
     if (doc.stornoOf >= 1 && doc.typeCode == doctype::Storno && keep(copied) >= 1)
         return;
-    if (holdsVat.value_or(true))
-        keep(now);
+    keep(now);
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,

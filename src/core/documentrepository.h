@@ -52,12 +52,10 @@ public:
     void saveExtras(qint64 documentId, const DocExtras &extras) const;
     void setPaid(qint64 documentId, bool paid) const;
     // Posts the draft `doc` (its id, and the document it reverses as it was written) under the number; nothing
-    // when it is no draft. A document with a VAT base or VAT entries (an invoice, a note, a protocol, a customs
-    // declaration, each issued or received) keeps its parties as they are now (a storno those of the document it
-    // reverses, as that was issued; a credit note of a whole invoice is a document of its own and keeps its own).
-    // `holdsVat` is whether it has either, when the caller knows: false looks for no parties to keep.
+    // when it is no draft. Every posted document keeps its parties as they are now (a storno those of the document
+    // it reverses, as that was issued; a credit note of a whole invoice is a document of its own and keeps its own).
     void markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
-                    const QString &user, std::optional<bool> holdsVat = std::nullopt) const;
+                    const QString &user) const;
     // Whether another document of the type and partner bears the number and no reversal takes it back: a storno
     // of one keyed wrong gives its number back to be keyed right; the storno of that storno takes it again.
     bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;

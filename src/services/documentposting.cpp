@@ -271,7 +271,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
                                           : repository.takeNextNumber(type.code, range);
         number = paddedNumber(*sequence, type.padWidth);
     }
-    repository.markPosted(doc, number, sequence, user, doc.vatBase.has_value() || !entries.isEmpty());
+    repository.markPosted(doc, number, sequence, user);
     writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
                QStringLiteral("document"), doc.id);
     return number;

@@ -231,7 +231,7 @@ void TestDocumentReversal::numberAfterStorno()
             back.stornoOf = st.id;
             back.lines = stornoLines(back.lines);
             back.id = s.repository.insertDraft(back);
-            s.repository.markPosted(back, back.number, std::nullopt, QStringLiteral("Иван Петров"), false);
+            s.repository.markPosted(back, back.number, std::nullopt, QStringLiteral("Иван Петров"));
             QVERIFY(!s.repository.load(noted.id)->hasStorno);
         }
     }

@@ -174,25 +174,21 @@ void TestIssuedParties::initTestCase()
     QCOMPARE(totalsProblems(saft), QStringList());
 }
 
-// Every posted document that reaches the VAT ledgers keeps its parties, issued or received; a journal order does
-// not.
+// Every posted document keeps its parties, issued or received, with VAT or without.
 void TestIssuedParties::kept_data()
 {
     QTest::addColumn<QString>("document");
-    QTest::addColumn<bool>("issued");
     for (const char *kept : {"sale", "credit note", "received invoice", "protocol", "supply", "customs declaration",
-                             "reversed received invoice"})
-        QTest::newRow(kept) << QString::fromUtf8(kept) << true;
-    QTest::newRow("memorial order") << QStringLiteral("memorial order") << false;
+                             "reversed received invoice", "memorial order", "payment after the ЕИК changed"})
+        QTest::newRow(kept) << QString::fromUtf8(kept);
 }
 
 void TestIssuedParties::kept()
 {
     QFETCH(QString, document);
-    QFETCH(bool, issued);
     const qint64 id = ids.value(document);
     QVERIFY(id > 0);
-    QCOMPARE(DocumentRepository(b->d()).parties(id).issued, issued);
+    QVERIFY(DocumentRepository(b->d()).parties(id).issued);
 }
 
 void TestIssuedParties::ledgerRows_data()
