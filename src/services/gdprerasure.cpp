@@ -353,8 +353,9 @@ void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings &na
 }
 
 // The person's values in the notes of the journal lines and in the bases and labels of the documents tied to the
-// person give way to what stands for them, as in the trail; amounts, accounts and dates stay. The guards of posted
-// documents and closed months let only these texts change, and only while the person's row in `erasing` stands.
+// person (the label kept as issued too) give way to what stands for them, as in the trail; amounts, accounts and
+// dates stay. The guards of posted documents and closed months let only these texts change, and only while the
+// person's row in `erasing` stands.
 void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const Namings &namings)
 {
     if (namings.isEmpty())
@@ -386,6 +387,10 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
         db.exec(QStringLiteral("UPDATE documents SET basis = ?, partner_label = CASE WHEN partner_label IS NULL THEN "
                                "NULL ELSE ? END WHERE id = ?"),
                 {texts.basis, texts.label, texts.id});
+        // One without a partner card keeps its label as its partner's name: that gives way too.
+        db.exec(QStringLiteral("UPDATE document_parties SET partner_name = ?1 WHERE document_id = ?2 AND "
+                               "(SELECT partner_id FROM documents WHERE id = ?2) IS NULL"),
+                {texts.label, texts.id});
         audit::dropPending(db, QStringLiteral("documents"), texts.id);
     }
 }

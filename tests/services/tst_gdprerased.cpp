@@ -1,5 +1,6 @@
 #include "adminfixture.h"
 
+#include "core/documentrepository.h"
 #include "core/payrollsets.h"
 #include "core/wholefile.h"
 #include "services/attachments.h"
@@ -124,6 +125,7 @@ private slots:
     void erasedCardsStayErased_data();
     void erasedCardsStayErased();
     void erasureRewritesTheBooksTexts();
+    void erasureRewritesTheKeptLabel();
     void erasingLetsOnlyTheTextsChange_data();
     void erasingLetsOnlyTheTextsChange();
     void erasureRemovesPreparedFiles_data();
@@ -328,8 +330,37 @@ void TestGdprErased::erasureRewritesTheBooksTexts()
              3);
 }
 
+// An advance of 50,00 paid to Гергана Петкова (Дт 691 Кт 503, her line) by an order of 29.06.2018 without a partner
+// card, named by her in its label: posted, it keeps the label as its partner's name, and her erasure leaves "Заличено
+// лице <id>" there as in the label; the company kept with it stays.
+void TestGdprErased::erasureRewritesTheKeptLabel()
+{
+    ErasedPeople b;
+    Document order;
+    order.typeCode = QStringLiteral("ТС");
+    order.id = b.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_label, basis) "
+                                         "VALUES ('ТС', 'order', '2018-06-29', 'Гергана Петкова', 'Аванс')"))
+                   .lastInsertId()
+                   .toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                              "employee_id) VALUES (?, 1, '691', '503', 5000, 'Аванс', ?)"),
+               {order.id, b.employee});
+    DocumentRepository(b.d()).markPosted(order, QStringLiteral("1"), std::nullopt, QStringLiteral("Иван Петров"));
+    const QString kept = QStringLiteral("SELECT company_name || '|' || partner_name FROM document_parties "
+                                        "WHERE document_id = ?");
+    QCOMPARE(b.text(kept, {order.id}), QStringLiteral("Алфа ООД|Гергана Петкова"));
+
+    b.erase(QStringLiteral("employee"), b.employee);
+    const QString erased = QStringLiteral("Заличено лице %1").arg(b.employee);
+    QCOMPARE(b.text(QStringLiteral("SELECT partner_label FROM documents WHERE id = ?"), {order.id}), erased);
+    QCOMPARE(b.text(kept, {order.id}), QStringLiteral("Алфа ООД|") + erased);
+    QVERIFY(!b.rows(QStringLiteral("document_parties"), QStringLiteral("document_id"), order.id)
+                 .contains(QStringLiteral("Гергана")));
+}
+
 // While an erasure runs, a posted document of 02.03.2026 (Дт 411 Кт 503 120,00) and a draft of the closed February
-// take a new text only: an amount, an account, a date or a VAT base stays refused with the guard's own message.
+// take a new text only: an amount, an account, a date, a VAT base or the company kept with the document stays refused
+// with the guard's own message.
 void TestGdprErased::erasingLetsOnlyTheTextsChange_data()
 {
     QTest::addColumn<QString>("sql");
@@ -355,6 +386,13 @@ void TestGdprErased::erasingLetsOnlyTheTextsChange_data()
     QTest::newRow("VAT base of a posted document")
         << QStringLiteral("UPDATE documents SET basis = 'Заличено', vat_base_cents = 10000 WHERE id = :posted") << false
         << document;
+    QTest::newRow("partner's name kept with a posted document")
+        << QStringLiteral("UPDATE document_parties SET partner_name = 'Заличено' WHERE document_id = :posted") << false
+        << QString();
+    QTest::newRow("company kept with a posted document")
+        << QStringLiteral("UPDATE document_parties SET partner_name = 'Заличено', company_name = 'Бета' "
+                          "WHERE document_id = :posted")
+        << false << document;
     QTest::newRow("basis of a posted document in a closed month")
         << QStringLiteral("UPDATE documents SET basis = 'Заличено' WHERE id = :posted") << true << QString();
     QTest::newRow("basis of a draft in a closed month")
@@ -381,11 +419,18 @@ void TestGdprErased::erasingLetsOnlyTheTextsChange()
                    {b.partner})
             .lastInsertId()
             .toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO document_parties (document_id, company_name, company_eik, "
+                              "company_vat_number, company_address, company_representative, partner_name, partner_eik, "
+                              "partner_vat_number, partner_address, partner_city, partner_country, partner_email, "
+                              "language) VALUES (?, 'Алфа ООД', '', '', '', '', 'Иван Петров Иванов', '7501010010', '', "
+                              "'', 'Пловдив', 'BG', '', 'bg')"),
+               {posted});
     if (closed)
         b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 2, 'closed')"));
-    // Every value of the documents and their lines.
+    // Every value of the documents, their kept parties and their lines.
     const auto books = [&] {
         return b.rows(QStringLiteral("documents"), QStringLiteral("1"), 1) + QLatin1Char('/')
+            + b.rows(QStringLiteral("document_parties"), QStringLiteral("1"), 1) + QLatin1Char('/')
             + b.rows(QStringLiteral("entries"), QStringLiteral("1"), 1);
     };
     const QString before = books();
