@@ -46,8 +46,6 @@ const QString WatchKey = QStringLiteral("attachments.watch_folder");
 const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;
 constexpr qint64 StillMs = AttachmentService::StillMs;
-// The files read at every look of the folder until they are taken.
-constexpr qint64 ComparedBytes = 4 * 1024 * 1024;
 
 const QString &WatchedSource = AttachmentService::WatchedSource;
 
@@ -637,16 +635,12 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             if (!sighting.refusal.isEmpty())
                 continue;
             // A file is taken only once two looks some seconds apart found it the same: a copier may give it its
-            // full size, and an old time, before it writes the bytes. A small file is read at every look, so that
-            // its bytes are compared too; a larger one once its size and time have stood from one look to the next.
+            // full size, and an old time, before it writes the bytes. So a waiting file is read at every look and
+            // its bytes are compared too, whatever its size.
             const auto wait = [&] {
                 scan.waiting.append(
                     QStringLiteral("„%1“ още се записва и ще бъде взет, когато спре да се променя").arg(shown));
             };
-            if (!unchanged && file.size() > ComparedBytes) {
-                wait();
-                continue;
-            }
             const std::optional<QByteArray> bytes = readRegular(file);
             if (!bytes) {
                 seenNow.remove(file.fileName());

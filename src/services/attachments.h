@@ -161,11 +161,9 @@ public:
     };
     // Takes the folder's files into the inbox. Only regular files of the folder itself are taken, and only once
     // they have stood still for `StillMs` before `now` as the scans of this process saw them: two looks that far
-    // apart found the same size and time, and the same bytes in a file of up to 4 MB (a file seen first is taken by
-    // the next look, whatever its time says); links, devices, pipes, files over 50 MB and files still being written
-    // stay. A file whose
-
-    // reason to stay was given, and whose size and time have not changed since, is neither read nor named again.
+    // apart found the same size, time and bytes (a file seen first is taken by the next look, whatever its time
+    // says); links, devices, pipes, files over 50 MB and files still being written stay. A file whose reason to
+    // stay was given, and whose size and time have not changed since, is neither read nor named again.
     // A taken file stays in the folder until it has stood still for `SettleMs`, then moves to "Обработени"; when
     // it grows meanwhile, or comes again under its name, beginning with the bytes of the live newest record the
     // folder gave under the name, the whole file becomes that record's newest version instead of a second record

@@ -346,7 +346,9 @@ void TestWatchedFolder::watchTakesWhatStoodStill_data()
     // Read only once its size and time stood from one look to the next.
     const QByteArray scan = QByteArray("%PDF-1.4 сканиран договор ").repeated(200'000);
     QTest::newRow("over 4 MB, grown under its time") << scan.left(4'500'000) << scan;
-
+    // A 20 MB scan sized by its copier first, its bytes all zeros at the first look.
+    const QByteArray large = QByteArray("%PDF-1.4 сканиран договор ").repeated(600'000);
+    QTest::newRow("20 MB given its full size in zeros, then written") << QByteArray(large.size(), '\0') << large;
 }
 
 // A copier gives „фактура.pdf“ its time, an hour old, and perhaps its full size before it writes the bytes. The
