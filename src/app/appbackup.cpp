@@ -103,8 +103,7 @@ bool AppController::startBackup(const std::function<void(const OpResult &)> &don
     const auto made = std::make_shared<OpResult>();
     const auto filesError = std::make_shared<QString>();
     // The status bar keeps a job it already shows.
-    if (jobText_.isEmpty())
-        setJobText(BackupText);
+    const quint64 line = claimJobLine(BackupText);
     runBeside(backupWorker_, [made, filesError, companyPath, folder] {
         try {
             // VACUUM INTO only reads the file.
@@ -113,9 +112,8 @@ bool AppController::startBackup(const std::function<void(const OpResult &)> &don
         } catch (const DbError &e) {
             *made = fail(e.message);
         }
-    }, [this, made, filesError, finish] {
-        if (jobText_ == BackupText)
-            setJobText(QString());
+    }, [this, made, filesError, finish, line] {
+        releaseJobLine(line);
         finish(*made, *filesError);
     });
     return true;
@@ -199,14 +197,13 @@ bool AppController::verifyBackups()
     const QString companyPath = db_->path();
     const auto problems = std::make_shared<QStringList>();
     const qsizetype total = copies.size();
-    setJobText(VerifyText);
-    runBeside(verifyWorker_, [this, copies, problems, total] {
+    const quint64 line = claimJobLine(VerifyText);
+    runBeside(verifyWorker_, [this, copies, problems, total, line] {
         for (qsizetype i = 0; i < total; ++i) {
             QMetaObject::invokeMethod(
                 this,
-                [this, i, total] {
-                    if (verifyWorker_)
-                        setJobText(QStringLiteral("%1 %2 от %3").arg(VerifyText).arg(i + 1).arg(total));
+                [this, i, total, line] {
+                    updateJobLine(line, QStringLiteral("%1 %2 от %3").arg(VerifyText).arg(i + 1).arg(total));
                 },
                 Qt::QueuedConnection);
             const BackupEntry &entry = copies.at(i);
@@ -219,9 +216,8 @@ bool AppController::verifyBackups()
                 *problems << QStringLiteral("%1: %2").arg(QFileInfo(entry.path).fileName(),
                                                           checked.ok() ? files : checked.error);
         }
-    }, [this, problems, total, companyPath] {
-        if (jobText_.startsWith(VerifyText))
-            setJobText(QString());
+    }, [this, problems, total, companyPath, line] {
+        releaseJobLine(line);
         const bool sound = problems->isEmpty();
         // The outcome belongs to the company whose copies were checked.
         if (db_ && db_->path() == companyPath) {

@@ -256,7 +256,14 @@ public:
     // A file of that name in fileFolder; only the name counts, a path in it is dropped.
     Q_INVOKABLE QUrl fileInFolder(const QString &name) const;
     QString jobText() const { return jobText_; }
+    // Sets the line whoever owns it.
     void setJobText(const QString &text);
+    // The line of one work beside the window: shown only while no other line shows, so that a work never takes
+    // another's line. The token changes (`updateJobLine`) or clears (`releaseJobLine`) only the line it showed;
+    // 0 when another line showed.
+    quint64 claimJobLine(const QString &text);
+    void updateJobLine(quint64 token, const QString &text);
+    void releaseJobLine(quint64 token) { updateJobLine(token, QString()); }
 
 signals:
     void companyChanged();
@@ -395,6 +402,9 @@ private:
     QString turnoverBgn_;
     QString periodLabel_;
     QString jobText_;
+    // The work whose line shows (`claimJobLine`), 0 for none, and the last token given.
+    quint64 jobLineOwner_ = 0;
+    quint64 jobLineTokens_ = 0;
     QDate periodStart_;
     bool periodLocked_ = false;
     int draftCount_ = 0;

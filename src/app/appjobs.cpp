@@ -118,7 +118,7 @@ bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
     }
     const auto out = std::make_shared<tuvel::AttachmentService::FolderScan>();
     const QString companyPath = database()->path();
-    setJobText(QStringLiteral("Проверка на наблюдаваната папка…"));
+    const quint64 line = claimJobLine(QStringLiteral("Проверка на наблюдаваната папка…"));
     runBeside(folderWorker_, [out, companyPath, user, now] {
         try {
             const std::unique_ptr<tuvel::Database> db =
@@ -127,8 +127,8 @@ bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
         } catch (const tuvel::DbError &e) {
             out->error = e.message;
         }
-    }, [this, out, companyPath, user, now] {
-        setJobText(QString());
+    }, [this, out, companyPath, user, now, line] {
+        releaseJobLine(line);
         // Files seen for the first time, or changed since the look before, are looked at again shortly.
         if (database() && database()->path() == companyPath && !out->waiting.isEmpty()) {
             if (!folderLookTimer_.parent()) {
@@ -231,7 +231,7 @@ bool AppController::importStatementFolder(const QDateTime &moment)
     // when it ends.
     const QString user = userName_;
     const quint64 session = sessionSerial_;
-    setJobText(QStringLiteral("Внасяне на банковите извлечения от папката…"));
+    const quint64 line = claimJobLine(QStringLiteral("Внасяне на банковите извлечения от папката…"));
     runBeside(statementsWorker_, [out, companyPath, user] {
         try {
             const std::unique_ptr<tuvel::Database> db =
@@ -240,8 +240,8 @@ bool AppController::importStatementFolder(const QDateTime &moment)
         } catch (const tuvel::DbError &e) {
             out->result = tuvel::OpResult{0, e.message};
         }
-    }, [this, out, companyPath, moment, user, session] {
-        setJobText(QString());
+    }, [this, out, companyPath, moment, user, session, line] {
+        releaseJobLine(line);
         if (!database() || database()->path() != companyPath)
             return;
         // The files are imported by now and their run goes on record; what it tells is for its own session alone,

@@ -143,8 +143,7 @@ int AppController::sendDueReports(const QDateTime &now)
         finish();
         return int(due.size());
     }
-    if (jobText_.isEmpty())
-        setJobText(ReportsText);
+    const quint64 line = claimJobLine(ReportsText);
     runBeside(reportsWorker_, [mail, companyPath] {
         try {
             const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
@@ -152,9 +151,8 @@ int AppController::sendDueReports(const QDateTime &now)
         } catch (const DbError &e) {
             qWarning("Scheduled reports failed: %s", qPrintable(e.message));
         }
-    }, [this, finish] {
-        if (jobText_ == ReportsText)
-            setJobText(QString());
+    }, [this, finish, line] {
+        releaseJobLine(line);
         finish();
     });
     return int(due.size());

@@ -40,10 +40,29 @@ void AppController::notifyNotice(const QString &text)
 
 void AppController::setJobText(const QString &text)
 {
+    jobLineOwner_ = 0;
     if (text == jobText_)
         return;
     jobText_ = text;
     emit jobTextChanged();
+}
+
+quint64 AppController::claimJobLine(const QString &text)
+{
+    if (!jobText_.isEmpty() || text.isEmpty())
+        return 0;
+    setJobText(text);
+    jobLineOwner_ = ++jobLineTokens_;
+    return jobLineOwner_;
+}
+
+void AppController::updateJobLine(quint64 token, const QString &text)
+{
+    if (token == 0 || token != jobLineOwner_)
+        return;
+    setJobText(text);
+    if (!text.isEmpty())
+        jobLineOwner_ = token;
 }
 
 bool AppController::isMac() const

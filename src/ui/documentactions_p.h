@@ -45,6 +45,8 @@ public:
             thread->wait();
     }
     std::unique_ptr<QThread> thread;
+    // What it does, as its line in the status bar says.
+    QString line;
 };
 // The controller's job of that name, made at its first use.
 BesideJob *besideJob(AppController &app, const QString &name);

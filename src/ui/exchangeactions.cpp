@@ -55,25 +55,26 @@ struct Written {
     QString message;
 };
 
+// The one exchange or BI file being written.
+const QString ExchangeJob = QStringLiteral("exchangeFileJob");
+
 // Runs `write` beside the window over a connection of its own to the company file (read-only unless the writing is
-// recorded there), with `text` in the status bar meanwhile, and shows what it told; false when another file is still
-// being written.
+// recorded there), with `text` in the status bar meanwhile unless another work's line shows, and shows what it
+// told; false when another exchange or BI file is still being written.
 bool writeBeside(AppController &app, const Database &db, const QString &text, bool recorded,
                  std::function<Written(const Database &, const QString &user)> write)
 {
-    if (!app.jobText().isEmpty()) {
-        app.notifyError(QStringLiteral("Друг файл още се записва (%1). Изчакайте го.").arg(app.jobText()));
+    docactions::BesideJob *job = docactions::besideJob(app, ExchangeJob);
+    if (job->thread) {
+        app.notifyError(QStringLiteral("Друг файл още се записва (%1). Изчакайте го.").arg(job->line));
         return false;
     }
-    // The one exchange or BI file being written.
-    docactions::BesideJob *job = docactions::besideJob(app, QStringLiteral("exchangeFileJob"));
-    if (job->thread)
-        job->thread->wait(); // ended already: its result is on the way to the window
     const QString company = db.path();
     const QString user = app.userName();
     const QPointer<AppController> controller(&app);
-    app.setJobText(text);
-    job->thread.reset(QThread::create([controller, company, user, recorded, write = std::move(write)] {
+    const quint64 line = app.claimJobLine(text);
+    job->line = text;
+    job->thread.reset(QThread::create([controller, company, user, recorded, line, write = std::move(write)] {
         Written out;
         try {
             const std::unique_ptr<Database> own = recorded ? Database::open(company, Database::DamageCheck::Later)
@@ -83,10 +84,14 @@ bool writeBeside(AppController &app, const Database &db, const QString &text, bo
             out.error = e.message;
         }
         QMetaObject::invokeMethod(
-            controller, [controller, out] {
+            controller, [controller, out, line] {
                 if (!controller)
                     return;
-                controller->setJobText(QString());
+                if (auto *done = docactions::besideJob(*controller, ExchangeJob); done->thread) {
+                    done->thread->wait();
+                    done->thread.reset();
+                }
+                controller->releaseJobLine(line);
                 if (out.error.isEmpty())
                     controller->notify(out.message);
                 else

@@ -76,26 +76,26 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
     const QString company = database.path();
     const QString login = app.userName();
     QPointer<AppController> controller(&app);
-    app.setJobText(progressText(0));
-    const auto progress = [controller](int percent) {
+    const quint64 line = app.claimJobLine(progressText(0));
+    const auto progress = [controller, line](int percent) {
         QMetaObject::invokeMethod(
-            controller, [controller, percent] {
-                if (controller && !controller->jobText().isEmpty())
-                    controller->setJobText(progressText(percent));
+            controller, [controller, line, percent] {
+                if (controller)
+                    controller->updateJobLine(line, progressText(percent));
             },
             Qt::QueuedConnection);
     };
     job->thread.reset(QThread::create([=] {
         const Outcome out = writeFile(company, login, year, month, folder, progress);
         QMetaObject::invokeMethod(
-            controller, [controller, out] {
+            controller, [controller, out, line] {
                 if (!controller)
                     return;
                 if (auto *done = docactions::besideJob(*controller, QStringLiteral("saftJob")); done->thread) {
                     done->thread->wait();
                     done->thread.reset();
                 }
-                controller->setJobText(QString());
+                controller->releaseJobLine(line);
                 if (!out.error.isEmpty()) {
                     controller->notifyError(out.error);
                     return;

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "ui/exchangeactions.h"
 #include "ui/saftactions.h"
 #include "ui/forms/forms.h"
 #include "ui/tablemodel.h"
@@ -47,6 +48,8 @@ private slots:
     void writesTheMonthBesideTheWindow();
     void refusalWritesNothing();
     void forms();
+    void anotherWorksLineStays_data();
+    void anotherWorksLineStays();
 };
 
 // The file is written by a thread of its own while the window goes on; its progress shows in the status bar, and the
@@ -170,6 +173,37 @@ void TestSaftExport::forms()
              QStringLiteral("2026-02-01"));
     QCOMPARE(forms.form(QStringLiteral("saftparty:999")).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("контрагентът вече не съществува"));
+}
+
+void TestSaftExport::anotherWorksLineStays_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("SAF-T") << "saft";
+    QTest::newRow("exchange") << "exchange";
+}
+
+// A file written while another work's line shows in the status bar is written all the same, without a line of its
+// own, and its end leaves the other's line as it was.
+void TestSaftExport::anotherWorksLineStays()
+{
+    QFETCH(QString, file);
+    SaftSession s;
+    QTemporaryDir folder;
+    const QString other = QStringLiteral("Архивиране на фирмата…");
+    const quint64 line = s.app.claimJobLine(other);
+    QVERIFY(line != 0);
+    s.jobTexts.clear();
+    SaftActions saftActions;
+    ExchangeActions exchangeActions;
+    QVERIFY(file == QLatin1String("saft")
+                ? saftActions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path()))
+                : exchangeActions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(s.waitForToast().startsWith(QStringLiteral("toast:")));
+    QCOMPARE(s.app.jobText(), other);
+    QCOMPARE(s.jobTexts, QStringList());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+    s.app.releaseJobLine(line);
+    QCOMPARE(s.app.jobText(), QString());
 }
 
 QTEST_MAIN(TestSaftExport)

@@ -119,8 +119,9 @@ void tellSealed(AppController &app, const QString &company, const SealedOutcome 
 }
 
 // Runs `work` beside the window over a connection of its own to the open company file, with `line` in the status
-// bar, and tells its outcome in a toast when it ends; the form's answer says that it started, or why not. Key
-// derivation, the copy and the encryption of a large company take long.
+// bar unless another work's line shows, and tells its outcome in a toast when it ends; the form's answer says that
+// it started, or why not. Key derivation, the copy and the encryption of a large company take long: what can be
+// refused at once the form answers before it starts.
 QVariantMap sealedBeside(const Env &env, const QString &line, SealedWork work)
 {
     AppController *app = env.app;
@@ -138,8 +139,8 @@ QVariantMap sealedBeside(const Env &env, const QString &line, SealedWork work)
         return error(QStringLiteral("Шифрован архив още се създава или отваря. Изчакайте го."));
     const QString user = env.user;
     const QPointer<AppController> controller(app);
-    app->setJobText(line);
-    job->thread.reset(QThread::create([controller, company, user, line, work = std::move(work)] {
+    const quint64 shown = app->claimJobLine(line);
+    job->thread.reset(QThread::create([controller, company, user, shown, work = std::move(work)] {
         SealedOutcome out;
         try {
             const std::unique_ptr<Database> own = Database::open(company, Database::DamageCheck::Later);
@@ -148,15 +149,14 @@ QVariantMap sealedBeside(const Env &env, const QString &line, SealedWork work)
             out.error = e.message;
         }
         QMetaObject::invokeMethod(
-            controller, [controller, company, line, out] {
+            controller, [controller, company, shown, out] {
                 if (!controller)
                     return;
                 if (auto *done = docactions::besideJob(*controller, SealedJob); done->thread) {
                     done->thread->wait();
                     done->thread.reset();
                 }
-                if (controller->jobText() == line)
-                    controller->setJobText(QString());
+                controller->releaseJobLine(shown);
                 tellSealed(*controller, company, out);
             },
             Qt::QueuedConnection);
