@@ -52,6 +52,7 @@ AppController::AppController(QObject *parent)
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count());
     };
+    timeNow = [] { return QDateTime::currentDateTime(); };
     pageCheckTimer_.setSingleShot(true);
     connect(&pageCheckTimer_, &QTimer::timeout, this, &AppController::startPageCheckWhenDue);
     startHousekeeping();

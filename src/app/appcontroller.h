@@ -106,6 +106,9 @@ public:
     static constexpr int PageCheckDelayMs = 5000;
     // The milliseconds of a steady clock by which the check's delay is timed; a test sets its own.
     std::function<qint64()> clock;
+    // The time of day the timers' own work is given (the housekeeping, the next look at the watched folder); a test
+    // sets its own.
+    std::function<QDateTime()> timeNow;
     // What the check's timer runs: starts the check left for later once its delay has passed on `clock`, else sets
     // the timer again for what is left of it; true when it started the check.
     bool startPageCheckWhenDue();
@@ -135,8 +138,8 @@ public:
     bool scanWatchedFolder(const QString &user, const QDateTime &now = QDateTime::currentDateTime());
     // When the next look at the watched folder is due, on the clock its scan was given; invalid when none is.
     QDateTime folderLookDue() const { return folderLookTimer_.isActive() ? folderLookAt_ : QDateTime(); }
-    // What that look's timer runs: the scan at the moment it was due, as the user of the scan before while signed in
-    // (else the system). False when it does not start.
+    // What that look's timer runs: the scan at `timeNow`, as the user of the scan before while signed in (else the
+    // system). While a restore runs the look waits `StillMs` more. False when it does not start.
     bool lookAgainAtWatchedFolder();
     // Runs the housekeeping timer's jobs as they run at the moment given.
     void housekeep(const QDateTime &now);

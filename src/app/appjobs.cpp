@@ -60,7 +60,7 @@ void AppController::startHousekeeping()
     // A tick that comes while a message is being sent or a backup restored waits for the next one.
     connect(&housekeepingTimer_, &QTimer::timeout, this, [this] {
         if (!mailBusy_ && !restoring_)
-            housekeep(QDateTime::currentDateTime());
+            housekeep(timeNow());
     });
     housekeepingTimer_.start();
 }
@@ -106,7 +106,8 @@ void AppController::closing()
 // shown when it ends.
 bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
 {
-    if (!database() || folderWorker_)
+    // A restore swaps the file the scan would hold open.
+    if (!database() || folderWorker_ || restoring_)
         return false;
     // This scan is the look that was due.
     folderLookTimer_.stop();
@@ -179,11 +180,21 @@ bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
 bool AppController::lookAgainAtWatchedFolder()
 {
     folderLookTimer_.stop();
+    if (!folderLookAt_.isValid())
+        return false;
+    const QDateTime now = timeNow();
+    // The look waits for the restore, which closes the file meanwhile.
+    if (restoring_) {
+        folderLookAt_ = now.addMSecs(tuvel::AttachmentService::StillMs);
+        folderLookTimer_.start(int(tuvel::AttachmentService::StillMs));
+        return false;
+    }
     // Another company opened meanwhile has its own looks.
     if (!database() || database()->path() != folderLookCompany_)
         return false;
     const QString user = folderLookUser_ == userName_ ? folderLookUser_ : QString(tuvel::access::System);
-    return folderLookAt_.isValid() && scanWatchedFolder(user, folderLookAt_);
+    // The time the look is taken at: a scan may have ended well after the one before was due.
+    return scanWatchedFolder(user, now);
 }
 
 void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done,

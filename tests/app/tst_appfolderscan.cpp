@@ -5,6 +5,9 @@
 
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
+#include "services/companyfiles.h"
+
+#include <QScopeGuard>
 
 #include <future>
 
@@ -33,6 +36,8 @@ private slots:
     void scansBesideTheWindow();
     void restoreBesideTheScan();
     void fileThatCannotMoveToldOnce();
+    void lookTakesTheTimeItFires();
+    void lookWaitsForARestore();
 
 private:
     QTemporaryDir settings_;
@@ -72,6 +77,7 @@ void TestAppFolderScan::scansBesideTheWindow()
             goOn.wait();
         }
     };
+    o.app.timeNow = [look] { return look.addSecs(5); };
     QVERIFY(o.app.lookAgainAtWatchedFolder());
     QVERIFY(!o.app.folderLookDue().isValid());
     std::future<QThread *> reader = reading.get_future();
@@ -178,6 +184,105 @@ void TestAppFolderScan::restoreBesideTheScan()
 
     QVERIFY(o.restored(backup));
     QCOMPARE(o.rowsOf(QStringLiteral("documents")), documents - 1);
+}
+
+// The look again is given the time it fires at, not the time it was due: a scan that ended late, its file changed
+// meanwhile, takes it only five seconds after that look saw it so. A scan of the hand or the housekeeping between
+// leaves it waiting. Another work's line in the status bar stays through the scans.
+void TestAppFolderScan::lookTakesTheTimeItFires()
+{
+    Opened o;
+    QTemporaryDir watched;
+    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
+    const QString path = watched.filePath(QStringLiteral("скан.pdf"));
+    writeFile(path, "%PDF-1.4 half");
+    QVERIFY(o.open());
+    const QDateTime t = QDateTime::currentDateTime();
+    QDateTime now = t;
+    o.app.timeNow = [&now] { return now; };
+    const quint64 other = o.app.claimJobLine(QStringLiteral("Архивиране на фирмата…"));
+    QVERIFY(other != 0);
+    QSignalSpy scanned(&o.app, &AppController::folderScanned);
+    const auto took = [&](const std::function<bool()> &start) {
+        scanned.clear();
+        if (!start() || !scanned.wait(30000))
+            return -1;
+        return scanned.first().first().toInt();
+    };
+
+    QCOMPARE(took([&] { return o.app.scanWatchedFolder(access::System, t); }), 0);
+    QCOMPARE(o.app.folderLookDue(), t.addSecs(5));
+    // The look fires three seconds late; the file changed since the first.
+    writeFile(path, "%PDF-1.4 whole");
+    now = t.addSecs(8);
+    QCOMPARE(took([&] { return o.app.lookAgainAtWatchedFolder(); }), 0);
+    QCOMPARE(o.app.folderLookDue(), t.addSecs(13));
+    QCOMPARE(took([&] { return o.app.scanWatchedFolder(access::System, t.addSecs(10)); }), 0);
+    now = t.addSecs(13);
+    QCOMPARE(took([&] { return o.app.lookAgainAtWatchedFolder(); }), 1);
+    const AttachmentService files(*o.app.database(), access::System);
+    QCOMPARE(*files.content(files.list(QStringLiteral("inbox"), 0).constFirst().id), QByteArray("%PDF-1.4 whole"));
+    QCOMPARE(o.app.jobText(), QStringLiteral("Архивиране на фирмата…"));
+    o.app.releaseJobLine(other);
+    QCOMPARE(o.app.jobText(), QString());
+}
+
+// A look due while a restore runs waits for it and goes on after it, and the restore goes through.
+void TestAppFolderScan::lookWaitsForARestore()
+{
+    Opened o;
+    QTemporaryDir watched;
+    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
+    writeFile(watched.filePath(QStringLiteral("план.pdf")), "%PDF-1.4 plan");
+    QVERIFY(o.open());
+    const QString backup = o.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!backup.isEmpty());
+    o.db.reset();
+    const QDateTime t = QDateTime::currentDateTime();
+    QDateTime now = t.addSecs(6);
+    o.app.timeNow = [&now] { return now; };
+    QSignalSpy scanned(&o.app, &AppController::folderScanned);
+    QVERIFY(o.app.scanWatchedFolder(access::System, t));
+    QVERIFY(scanned.wait(30000));
+    QVERIFY(o.app.folderLookDue().isValid());
+
+    std::promise<void> copying;
+    std::promise<void> release;
+    std::shared_future<void> goOn = release.get_future().share();
+    companyfiles::stepDone = [&](const char *step) {
+        if (QByteArray(step) == "copied") {
+            copying.set_value();
+            goOn.wait();
+        }
+    };
+    // A failed check lets the restore go on and end.
+    bool released = false;
+    const auto letGo = qScopeGuard([&] {
+        if (!released)
+            release.set_value();
+        o.app.waitForTasks();
+        companyfiles::stepDone = nullptr;
+    });
+    QSignalSpy finished(&o.app, &AppController::restoreFinished);
+    QVERIFY(o.app.restoreBackup(backup));
+    std::future<void> copied = copying.get_future();
+    QDeadlineTimer limit(30000);
+    while (copied.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QVERIFY(o.app.restoring());
+    QVERIFY(!o.app.lookAgainAtWatchedFolder());
+    QVERIFY(!o.app.scanWatchedFolder(access::System, now));
+    QCOMPARE(o.app.folderLookDue(), t.addSecs(11));
+    release.set_value();
+    released = true;
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().toBool(), true);
+
+    now = t.addSecs(11);
+    scanned.clear();
+    QVERIFY(o.app.lookAgainAtWatchedFolder());
+    QVERIFY(scanned.wait(30000));
+    QCOMPARE(scanned.first().first().toInt(), 1);
 }
 
 QTEST_MAIN(TestAppFolderScan)

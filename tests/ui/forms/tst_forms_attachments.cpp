@@ -181,6 +181,8 @@ void TestFormsAttachments::watch()
     QVERIFY(c.files().list(QStringLiteral("inbox"), 0).isEmpty());
     QVERIFY(c.app.folderLookDue().isValid());
 
+    // The look fires when it is due.
+    c.app.timeNow = [due = c.app.folderLookDue()] { return due; };
     QVERIFY(c.app.lookAgainAtWatchedFolder());
     QCOMPARE(c.scanned(3), 3);
     QCOMPARE(c.toasts.last().first().toString(), QStringLiteral("Във „Входящи“ влязоха 3 файла от наблюдаваната папка."));
@@ -210,6 +212,7 @@ void TestFormsAttachments::housekeeping()
     QCOMPARE(c.scanned(2), 0);
     QVERIFY(c.toasts.isEmpty());
     QCOMPARE(c.app.folderLookDue(), at.addSecs(305));
+    c.app.timeNow = [at] { return at.addSecs(305); };
     QVERIFY(c.app.lookAgainAtWatchedFolder());
     QCOMPARE(c.scanned(3), 2);
     QVERIFY(!c.app.folderLookDue().isValid());
