@@ -274,7 +274,7 @@ OpResult openParts(const QString &archivePath, const QString &password, const QS
     part->clear();
     sidePart->clear();
     return fail(QStringLiteral("До архива няма годно шифровано копие на съдържанието на %1. За да отворите "
-                               "фирмата без тях, отметнете „%2“.")
+                               "фирмата без тях, отворете архива отново и отметнете „%2“.")
                     .arg(CompanyRegistry::namedFiles(lacking), SecurityService::WithoutContentLabel));
 }
 
@@ -350,13 +350,8 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
     try {
         if (withoutContent)
             withoutContent->clear();
-        const QString refusal = access::denied(db, user, rights::AdminBackup);
-        if (!refusal.isEmpty())
+        if (const QString refusal = sealingRefusal(folder, password); !refusal.isEmpty())
             return fail(refusal);
-        if (password.size() < 8)
-            return fail(QStringLiteral("Паролата за архива е поне 8 знака."));
-        if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
-            return fail(QStringLiteral("Папката „%1“ не съществува.").arg(native(folder)));
 
         // The plain copies live in this run's own folder, which the user alone may read, only until they are
         // sealed; after a kill the next start removes the folder of the run that is gone.
@@ -442,6 +437,28 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
     }
 }
 
+QString SecurityService::sealingRefusal(const QString &folder, const QString &password) const
+{
+    if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
+        return refusal;
+    if (password.size() < 8)
+        return QStringLiteral("Паролата за архива е поне 8 знака.");
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return QStringLiteral("Папката „%1“ не съществува.").arg(native(folder));
+    return {};
+}
+
+QString SecurityService::openingRefusal(const QString &archivePath, const QString &target) const
+{
+    if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
+        return refusal;
+    if (!QFileInfo::exists(archivePath) || QFileInfo(archivePath).isDir())
+        return QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath));
+    if (companyfiles::occupied(target))
+        return QStringLiteral("Вече има файл „%1“.").arg(native(target));
+    return {};
+}
+
 OpResult SecurityService::openBackup(const QString &archivePath, const QString &password, const QString &target,
                                      bool withoutContent)
 {
@@ -470,7 +487,7 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
                                         bool withoutContent, QStringList *erased) const
 {
     try {
-        if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
+        if (const QString refusal = openingRefusal(archivePath, target); !refusal.isEmpty())
             return fail(refusal);
         // Both files take their names with the record, or neither does, also after a kill: their parts are named
         // with the placing before they are made.

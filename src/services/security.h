@@ -57,6 +57,9 @@ struct SecurityService {
     // another.
     OpResult sealedBackup(const QString &folder, const QString &password, QString *writtenPath = nullptr,
                           QString *filesError = nullptr, QStringList *withoutContent = nullptr) const;
+    // What `sealedBackup` refuses before it copies anything (the right, the password's length, the folder), empty
+    // when nothing: a form asks it before the long work starts.
+    QString sealingRefusal(const QString &folder, const QString &password) const;
     // The largest archive file sealed or opened, read and decrypted in memory at once: 1024 MB.
     static constexpr qint64 MaxArchiveBytes = qint64(1) << 30;
     // Turns an archive, with the sealed copy of its attached files beside it, into a new company file at the
@@ -73,6 +76,9 @@ struct SecurityService {
     // "admin.backup".
     OpResult openAsCompany(const QString &archivePath, const QString &password, const QString &target,
                            bool withoutContent = false, QStringList *erased = nullptr) const;
+    // What `openAsCompany` refuses before it reads the archive (the right, an archive that is not a file, a target
+    // some file has), empty when nothing.
+    QString openingRefusal(const QString &archivePath, const QString &target) const;
     // The label of the choice that opens an archive without the attached files it does not carry.
     static const QString WithoutContentLabel;
 

@@ -211,7 +211,8 @@ void TestRestoreKinds::sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked()
                        {QStringLiteral("withoutFiles"), false}};
     QCOMPARE(c.submitBeside(QStringLiteral("decbackup"), values).value(QStringLiteral("error")).toString(),
              QStringLiteral("До архива няма годно шифровано копие на съдържанието на 3 прикачени файла: договор.pdf, "
-                            "снимка.png, фактура.pdf. За да отворите фирмата без тях, отметнете „%1“.")
+                            "снимка.png, фактура.pdf. За да отворите фирмата без тях, отворете архива отново и "
+                            "отметнете „%1“.")
                  .arg(SecurityService::WithoutContentLabel));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(target)));

@@ -189,6 +189,8 @@ QVariantMap encbackupSubmit(const Env &env, const QString &, const QVariantMap &
     if (password != rawText(values, QStringLiteral("again")))
         return error(QStringLiteral("Двете пароли са различни."));
     const QString folder = QDir::fromNativeSeparators(localPath(text(values, QStringLiteral("folder"))));
+    if (const QString refusal = SecurityService{env.db, env.user}.sealingRefusal(folder, password); !refusal.isEmpty())
+        return error(refusal);
     return sealedBeside(env, QStringLiteral("Създаване на шифрован архив…"), [folder, password](const Database &db,
                                                                                               const QString &user) {
         QString written;
@@ -241,6 +243,8 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
         return error(QStringLiteral("Изберете файла на архива."));
     const QString target = QDir(env.app->companiesFolder).filePath(name + QStringLiteral(".orx"));
     const bool withoutContent = flag(values, QStringLiteral("withoutFiles"));
+    if (const QString refusal = SecurityService{env.db, env.user}.openingRefusal(file, target); !refusal.isEmpty())
+        return error(refusal);
     return sealedBeside(env, QStringLiteral("Отваряне на шифрован архив…"),
                         [file, password, target, withoutContent, name](const Database &db, const QString &user) {
         QStringList erased;

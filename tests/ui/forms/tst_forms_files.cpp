@@ -103,6 +103,8 @@ private slots:
     void openingImport();
     void legalParameters();
     void sealedArchives();
+    void sealedRefusedInTheForm_data();
+    void sealedRefusedInTheForm();
     void personalData();
     void erasureBesideAReader();
     void logo();
@@ -327,9 +329,63 @@ void TestFormsFiles::sealedArchives()
              QStringLiteral("Отворен шифрован архив като фирмен файл: Копие- 1-2.orx"));
     // The same name again is refused and the file already there stays as it was.
     const QByteArray kept = fileBytes(opened);
-    QCOMPARE(c.submitBeside(open, opening).value(QStringLiteral("error")).toString(),
-             QStringLiteral("Вече има файл „%1“.").arg(QDir::toNativeSeparators(opened)));
+    c.refused(open, opening, QStringLiteral("Вече има файл „%1“.").arg(QDir::toNativeSeparators(opened)));
+    QCOMPARE(c.app.jobText(), QString());
     QCOMPARE(fileBytes(opened), kept);
+
+    // Made while another work's line shows, the archive leaves that line as it was.
+    const quint64 other = c.app.claimJobLine(QStringLiteral("Архивиране на фирмата…"));
+    QVERIFY(other != 0);
+    QCOMPARE(c.submitBeside(key, sealing).value(QStringLiteral("error")).toString(), QString());
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.orx-enc")}).size(), 2);
+    QCOMPARE(c.app.jobText(), QStringLiteral("Архивиране на фирмата…"));
+    c.app.releaseJobLine(other);
+}
+
+void TestFormsFiles::sealedRefusedInTheForm_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QVariantMap>("values"); // a path's "%1" is the test's folder
+    QTest::addColumn<QString>("error");      // "%1" as in the values, in the system's separators
+    const QString password = QStringLiteral("дълга парола");
+    QTest::newRow("password under 8 signs")
+        << "encbackup"
+        << QVariantMap{{"folder", "%1"}, {"password", "седем 7"}, {"again", "седем 7"}}
+        << "Паролата за архива е поне 8 знака.";
+    QTest::newRow("folder missing") << "encbackup"
+                                    << QVariantMap{{"folder", "%1/няма"}, {"password", password}, {"again", password}}
+                                    << "Папката „%1/няма“ не съществува.";
+    QTest::newRow("archive missing") << "decbackup"
+                                     << QVariantMap{{"file", "%1/няма.orx-enc"}, {"password", password}, {"name", "Нова"}}
+                                     << "Файлът „%1/няма.orx-enc“ не може да бъде прочетен.";
+    QTest::newRow("company file of that name") << "decbackup"
+                                               << QVariantMap{{"file", "%1/архив.orx-enc"}, {"password", password},
+                                                              {"name", "заета"}}
+                                               << "Вече има файл „%1/заета.orx“.";
+}
+
+// What can be refused before the long work starts is answered in the form, which stays open with what the user
+// typed: no toast, no line in the status bar, nothing written.
+void TestFormsFiles::sealedRefusedInTheForm()
+{
+    QFETCH(QString, form);
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, error);
+    FormCompany c;
+    const QString folder = c.dir.path();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        it.value() = it.value().toString().arg(folder);
+    // Something where the archive is looked for, and a file where the new company would go.
+    QFile archive(c.dir.filePath(QStringLiteral("архив.orx-enc")));
+    QVERIFY(archive.open(QIODevice::WriteOnly) && archive.write("sealed") == 6);
+    archive.close();
+    QFile taken(c.dir.filePath(QStringLiteral("заета.orx")));
+    QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("company") == 7);
+    taken.close();
+    c.refused(form, values, QDir::toNativeSeparators(error.arg(folder)));
+    QCOMPARE(c.app.jobText(), QString());
+    QVERIFY(QDir(folder).entryList({QStringLiteral("*.orx-enc")}) == QStringList{QStringLiteral("архив.orx-enc")});
+    QCOMPARE(fileBytes(taken.fileName()), QByteArray("company"));
 }
 
 void TestFormsFiles::personalData()
