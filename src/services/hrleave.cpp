@@ -125,8 +125,9 @@ qint64 dueInYear(const Employee &e, int year)
 
 // The unused paid leave of the years before `year` that has not lapsed in it. The right to a year's leave lapses two
 // years after that year's end, so the days of the two years before stand; leave taken uses the oldest days first.
-// The file knows an employee's leave from the month of his first posted payroll on: a year is carried only when
-// that month is no later than the year's first month of his employment, else its leave before that is unknown.
+// The file knows an employee's leave from the year his balance first counted: that of his first posted payroll, or
+// an earlier one whose leave provision stands, for the provision then held his days of that year as they are in
+// the file. Years before it are not carried.
 int carriedDays(const Database &db, const Employee &e, int year)
 {
     const QString first =
@@ -135,12 +136,16 @@ int carriedDays(const Database &db, const Employee &e, int year)
                       + reversal::notReversed(QStringLiteral("d.id")),
                   {e.id, docstatus::Posted})
             .toString();
-    if (first.isEmpty())
+    const QString provided =
+        db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.type_code = ? AND d.status = ? AND "
+                                 "d.basis LIKE 'Провизия за неизползвани отпуски %' AND ")
+                      + reversal::notReversed(QStringLiteral("d.id")),
+                  {doctype::Memorial, docstatus::Posted})
+            .toString();
+    const QString since = first.isEmpty() || (!provided.isEmpty() && provided < first) ? provided : first;
+    if (since.isEmpty())
         return 0;
-    const QDate known = fromIsoDate(first);
-    const QDate begun = std::max(QDate(known.year(), 1, 1), e.hired_on);
-    const int from = QDate(begun.year(), begun.month(), 1) < QDate(known.year(), known.month(), 1) ? known.year() + 1
-                                                                                                    : known.year();
+    const int from = fromIsoDate(since).year();
     if (from >= year)
         return 0;
     QList<std::pair<QDate, QDate>> taken;
@@ -462,23 +467,33 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
             provision += b.provision;
             contributions += b.contributions;
         }
-        // What the lines of the provision documents up to the year's end hold on the provision account: the days
-        // carried from earlier years are in the year's provision, so what was accrued for them then stands in it too,
-        // and lapsed days or leavers of earlier years come back out. A line of a storno counts as the line it takes
-        // back, so a provision stornoed holds nothing.
-        const auto accrued = [&](const QString &note) {
-            return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.credit_code = ?1 THEN l.amount_cents "
-                                                  "ELSE -l.amount_cents END), 0) FROM ledger_lines l JOIN entries o ON "
-                                                  "o.id = COALESCE(%1, l.entry_id) JOIN documents p ON p.id = "
-                                                  "o.document_id WHERE substr(l.doc_date, 1, 4) <= ?2 AND l.type_code IN "
-                                                  "(?3, ?4) AND p.type_code = ?3 AND p.basis LIKE 'Провизия за "
-                                                  "неизползвани отпуски %' AND o.note = ?5")
-                                       .arg(reversal::takenBackEntry(QStringLiteral("l"))),
-                                   {provisionAccount, QString::number(year), doctype::Memorial, doctype::Storno, note})
-                             .toLongLong()};
+        // What stands on the provision account for the leave: the lines of the provision documents up to the year's
+        // end, for the days carried from earlier years are in the year's provision, so what was accrued for them then
+        // stands in it too, and lapsed days or leavers of earlier years come back out; net of the lines of any other
+        // memorial order on the account without a partner or an employee, as the provision's own lines are: a
+        // take-back or a use of it made by hand (a line against the contributions expense counts with the
+        // contributions, any other with the pay). A line of a storno counts as the line it takes back, so a document
+        // stornoed holds nothing.
+        const QString standing =
+            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.credit_code = ?1 THEN l.amount_cents ELSE -l.amount_cents "
+                           "END), 0) FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%1, l.entry_id) JOIN "
+                           "documents p ON p.id = o.document_id WHERE substr(l.doc_date, 1, 4) <= ?2 AND l.type_code "
+                           "IN (?3, ?4) AND p.type_code = ?3 AND ?1 IN (l.debit_code, l.credit_code) AND ")
+                .arg(reversal::takenBackEntry(QStringLiteral("l")));
+        const QString own = QStringLiteral("p.basis LIKE 'Провизия за неизползвани отпуски %' AND o.note = ?5");
+        const QString byHand =
+            QStringLiteral("COALESCE(p.basis, '') NOT LIKE 'Провизия за неизползвани отпуски %' AND l.partner_id IS "
+                           "NULL AND l.employee_id IS NULL AND ((CASE WHEN l.credit_code = ?1 THEN l.debit_code ELSE "
+                           "l.credit_code END) = ?5 AND ?5 <> ?6) = ?7");
+        const QVariantList args{provisionAccount, QString::number(year), doctype::Memorial, doctype::Storno};
+        const auto accrued = [&](const QString &note, bool contributionsSide) {
+            return Money{db.scalar(standing + own, args + QVariantList{note}).toLongLong()
+                         + db.scalar(standing + byHand,
+                                     args + QVariantList{contributionsAccount, payAccount, contributionsSide})
+                               .toLongLong()};
         };
-        const Money payDiff = provision - accrued(PayNote);
-        const Money contributionsDiff = contributions - accrued(ContributionsNote);
+        const Money payDiff = provision - accrued(PayNote, false);
+        const Money contributionsDiff = contributions - accrued(ContributionsNote, true);
         if (payDiff.cents == 0 && contributionsDiff.cents == 0)
             return fail(QStringLiteral("Провизията за неизползвани отпуски към %1 вече е начислена.").arg(dateText(date)));
 

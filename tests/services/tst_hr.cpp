@@ -603,10 +603,10 @@ void TestHr::termination()
 // working days of April (10 and 13 April Easter) = 100,00; earned 20 × 2 ÷ 12 = 3,33: 3 days, 300,00.
 // Such a month counts only within the twelve months before April 2026 (04.2025–03.2026); on maternity leave since,
 // with 2 400,00 agreed from 2025, one hired in 2020 earns 7 days. June 2024: 1 800,00 ÷ 20 = 90,00 lies outside, so
-// 2 400,00 ÷ 20 = 120,00 a day; the file knows her leave from June 2024, so all of 2025 is known and its 20 days,
-// untaken on maternity leave, stand beside 2026's 7: 27 days, 3 240,00. April 2025 with a bonus of 200,00: 2 600,00
-// ÷ 20 working days (18 and 21 April Easter) = 130,00, 910,00; the same in March 2025 (3 March a holiday, 20 days)
-// lies outside: 840,00. Known only from March or April 2025, 2025 is not carried.
+// 2 400,00 ÷ 20 = 120,00 a day; the file knows her leave from 2024, the year of her first payroll, so 2024's and
+// 2025's 20 days each, untaken, stand beside 2026's 7: 47 days, 5 640,00. April 2025 with a bonus of 200,00:
+// 2 600,00 ÷ 20 working days (18 and 21 April Easter) = 130,00, and 2025's 20 days beside 2026's 7 make 27, 3 510,00;
+// the same in March 2025 (3 March a holiday, 20 days) lies outside: 27 days at 120,00, 3 240,00.
 void TestHr::terminationLeavePay_data()
 {
     QTest::addColumn<QString>("hired");
@@ -624,11 +624,11 @@ void TestHr::terminationLeavePay_data()
     QTest::newRow("no month of ten days") << "2026-03-20" << qint64(200000) << march << qint64(0) << 3
                                           << qint64(30000) << false;
     QTest::newRow("June 2024, over a year back") << "2020-01-01" << qint64(180000) << QDate(2024, 6, 1) << qint64(0)
-                                                 << 27 << qint64(324000) << false;
+                                                 << 47 << qint64(564000) << false;
     QTest::newRow("April 2025, twelve months back") << "2020-01-01" << qint64(180000) << QDate(2025, 4, 1)
-                                                    << qint64(20000) << 7 << qint64(91000) << true;
+                                                    << qint64(20000) << 27 << qint64(351000) << true;
     QTest::newRow("March 2025, thirteen months back") << "2020-01-01" << qint64(180000) << QDate(2025, 3, 1)
-                                                      << qint64(20000) << 7 << qint64(84000) << false;
+                                                      << qint64(20000) << 27 << qint64(324000) << false;
 }
 
 void TestHr::terminationLeavePay()

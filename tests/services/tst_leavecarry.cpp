@@ -16,6 +16,21 @@ void take(People &b, qint64 id, const QStringList &spans)
                                 span.section(QLatin1Char('/'), 1, 1));
 }
 
+// The rates of 2026 stand for the earlier years' payrolls.
+void earlierRates(People &b)
+{
+    b.db->exec(QStringLiteral("INSERT OR IGNORE INTO legal_params (key, valid_from, value) SELECT key, '2024-01-01', "
+                              "value FROM legal_params WHERE valid_from = '2026-01-01'"));
+}
+
+qint64 provisionHeld(const People &b)
+{
+    return b.db
+        ->scalar(QStringLiteral("SELECT SUM(CASE WHEN credit_code = '499' THEN amount_cents ELSE -amount_cents END) "
+                                "FROM ledger_lines WHERE '499' IN (debit_code, credit_code)"))
+        .toLongLong();
+}
+
 QStringList linesOf(const People &b, qint64 document)
 {
     QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents FROM entries "
@@ -37,6 +52,10 @@ private slots:
     void termination();
     void absenceTakesCarriedDays();
     void provisionCarriesOver();
+    void provisionFromFirstCountedYear_data();
+    void provisionFromFirstCountedYear();
+    void provisionTakenBackByHand_data();
+    void provisionTakenBackByHand();
 };
 
 // 2 000,00 a month, 20 days a year, leaving on 15.01.2027 with no leave taken in 2027: January earns
@@ -47,8 +66,9 @@ private slots:
 //   2024's 10 and 2025's 20 stand (30); at the end of 2026 2024's 10 lapse, so 2027 carries 2025's 20 and 2026's
 //   20: 42 days (52 without the lapse, 32 if the leave of 2025 had used its own year's days). No posted month in
 //   the twelve before January 2027: January's own pay, 2 000,00 ÷ 20 working days (1 January off) = 100,00; 4 200,00.
-// - Hired 01.01.2026 but the file's first payroll is March's: January and February's leave is not known, so 2026
-//   is not carried: 2 days at March's 2 000,00 ÷ 21 worked days (3 March off) = 95,24; 190,48.
+// - Hired 01.01.2026, the file's first payroll is March's: 2026 is carried with the leave the file holds for it,
+//   none, as its own balance and provision count it: 20 + 2 = 22 days at March's 2 000,00 ÷ 21 worked days
+//   (3 March off) = 95,24; 2 095,28.
 void TestLeaveCarry::termination_data()
 {
     QTest::addColumn<QString>("hired");
@@ -64,8 +84,8 @@ void TestLeaveCarry::termination_data()
     QTest::newRow("2024's days lapse at the end of 2026")
         << "2024-01-01" << QList<QDate>{QDate(2024, 1, 1)} << QStringList{"2025-02-03/2025-02-14"} << 30 << 40 << 42
         << qint64(420000);
-    QTest::newRow("a year the file knows only from March")
-        << "2026-01-01" << QList<QDate>{QDate(2026, 3, 1)} << QStringList{} << 0 << 0 << 2 << qint64(19048);
+    QTest::newRow("a year the file knows from March")
+        << "2026-01-01" << QList<QDate>{QDate(2026, 3, 1)} << QStringList{} << 0 << 20 << 22 << qint64(209528);
 }
 
 void TestLeaveCarry::termination()
@@ -78,9 +98,7 @@ void TestLeaveCarry::termination()
     QFETCH(int, days);
     QFETCH(qint64, pay);
     People b;
-    // The rates of 2026 stand for the earlier years' payrolls.
-    b.db->exec(QStringLiteral("INSERT OR IGNORE INTO legal_params (key, valid_from, value) SELECT key, '2024-01-01', "
-                              "value FROM legal_params WHERE valid_from = '2026-01-01'"));
+    earlierRates(b);
     const qint64 id = b.hire(hired, 200000);
     for (const QDate &month : posted)
         b.postMonth(month.year(), month.month());
@@ -132,10 +150,105 @@ void TestLeaveCarry::provisionCarriesOver()
     const OpResult january = b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true);
     QCOMPARE(january.error, QString());
     QCOMPARE(linesOf(b, january.id), (QStringList{QStringLiteral("499 609 10000"), QStringLiteral("499 605 1942")}));
-    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(CASE WHEN credit_code = '499' THEN amount_cents ELSE "
-                                         "-amount_cents END) FROM ledger_lines WHERE '499' IN (debit_code, credit_code)"))
-                 .toLongLong(),
-             qint64(167188));
+    QCOMPARE(provisionHeld(b), qint64(167188));
+    QCOMPARE(b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true).error,
+             QStringLiteral("Провизията за неизползвани отпуски към 31.01.2027 вече е начислена."));
+}
+
+// Hired 2020, 20 days a year, 2 000,00 a month, no leave taken. The provision of 31.12.2025 holds 2025's 20 days at
+// December's 2 000,00 ÷ 20 working days (24–26 December off) = 100,00: 2 000,00 and 19,42 % 388,40. The year it
+// first counted is carried: at 31.12.2026 2025's 20 and 2026's 20 days at 100,00 (24, 25 and 28 December off) are
+// 4 000,00 and 776,80, so the run books 2 000,00 and 388,40 more, whether the first payroll is March 2025's or the
+// provision came before any payroll.
+void TestLeaveCarry::provisionFromFirstCountedYear_data()
+{
+    QTest::addColumn<QDate>("firstPayroll");
+    QTest::newRow("first payroll in March") << QDate(2025, 3, 1);
+    QTest::newRow("provision before the first payroll") << QDate(2026, 1, 1);
+}
+
+void TestLeaveCarry::provisionFromFirstCountedYear()
+{
+    QFETCH(QDate, firstPayroll);
+    People b;
+    earlierRates(b);
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 200000);
+    if (firstPayroll.year() == 2025)
+        b.postMonth(firstPayroll.year(), firstPayroll.month());
+    const OpResult y2025 = b.hr().accrueLeaveProvision(2025, QDate(2025, 12, 31), "609", "605", "499", true);
+    QCOMPARE(y2025.error, QString());
+    QCOMPARE(linesOf(b, y2025.id), (QStringList{QStringLiteral("609 499 200000"), QStringLiteral("605 499 38840")}));
+    if (firstPayroll.year() == 2026)
+        b.postMonth(firstPayroll.year(), firstPayroll.month());
+    QCOMPARE(b.balance(2026, QDate(2026, 12, 31), id).carried_days, 20);
+    const OpResult y2026 = b.hr().accrueLeaveProvision(2026, QDate(2026, 12, 31), "609", "605", "499", true);
+    QCOMPARE(y2026.error, QString());
+    QCOMPARE(linesOf(b, y2026.id), (QStringList{QStringLiteral("609 499 200000"), QStringLiteral("605 499 38840")}));
+    QCOMPARE(provisionHeld(b), qint64(477680));
+}
+
+// As in provisionCarriesOver, 2026's provision is 1 500,00 and 291,30 and 31.01.2027's is due at 1 400,00 and
+// 271,88, but a memorial order made by hand on 01.01.2027 takes lines off the provision account first. What it takes
+// back no longer stands: taken back whole, January books 1 400,00 and 271,88; its pay line alone, 1 400,00 and back
+// 19,42; one line of 1 791,30 against another account counts with the pay, 1 400,00 + 291,30 = 1 691,30 and back
+// 19,42. The account holds 1 671,88 each time. A hand order stornoed, or a line with a partner, is no take-back of
+// the leave: January books back 100,00 and 19,42 as without it.
+void TestLeaveCarry::provisionTakenBackByHand_data()
+{
+    QTest::addColumn<QStringList>("byHand"); // "debit credit cents", "partner" last for a partner's line
+    QTest::addColumn<bool>("stornoed");
+    QTest::addColumn<QStringList>("january");
+    QTest::addColumn<qint64>("held");
+    QTest::newRow("taken back whole") << QStringList{"499 609 150000", "499 605 29130"} << false
+                                      << QStringList{"609 499 140000", "605 499 27188"} << qint64(167188);
+    QTest::newRow("the pay alone taken back") << QStringList{"499 609 150000"} << false
+                                              << QStringList{"609 499 140000", "499 605 1942"} << qint64(167188);
+    QTest::newRow("against another account") << QStringList{"499 4291 179130"} << false
+                                             << QStringList{"609 499 169130", "499 605 1942"} << qint64(167188);
+    QTest::newRow("the hand order stornoed") << QStringList{"499 609 150000", "499 605 29130"} << true
+                                             << QStringList{"499 609 10000", "499 605 1942"} << qint64(167188);
+    QTest::newRow("a partner's line") << QStringList{"499 609 150000 partner"} << false
+                                      << QStringList{"499 609 10000", "499 605 1942"} << qint64(17188);
+}
+
+void TestLeaveCarry::provisionTakenBackByHand()
+{
+    QFETCH(QStringList, byHand);
+    QFETCH(bool, stornoed);
+    QFETCH(QStringList, january);
+    QFETCH(qint64, held);
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2026-01-01"), 200000);
+    b.postMonth(2026, 1);
+    take(b, id, {QStringLiteral("2026-03-09/2026-03-13")});
+    QVERIFY(b.hr().accrueLeaveProvision(2026, QDate(2026, 12, 31), "609", "605", "499", true).ok());
+    const qint64 partner = b.partner(QStringLiteral("Алфа"));
+    QList<EntryLine> lines;
+    for (const QString &text : byHand) {
+        const QStringList parts = text.split(QLatin1Char(' '));
+        EntryLine line;
+        line.debit = parts[0];
+        line.credit = parts[1];
+        line.amount = Money{parts[2].toLongLong()};
+        line.note = QStringLiteral("Обратно проводяване");
+        line.partnerId = parts.size() > 3 ? partner : 0;
+        lines << line;
+    }
+    DocumentInput input;
+    input.typeCode = doctype::Memorial;
+    input.date = QDate(2027, 1, 1);
+    input.partnerLabel = QStringLiteral("Вътрешен документ");
+    input.basis = QStringLiteral("Обратно проводяване на провизията за 2026 г.");
+    DocumentService documents(b.d(), Clerk, PostingAccounts{});
+    const OpResult hand = documents.saveLines(input, lines, true);
+    QCOMPARE(hand.error, QString());
+    if (stornoed)
+        QCOMPARE(documents.storno(hand.id, QDate(2027, 1, 2)).error, QString());
+    take(b, id, {QStringLiteral("2027-01-04/2027-01-06")});
+    const OpResult run = b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(linesOf(b, run.id), january);
+    QCOMPARE(provisionHeld(b), held);
     QCOMPARE(b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true).error,
              QStringLiteral("Провизията за неизползвани отпуски към 31.01.2027 вече е начислена."));
 }
