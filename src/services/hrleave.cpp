@@ -123,6 +123,23 @@ qint64 dueInYear(const Employee &e, int year)
     return roundedDivide(qint64(monthsBetween(start, end)) * e.leave_days, 12);
 }
 
+// The year at whose end the unused leave of `year` lapses: two years after it, or, when maternity leave falls in the
+// time it could be used, two years after the year the employee came back from it (Labour Code art. 176a (2)).
+int lapseYear(const QList<std::pair<QDate, QDate>> &maternity, int year)
+{
+    int lapse = year + 2;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto &[start, end] : maternity) {
+            if (start <= QDate(lapse, 12, 31) && end >= QDate(year, 1, 1) && end.year() + 2 > lapse) {
+                lapse = end.year() + 2;
+                moved = true;
+            }
+        }
+    }
+    return lapse;
+}
+
 // The unused paid leave of the years before `year` that has not lapsed in it. The right to a year's leave lapses two
 // years after that year's end, so the days of the two years before stand; leave taken uses the oldest days first.
 // The file knows an employee's leave from the year his balance first counted: that of his first posted payroll, or
@@ -154,6 +171,11 @@ int carriedDays(const Database &db, const Employee &e, int year)
                           {e.id, absencekind::PaidLeave, isoDate(QDate(year - 1, 12, 31)), isoDate(QDate(from, 1, 1))});
     while (q.next())
         taken << std::pair{fromIsoDate(q.value(0).toString()), fromIsoDate(q.value(1).toString())};
+    QList<std::pair<QDate, QDate>> maternity;
+    q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE employee_id = ? AND kind = ?"),
+                {e.id, absencekind::Maternity});
+    while (q.next())
+        maternity << std::pair{fromIsoDate(q.value(0).toString()), fromIsoDate(q.value(1).toString())};
     QList<std::pair<int, qint64>> left; // the year and its days not yet used, oldest first
     for (int y = from; y < year; ++y) {
         left << std::pair{y, dueInYear(e, y)};
@@ -169,8 +191,9 @@ int carriedDays(const Database &db, const Employee &e, int year)
             l.second -= part;
             used -= part;
         }
-        // At the year's end the leave of two years before lapses.
-        left.removeIf([y](const std::pair<int, qint64> &l) { return l.first <= y - 2; });
+        // At the year's end the leave of two years before lapses, or later for the time maternity leave kept it
+        // from being used.
+        left.removeIf([&](const std::pair<int, qint64> &l) { return lapseYear(maternity, l.first) <= y; });
     }
     qint64 days = 0;
     for (const auto &l : left)

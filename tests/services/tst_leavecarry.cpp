@@ -56,6 +56,8 @@ private slots:
     void provisionFromFirstCountedYear();
     void provisionTakenBackByHand_data();
     void provisionTakenBackByHand();
+    void maternityDefersLapse_data();
+    void maternityDefersLapse();
 };
 
 // 2 000,00 a month, 20 days a year, leaving on 15.01.2027 with no leave taken in 2027: January earns
@@ -251,6 +253,33 @@ void TestLeaveCarry::provisionTakenBackByHand()
     QCOMPARE(provisionHeld(b), held);
     QCOMPARE(b.hr().accrueLeaveProvision(2027, QDate(2027, 1, 31), "609", "605", "499", true).error,
              QStringLiteral("Провизията за неизползвани отпуски към 31.01.2027 вече е начислена."));
+}
+
+// Hired 01.01.2024, 20 days a year, none taken. 2024's days lapse at the end of 2026, so 2027 carries 2025's and
+// 2026's 40, unless maternity leave falls between 2024 and 2026: then they lapse two years after the end of the year
+// she came back, and 2027 carries 60. Maternity ended in 2024 leaves the lapse where it was; one begun in 2027
+// comes after 2024's days have lapsed.
+void TestLeaveCarry::maternityDefersLapse_data()
+{
+    QTest::addColumn<QString>("maternity");
+    QTest::addColumn<int>("carried2027");
+    QTest::newRow("back in 2026") << "2025-03-03/2026-02-27" << 60;
+    QTest::newRow("still on it") << "2026-05-04/2027-11-30" << 60;
+    QTest::newRow("back in 2024") << "2024-02-05/2024-06-28" << 40;
+    QTest::newRow("begun in 2027") << "2027-02-01/2028-01-31" << 40;
+}
+
+void TestLeaveCarry::maternityDefersLapse()
+{
+    QFETCH(QString, maternity);
+    QFETCH(int, carried2027);
+    People b;
+    earlierRates(b);
+    const qint64 id = b.hire(QStringLiteral("2024-01-01"), 200000);
+    b.postMonth(2024, 1);
+    b.PayrollBooks::absence(id, absencekind::Maternity, maternity.section(QLatin1Char('/'), 0, 0),
+                            maternity.section(QLatin1Char('/'), 1, 1));
+    QCOMPARE(b.balance(2027, QDate(2027, 12, 31), id).carried_days, carried2027);
 }
 
 QTEST_GUILESS_MAIN(TestLeaveCarry)
