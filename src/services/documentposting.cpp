@@ -277,22 +277,34 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     return number;
 }
 
-QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines,
-                                TakenBack form)
+QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines)
 {
-    const bool storno = reversalType == StornoType;
-    if (form == TakenBack::Copies)
-        return storno && stornoByReverseEntry(db) ? reverseLines(lines) : stornoLines(lines);
-    if (!storno || stornoByReverseEntry(db))
+    return reversalType == StornoType && stornoByReverseEntry(db) ? reverseLines(lines) : stornoLines(lines);
+}
+
+QList<EntryLine> workedOutLines(const Database &db, qint64 reversalId, const QList<EntryLine> &lines)
+{
+    const QString type =
+        db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {reversalId}).toString();
+    if (type != StornoType || stornoByReverseEntry(db))
         return lines;
-    // Red: on the sides of the move they take back, the amounts negated, as the copies stand.
     QList<EntryLine> red;
     red.reserve(lines.size());
     for (EntryLine l : lines) {
-        std::swap(l.debit, l.credit);
-        l.amount = Money{-l.amount.cents};
-        l.quantity = Decimal{-l.quantity.micros};
-        l.fxAmount = Money{-l.fxAmount.cents};
+        // On the sides of the storno's own line on the two accounts, so it reads as that copy does: positive beside
+        // the copy of a line red itself (a credit note's value), red beside a positive one. With none, red on the
+        // sides of the move it takes back.
+        const QVariant debit =
+            db.scalar(QStringLiteral("SELECT debit_code FROM entries WHERE document_id = ?1 AND ((debit_code = ?2 AND "
+                                     "credit_code = ?3) OR (debit_code = ?3 AND credit_code = ?2)) ORDER BY "
+                                     "COALESCE(item_id, 0) = ?4 DESC, line_no LIMIT 1"),
+                      {reversalId, l.debit, l.credit, l.itemId});
+        if (debit.isNull() || debit.toString() != l.debit) {
+            std::swap(l.debit, l.credit);
+            l.amount = Money{-l.amount.cents};
+            l.quantity = Decimal{-l.quantity.micros};
+            l.fxAmount = Money{-l.fxAmount.cents};
+        }
         red.append(std::move(l));
     }
     return red;

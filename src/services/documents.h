@@ -26,15 +26,15 @@
 
 namespace tuvel {
 
-// What `lines` are to takenBackLines: the lines of what the reversal takes back, copied; or the lines a reversal
-// worked out anew (the value its goods hold now), each written as the move back it makes, positive on the sides it
-// moves to.
-enum class TakenBack { Copies, WorkedOut };
 // The lines a reversal of the type writes to take `lines` back: a storno the company's way, the sides swapped by
-// reverse entry or the amounts red, its lines worked out anew as well as its copies; any other reversal (a whole
-// credit note) its copies red, its lines worked out anew as they are.
-QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines,
-                                TakenBack form = TakenBack::Copies);
+// reverse entry or the amounts red; any other reversal (a whole credit note) red.
+QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines);
+// The lines the reversal `reversalId` writes of those it worked out anew (the value its goods hold now), `lines`
+// each written as the move back it makes, positive on the sides it moves to. A red storno writes each on the sides
+// of its own line on the same two accounts (that of the item first), so it reads as its copy there, the amount
+// negated where those sides are the other way; with no such line, on the sides of the move it takes back, red. By
+// reverse entry, and any other reversal (a whole credit note), as they are.
+QList<EntryLine> workedOutLines(const Database &db, qint64 reversalId, const QList<EntryLine> &lines);
 
 // What a copy of a document is made for: to enter the document again, or as a template's draft.
 enum class CopyFor { Entry, Template };

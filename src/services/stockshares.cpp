@@ -430,8 +430,7 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
             db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
                 .toInt();
         // A storno's lines the company's way, red or by reverse entry, as its copies.
-        const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {draftId}).toString();
-        for (const EntryLine &line : takenBackLines(db, type, booking.lines, TakenBack::WorkedOut)) {
+        for (const EntryLine &line : workedOutLines(db, draftId, booking.lines)) {
             db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
                                    "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                     {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});

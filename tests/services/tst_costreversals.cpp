@@ -138,6 +138,8 @@ private slots:
     void spreadLinesTakenBackByMethod();
     void workedOutLinesByMethod_data();
     void workedOutLinesByMethod();
+    void workedOutLineReadsAsTheCopy_data();
+    void workedOutLineReadsAsTheCopy();
     void fifoLotsGiveBackAtTheSalesCost();
     void segmentsOfStockLines();
 };
@@ -811,6 +813,64 @@ void TestCostReversals::workedOutLinesByMethod()
     QCOMPARE(card.last().valueOnHand, 11000);
     QCOMPARE(s.figure(QStringLiteral("304")), 11000);
     QCOMPARE(s.figure(QStringLiteral("cost")), 0);
+}
+
+// G 10 × 10,00 bought (Дт 304 Кт 401 100,00), 4 sold at 5,00 (Дт 411 Кт 702 20,00, VAT 4,00, cost Дт 702 Кт 304
+// 40,00), a credit note of lines for 2 of them at 0,05 (red: Дт 411 Кт 702 −0,10, VAT −0,02, their value Дт 702
+// Кт 304 −20,00), then freight of 10,00 on 304 spread over the 10, 1,00 a unit: its stock document Дт 702 Кт 304
+// 4,00 for the 4 sold and Дт 304 Кт 702 2,00 back with the 2 given back; 8,00 stays on the 8 held, 11,00 a unit.
+// The note's red storno copies its lines positive and takes the 2 out again at 22,00: 20,00 by the copy, 2,00 worked
+// out anew and written as the copy stands, Дт 702 Кт 304 +2,00. March alone: 304 debit 100,00 + 10,00 + 2,00 =
+// 112,00, credit 40,00 − 20,00 + 4,00 + 20,00 + 2,00 = 46,00; 702 debit 46,00, credit 20,00 − 0,10 + 2,00 + 0,10 =
+// 22,00. The storno in April alone: 304 debit 0, credit 22,00; 702 debit 22,00, credit 0,10 (red on swapped sides,
+// the 2,00 took 304's debit to −2,00). 304 holds 112,00 − 46,00 = 66,00, the 6 left at 11,00; the cost 4 × 11,00.
+void TestCostReversals::workedOutLineReadsAsTheCopy_data()
+{
+    QTest::addColumn<QDate>("stornoDay");
+    QTest::addColumn<QString>("turnovers"); // the trial balance's of 304 and 702 in the storno's month: debit credit
+    QTest::newRow("same month") << QDate(2025, 3, 20) << QStringLiteral("11200 4600 4600 2200");
+    QTest::newRow("month after") << QDate(2025, 4, 2) << QStringLiteral("0 2200 2200 10");
+}
+
+void TestCostReversals::workedOutLineReadsAsTheCopy()
+{
+    QFETCH(QDate, stornoDay);
+    QFETCH(QString, turnovers);
+    Costs s(QStringLiteral("average"));
+    QDate date = Day;
+    const QStringList steps{QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("lines N S 2"),
+                            QStringLiteral("freight T 10,00"), QStringLiteral("spread X T D")};
+    for (const QString &step : steps) {
+        const OpResult r = s.run(step.split(QLatin1Char(' ')), date = date.addDays(1));
+        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
+    }
+    const OpResult r = s.run({QStringLiteral("storno"), QStringLiteral("N")}, stornoDay);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QStringList written;
+    s.d().each(QStringLiteral("SELECT e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
+                              "d.id = e.document_id WHERE d.storno_of = ? ORDER BY e.line_no"),
+               {s.docs.value(QStringLiteral("N"))}, [&](const SqlRow &q) {
+                   written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
+               });
+    QCOMPARE(written.join(QStringLiteral("; ")),
+             QStringLiteral("411 702 10; 411 4532 2; 702 304 2000; 702 304 200"));
+
+    const ReportRange month{QDate(stornoDay.year(), stornoDay.month(), 1),
+                            QDate(stornoDay.year(), stornoDay.month(), stornoDay.daysInMonth())};
+    QHash<QString, TrialBalanceRow> rows;
+    for (const TrialBalanceRow &row : Reports{s.d()}.trialBalance(month, false).rows) {
+        if (row.kind == TrialBalanceRow::AccountRow)
+            rows.insert(row.code, row);
+    }
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                 .arg(rows.value(QStringLiteral("304")).debit.cents)
+                 .arg(rows.value(QStringLiteral("304")).credit.cents)
+                 .arg(rows.value(QStringLiteral("702")).debit.cents)
+                 .arg(rows.value(QStringLiteral("702")).credit.cents),
+             turnovers);
+    QCOMPARE(s.figure(QStringLiteral("304")), 6600);
+    QCOMPARE(s.figure(QStringLiteral("G")), 6600);
+    QCOMPARE(s.figure(QStringLiteral("cost")), 4400);
 }
 
 // By item for March 2025: G bought 10 × 2,00, 4 sold at 5,00 (20,00, their cost 8,00) and the freight of 10,00
