@@ -45,7 +45,6 @@ const QString SettingsRight = rights::AdminSettings;
 const QString WatchKey = QStringLiteral("attachments.watch_folder");
 const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;
-constexpr qint64 StillMs = AttachmentService::StillMs;
 
 const QString &WatchedSource = AttachmentService::WatchedSource;
 
