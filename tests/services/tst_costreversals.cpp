@@ -96,6 +96,51 @@ struct Costs : Trade {
         return r;
     }
 
+    // The steps, each a day after the one before from `date` on, which ends on the last one's day; the first refused
+    // told, else empty.
+    QString runAll(const QStringList &steps, QDate &date)
+    {
+        for (const QString &step : steps) {
+            const OpResult r = run(step.split(QLatin1Char(' ')), date = date.addDays(1));
+            if (!r.ok())
+                return step + QStringLiteral(": ") + r.error;
+        }
+        return {};
+    }
+
+    // The lines of the storno of the document named `key`: "debit credit cents; …".
+    QString stornoLines(const QString &key) const
+    {
+        QStringList written;
+        d().each(QStringLiteral("SELECT e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
+                                "d.id = e.document_id WHERE d.storno_of = ? ORDER BY e.line_no"),
+                 {docs.value(key)}, [&](const SqlRow &q) {
+                     written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
+                 });
+        return written.join(QStringLiteral("; "));
+    }
+
+    // 304's and 702's debit and credit of the range: as the trial balance holds them, or read as they count; 0 for an
+    // account with no row.
+    QString watched(const ReportRange &range, bool counted) const
+    {
+        const Reports reports{d()};
+        QHash<QString, Amounts> rows;
+        if (counted) {
+            rows = reports.countedAmounts(range);
+        } else {
+            for (const TrialBalanceRow &row : reports.trialBalance(range, false).rows) {
+                if (row.kind == TrialBalanceRow::AccountRow)
+                    rows.insert(row.code, Amounts{Money{}, row.debit, row.credit});
+            }
+        }
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(rows.value(QStringLiteral("304")).debit.cents)
+            .arg(rows.value(QStringLiteral("304")).credit.cents)
+            .arg(rows.value(QStringLiteral("702")).debit.cents)
+            .arg(rows.value(QStringLiteral("702")).credit.cents);
+    }
+
     // What went from the stock accounts to the cost of the goods sold, less what came back from it.
     qint64 costOfSales() const
     {
@@ -700,36 +745,12 @@ void TestCostReversals::spreadLinesTakenBackByMethod()
                       QStringLiteral("spread X T D"), QStringLiteral("storno T")};
     if (reverse)
         steps.prepend(QStringLiteral("opposite"));
-    for (const QString &step : std::as_const(steps)) {
-        const OpResult r = s.run(step.split(QLatin1Char(' ')), date = date.addDays(1));
-        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
-    }
-    const qint64 storno = s.count(QStringLiteral("SELECT id FROM documents WHERE storno_of = ?"),
-                                  {s.docs.value(QStringLiteral("T"))});
-    QStringList written;
-    s.d().each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ? "
-                              "ORDER BY line_no"),
-               {storno}, [&](const SqlRow &q) {
-                   written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
-               });
-    QCOMPARE(written.join(QStringLiteral("; ")), lines);
+    QCOMPARE(s.runAll(steps, date), QString());
+    QCOMPARE(s.stornoLines(QStringLiteral("T")), lines);
 
     const ReportRange march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
-    const Reports reports{s.d()};
-    QStringList held;
-    for (const TrialBalanceRow &row : reports.trialBalance(march, false).rows) {
-        const bool watched = row.code == QLatin1String("304") || row.code == QLatin1String("702");
-        if (row.kind == TrialBalanceRow::AccountRow && watched)
-            held << QString::number(row.debit.cents) << QString::number(row.credit.cents);
-    }
-    QCOMPARE(held.join(QLatin1Char(' ')), turnovers);
-    const QHash<QString, Amounts> counted = reports.countedAmounts(march);
-    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
-                 .arg(counted.value(QStringLiteral("304")).debit.cents)
-                 .arg(counted.value(QStringLiteral("304")).credit.cents)
-                 .arg(counted.value(QStringLiteral("702")).debit.cents)
-                 .arg(counted.value(QStringLiteral("702")).credit.cents),
-             QStringLiteral("10000 4000 4000 2000"));
+    QCOMPARE(s.watched(march, false), turnovers);
+    QCOMPARE(s.watched(march, true), QStringLiteral("10000 4000 4000 2000"));
 
     const QList<StockCardRow> card = Warehousing{s.d(), User}.card(s.g, march.from, march.to);
     QVERIFY(!card.isEmpty());
@@ -771,41 +792,13 @@ void TestCostReversals::workedOutLinesByMethod()
                       QStringLiteral("spread X T D"), QStringLiteral("storno S")};
     if (reverse)
         steps.prepend(QStringLiteral("opposite"));
-    for (const QString &step : std::as_const(steps)) {
-        const OpResult r = s.run(step.split(QLatin1Char(' ')), date = date.addDays(1));
-        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
-    }
-    const qint64 storno = s.count(QStringLiteral("SELECT id FROM documents WHERE storno_of = ?"),
-                                  {s.docs.value(QStringLiteral("S"))});
-    QStringList written;
-    s.d().each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ? "
-                              "ORDER BY line_no"),
-               {storno}, [&](const SqlRow &q) {
-                   written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
-               });
-    QCOMPARE(written.join(QStringLiteral("; ")), lines);
+    QCOMPARE(s.runAll(steps, date), QString());
+    QCOMPARE(s.stornoLines(QStringLiteral("S")), lines);
 
-    const ReportRange march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
-    const Reports reports{s.d()};
     // An account with no turnover left has no row.
-    QHash<QString, Amounts> rows;
-    for (const TrialBalanceRow &row : reports.trialBalance(march, false).rows) {
-        if (row.kind == TrialBalanceRow::AccountRow)
-            rows.insert(row.code, Amounts{Money{}, row.debit, row.credit});
-    }
-    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
-                 .arg(rows.value(QStringLiteral("304")).debit.cents)
-                 .arg(rows.value(QStringLiteral("304")).credit.cents)
-                 .arg(rows.value(QStringLiteral("702")).debit.cents)
-                 .arg(rows.value(QStringLiteral("702")).credit.cents),
-             turnovers);
-    const QHash<QString, Amounts> read = reports.countedAmounts(march);
-    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
-                 .arg(read.value(QStringLiteral("304")).debit.cents)
-                 .arg(read.value(QStringLiteral("304")).credit.cents)
-                 .arg(read.value(QStringLiteral("702")).debit.cents)
-                 .arg(read.value(QStringLiteral("702")).credit.cents),
-             counted);
+    const ReportRange march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+    QCOMPARE(s.watched(march, false), turnovers);
+    QCOMPARE(s.watched(march, true), counted);
 
     const QList<StockCardRow> card = Warehousing{s.d(), User}.card(s.g, march.from, march.to);
     QVERIFY(!card.isEmpty());
@@ -838,35 +831,16 @@ void TestCostReversals::workedOutLineReadsAsTheCopy()
     QFETCH(QString, turnovers);
     Costs s(QStringLiteral("average"));
     QDate date = Day;
-    const QStringList steps{QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("lines N S 2"),
-                            QStringLiteral("freight T 10,00"), QStringLiteral("spread X T D")};
-    for (const QString &step : steps) {
-        const OpResult r = s.run(step.split(QLatin1Char(' ')), date = date.addDays(1));
-        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
-    }
+    QCOMPARE(s.runAll({QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("lines N S 2"),
+                       QStringLiteral("freight T 10,00"), QStringLiteral("spread X T D")},
+                      date),
+             QString());
     const OpResult r = s.run({QStringLiteral("storno"), QStringLiteral("N")}, stornoDay);
     QVERIFY2(r.ok(), qPrintable(r.error));
-    QStringList written;
-    s.d().each(QStringLiteral("SELECT e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
-                              "d.id = e.document_id WHERE d.storno_of = ? ORDER BY e.line_no"),
-               {s.docs.value(QStringLiteral("N"))}, [&](const SqlRow &q) {
-                   written << QStringLiteral("%1 %2 %3").arg(q.text(0), q.text(1)).arg(q.integer(2));
-               });
-    QCOMPARE(written.join(QStringLiteral("; ")),
-             QStringLiteral("411 702 10; 411 4532 2; 702 304 2000; 702 304 200"));
-
-    const ReportRange month{QDate(stornoDay.year(), stornoDay.month(), 1),
-                            QDate(stornoDay.year(), stornoDay.month(), stornoDay.daysInMonth())};
-    QHash<QString, TrialBalanceRow> rows;
-    for (const TrialBalanceRow &row : Reports{s.d()}.trialBalance(month, false).rows) {
-        if (row.kind == TrialBalanceRow::AccountRow)
-            rows.insert(row.code, row);
-    }
-    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
-                 .arg(rows.value(QStringLiteral("304")).debit.cents)
-                 .arg(rows.value(QStringLiteral("304")).credit.cents)
-                 .arg(rows.value(QStringLiteral("702")).debit.cents)
-                 .arg(rows.value(QStringLiteral("702")).credit.cents),
+    QCOMPARE(s.stornoLines(QStringLiteral("N")), QStringLiteral("411 702 10; 411 4532 2; 702 304 2000; 702 304 200"));
+    QCOMPARE(s.watched(ReportRange{QDate(stornoDay.year(), stornoDay.month(), 1),
+                                   QDate(stornoDay.year(), stornoDay.month(), stornoDay.daysInMonth())},
+                       false),
              turnovers);
     QCOMPARE(s.figure(QStringLiteral("304")), 6600);
     QCOMPARE(s.figure(QStringLiteral("G")), 6600);
