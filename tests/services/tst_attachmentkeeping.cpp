@@ -1,5 +1,6 @@
 // Attached files over their life: details and links, keeping-period categories and the destruction of contents.
 
+#include "attachmentfixture.h"
 #include "testsupport.h"
 
 #include "core/access.h"
@@ -13,9 +14,9 @@ using namespace tuvel::test;
 
 namespace {
 
-const QString User = QStringLiteral("Мария Иванова");
+const QString &User = AttachingUser;
 
-struct Keeping : TempCompany {
+struct Keeping : AttachmentBooks {
     qint64 doc = 0; // a purchase of 10 March 2025
 
     Keeping()
@@ -25,27 +26,12 @@ struct Keeping : TempCompany {
                   .lastInsertId()
                   .toLongLong();
     }
-    AttachmentService files(const QString &user = User) const { return AttachmentService(*db, user); }
-    qint64 count(const char *sql) const { return db->scalar(QString::fromUtf8(sql)).toLongLong(); }
-    QString lastAction() const
-    {
-        return db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString();
-    }
     qint64 add(const QString &name, const QByteArray &bytes, const QString &entity = {}, qint64 id = 0) const
     {
         const OpResult r = files().add(name, bytes, entity, id, 0, {});
         if (!r.ok())
             qWarning() << r.error;
         return r.id;
-    }
-    // An active accountant without the administration rights.
-    QString accountant() const
-    {
-        const QString name = QStringLiteral("Стефка Счетоводител");
-        db->exec(QStringLiteral("INSERT OR IGNORE INTO users (login, full_name, role) VALUES ('stefka', ?, "
-                                "'accountant')"),
-                 {name});
-        return name;
     }
     void category(const QString &code, int years) const
     {

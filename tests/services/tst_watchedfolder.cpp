@@ -1,6 +1,7 @@
 // The watched import folder: which of its files enter the inbox and when, what grows after it was taken, and how
 // the files leave for „Обработени“.
 
+#include "attachmentfixture.h"
 #include "testsupport.h"
 
 #include "core/access.h"
@@ -18,25 +19,9 @@ using namespace tuvel::test;
 
 namespace {
 
-const QString User = QStringLiteral("Мария Иванова");
+const QString &User = AttachingUser;
 
-struct Keeping : TempCompany {
-    AttachmentService files(const QString &user = User) const { return AttachmentService(*db, user); }
-    qint64 count(const char *sql) const { return db->scalar(QString::fromUtf8(sql)).toLongLong(); }
-    QString lastAction() const
-    {
-        return db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString();
-    }
-    // An active accountant without the administration rights.
-    QString accountant() const
-    {
-        const QString name = QStringLiteral("Стефка Счетоводител");
-        db->exec(QStringLiteral("INSERT OR IGNORE INTO users (login, full_name, role) VALUES ('stefka', ?, "
-                                "'accountant')"),
-                 {name});
-        return name;
-    }
-};
+using Keeping = AttachmentBooks;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
