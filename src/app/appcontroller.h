@@ -134,10 +134,12 @@ public:
     // timer's scan), at the moment given, beside the window; false when no folder is set or a scan still runs.
     // `folderScanned` tells when it is over, its outcome shown. A file is taken only once two looks a few seconds
     // apart found it the same: a scan that leaves files for the next look looks again `StillMs` later
-    // (`folderLookDue`).
+    // (`folderLookDue`), up to `QuickLooks` times after a scan of the timer or the user; a file still changing
+    // after that waits for the timer's next scan.
     bool scanWatchedFolder(const QString &user, const QDateTime &now = QDateTime::currentDateTime());
     // When the next look at the watched folder is due, on the clock its scan was given; invalid when none is.
     QDateTime folderLookDue() const { return folderLookTimer_.isActive() ? folderLookAt_ : QDateTime(); }
+    static constexpr int QuickLooks = 12;
     // What that look's timer runs: the scan at `timeNow`, as the user of the scan before while signed in (else the
     // system). While a restore runs the look waits `StillMs` more. False when it does not start.
     bool lookAgainAtWatchedFolder();
@@ -259,11 +261,11 @@ public:
     // A file of that name in fileFolder; only the name counts, a path in it is dropped.
     Q_INVOKABLE QUrl fileInFolder(const QString &name) const;
     QString jobText() const { return jobText_; }
-    // Sets the line whoever owns it.
+    // Sets the line over the works' own, until it is set empty.
     void setJobText(const QString &text);
-    // The line of one work beside the window: shown only while no other line shows, so that a work never takes
-    // another's line. The token changes (`updateJobLine`) or clears (`releaseJobLine`) only the line it showed;
-    // 0 when another line showed.
+    // The line of one work beside the window: the works' lines take turns, the one claimed first showing until it
+    // ends, so that a work never takes another's line nor loses its own. The token changes (`updateJobLine`) or
+    // clears (`releaseJobLine`) only its own line; 0 for an empty text.
     quint64 claimJobLine(const QString &text);
     void updateJobLine(quint64 token, const QString &text);
     void releaseJobLine(quint64 token) { updateJobLine(token, QString()); }
@@ -300,6 +302,8 @@ signals:
     void jobTextChanged();
 
 private:
+    // Shows the line set over the works', else the first work's still claimed.
+    void showJobText();
     // A planned task run on its schedule (planned) or by the user.
     bool runTaskAs(const QString &key, const QDateTime &when, bool planned);
     void idleExpired();
@@ -353,6 +357,9 @@ private:
     QDateTime folderLookAt_;
     QString folderLookUser_;
     QString folderLookCompany_;
+    // The looks again since the last scan of the timer or the user, and whether the scan starting is one.
+    int folderQuickLooks_ = 0;
+    bool lookingAgain_ = false;
 
     // When the check of the file's pages is due on `clock`; -1 until the first counts of the company set it.
     qint64 pageCheckDue_ = -1;
@@ -405,8 +412,9 @@ private:
     QString turnoverBgn_;
     QString periodLabel_;
     QString jobText_;
-    // The work whose line shows (`claimJobLine`), 0 for none, and the last token given.
-    quint64 jobLineOwner_ = 0;
+    // The line set over the works' (`setJobText`), the works' lines in the order claimed, and the last token given.
+    QString directJobText_;
+    QList<QPair<quint64, QString>> jobLines_;
     quint64 jobLineTokens_ = 0;
     QDate periodStart_;
     bool periodLocked_ = false;

@@ -117,6 +117,8 @@ bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
     } catch (const tuvel::DbError &) {
         return false;
     }
+    if (!lookingAgain_)
+        folderQuickLooks_ = 0;
     const auto out = std::make_shared<tuvel::AttachmentService::FolderScan>();
     const QString companyPath = database()->path();
     const quint64 line = claimJobLine(QStringLiteral("Проверка на наблюдаваната папка…"));
@@ -130,8 +132,10 @@ bool AppController::scanWatchedFolder(const QString &user, const QDateTime &now)
         }
     }, [this, out, companyPath, user, now, line] {
         releaseJobLine(line);
-        // Files seen for the first time, or changed since the look before, are looked at again shortly.
-        if (database() && database()->path() == companyPath && !out->waiting.isEmpty()) {
+        // Files seen for the first time, or changed since the look before, are looked at again shortly; one that
+        // keeps changing, only a few times.
+        if (database() && database()->path() == companyPath && !out->waiting.isEmpty()
+            && folderQuickLooks_ < QuickLooks) {
             if (!folderLookTimer_.parent()) {
                 folderLookTimer_.setParent(this);
                 folderLookTimer_.setSingleShot(true);
@@ -194,7 +198,12 @@ bool AppController::lookAgainAtWatchedFolder()
         return false;
     const QString user = folderLookUser_ == userName_ ? folderLookUser_ : QString(tuvel::access::System);
     // The time the look is taken at: a scan may have ended well after the one before was due.
-    return scanWatchedFolder(user, now);
+    lookingAgain_ = true;
+    const bool started = scanWatchedFolder(user, now);
+    lookingAgain_ = false;
+    if (started)
+        ++folderQuickLooks_;
+    return started;
 }
 
 void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done,

@@ -40,29 +40,42 @@ void AppController::notifyNotice(const QString &text)
 
 void AppController::setJobText(const QString &text)
 {
-    jobLineOwner_ = 0;
-    if (text == jobText_)
-        return;
-    jobText_ = text;
-    emit jobTextChanged();
+    directJobText_ = text;
+    showJobText();
 }
 
 quint64 AppController::claimJobLine(const QString &text)
 {
-    if (!jobText_.isEmpty() || text.isEmpty())
+    if (text.isEmpty())
         return 0;
-    setJobText(text);
-    jobLineOwner_ = ++jobLineTokens_;
-    return jobLineOwner_;
+    jobLines_.append({++jobLineTokens_, text});
+    showJobText();
+    return jobLineTokens_;
 }
 
 void AppController::updateJobLine(quint64 token, const QString &text)
 {
-    if (token == 0 || token != jobLineOwner_)
+    for (qsizetype i = 0; i < jobLines_.size(); ++i) {
+        if (jobLines_.at(i).first != token)
+            continue;
+        if (text.isEmpty())
+            jobLines_.removeAt(i);
+        else
+            jobLines_[i].second = text;
+        showJobText();
         return;
-    setJobText(text);
-    if (!text.isEmpty())
-        jobLineOwner_ = token;
+    }
+}
+
+void AppController::showJobText()
+{
+    const QString text = !directJobText_.isEmpty() ? directJobText_
+                         : jobLines_.isEmpty()      ? QString()
+                                                    : jobLines_.constFirst().second;
+    if (text == jobText_)
+        return;
+    jobText_ = text;
+    emit jobTextChanged();
 }
 
 bool AppController::isMac() const

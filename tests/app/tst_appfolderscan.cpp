@@ -26,6 +26,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
 }
 
+// What the scan `start` began took, once it ended; −1 when none began or it did not end.
+int tookBy(QSignalSpy &scanned, const std::function<bool()> &start)
+{
+    scanned.clear();
+    if (!start() || !scanned.wait(30000))
+        return -1;
+    return scanned.first().first().toInt();
+}
+
 } // namespace
 
 class TestAppFolderScan : public QObject {
@@ -38,6 +47,8 @@ private slots:
     void fileThatCannotMoveToldOnce();
     void lookTakesTheTimeItFires();
     void lookWaitsForARestore();
+    void jobLinesTakeTurns();
+    void changingFileWaitsForTheTimer();
 
 private:
     QTemporaryDir settings_;
@@ -203,12 +214,7 @@ void TestAppFolderScan::lookTakesTheTimeItFires()
     const quint64 other = o.app.claimJobLine(QStringLiteral("Архивиране на фирмата…"));
     QVERIFY(other != 0);
     QSignalSpy scanned(&o.app, &AppController::folderScanned);
-    const auto took = [&](const std::function<bool()> &start) {
-        scanned.clear();
-        if (!start() || !scanned.wait(30000))
-            return -1;
-        return scanned.first().first().toInt();
-    };
+    const auto took = [&](const std::function<bool()> &start) { return tookBy(scanned, start); };
 
     QCOMPARE(took([&] { return o.app.scanWatchedFolder(access::System, t); }), 0);
     QCOMPARE(o.app.folderLookDue(), t.addSecs(5));
@@ -283,6 +289,58 @@ void TestAppFolderScan::lookWaitsForARestore()
     QVERIFY(o.app.lookAgainAtWatchedFolder());
     QVERIFY(scanned.wait(30000));
     QCOMPARE(scanned.first().first().toInt(), 1);
+}
+
+// The works' lines take turns in the status bar, the first claimed showing until it ends, each changing only its
+// own; a line set over them (a restore's) shows until it is set empty.
+void TestAppFolderScan::jobLinesTakeTurns()
+{
+    Opened o;
+    const QString backup = QStringLiteral("Архивиране на фирмата…");
+    const quint64 first = o.app.claimJobLine(backup);
+    const quint64 second = o.app.claimJobLine(QStringLiteral("SAF-T: 0 %"));
+    QVERIFY(first != 0 && second != 0 && first != second);
+    o.app.updateJobLine(second, QStringLiteral("SAF-T: 40 %"));
+    QCOMPARE(o.app.jobText(), backup);
+    o.app.releaseJobLine(first);
+    QCOMPARE(o.app.jobText(), QStringLiteral("SAF-T: 40 %"));
+    o.app.setJobText(QStringLiteral("Възстановяване…"));
+    o.app.updateJobLine(second, QStringLiteral("SAF-T: 80 %"));
+    o.app.releaseJobLine(first);
+    QCOMPARE(o.app.jobText(), QStringLiteral("Възстановяване…"));
+    o.app.setJobText({});
+    QCOMPARE(o.app.jobText(), QStringLiteral("SAF-T: 80 %"));
+    o.app.releaseJobLine(second);
+    QCOMPARE(o.app.jobText(), QString());
+    QCOMPARE(o.app.claimJobLine({}), quint64(0));
+}
+
+// A file that changes at every look is looked at again twelve times after the timer's scan, then waits for the
+// timer's next scan, which looks again as often.
+void TestAppFolderScan::changingFileWaitsForTheTimer()
+{
+    Opened o;
+    QTemporaryDir watched;
+    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
+    const QString path = watched.filePath(QStringLiteral("дневник.txt"));
+    writeFile(path, "0");
+    QVERIFY(o.open());
+    const QDateTime t = QDateTime::currentDateTime();
+    QDateTime now = t;
+    o.app.timeNow = [&now] { return now; };
+    QSignalSpy scanned(&o.app, &AppController::folderScanned);
+    QCOMPARE(tookBy(scanned, [&] { return o.app.scanWatchedFolder(access::System, t); }), 0);
+    for (int look = 1; look <= AppController::QuickLooks; ++look) {
+        QVERIFY2(o.app.folderLookDue().isValid(), qPrintable(QString::number(look)));
+        writeFile(path, QByteArray::number(look));
+        now = t.addSecs(5 * look);
+        QCOMPARE(tookBy(scanned, [&] { return o.app.lookAgainAtWatchedFolder(); }), 0);
+    }
+    QVERIFY(!o.app.folderLookDue().isValid());
+    writeFile(path, "13");
+    now = t.addSecs(300);
+    QCOMPARE(tookBy(scanned, [&] { return o.app.scanWatchedFolder(access::System, now); }), 0);
+    QCOMPARE(o.app.folderLookDue(), now.addSecs(5));
 }
 
 QTEST_MAIN(TestAppFolderScan)
