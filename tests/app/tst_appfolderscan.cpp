@@ -35,6 +35,27 @@ int tookBy(QSignalSpy &scanned, const std::function<bool()> &start)
     return scanned.first().first().toInt();
 }
 
+// A company open with a watched folder holding one file, finished an hour ago, and the controller's clock at `now`,
+// which starts at `t`; `ready` when all of it went through.
+struct WatchedFile : Opened {
+    QTemporaryDir folder;
+    QString path;
+    const QDateTime t = QDateTime::currentDateTime();
+    QDateTime now = t;
+    QSignalSpy scanned{&app, &AppController::folderScanned};
+    bool ready = false;
+
+    WatchedFile(const QString &name, const QByteArray &bytes)
+    {
+        path = folder.filePath(name);
+        writeFile(path, bytes);
+        ready = AttachmentService(*db, access::System).setWatchFolder(folder.path()).ok() && open();
+        app.timeNow = [this] { return now; };
+    }
+
+    int took(const std::function<bool()> &start) { return tookBy(scanned, start); }
+};
+
 } // namespace
 
 class TestAppFolderScan : public QObject {
@@ -202,19 +223,14 @@ void TestAppFolderScan::restoreBesideTheScan()
 // leaves it waiting. Another work's line in the status bar stays through the scans.
 void TestAppFolderScan::lookTakesTheTimeItFires()
 {
-    Opened o;
-    QTemporaryDir watched;
-    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
-    const QString path = watched.filePath(QStringLiteral("скан.pdf"));
-    writeFile(path, "%PDF-1.4 half");
-    QVERIFY(o.open());
-    const QDateTime t = QDateTime::currentDateTime();
-    QDateTime now = t;
-    o.app.timeNow = [&now] { return now; };
+    WatchedFile o(QStringLiteral("скан.pdf"), "%PDF-1.4 half");
+    QVERIFY(o.ready);
+    const QDateTime &t = o.t;
+    QDateTime &now = o.now;
+    const QString &path = o.path;
     const quint64 other = o.app.claimJobLine(QStringLiteral("Архивиране на фирмата…"));
     QVERIFY(other != 0);
-    QSignalSpy scanned(&o.app, &AppController::folderScanned);
-    const auto took = [&](const std::function<bool()> &start) { return tookBy(scanned, start); };
+    const auto took = [&](const std::function<bool()> &start) { return o.took(start); };
 
     QCOMPARE(took([&] { return o.app.scanWatchedFolder(access::System, t); }), 0);
     QCOMPARE(o.app.folderLookDue(), t.addSecs(5));
@@ -319,27 +335,23 @@ void TestAppFolderScan::jobLinesTakeTurns()
 // timer's next scan, which looks again as often.
 void TestAppFolderScan::changingFileWaitsForTheTimer()
 {
-    Opened o;
-    QTemporaryDir watched;
-    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
-    const QString path = watched.filePath(QStringLiteral("дневник.txt"));
-    writeFile(path, "0");
-    QVERIFY(o.open());
-    const QDateTime t = QDateTime::currentDateTime();
-    QDateTime now = t;
-    o.app.timeNow = [&now] { return now; };
-    QSignalSpy scanned(&o.app, &AppController::folderScanned);
-    QCOMPARE(tookBy(scanned, [&] { return o.app.scanWatchedFolder(access::System, t); }), 0);
+    WatchedFile o(QStringLiteral("дневник.txt"), "0");
+    QVERIFY(o.ready);
+    const QDateTime &t = o.t;
+    QDateTime &now = o.now;
+    const QString &path = o.path;
+    const auto took = [&](const std::function<bool()> &start) { return o.took(start); };
+    QCOMPARE(took([&] { return o.app.scanWatchedFolder(access::System, t); }), 0);
     for (int look = 1; look <= AppController::QuickLooks; ++look) {
         QVERIFY2(o.app.folderLookDue().isValid(), qPrintable(QString::number(look)));
         writeFile(path, QByteArray::number(look));
         now = t.addSecs(5 * look);
-        QCOMPARE(tookBy(scanned, [&] { return o.app.lookAgainAtWatchedFolder(); }), 0);
+        QCOMPARE(took([&] { return o.app.lookAgainAtWatchedFolder(); }), 0);
     }
     QVERIFY(!o.app.folderLookDue().isValid());
     writeFile(path, "13");
     now = t.addSecs(300);
-    QCOMPARE(tookBy(scanned, [&] { return o.app.scanWatchedFolder(access::System, now); }), 0);
+    QCOMPARE(took([&] { return o.app.scanWatchedFolder(access::System, now); }), 0);
     QCOMPARE(o.app.folderLookDue(), now.addSecs(5));
 }
 

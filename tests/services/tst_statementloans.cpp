@@ -130,6 +130,17 @@ struct CreditBooks : PaymentBooks {
     LoanService loans() const { return LoanService{d(), Actor}; }
 
     StatementForms forms() const { return StatementForms{d(), Actor, false}; }
+
+    // What the year's balance sheet gives of the loans within a year (07201) and after it (07202), in its current
+    // column or its comparative one.
+    QList<qint64> split(int year, bool previous) const
+    {
+        const FormStatement bs = forms().balanceSheet(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
+        QList<qint64> lines;
+        for (const QString &c : {QStringLiteral("07201"), QStringLiteral("07202")})
+            lines << (previous ? bs.previous(c) : bs.amount(c)).cents;
+        return lines;
+    }
 };
 
 // A, credit on 152 at no interest: 36 000,00 drawn 01.07.2026, 36 monthly instalments of 1 000,00 from 01.08.2026;
@@ -399,13 +410,7 @@ private slots:
             QVERIFY2(r.ok(), qPrintable(r.error));
         }
         QCOMPARE(books.db->scalar(QStringLiteral("SELECT COALESCE(stopped_on, '') FROM loans")).toString(), day);
-        const FormStatement bs = books.forms().balanceSheet(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
-        const auto line = [&](const char *code) {
-            const QString c = QString::fromLatin1(code);
-            return (previous ? bs.previous(c) : bs.amount(c)).cents;
-        };
-        QCOMPARE(line("07201"), within);
-        QCOMPARE(line("07202"), after);
+        QCOMPARE(books.split(year, previous), (QList<qint64>{within, after}));
         const QDate date(previous ? year - 1 : year, 12, 31);
         const std::optional<Money> owed =
             books.loans().principalDueAfter(QStringLiteral("152"), date, date.addYears(1));
@@ -537,13 +542,7 @@ private slots:
         const QList<LoanRow> rows = books.loans().schedule(books.h);
         QCOMPARE(rows.at(1).principal.cents, 50240);
         QCOMPARE(rows.last().principal.cents, 50232);
-        const FormStatement bs = books.forms().balanceSheet(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
-        const auto line = [&](const char *code) {
-            const QString c = QString::fromLatin1(code);
-            return (previous ? bs.previous(c) : bs.amount(c)).cents;
-        };
-        QCOMPARE(line("07201"), within);
-        QCOMPARE(line("07202"), after);
+        QCOMPARE(books.split(year, previous), (QList<qint64>{within, after}));
     }
 
     // New terms saved while no instalment is paid make the contract anew, at every date: H rated 0 % from no 2 and
