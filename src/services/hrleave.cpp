@@ -145,19 +145,24 @@ int lapseYear(const QList<std::pair<QDate, QDate>> &maternity, int year)
 // The file knows an employee's leave from the year his balance first counted: that of his first posted payroll, or
 // an earlier one whose leave provision stands, for the provision then held his days of that year as they are in
 // the file. Years before it are not carried.
-int carriedDays(const Database &db, const Employee &e, int year)
+// The day of the earliest leave provision that stands, empty for none.
+QString firstProvisionDay(const Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.type_code = ? AND d.status = ? AND "
+                                    "d.basis LIKE 'Провизия за неизползвани отпуски %' AND ")
+                         + reversal::notReversed(QStringLiteral("d.id")),
+                     {doctype::Memorial, docstatus::Posted})
+        .toString();
+}
+
+// `provided`: firstProvisionDay, read once for all the employees.
+int carriedDays(const Database &db, const Employee &e, int year, const QString &provided)
 {
     const QString first =
         db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM payroll_lines l JOIN documents d ON d.id = l.document_id "
                                  "WHERE l.employee_id = ? AND d.status = ? AND d.storno_of IS NULL AND ")
                       + reversal::notReversed(QStringLiteral("d.id")),
                   {e.id, docstatus::Posted})
-            .toString();
-    const QString provided =
-        db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.type_code = ? AND d.status = ? AND "
-                                 "d.basis LIKE 'Провизия за неизползвани отпуски %' AND ")
-                      + reversal::notReversed(QStringLiteral("d.id")),
-                  {doctype::Memorial, docstatus::Posted})
             .toString();
     const QString since = first.isEmpty() || (!provided.isEmpty() && provided < first) ? provided : first;
     if (since.isEmpty())
@@ -348,6 +353,7 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
     const int monthDays = PayrollService::workingDays(QDate(on.year(), on.month(), 1),
                                                       QDate(on.year(), on.month(), on.daysInMonth()));
 
+    const QString provided = firstProvisionDay(db);
     QList<LeaveBalance> list;
     for (const Employee &e : payroll.employees()) {
         if (e.contract_kind == contractkind::Civil || e.hired_on > on
@@ -359,7 +365,7 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         b.employee_id = e.id;
         b.name = e.name;
         b.entitled_days = int(dueInYear(e, year));
-        b.carried_days = carriedDays(db, e, year);
+        b.carried_days = carriedDays(db, e, year, provided);
         for (const Absence &a : absences(year, e.id)) {
             if (a.kind == absencekind::PaidLeave)
                 b.used_days += PayrollService::workingDays(std::max(yearStart, a.from_date), std::min(a.to_date, yearEnd));
