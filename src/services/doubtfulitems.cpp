@@ -323,6 +323,10 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         if (item->pending.cents > 0)
             return fail(QStringLiteral("По %1 има плащане в чернова. Осчетоводете го или го изтрийте.")
                             .arg(item->reference()));
+        if (!payable && taxConditions && date.isValid()) {
+            if (const QString early = limitationRefusal(*item, date); !early.isEmpty())
+                return fail(early);
+        }
 
         const QString basis = QStringLiteral("Отписване на %1 по %2 · %3")
                                   .arg(payable ? QStringLiteral("задължение") : QStringLiteral("вземане"),
@@ -492,12 +496,32 @@ OpResult ReceivablesService::takeBackWithSetOff(const OpenItem &item, const QLis
     return saved;
 }
 
-bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
+QDate ReceivablesService::limitationFrom(const OpenItem &item)
 {
     // The debtor may pay on the due day itself: the five years run from then and end with the day of the same date
     // (28 February for a 29th where the year has none), so the claim is barred from the day after.
     const QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
-    return from.isValid() && date.isValid() && from.addYears(5) < date;
+    return from.isValid() ? from.addYears(5).addDays(1) : QDate();
+}
+
+bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
+{
+    const QDate from = limitationFrom(item);
+    return from.isValid() && date.isValid() && date >= from;
+}
+
+QString ReceivablesService::limitationRefusal(const OpenItem &item, const QDate &date)
+{
+    if (limitationRun(item, date))
+        return {};
+    const QDate from = limitationFrom(item);
+    if (!from.isValid())
+        return QStringLiteral("По %1 няма падеж и дата, от които да тече давността: вземането се отписва без "
+                              "условията на чл. 37 ЗКПО.")
+            .arg(item.reference());
+    return QStringLiteral("Давността по %1 изтича на %2: вземането се отписва при условията на чл. 37 ЗКПО от %3, "
+                          "а дотогава — без тях.")
+        .arg(item.reference(), dateText(from.addDays(-1)), dateText(from));
 }
 
 ImpairmentYear ReceivablesService::impairmentYear(int year) const

@@ -147,15 +147,20 @@ struct ReceivablesService {
                     const QString &allowanceAccount, const QString &incomeAccount, bool post) const;
     // Writes off the whole unpaid remainder of a receivable or a payable, settling the item. Of a receivable, what
     // is impaired comes off its allowance accounts and the rest goes to the account; `taxConditions`: the write-off
-    // meets the conditions of ЗКПО, чл. 37, and its expense counts for tax.
+    // meets the conditions of ЗКПО, чл. 37, and its expense counts for tax, refused before the limitation has run.
     OpResult writeOff(const QString &key, const QDate &date, const QString &account, bool post,
                       bool taxConditions) const;
     // The impairment the receivable still holds, by allowance and income account: of posted impairments, less what
     // payments reversed and write-offs took out.
     QList<HeldImpairment> heldImpairments(const QString &key) const;
-    // Whether the receivable's limitation of five years has run by the date, counted from its due date (or its date):
-    // from the day after the fifth anniversary. The one rule of the write-off's tax conditions.
+    // The first day the receivable's limitation of five years has run, counted from its due date (or its date): the
+    // day after the fifth anniversary; invalid when it has neither. The one rule of the write-off's tax conditions.
+    static QDate limitationFrom(const OpenItem &item);
+    // Whether the date is on or after `limitationFrom`.
     static bool limitationRun(const OpenItem &item, const QDate &date);
+    // Why a write-off on the date cannot meet the tax conditions yet: the day the limitation ends and the day it has
+    // run from; empty once it has run.
+    static QString limitationRefusal(const OpenItem &item, const QDate &date);
     // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
     ImpairmentYear impairmentYear(int year) const;
 

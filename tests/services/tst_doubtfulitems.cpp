@@ -178,12 +178,12 @@ void TestDoubtfulItems::writeOffTakesTheImpairment()
     QCOMPARE(b.balance(QStringLiteral("491")), -60000);
 
     const QString before = tuvel::test::snapshot(b.d());
-    QCOMPARE(b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("491"), true, true).error,
+    QCOMPARE(b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("491"), true, false).error,
              QStringLiteral("Обезценените 600,00 EUR се отписват от сметка 491; изберете сметка за разхода за "
                             "останалите 600,00 EUR."));
     QCOMPARE(tuvel::test::snapshot(b.d()), before);
 
-    const OpResult done = b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("699"), true, true);
+    const OpResult done = b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("699"), true, false);
     QVERIFY2(done.ok(), qPrintable(done.error));
     QCOMPARE(b.lines(done.id), (QStringList{QStringLiteral("491/411 60000"), QStringLiteral("699/411 60000")}));
     QVERIFY(!b.isOpen(key));
@@ -409,9 +409,10 @@ void TestDoubtfulItems::draftWriteOffKeepsTheImpairment()
         QCOMPARE(tuvel::test::snapshot(b.d()), before);
     };
 
-    // ФА 1 for 500,00 of 10.11.2025, impaired whole on 31.03.2026 and written off on the conditions of чл. 37 on
-    // 30.04: the draft takes 500,00 off 491. The impairment's storno on 05.05 would leave it nothing to take.
-    const QString first = LedgerBooks::docKey(b.sale(b.alfa, QDate(2025, 11, 10), 50000, 0, QDate(2025, 12, 10)));
+    // ФА 1 for 500,00 of 10.11.2020, due 10.12.2020, impaired whole on 31.03.2026 and written off on the conditions
+    // of чл. 37 on 30.04: the draft takes 500,00 off 491. The impairment's storno on 05.05 would leave it nothing to
+    // take.
+    const QString first = LedgerBooks::docKey(b.sale(b.alfa, QDate(2020, 11, 10), 50000, 0, QDate(2020, 12, 10)));
     b.impair(first, 50000, QDate(2026, 3, 31));
     const qint64 impairment = b.count(QStringLiteral("SELECT MAX(id) FROM documents"));
     const OpResult draft = b.service().writeOff(first, QDate(2026, 4, 30), QStringLiteral("699"), false, true);
@@ -625,7 +626,7 @@ void TestDoubtfulItems::paymentReversesImpairment()
 
 void TestDoubtfulItems::profitTaxRows_data()
 {
-    QTest::addColumn<QDate>("impairedOn"); // 600,00 of the invoice of 1 200,00 dated 10.11.2025; invalid: none
+    QTest::addColumn<QDate>("impairedOn"); // 600,00 of the invoice of 1 200,00 due 10.12.2020; invalid: none
     QTest::addColumn<bool>("paid");        // in full on 15.05.2026
     QTest::addColumn<int>("writeOff");     // on 30.04.2026: 0 none, 1 on the conditions of чл. 37, 2 without
     QTest::addColumn<bool>("credited");    // whole on 20.04.2026, and the note reversed on 25.04.2026
@@ -681,7 +682,7 @@ void TestDoubtfulItems::profitTaxRows()
     QFETCH(int, writeOff);
     QFETCH(bool, credited);
     Doubtful b;
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2025, 11, 10), 120000, 0, QDate(2025, 12, 10)));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2020, 11, 10), 120000, 0, QDate(2020, 12, 10)));
     if (impairedOn.isValid())
         b.impair(key, 60000, impairedOn);
     if (paid)

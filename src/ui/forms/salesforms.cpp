@@ -81,6 +81,18 @@ QString proposed(const Database &db, const QString &usual, const QList<Suggested
     return usual.isEmpty() ? suggestedAccount(db, {}, suggestions, missing) : usual;
 }
 
+// The switch of the tax conditions names, while the limitation has not run by the day, the day it runs from.
+QString conditionsLabel(const OpenItem &item, const QDate &day)
+{
+    const QString label = QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице");
+    if (ReceivablesService::limitationRun(item, day))
+        return label + QStringLiteral(" (давността е изтекла)");
+    const QDate from = ReceivablesService::limitationFrom(item);
+    if (!from.isValid())
+        return label + QStringLiteral(" (без падеж и дата давността не тече)");
+    return label + QStringLiteral(" (давността изтича на %1: от %2)").arg(dateText(from.addDays(-1)), dateText(from));
+}
+
 QVariantMap claimForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
@@ -152,9 +164,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                FieldType::Combo, accounts),
          field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"), income,
                FieldType::Combo, accounts),
-         field(QStringLiteral("conditions"),
-               QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността е изтекла)"),
-               ReceivablesService::limitationRun(*item, day), FieldType::Check, {}, true)});
+         field(QStringLiteral("conditions"), conditionsLabel(*item, day), ReceivablesService::limitationRun(*item, day),
+               FieldType::Check, {}, true)});
 }
 
 // A payable is written off by who posts purchases; a receivable is impaired by who enters sales, or written off by

@@ -57,6 +57,7 @@ class TestFormsSales : public QObject {
 
 private slots:
     void claimForms();
+    void claimConditionsBeforeTheLimitation();
     void claimSubmit();
     void claimOpensItsAccounts();
     void claimInCurrency_data();
@@ -106,6 +107,32 @@ void TestFormsSales::claimForms()
                            .toLongLong();
     QCOMPARE(c.field(QStringLiteral("claim:item:%1").arg(old), QStringLiteral("conditions")).value(QStringLiteral("value")),
              QVariant(true));
+}
+
+// Before the limitation has run the switch names its last day and the day it runs from, and ticked it is refused
+// with them: an item due 31.01.2091 ends on 31.01.2096 and is written off on the conditions from 01.02.2096.
+void TestFormsSales::claimConditionsBeforeTheLimitation()
+{
+    ClaimCompany c;
+    const qint64 id = c.db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                 "due_date, amount_cents) VALUES (?, '411', 'F-9', '2091-01-01', "
+                                                 "'2091-01-31', 10000)"),
+                                  {c.partnerId})
+                          .lastInsertId()
+                          .toLongLong();
+    const QString form = QStringLiteral("claim:item:%1").arg(id);
+    const QVariantMap box = c.field(form, QStringLiteral("conditions"));
+    QCOMPARE(box.value(QStringLiteral("value")), QVariant(false));
+    QCOMPARE(box.value(QStringLiteral("label")).toString(),
+             QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността изтича на 31.01.2096: "
+                            "от 01.02.2096)"));
+    const QString expense = c.postable(QStringLiteral("6"));
+    c.refused(form,
+              c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")},
+                              {QStringLiteral("debit"), expense},
+                              {QStringLiteral("conditions"), true}}),
+              QStringLiteral("Давността по F-9 изтича на 31.01.2096: вземането се отписва при условията на чл. 37 "
+                             "ЗКПО от 01.02.2096, а дотогава — без тях."));
 }
 
 void TestFormsSales::claimSubmit()
