@@ -821,7 +821,8 @@ QString impairmentReversal(const PostingContext &context, const Document &source
 // takes its receivable away, and with it what the receivable holds, back to income as a payment of it would. The
 // storno of a payment takes back the reversals its set-offs made: the impairment goes back onto the items they
 // paid. What a reversal gives back never exceeds what its item still allows for: the rest stays taken back, on the
-// reversal itself.
+// reversal itself. The storno of a write-off gives back whole what the write-off took back past the remainder (an
+// allowance above a receivable a revaluation lowered): the allowance stands as before the write-off.
 void impairmentsWithReversal(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &)
 {
     const Database &db = context.database;
@@ -858,13 +859,20 @@ void impairmentsWithReversal(const PostingContext &context, qint64 sourceId, qin
             {sourceId}, [&](const SqlRow &q) { touch(q.text(0)); });
     for (const SettlementInput &row : settlements.forDocument(sourceId))
         touch(row.key);
+    // What a write-off took back of each item past its remainder, which its storno gives back.
+    QHash<QString, Money> pastByWriteOff;
+    db.each(QStringLiteral("SELECT r.item_key, SUM(r.amount_cents) FROM receivable_impairments r WHERE "
+                           "r.document_id = ?1 AND r.kind = ?2 AND EXISTS (SELECT 1 FROM settlements s "
+                           "WHERE s.payment_doc_id = ?1 AND s.write_off = 1) GROUP BY 1"),
+            {sourceId, Reversal},
+            [&](const SqlRow &q) { pastByWriteOff.insert(q.text(0), Money{q.integer(1)}); });
     for (const QString &key : std::as_const(keys)) {
         const QList<HeldImpairment> now = ReceivablesService{db, context.user}.heldImpairments(key);
         if (now.isEmpty())
             continue;
         const std::optional<OpenItem> item = settlements.item(key);
         if (item && item->side == SettlementSide::Receivable)
-            takeBackPast(db, reversalId, lineNo, *item, now, allowedFor(*item));
+            takeBackPast(db, reversalId, lineNo, *item, now, allowedFor(*item) + pastByWriteOff.value(key));
     }
 }
 

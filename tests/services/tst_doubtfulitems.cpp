@@ -276,8 +276,8 @@ void TestDoubtfulItems::writeOffInCurrency_data()
     QTest::addColumn<QList<qint64>>("open"); // euro, USD
     QTest::addColumn<QString>("account");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<qint64>("takenBack"); // of the allowance into 709, still so after the storno
-    QTest::addColumn<qint64>("heldAgain"); // the allowance after the storno
+    QTest::addColumn<qint64>("takenBack"); // of the allowance into 709, given back by the storno
+    QTest::addColumn<qint64>("heldAgain"); // the allowance after the storno, as before the write-off
 
     QTest::newRow("receivable") << true << QList<qint64>{0, 0} << qint64(0) << qint64(0)
                                 << QList<qint64>{92593, 100000} << "699"
@@ -299,13 +299,13 @@ void TestDoubtfulItems::writeOffInCurrency_data()
                                                         QStringLiteral("699/411 42593 USD 46000 1079995")}
                                          << qint64(0) << qint64(50000);
     // Impaired by 900,00, then revalued at 1,12: 1 000,00 / 1,12 = 892,857 → 892,86 EUR left (Дт 624 Кт 411 33,07).
-    // The allowance takes all of it; its 7,14 past the receivable goes back to income. The storno gives the
-    // allowance back only up to the 892,86 the receivable allows for: the 7,14 stays taken back. The rate is
-    // 1 000,00 / 892,86 = 1,1199964 → 1,119996.
+    // The allowance takes all of it; its 7,14 past the receivable goes back to income. The storno takes back the
+    // whole write-off: 900,00 on 491 again, nothing left in 709. The rate is 1 000,00 / 892,86 = 1,1199964 →
+    // 1,119996.
     QTest::newRow("impaired, revalued down")
         << true << QList<qint64>{0, 0} << qint64(90000) << qint64(1120000) << QList<qint64>{89286, 100000} << "699"
         << QStringList{QStringLiteral("491/411 89286 USD 100000 1119996"), QStringLiteral("491/709 714  0 0")} << qint64(714)
-        << qint64(89286);
+        << qint64(90000);
 }
 
 void TestDoubtfulItems::writeOffInCurrency()
@@ -364,8 +364,7 @@ void TestDoubtfulItems::writeOffInCurrency()
     QCOMPARE(b.remainders(key), open);
     QCOMPARE(b.held(key), Money{heldAgain});
     QCOMPARE(b.balance(QStringLiteral("491")), -heldAgain);
-    if (sale)
-        QCOMPARE(b.balance(QStringLiteral("709")), -takenBack);
+    QCOMPARE(b.balance(QStringLiteral("709")), 0);
 }
 
 // 925,93 EUR received for 900,00 USD leaves no euro and 100,00 USD: there is nothing to write off until the
