@@ -70,10 +70,11 @@ QString accruedWithout(const Database &db, const Disposal &e, const QString &nam
     QList<Accrued> months;
     db.each(QStringLiteral("SELECT d.year, d.month, doc.id, doc.status = ? FROM asset_depreciation d JOIN documents "
                            "doc ON doc.id = d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL "
-                           "AND ")
+                           "AND NOT EXISTS (SELECT 1 FROM asset_depreciation x WHERE x.document_id = doc.id AND "
+                           "x.asset_id = ? AND (x.amount_cents <> 0 OR x.tax_cents <> 0)) AND ")
                 + reversal::notReversed(QStringLiteral("doc.id"))
                 + QStringLiteral(" GROUP BY d.year, d.month, doc.id ORDER BY d.year, d.month, doc.id"),
-            {docstatus::Draft, e.date.year() * 12 + e.date.month()}, [&](const SqlRow &q) {
+            {docstatus::Draft, e.date.year() * 12 + e.date.month(), e.assetId}, [&](const SqlRow &q) {
                 months << Accrued{int(q.integer(0)), int(q.integer(1)), q.integer(2), q.integer(3) != 0};
             });
     if (months.isEmpty())
@@ -339,7 +340,22 @@ QString assetPosting(const PostingContext &context, const Document &doc)
 {
     if (const QString edited = madeDraftProblem(context.database, context.user, doc); !edited.isEmpty())
         return edited;
-    return AssetLife{context.database, context.user}.postingProblem(doc);
+    const AssetLife life{context.database, context.user};
+    // A drafted disposal counted nowhere: what stands since (a month accrued with the asset) is checked now.
+    QList<std::pair<qint64, QDate>> disposals;
+    context.database.each(QStringLiteral("SELECT asset_id, event_date FROM asset_events WHERE document_id = ? AND "
+                                         "kind = ? AND reversed_by IS NULL ORDER BY id"),
+                          {doc.id, assetevent::Disposal}, [&](const SqlRow &q) {
+                              disposals.append({q.integer(0), fromIsoDate(q.text(1))});
+                          });
+    for (const auto &[assetId, date] : std::as_const(disposals)) {
+        const std::optional<FixedAsset> a = AssetService{context.database, context.user}.asset(assetId);
+        if (!a)
+            continue;
+        if (const QString problem = life.disposalProblem(*a, date); !problem.isEmpty())
+            return problem;
+    }
+    return life.postingProblem(doc);
 }
 
 } // namespace

@@ -199,7 +199,7 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
         if (!tooLong.isEmpty())
             return fail(tooLong);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
-        if (!a || a->disposedOn.isValid())
+        if (!a || a->outOfUse())
             return fail(Gone);
         if (!date.isValid() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
@@ -288,6 +288,10 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
             .arg(account, numbers.join(QStringLiteral(", ")));
     target->assetId = a->id;
     target->inventoryNo = a->inventoryNo;
+    if (a->disposalDrafted.isValid())
+        return QStringLiteral("Отписването на актив %1 от %2 е чернова: осчетоводете или изтрийте черновата, после "
+                              "въведете известието.")
+            .arg(a->inventoryNo, dateText(a->disposalDrafted));
     if (!a->disposedOn.isValid()) {
         target->account = a->accountCode;
         return {};
@@ -432,7 +436,7 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
         if (!tooLong.isEmpty())
             return fail(tooLong);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
-        if (!a || a->disposedOn.isValid())
+        if (!a || a->outOfUse())
             return fail(Gone);
         if (!from.isValid() || (until.isValid() && until < from))
             return fail(QStringLiteral("Въведете от кой месец активът не се използва; краят не може да е преди началото."));
@@ -552,7 +556,7 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
             return fail(tooLong);
         const AssetService assets{db, user};
         const std::optional<FixedAsset> before = assets.asset(assetId);
-        if (!before || before->disposedOn.isValid())
+        if (!before || before->outOfUse())
             return fail(Gone);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на преместването."));
@@ -669,7 +673,7 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
             return fail(refusal);
         const AssetService assets{db, user};
         const std::optional<FixedAsset> a = assets.asset(assetId);
-        if (!a || a->disposedOn.isValid())
+        if (!a || a->outOfUse())
             return fail(Gone);
         if (!date.isValid() || amount.cents == 0)
             return fail(QStringLiteral("Въведете датата и сумата: положителна за преоценка, отрицателна за обезценка."));
@@ -766,7 +770,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
 
 QString AssetLife::disposalBlocked(const FixedAsset &asset) const
 {
-    if (asset.disposedOn.isValid())
+    if (asset.outOfUse())
         return QStringLiteral("Активът вече е отписан.");
     // An event in a draft counts for nothing yet: the disposal would not write off what its posting brings.
     QSqlQuery draft = db.exec(QStringLiteral("SELECT e.kind, doc.type_code, doc.doc_date FROM asset_events e JOIN "
@@ -975,23 +979,6 @@ QString AssetLife::commissionDrafted(const FixedAsset &asset, const QDate &date)
     return QStringLiteral("Въвеждането в експлоатация на актив %1 е в черновата %2, която пренася стойността му без "
                           "тази промяна: осчетоводете първо черновата, после въведете промяната.")
         .arg(asset.inventoryNo, named);
-}
-
-QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const
-{
-    QList<AssetState> list;
-    const QDate end = QDate(year, month, 1).addMonths(1).addDays(-1);
-    for (const AssetState &s : AssetService{db, user}.register_(year, month)) {
-        if (!s.asset.disposalOn(end) && s.asset.kind != assetkind::Construction
-            && s.accumulated >= s.cost - s.asset.salvage)
-            list << s;
-    }
-    return list;
-}
-
-QString AssetLife::labelNumber(qint64 assetId)
-{
-    return QStringLiteral("%1").arg(assetId, 6, 10, QLatin1Char('0'));
 }
 
 } // namespace tuvel

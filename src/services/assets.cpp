@@ -68,11 +68,24 @@ QDate lastDay(int year, int month)
     return firstDay(year, month).addMonths(1).addDays(-1);
 }
 
-// What the accrual reads of an asset, on the columns' alias ("a." or empty), after its id.
-const QString AccrualColumns = QStringLiteral(
-    "%1commissioned_on, %1cost_cents, %1rate_micros, %1tax_rate_micros, %1opening_accumulated_cents, "
-    "%1opening_tax_accumulated_cents, COALESCE(%1opening_until, ''), COALESCE(%1disposed_on, ''), %1kind, %1method, "
-    "%1factor_micros, %1units_total_micros, %1salvage_cents, %1disposal_kind, %1expense_code, %1depreciation_code");
+// Whether the asset's disposal through the program is still a draft: it counts nowhere until it is posted.
+QString disposalDrafted()
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM asset_events pe JOIN documents pd ON pd.id = "
+                                               "pe.document_id WHERE pe.asset_id = a.id AND pe.kind = '")
+    + assetevent::Disposal + QStringLiteral("' AND pe.reversed_by IS NULL AND pd.status <> '") + docstatus::Posted
+        + QStringLiteral("')");
+}
+
+// What the accrual reads of an asset of `fixed_assets a`, after its id; a drafted disposal read as none.
+QString accrualColumns()
+{
+    return QStringLiteral(
+    "a.commissioned_on, a.cost_cents, a.rate_micros, a.tax_rate_micros, a.opening_accumulated_cents, "
+    "a.opening_tax_accumulated_cents, COALESCE(a.opening_until, ''), CASE WHEN %1 THEN '' ELSE "
+    "COALESCE(a.disposed_on, '') END, a.kind, a.method, a.factor_micros, a.units_total_micros, a.salvage_cents, CASE "
+    "WHEN %1 THEN '' ELSE a.disposal_kind END, a.expense_code, a.depreciation_code").arg(disposalDrafted());
+}
 
 // The asset of a row that starts with its id and the accrual columns.
 FixedAsset accrualFacts(const SqlRow &q, SharedTexts &shared)
@@ -104,12 +117,13 @@ QList<FixedAsset> AssetService::assets() const
 {
     QList<FixedAsset> list;
     SharedTexts shared;
-    db.each(QStringLiteral("SELECT a.id, ") + AccrualColumns.arg(QStringLiteral("a."))
+    db.each(QStringLiteral("SELECT a.id, ") + accrualColumns()
                 + QStringLiteral(
                     ", a.inventory_no, a.name, a.account_code, a.tax_category, a.group_name, COALESCE(a.object_id, 0), "
                     "COALESCE(o.name, ''), a.location, COALESCE(a.custodian_id, 0), COALESCE(e.name, ''), "
-                    "a.disposal_book_cents, a.disposal_tax_cents "
-                    "FROM fixed_assets a LEFT JOIN objects o ON o.id = a.object_id LEFT JOIN employees e ON e.id = "
+                    "a.disposal_book_cents, a.disposal_tax_cents, CASE WHEN ")
+                + disposalDrafted()
+                + QStringLiteral(" THEN a.disposed_on ELSE '' END FROM fixed_assets a LEFT JOIN objects o ON o.id = a.object_id LEFT JOIN employees e ON e.id = "
                     "a.custodian_id ORDER BY a.inventory_no"),
             {}, [&](const SqlRow &q) {
                 FixedAsset a = accrualFacts(q, shared);
@@ -123,8 +137,11 @@ QList<FixedAsset> AssetService::assets() const
                 a.location = shared.text(q, 24);
                 a.custodianId = q.integer(25);
                 a.custodianName = shared.text(q, 26);
-                a.disposalBook = Money{q.integer(27)};
-                a.disposalTax = Money{q.integer(28)};
+                a.disposalDrafted = fromIsoDate(q.text(29));
+                if (!a.disposalDrafted.isValid()) {
+                    a.disposalBook = Money{q.integer(27)};
+                    a.disposalTax = Money{q.integer(28)};
+                }
                 list << std::move(a);
             });
     QHash<qint64, qsizetype> at;
@@ -253,8 +270,12 @@ OpResult AssetService::save(const FixedAsset &input) const
                     !drafted.isEmpty())
                     return fail(drafted);
             }
-            // A disposal through the program is its order's: the card neither moves nor clears its date.
-            if (!stored->disposalKind.isEmpty() && stored->disposedOn != a.disposedOn) {
+            // A disposal through the program is its order's: the card neither moves nor clears its date. A draft's
+            // date, read as none, stays.
+            const QDate kept = stored->disposalDrafted.isValid() ? stored->disposalDrafted : stored->disposedOn;
+            if (stored->disposalDrafted.isValid() && !a.disposedOn.isValid())
+                a.disposedOn = kept;
+            if ((!stored->disposalKind.isEmpty() || stored->disposalDrafted.isValid()) && kept != a.disposedOn) {
                 QSqlQuery order = db.exec(QStringLiteral("SELECT d.id, d.status = ?, d.type_code, d.doc_date FROM "
                                                          "asset_events e JOIN documents d ON d.id = e.document_id "
                                                          "WHERE e.asset_id = ? AND e.kind = ? AND e.reversed_by IS "
@@ -274,10 +295,10 @@ OpResult AssetService::save(const FixedAsset &input) const
                 if (named.isEmpty())
                     return fail(QStringLiteral("Актив %1 е отписан на %2: датата на отписването не се променя и не се "
                                                "изтрива в картона.")
-                                    .arg(stored->inventoryNo, dateText(stored->disposedOn)));
+                                    .arg(stored->inventoryNo, dateText(kept)));
                 return fail(QStringLiteral("Актив %1 е отписан на %2 с %3: датата на отписването не се променя и не се "
                                            "изтрива в картона. Ако активът е още на фирмата, %4 %3.")
-                                .arg(stored->inventoryNo, dateText(stored->disposedOn), named, undo));
+                                .arg(stored->inventoryNo, dateText(kept), named, undo));
             }
         }
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fixed_assets WHERE inventory_no = ? AND id <> ?)"),
@@ -639,8 +660,7 @@ QList<FixedAsset> assetsToAccrue(const Database &db)
 {
     QList<FixedAsset> list;
     SharedTexts shared;
-    db.each(QStringLiteral("SELECT id, ") + AccrualColumns.arg(QString())
-                + QStringLiteral(" FROM fixed_assets ORDER BY inventory_no"),
+    db.each(QStringLiteral("SELECT a.id, ") + accrualColumns() + QStringLiteral(" FROM fixed_assets a ORDER BY a.inventory_no"),
             {}, [&](const SqlRow &q) { list << accrualFacts(q, shared); });
     return list;
 }

@@ -46,6 +46,11 @@ struct FixedAsset {
     QString disposalKind; // assetdisposal::; empty when not disposed through the program
     Money disposalBook;
     Money disposalTax;
+    // The date of a disposal through the program whose order is still a draft: read as none above, as it counts
+    // nowhere until posted, while the asset takes no other event.
+    QDate disposalDrafted;
+    // Written off, or its disposal drafted.
+    bool outOfUse() const { return disposedOn.isValid() || disposalDrafted.isValid(); }
 
     // A disposal through the program: the current one stands from `on`, one undone by its storno only until the
     // day before `reversedOn`.

@@ -135,12 +135,14 @@ void TestAssetDisposals::cardKeepsTheDisposalDate_data()
                                           "сторнирайте МО 6.");
     QTest::newRow("cleared") << true << QDate() << posted;
     QTest::newRow("moved") << true << QDate(2026, 7, 31) << posted;
-    QTest::newRow("cleared, the disposal a draft")
-        << false << QDate()
+    QTest::newRow("moved, the disposal a draft")
+        << false << QDate(2026, 7, 31)
         << QStringLiteral("Актив ДА-1 е отписан на 30.06.2026 с черновата МО от 30.06.2026: датата на отписването не "
                           "се променя и не се изтрива в картона. Ако активът е още на фирмата, изтрийте черновата МО "
                           "от 30.06.2026.");
     QTest::newRow("kept, the name changed") << true << Sold << QString();
+    // The card reads a drafted disposal as none: saved without its date, the card keeps it for the posting.
+    QTest::newRow("cleared, the disposal a draft") << false << QDate() << QString();
 }
 
 void TestAssetDisposals::cardKeepsTheDisposalDate()
@@ -149,7 +151,7 @@ void TestAssetDisposals::cardKeepsTheDisposalDate()
     QFETCH(QDate, typed);
     QFETCH(QString, refusal);
     Disposals b;
-    b.sell(posted);
+    const qint64 sold = b.sell(posted);
     FixedAsset a = b.card();
     a.name = QStringLiteral("Машина за рязане");
     a.disposedOn = typed;
@@ -161,6 +163,9 @@ void TestAssetDisposals::cardKeepsTheDisposalDate()
         return;
     }
     QCOMPARE(b.card().name, QStringLiteral("Машина за рязане"));
+    if (!posted)
+        QVERIFY(b.service().post(sold).ok());
+    QCOMPARE(b.card().disposedOn, Sold);
     QCOMPARE(b.card().disposalBook.cents, qint64(1100000));
 }
 

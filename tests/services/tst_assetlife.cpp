@@ -542,7 +542,7 @@ void TestAssetLife::deletedDraftTakesBackItsEvent()
                   : life.revalue(id, day, Money{amount}, amount > 0 ? QStringLiteral("114") : QStringLiteral("609"),
                                  false);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
-    QCOMPARE(s.asset(id)->disposedOn.isValid(), writesOff);
+    QCOMPARE(s.asset(id)->outOfUse(), writesOff);
     QCOMPARE(s.costAt(*s.asset(id), 2025, 5, false).cents, 1200000);
     const QString eventsOfDraft = QStringLiteral("SELECT COUNT(*) FROM asset_events WHERE document_id = ?");
     QCOMPARE(b.count(eventsOfDraft, {draft.id}), 1);
@@ -576,8 +576,7 @@ void TestAssetLife::deletedDraftTakesBackItsEvent()
     QVERIFY2(again.ok(), qPrintable(again.error));
 }
 
-// A commissioning's draft stays; so does that of a disposal whose later months were accrued without the asset, until
-// their accrual goes.
+// A commissioning's draft stays; that of a disposal goes, a month accrued beside it holding the asset.
 void TestAssetLife::draftsOfEventsThatStay()
 {
     Life b;
@@ -605,18 +604,14 @@ void TestAssetLife::draftsOfEventsThatStay()
     const OpResult sold = life.dispose(id, QDate(2025, 2, 5), QStringLiteral("sale"), QStringLiteral("609"), false);
     QVERIFY2(sold.ok(), qPrintable(sold.error));
     QCOMPARE(life.events(id, {}, {}).size(), 1);
-    // February accrued without the asset: 6 000,00 of another at 20 %, 100,00.
+    // February accrued beside the draft, which counts for nothing: R's 200,00 and 100,00 of another, 6 000,00 at 20 %.
     b.add(QStringLiteral("P"), Money{600000}, QDate(2025, 1, 10));
     const OpResult february = b.assets().accrue(2025, 2, false);
     QVERIFY2(february.ok(), qPrintable(february.error));
-    QCOMPARE(b.rows(QStringLiteral("document_id = %1").arg(february.id)), qint64(1));
-    QCOMPARE(documents.deleteDraft(sold.id).error,
-             QStringLiteral("Амортизациите за 02.2025 са начислени с МО (чернова) без актив R, отписан с МО от "
-                            "05.02.2025: изтрийте черновата на начислението, после изтрийте черновата на "
-                            "отписването и начислете месеца отново."));
-    QVERIFY(b.assets().asset(id)->disposedOn.isValid());
-    QVERIFY(documents.deleteDraft(february.id).ok());
-    QCOMPARE(b.rows(), qint64(0));
+    QCOMPARE(b.rows(QStringLiteral("document_id = %1").arg(february.id)), qint64(2));
+    QCOMPARE(b.rows(QStringLiteral("document_id = %1 AND asset_id = %2 AND amount_cents = 20000").arg(february.id).arg(id)),
+             qint64(1));
+    QVERIFY(!b.assets().asset(id)->disposedOn.isValid());
     QVERIFY(documents.deleteDraft(sold.id).ok());
     QVERIFY(life.events(id, {}, {}).isEmpty());
     QCOMPARE(b.assets().costAt(*b.assets().asset(id), 2025, 3, false).cents, 1200000);
