@@ -1,0 +1,183 @@
+// What a disposal of a fixed asset counts while it is a draft, and what of the asset's account it writes off.
+
+#include "assetlifefixture.h"
+
+#include "services/profittax.h"
+
+using namespace tuvel;
+using namespace tuvel::test::assetlife;
+
+namespace {
+
+// The asset's depreciation of the month in both books as the accrual would take it, in cents.
+std::pair<qint64, qint64> dueOf(const AssetService &assets, qint64 id, int year, int month)
+{
+    for (const AssetDue &d : assets.dues(year, month)) {
+        if (d.asset.id == id)
+            return {d.amount.cents, d.tax.cents};
+    }
+    return {};
+}
+
+// "title amount" of the profit tax rows of the year that come from the tax book and the assets written off.
+QStringList taxRows(const Life &b, int year)
+{
+    QStringList out;
+    for (const TaxAdjustment &row : ProfitTaxService(b.d(), Keeper).compute(year).adjustments) {
+        if (row.title.contains(QStringLiteral("отписани активи")) || row.title.contains(QStringLiteral("данъчни амортизации")))
+            out << QStringLiteral("%1 %2").arg(row.title).arg(row.amount.cents);
+    }
+    return out;
+}
+
+const QString TaxBook = QStringLiteral("Годишни данъчни амортизации %1");
+const QString BookValue = QStringLiteral("Счетоводна балансова стойност на отписани активи %1");
+const QString TaxValue = QStringLiteral("Данъчна стойност на отписани активи %1");
+
+// ДА-1: 12 000,00 on 204 from 10.01.2025, 200,00 a month from February (20 %), 300,00 in the tax book (30 %),
+// accrued February to November: 2 000,00 on 241, 3 000,00 in the tax book. Sold on 15.12.2025 as a draft: book
+// value 12 000,00 − 2 000,00 = 10 000,00, tax value 12 000,00 − 3 000,00 = 9 000,00.
+struct Sale : Life {
+    qint64 machine = 0;
+    qint64 draft = 0;
+    Sale()
+    {
+        machine = add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2025, 1, 10));
+        book(QDate(2025, 1, 10), QStringLiteral("204"), QStringLiteral("401"), Money{1200000});
+        for (int month = 2; month <= 11; ++month) {
+            if (const OpResult r = assets().accrue(2025, month, true); !r.ok())
+                qFatal("%s", qPrintable(r.error));
+        }
+        const OpResult sold =
+            life().dispose(machine, QDate(2025, 12, 15), QStringLiteral("sale"), QStringLiteral("609"), false);
+        if (!sold.ok())
+            qFatal("%s", qPrintable(sold.error));
+        draft = sold.id;
+    }
+    DocumentService documents() const { return DocumentService(d(), Keeper, PostingAccounts{}); }
+};
+
+} // namespace
+
+class TestAssetWriteOffs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void draftCountsNowhere();
+    void monthAccruedBesideTheDraft();
+    void writesOffTheAssetsOwn_data();
+    void writesOffTheAssetsOwn();
+};
+
+void TestAssetWriteOffs::draftCountsNowhere()
+{
+    Sale b;
+    // As without it: December due in both books, the tax book of 2025 Feb–Dec 11 × 300,00, nothing written off.
+    QCOMPARE(dueOf(b.assets(), b.machine, 2025, 12), std::pair(qint64(20000), qint64(30000)));
+    QCOMPARE(taxRows(b, 2025), QStringList{TaxBook.arg(330000)});
+    QVERIFY(!b.assets().asset(b.machine)->disposedOn.isValid());
+    QVERIFY(!stateAt(b.assets(), b.machine, 2025, 12).asset.disposalOn(QDate(2025, 12, 31)));
+    // The asset takes no other event while the draft stands.
+    QCOMPARE(b.life().improve(b.machine, QDate(2025, 12, 1), Money{10000}, {}).error,
+             QStringLiteral("Активът не съществува или е отписан."));
+
+    const OpResult posted = b.documents().post(b.draft);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    // As with it: no December, the tax book Feb–Nov 10 × 300,00, the values written off added and taken off.
+    QCOMPARE(dueOf(b.assets(), b.machine, 2025, 12), std::pair(qint64(0), qint64(0)));
+    QCOMPARE(taxRows(b, 2025), (QStringList{TaxBook.arg(300000), BookValue.arg(1000000), TaxValue.arg(900000)}));
+    QCOMPARE(b.assets().asset(b.machine)->disposedOn, QDate(2025, 12, 15));
+    QCOMPARE(b.assets().asset(b.machine)->disposalBook.cents, 1000000);
+}
+
+void TestAssetWriteOffs::monthAccruedBesideTheDraft()
+{
+    Sale b;
+    // December accrued with the draft standing holds the machine's 200,00: the draft is then not posted, but deleted.
+    const OpResult december = b.assets().accrue(2025, 12, true);
+    QVERIFY2(december.ok(), qPrintable(december.error));
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM asset_depreciation WHERE document_id = %1")
+                         .arg(december.id)),
+             qint64(20000));
+    QVERIFY(b.documents().post(b.draft).error.startsWith(
+        QStringLiteral("За 12.2025 вече е начислена амортизация на актив ДА-1")));
+    const OpResult removed = b.documents().deleteDraft(b.draft);
+    QVERIFY2(removed.ok(), qPrintable(removed.error));
+    QVERIFY(!b.assets().asset(b.machine)->outOfUse());
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), QDate(2025, 12, 31)), qint64(-220000));
+}
+
+void TestAssetWriteOffs::writesOffTheAssetsOwn_data()
+{
+    QTest::addColumn<bool>("repairBooked");
+    QTest::addColumn<QDate>("otherCard");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QDate>("changed");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<bool>("changeBooked");
+    QTest::addColumn<bool>("purchaseForMay");
+    QTest::addColumn<qint64>("book");
+    // ДА-1: 4 800,00 from 10.03.2025 booked on 204, a repair of 600,00 on 15.04 recorded (its invoice booked on 204 or
+    // not), sold on 20.04 with nothing depreciated. ДА-2: 2 000,00 on 204, its card and purchase on `otherCard`. The
+    // write-off is ДА-1's own: 4 800,00 + the repair when booked.
+    const QDate march(2025, 3, 10);
+    // 204 on 20.04: 4 800,00 + 600,00 + 2 000,00 = 7 400,00; ДА-2's 1 000,00 of 30.04 is not on it yet.
+    QTest::newRow("another's improvement later in the month")
+        << true << march << assetevent::Improvement << QDate(2025, 4, 30) << qint64(100000) << true << false
+        << qint64(540000);
+    QTest::newRow("another's revaluation later in the month")
+        << true << march << assetevent::Revaluation << QDate(2025, 4, 30) << qint64(100000) << true << false
+        << qint64(540000);
+    // 204 on 20.04: 7 400,00 again, ДА-2's 500,00 of 12.04 never booked: not held for it.
+    QTest::newRow("another's improvement never booked")
+        << true << march << assetevent::Improvement << QDate(2025, 4, 12) << qint64(50000) << false << false
+        << qint64(540000);
+    // 204 on 20.04: 4 800,00 + 2 000,00 + 500,00 = 7 300,00: the 500,00 is ДА-2's, the repair unbooked.
+    QTest::newRow("another's improvement booked, the repair not")
+        << false << march << assetevent::Improvement << QDate(2025, 4, 12) << qint64(50000) << true << false
+        << qint64(480000);
+    // ДА-2's card of April booked on 10.04, before the day; 2 000,00 bought on 25.04 for a card of May: 204 holds
+    // 4 800,00 + 2 000,00 = 6 800,00 on 20.04, the repair unbooked.
+    QTest::newRow("a card of the month booked before the day, a purchase for May after it")
+        << false << QDate(2025, 4, 10) << QString() << QDate() << qint64(0) << false << true << qint64(480000);
+}
+
+void TestAssetWriteOffs::writesOffTheAssetsOwn()
+{
+    QFETCH(bool, repairBooked);
+    QFETCH(QDate, otherCard);
+    QFETCH(QString, change);
+    QFETCH(QDate, changed);
+    QFETCH(qint64, amount);
+    QFETCH(bool, changeBooked);
+    QFETCH(bool, purchaseForMay);
+    QFETCH(qint64, book);
+    Life b;
+    const AssetLife life = b.life();
+    const qint64 id = b.add(QStringLiteral("ДА-1"), Money{480000}, QDate(2025, 3, 10));
+    b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
+    QVERIFY(life.improve(id, QDate(2025, 4, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
+    if (repairBooked)
+        b.book(QDate(2025, 4, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
+    const qint64 other = b.add(QStringLiteral("ДА-2"), Money{200000}, otherCard);
+    b.book(otherCard, QStringLiteral("204"), QStringLiteral("401"), Money{200000});
+    if (change == assetevent::Improvement) {
+        QVERIFY(life.improve(other, changed, Money{amount}, QStringLiteral("Подобрение")).ok());
+        if (changeBooked)
+            b.book(changed, QStringLiteral("204"), QStringLiteral("401"), Money{amount});
+    } else if (change == assetevent::Revaluation) {
+        const OpResult r = life.revalue(other, changed, Money{amount}, QStringLiteral("114"), true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    if (purchaseForMay) {
+        b.add(QStringLiteral("ДА-3"), Money{200000}, QDate(2025, 5, 5));
+        b.book(QDate(2025, 4, 25), QStringLiteral("204"), QStringLiteral("401"), Money{200000});
+    }
+    const OpResult r = life.dispose(id, QDate(2025, 4, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.assets().asset(id)->disposalBook.cents, book);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 5, 31)), book);
+}
+
+QTEST_GUILESS_MAIN(TestAssetWriteOffs)
+#include "tst_assetwriteoffs.moc"
