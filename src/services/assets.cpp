@@ -71,20 +71,21 @@ QDate lastDay(int year, int month)
 // Whether the asset's disposal through the program is still a draft: it counts nowhere until it is posted.
 QString disposalDrafted()
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM asset_events pe JOIN documents pd ON pd.id = "
-                                               "pe.document_id WHERE pe.asset_id = a.id AND pe.kind = '")
-    + assetevent::Disposal + QStringLiteral("' AND pe.reversed_by IS NULL AND pd.status <> '") + docstatus::Posted
+    return QStringLiteral("EXISTS (SELECT 1 FROM asset_events pe JOIN documents pd ON pd.id = pe.document_id WHERE "
+                          "pe.asset_id = a.id AND pe.kind = '")
+        + assetevent::Disposal + QStringLiteral("' AND pe.reversed_by IS NULL AND pd.status <> '") + docstatus::Posted
         + QStringLiteral("')");
 }
 
 // What the accrual reads of an asset of `fixed_assets a`, after its id; a drafted disposal read as none.
 QString accrualColumns()
 {
-    return QStringLiteral(
-    "a.commissioned_on, a.cost_cents, a.rate_micros, a.tax_rate_micros, a.opening_accumulated_cents, "
-    "a.opening_tax_accumulated_cents, COALESCE(a.opening_until, ''), CASE WHEN %1 THEN '' ELSE "
-    "COALESCE(a.disposed_on, '') END, a.kind, a.method, a.factor_micros, a.units_total_micros, a.salvage_cents, CASE "
-    "WHEN %1 THEN '' ELSE a.disposal_kind END, a.expense_code, a.depreciation_code").arg(disposalDrafted());
+    return QStringLiteral("a.commissioned_on, a.cost_cents, a.rate_micros, a.tax_rate_micros, "
+                          "a.opening_accumulated_cents, a.opening_tax_accumulated_cents, COALESCE(a.opening_until, ''), "
+                          "CASE WHEN %1 THEN '' ELSE COALESCE(a.disposed_on, '') END, a.kind, a.method, "
+                          "a.factor_micros, a.units_total_micros, a.salvage_cents, CASE WHEN %1 THEN '' ELSE "
+                          "a.disposal_kind END, a.expense_code, a.depreciation_code")
+        .arg(disposalDrafted());
 }
 
 // The asset of a row that starts with its id and the accrual columns.
