@@ -499,10 +499,11 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         // What stands on the provision account for the leave: the lines of the provision documents up to the year's
         // end, for the days carried from earlier years are in the year's provision, so what was accrued for them then
         // stands in it too, and lapsed days or leavers of earlier years come back out; net of the lines of any other
-        // memorial order on the account without a partner or an employee, as the provision's own lines are: a
-        // take-back or a use of it made by hand (a line against the contributions expense counts with the
-        // contributions, any other with the pay). A line of a storno counts as the line it takes back, so a document
-        // stornoed holds nothing.
+        // memorial order between the account and the run's own expense accounts, without a partner or an employee,
+        // as the provision's own lines are: a take-back made by hand (a line against the contributions expense counts
+        // with the contributions, one against the pay expense with the pay). A line against any other account is
+        // another use of a shared account and not the leave's. A line of a storno counts as the line it takes back,
+        // so a document stornoed holds nothing.
         const QString standing =
             QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.credit_code = ?1 THEN l.amount_cents ELSE -l.amount_cents "
                            "END), 0) FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%1, l.entry_id) JOIN "
@@ -512,7 +513,8 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         const QString own = QStringLiteral("p.basis LIKE 'Провизия за неизползвани отпуски %' AND o.note = ?5");
         const QString byHand =
             QStringLiteral("COALESCE(p.basis, '') NOT LIKE 'Провизия за неизползвани отпуски %' AND l.partner_id IS "
-                           "NULL AND l.employee_id IS NULL AND ((CASE WHEN l.credit_code = ?1 THEN l.debit_code ELSE "
+                           "NULL AND l.employee_id IS NULL AND (CASE WHEN l.credit_code = ?1 THEN l.debit_code ELSE "
+                           "l.credit_code END) IN (?5, ?6) AND ((CASE WHEN l.credit_code = ?1 THEN l.debit_code ELSE "
                            "l.credit_code END) = ?5 AND ?5 <> ?6) = ?7");
         const QVariantList args{provisionAccount, QString::number(year), doctype::Memorial, doctype::Storno};
         const auto accrued = [&](const QString &note, bool contributionsSide) {

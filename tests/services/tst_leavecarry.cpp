@@ -191,10 +191,11 @@ void TestLeaveCarry::provisionFromFirstCountedYear()
 
 // As in provisionCarriesOver, 2026's provision is 1 500,00 and 291,30 and 31.01.2027's is due at 1 400,00 and
 // 271,88, but a memorial order made by hand on 01.01.2027 takes lines off the provision account first. What it takes
-// back no longer stands: taken back whole, January books 1 400,00 and 271,88; its pay line alone, 1 400,00 and back
-// 19,42; one line of 1 791,30 against another account counts with the pay, 1 400,00 + 291,30 = 1 691,30 and back
-// 19,42. The account holds 1 671,88 each time. A hand order stornoed, or a line with a partner, is no take-back of
-// the leave: January books back 100,00 and 19,42 as without it.
+// back against the run's expense accounts no longer stands: taken back whole, January books 1 400,00 and 271,88; its
+// pay line alone, 1 400,00 and back 19,42. The account holds 1 671,88 each time. A hand order stornoed, a line with a
+// partner, or one against an account the run does not book against is no take-back of the leave, and January books
+// back 100,00 and 19,42 as without it: 1 791,30 taken off against 4291 leave the account at −119,42, a fee of
+// 3 000,00 accrued on it from 604 at 4 671,88.
 void TestLeaveCarry::provisionTakenBackByHand_data()
 {
     QTest::addColumn<QStringList>("byHand"); // "debit credit cents", "partner" last for a partner's line
@@ -206,7 +207,9 @@ void TestLeaveCarry::provisionTakenBackByHand_data()
     QTest::newRow("the pay alone taken back") << QStringList{"499 609 150000"} << false
                                               << QStringList{"609 499 140000", "499 605 1942"} << qint64(167188);
     QTest::newRow("against another account") << QStringList{"499 4291 179130"} << false
-                                             << QStringList{"609 499 169130", "499 605 1942"} << qint64(167188);
+                                             << QStringList{"499 609 10000", "499 605 1942"} << qint64(-11942);
+    QTest::newRow("a fee accrued on the account") << QStringList{"604 499 300000"} << false
+                                                  << QStringList{"499 609 10000", "499 605 1942"} << qint64(467188);
     QTest::newRow("the hand order stornoed") << QStringList{"499 609 150000", "499 605 29130"} << true
                                              << QStringList{"499 609 10000", "499 605 1942"} << qint64(167188);
     QTest::newRow("a partner's line") << QStringList{"499 609 150000 partner"} << false
