@@ -487,6 +487,7 @@ QStringList uncapturedTables()
         // Payroll and personnel.
         QStringLiteral("payroll_lines"), QStringLiteral("payroll_payments"), QStringLiteral("salary_transfers"),
         QStringLiteral("pay_entries"), QStringLiteral("absences"), QStringLiteral("employee_agreements"),
+        QStringLiteral("employee_leave_years"),
         QStringLiteral("employment_records_sent"), QStringLiteral("insurance_split"), QStringLiteral("tax_reliefs"),
         // Assets.
         QStringLiteral("asset_depreciation"), QStringLiteral("asset_events"), QStringLiteral("asset_suspensions"),

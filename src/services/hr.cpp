@@ -32,6 +32,24 @@ bool postable(const Database &db, const QString &code)
     return accountExists(db, code, AccountScope::Postable);
 }
 
+LeaveYears::LeaveYears(const Database &db, qint64 employeeId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT employee_id, from_year, days FROM employee_leave_years WHERE ? <= 0 OR "
+                                         "employee_id = ?"),
+                          {employeeId, employeeId});
+    while (q.next())
+        years_[q.value(0).toLongLong()].insert(q.value(1).toInt(), q.value(2).toInt());
+}
+
+int LeaveYears::days(const Employee &e, int year) const
+{
+    const auto found = years_.constFind(e.id);
+    if (found == years_.constEnd() || found->isEmpty())
+        return e.leave_days;
+    auto after = found->upperBound(year);
+    return after == found->constBegin() ? after.value() : std::prev(after).value();
+}
+
 std::optional<Employee> employee(const Database &db, const QString &login, qint64 id)
 {
     for (const Employee &e : PayrollService{db, login}.employees()) {
@@ -304,7 +322,13 @@ QString HrService::entryRefusal(int year, int month, const QString &entry) const
     return hr::draftChanged(db, first, first, entry);
 }
 
-OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
+int HrService::leaveDaysIn(qint64 employeeId, int year) const
+{
+    const std::optional<Employee> e = hr::employee(db, user, employeeId);
+    return e ? hr::LeaveYears(db, employeeId).days(*e, year) : 0;
+}
+
+OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file, int fromYear) const
 {
     return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
@@ -361,6 +385,18 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
         if (const QString draft = hr::draftHolds(db, employeeId, changed, stored->name); !draft.isEmpty())
             return fail(draft);
 
+        // The leave days of the year and the years after it; the file keeps those of the latest year.
+        int latestDays = stored->leave_days;
+        if (file.leave_days != hr::LeaveYears(db, employeeId).days(*stored, fromYear)) {
+            db.exec(QStringLiteral("INSERT INTO employee_leave_years (employee_id, from_year, days) SELECT ?1, ?2, ?3 "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM employee_leave_years WHERE employee_id = ?1)"),
+                    {employeeId, stored->hired_on.year(), stored->leave_days});
+            db.exec(QStringLiteral("DELETE FROM employee_leave_years WHERE employee_id = ? AND from_year >= ?"),
+                    {employeeId, fromYear});
+            db.exec(QStringLiteral("INSERT INTO employee_leave_years (employee_id, from_year, days) VALUES (?, ?, ?)"),
+                    {employeeId, fromYear, file.leave_days});
+            latestDays = file.leave_days;
+        }
         const QString title = contractTitle(kind);
         db.exec(QStringLiteral("UPDATE employees SET contract_kind = ?, insurance_profile = ?, birth_date = ?, "
                                "contract_no = ?, contract_date = ?, seniority_micros = ?, leave_days = ?, "
@@ -368,7 +404,7 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
                                "address = ? WHERE id = ?"),
                 {kind, profile, dateOrNull(file.birth_date),
                  hr::text(file.contract_no), dateOrNull(file.contract_date), file.seniority_micros.micros,
-                 file.leave_days,
+                 latestDays,
                  file.centre_value_id > 0 ? QVariant(file.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong)),
                  file.disability ? 1 : 0, file.hours_per_day, hr::text(file.email), hr::text(file.phone),
                  hr::text(file.address), employeeId});

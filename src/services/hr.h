@@ -131,7 +131,11 @@ struct HrService {
     bool monthPosted(int year, int month) const;
     // Why no pay entry may be added to the month: its payroll is posted or stands in draft; empty when one may.
     QString entryRefusal(int year, int month, const QString &entry) const;
-    OpResult setFile(qint64 employeeId, const EmployeeFile &file) const;
+    // A change of the paid leave days a year holds from `fromYear` on (the working date's year); the years before
+    // keep theirs.
+    OpResult setFile(qint64 employeeId, const EmployeeFile &file, int fromYear) const;
+    // The paid leave days a year the employee is due in the year; 0 for an id of none.
+    int leaveDaysIn(qint64 employeeId, int year) const;
     OpResult addAgreement(const Agreement &agreement) const;
     QList<Agreement> agreements(qint64 employeeId) const;
     OpResult addEntry(const PayEntry &entry) const;

@@ -112,15 +112,15 @@ int monthsBetween(const QDate &from, const QDate &to)
     return (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
 }
 
-// The paid leave an employee is due for the part of the year he is employed.
-qint64 dueInYear(const Employee &e, int year)
+// The paid leave an employee is due for the part of the year he is employed, at the year's own days.
+qint64 dueInYear(const Employee &e, const hr::LeaveYears &days, int year)
 {
     const QDate yearEnd(year, 12, 31);
     const QDate start = std::max(QDate(year, 1, 1), e.hired_on);
     const QDate end = e.left_on.isValid() && e.left_on < yearEnd ? e.left_on : yearEnd;
     if (end < start)
         return 0;
-    return roundedDivide(qint64(monthsBetween(start, end)) * e.leave_days, 12);
+    return roundedDivide(qint64(monthsBetween(start, end)) * days.days(e, year), 12);
 }
 
 // The year at whose end the unused leave of `year` lapses: two years after it, or, when maternity leave falls in the
@@ -155,8 +155,9 @@ QString firstProvisionDay(const Database &db)
         .toString();
 }
 
-// `provided`: firstProvisionDay, read once for all the employees.
-int carriedDays(const Database &db, const Employee &e, int year, const QString &provided)
+// `provided`: firstProvisionDay, read once for all the employees, as are their `leaveYears`.
+int carriedDays(const Database &db, const Employee &e, const hr::LeaveYears &leaveYears, int year,
+                const QString &provided)
 {
     const QString first =
         db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM payroll_lines l JOIN documents d ON d.id = l.document_id "
@@ -183,7 +184,7 @@ int carriedDays(const Database &db, const Employee &e, int year, const QString &
         maternity << std::pair{fromIsoDate(q.value(0).toString()), fromIsoDate(q.value(1).toString())};
     QList<std::pair<int, qint64>> left; // the year and its days not yet used, oldest first
     for (int y = from; y < year; ++y) {
-        left << std::pair{y, dueInYear(e, y)};
+        left << std::pair{y, dueInYear(e, leaveYears, y)};
         qint64 used = 0;
         for (const auto &[start, end] : taken) {
             const QDate a = std::max(start, QDate(y, 1, 1));
@@ -354,6 +355,7 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
                                                       QDate(on.year(), on.month(), on.daysInMonth()));
 
     const QString provided = firstProvisionDay(db);
+    const hr::LeaveYears leaveYears(db);
     QList<LeaveBalance> list;
     for (const Employee &e : payroll.employees()) {
         if (e.contract_kind == contractkind::Civil || e.hired_on > on
@@ -364,8 +366,8 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         LeaveBalance b;
         b.employee_id = e.id;
         b.name = e.name;
-        b.entitled_days = int(dueInYear(e, year));
-        b.carried_days = carriedDays(db, e, year, provided);
+        b.entitled_days = int(dueInYear(e, leaveYears, year));
+        b.carried_days = carriedDays(db, e, leaveYears, year, provided);
         for (const Absence &a : absences(year, e.id)) {
             if (a.kind == absencekind::PaidLeave)
                 b.used_days += PayrollService::workingDays(std::max(yearStart, a.from_date), std::min(a.to_date, yearEnd));
@@ -378,7 +380,7 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         // the termination and nothing stays owed.
         const bool gone = e.left_on.isValid() && e.left_on <= on;
         const qint64 monthsEarned = std::max(0, monthsBetween(spanStart, std::min(on, spanEnd)));
-        const qint64 earned = roundedDivide(monthsEarned * e.leave_days, 12);
+        const qint64 earned = roundedDivide(monthsEarned * leaveYears.days(e, year), 12);
         if (gone)
             b.left_on = e.left_on;
         b.provision =
@@ -464,7 +466,9 @@ TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, c
         if (b.employee_id != e->id)
             continue;
         const QDate spanStart = std::max(QDate(leaving.year(), 1, 1), e->hired_on);
-        const qint64 earned = roundedDivide(qint64(monthsBetween(spanStart, leaving)) * e->leave_days, 12);
+        const qint64 earned = roundedDivide(qint64(monthsBetween(spanStart, leaving))
+                                                * hr::LeaveYears(db, e->id).days(*e, leaving.year()),
+                                            12);
         pay.unused_leave_days = int(std::max<qint64>(0, b.carried_days + earned - b.used_days));
         const Money daily = base != bases.constEnd() ? base->daily : b.daily_pay;
         pay.unused_leave_pay = Money{pay.unused_leave_days * daily.cents};

@@ -4,6 +4,10 @@
 
 #include "hr.h"
 
+#include <QHash>
+#include <QMap>
+
+#include <iterator>
 #include <optional>
 
 namespace tuvel {
@@ -31,6 +35,19 @@ QString draftHolds(const Database &db, qint64 employeeId, const QStringList &cha
 // The first day of the last month from the month of `from` to the month of `to` whose payroll stands posted, neither
 // a reversal nor reversed; invalid when none does.
 QDate lastPostedMonth(const Database &db, const QDate &from, const QDate &to);
+
+// The paid leave days a year of the employees, by the year from which each figure holds.
+class LeaveYears {
+public:
+    // Of every employee, or of the one with `employeeId` when it is above 0.
+    explicit LeaveYears(const Database &db, qint64 employeeId = 0);
+    // The days `e` is due in `year`: those of the latest year up to it, else of the first year kept, else the days
+    // of the file (an employee none of whose years is kept).
+    int days(const Employee &e, int year) const;
+
+private:
+    QHash<qint64, QMap<int, int>> years_;
+};
 } // namespace hr
 
 } // namespace tuvel

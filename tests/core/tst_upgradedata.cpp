@@ -701,6 +701,18 @@ void TestUpgradeData::upgradeKeepsData_data()
         << beforeTzpb
         << tzpbLines + QStringList{QStringLiteral("UPDATE settings SET value = '0,4%' WHERE key = 'payroll.tzpb_rate'")}
         << tzpbOfLines << QStringLiteral("1:null 2:null");
+    // The employees of an older file take the leave days they have from the year they were hired.
+    int beforeLeaveYears = 0;
+    while (beforeLeaveYears < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeLeaveYears).endsWith(QLatin1String("_employee_leave_years.sql")))
+        ++beforeLeaveYears;
+    QTest::newRow("employees keep their leave days for every year")
+        << beforeLeaveYears
+        << QStringList{QStringLiteral("INSERT INTO employees (id, name, hired_on, salary_cents, leave_days) VALUES "
+                                      "(1, 'Мария', '2024-03-01', 200000, 20), (2, 'Петър', '2025-01-01', 100000, 26)")}
+        << QStringLiteral("SELECT group_concat(employee_id || ':' || from_year || ':' || days, ' ') FROM (SELECT * "
+                          "FROM employee_leave_years ORDER BY employee_id)")
+        << QStringLiteral("1:2024:20 2:2025:26");
     // The deferrals' 490 on the lines of later periods, unless a row of the company's own decides it.
     int beforeDeferrals = 0;
     while (beforeDeferrals < Database::migrationScripts().size()

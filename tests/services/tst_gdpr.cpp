@@ -737,7 +737,7 @@ void TestGdpr::erasureEmptiesTheLog()
         file.email = secrets.at(3);
         file.address = QStringLiteral("Договор Иванка, ул. Липа 3");
         const HrService hr{b.d(), access::System};
-        QCOMPARE(hr.setFile(id, file).error, QString());
+        QCOMPARE(hr.setFile(id, file, 2026).error, QString());
     }
     QVERIFY(b.service().setKeepYears(1).ok());
     const QString path = b.path();

@@ -239,7 +239,7 @@ void TestGdprErased::erasedCardsStayErased()
         EmployeeFile f;
         f.email = QStringLiteral("gergana@example.bg");
         f.phone = QStringLiteral("+359888123456");
-        r = HrService{b.d(), access::System}.setFile(b.employee, f);
+        r = HrService{b.d(), access::System}.setFile(b.employee, f, 2026);
         break;
     }
     case 4: {

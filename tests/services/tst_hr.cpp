@@ -174,7 +174,7 @@ void TestHr::employeeFile()
     f.insurance_profile = QStringLiteral("T2");
     f.leave_days = 0;
     f.birth_date = QDate(2026, 2, 30);
-    QCOMPARE(b.hr().setFile(id, f).id, id);
+    QCOMPARE(b.hr().setFile(id, f, 2026).id, id);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT insurance_profile || '|' || contract_kind || '|' || COALESCE(birth_date, 'NULL') "
                                          "|| '|' || quote(contract_no) || '|' || COALESCE(centre_value_id, 'NULL') "
                                          "FROM employees WHERE id = ?"),
@@ -184,20 +184,20 @@ void TestHr::employeeFile()
     QCOMPARE(b.lastAction(), QStringLiteral("Досие на служител: граждански договор"));
 
     f.contract_kind = QStringLiteral("labour");
-    QCOMPARE(b.hr().setFile(id, f).error,
+    QCOMPARE(b.hr().setFile(id, f, 2026).error,
              QStringLiteral("Платеният годишен отпуск е не по-малко от 20 работни дни (КТ, чл. 155, ал. 4)."));
     f.leave_days = 20;
     f.hours_per_day = 13;
-    QCOMPARE(b.hr().setFile(id, f).error,
+    QCOMPARE(b.hr().setFile(id, f, 2026).error,
              QStringLiteral("Стажът не може да е отрицателен, а работният ден е от 1 до 12 часа."));
     f.hours_per_day = 8;
     f.centre_value_id = 99;
-    QCOMPARE(b.hr().setFile(id, f).error, QStringLiteral("Разходният център не съществува."));
+    QCOMPARE(b.hr().setFile(id, f, 2026).error, QStringLiteral("Разходният център не съществува."));
     f.insurance_profile = QStringLiteral("Z9");
-    QCOMPARE(b.hr().setFile(id, f).error, QStringLiteral("Изберете вид осигурен."));
+    QCOMPARE(b.hr().setFile(id, f, 2026).error, QStringLiteral("Изберете вид осигурен."));
     f.contract_kind = QStringLiteral("other");
-    QCOMPARE(b.hr().setFile(id, f).error, QStringLiteral("Изберете вид на договора."));
-    QCOMPARE(b.hr().setFile(4242, f).error, QStringLiteral("Служителят не съществува."));
+    QCOMPARE(b.hr().setFile(id, f, 2026).error, QStringLiteral("Изберете вид на договора."));
+    QCOMPARE(b.hr().setFile(4242, f, 2026).error, QStringLiteral("Служителят не съществува."));
     QCOMPARE(HrService::contractTitle(QStringLiteral("other")), QStringLiteral("Трудов договор"));
 }
 

@@ -58,6 +58,8 @@ private slots:
     void provisionTakenBackByHand();
     void maternityDefersLapse_data();
     void maternityDefersLapse();
+    void eachYearsOwnDays_data();
+    void eachYearsOwnDays();
 };
 
 // 2 000,00 a month, 20 days a year, leaving on 15.01.2027 with no leave taken in 2027: January earns
@@ -283,6 +285,49 @@ void TestLeaveCarry::maternityDefersLapse()
     b.PayrollBooks::absence(id, absencekind::Maternity, maternity.section(QLatin1Char('/'), 0, 0),
                             maternity.section(QLatin1Char('/'), 1, 1));
     QCOMPARE(b.balance(2027, QDate(2027, 12, 31), id).carried_days, carried2027);
+}
+
+// 20 days a year until the file raises them to 26 from 2026. Hired 01.01.2024 and 20 days taken in 2024 and in
+// 2025: nothing is carried into 2026, which is due 26 (12 carried if the earlier years had 26). Hired 01.01.2025
+// and 15 taken in 2025: 2025's 5 are carried, not 11.
+void TestLeaveCarry::eachYearsOwnDays_data()
+{
+    QTest::addColumn<QString>("hired");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<int>("carried2026");
+    QTest::newRow("all taken") << "2024-01-01" << QStringList{"2024-02-05/2024-03-01", "2025-02-03/2025-02-28"} << 0;
+    QTest::newRow("5 of 2025 left") << "2025-01-01" << QStringList{"2025-02-03/2025-02-21"} << 5;
+}
+
+void TestLeaveCarry::eachYearsOwnDays()
+{
+    QFETCH(QString, hired);
+    QFETCH(QStringList, taken);
+    QFETCH(int, carried2026);
+    People b;
+    earlierRates(b);
+    const qint64 id = b.hire(hired, 200000);
+    b.postMonth(QDate::fromString(hired, Qt::ISODate).year(), 1);
+    take(b, id, taken);
+    EmployeeFile file = b.employee(id);
+    file.leave_days = 26;
+    QCOMPARE(b.hr().setFile(id, file, 2026).error, QString());
+    const LeaveBalance y2026 = b.balance(2026, QDate(2026, 12, 31), id);
+    QCOMPARE(y2026.carried_days, carried2026);
+    QCOMPARE(y2026.entitled_days, 26);
+    QCOMPARE(b.balance(2025, QDate(2025, 12, 31), id).entitled_days, 20);
+    QCOMPARE(b.hr().leaveDaysIn(id, 2025), 20);
+    QCOMPARE(b.hr().leaveDaysIn(id, 2027), 26);
+    // Saved again as the form shows it in 2025, the file keeps 2026's days; 22 from 2025 on replaces them.
+    file.leave_days = 20;
+    QCOMPARE(b.hr().setFile(id, file, 2025).error, QString());
+    QCOMPARE(b.hr().leaveDaysIn(id, 2026), 26);
+    QCOMPARE(b.employee(id).leave_days, 26);
+    file.leave_days = 22;
+    QCOMPARE(b.hr().setFile(id, file, 2025).error, QString());
+    QCOMPARE(b.balance(2025, QDate(2025, 12, 31), id).entitled_days, 22);
+    QCOMPARE(b.hr().leaveDaysIn(id, 2026), 22);
+    QCOMPARE(b.employee(id).leave_days, 22);
 }
 
 QTEST_GUILESS_MAIN(TestLeaveCarry)

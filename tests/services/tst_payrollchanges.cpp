@@ -354,7 +354,7 @@ void TestPayrollChanges::employeeChangedUnderADraft()
         if (change == QStringLiteral("disability")) {
             EmployeeFile file = e;
             file.disability = true;
-            return HrService{c.d(), Clerk}.setFile(id, file);
+            return HrService{c.d(), Clerk}.setFile(id, file, 2026);
         }
         if (change == QStringLiteral("main job")) {
             const DeclarationService declarations(c.d(), Clerk);

@@ -187,7 +187,8 @@ QVariantMap fileForm(const Env &env, const QString &arg)
          field(QStringLiteral("seniority"), QStringLiteral("Стаж преди тази работа, години"),
                e.seniority_micros.micros == 0 ? QString() : e.seniority_micros.toString(), FieldType::Text, {},
                true),
-         field(QStringLiteral("leave"), QStringLiteral("Платен отпуск годишно, дни"), QString::number(e.leave_days),
+         field(QStringLiteral("leave"), QStringLiteral("Платен отпуск годишно, дни"),
+               QString::number(HrService{env.db, env.user}.leaveDaysIn(e.id, env.workingDate().year())),
                FieldType::Text, {}, true),
          field(QStringLiteral("hours"), QStringLiteral("Работен ден, часа"), QString::number(e.hours_per_day),
                FieldType::Text, {}, true),
@@ -219,7 +220,7 @@ QVariantMap fileSubmit(const Env &env, const QString &arg, const QVariantMap &va
     f.phone = text(values, QStringLiteral("phone"));
     f.email = text(values, QStringLiteral("email"));
     f.address = text(values, QStringLiteral("address"));
-    return done(env, HrService{env.db, env.user}.setFile(wholeNumber(arg), f), QStringLiteral("Досието е записано."),
+    return done(env, HrService{env.db, env.user}.setFile(wholeNumber(arg), f, env.workingDate().year()), QStringLiteral("Досието е записано."),
                 QStringLiteral("hr.f:") + arg);
 }
 
