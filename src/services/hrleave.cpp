@@ -155,9 +155,15 @@ QString firstProvisionDay(const Database &db)
         .toString();
 }
 
+// The days carried into a year, and those of them the year's leave leaves that lapse at its end.
+struct Carried {
+    int days = 0;
+    int lapsing = 0;
+};
+
 // `provided`: firstProvisionDay, read once for all the employees, as are their `leaveYears`.
-int carriedDays(const Database &db, const Employee &e, const hr::LeaveYears &leaveYears, int year,
-                const QString &provided)
+Carried carriedDays(const Database &db, const Employee &e, const hr::LeaveYears &leaveYears, int year,
+                    const QString &provided)
 {
     const QString first =
         db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM payroll_lines l JOIN documents d ON d.id = l.document_id "
@@ -167,14 +173,14 @@ int carriedDays(const Database &db, const Employee &e, const hr::LeaveYears &lea
             .toString();
     const QString since = first.isEmpty() || (!provided.isEmpty() && provided < first) ? provided : first;
     if (since.isEmpty())
-        return 0;
+        return {};
     const int from = fromIsoDate(since).year();
     if (from >= year)
-        return 0;
+        return {};
     QList<std::pair<QDate, QDate>> taken;
     QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE employee_id = ? AND kind = ? "
                                          "AND from_date <= ? AND to_date >= ?"),
-                          {e.id, absencekind::PaidLeave, isoDate(QDate(year - 1, 12, 31)), isoDate(QDate(from, 1, 1))});
+                          {e.id, absencekind::PaidLeave, isoDate(QDate(year, 12, 31)), isoDate(QDate(from, 1, 1))});
     while (q.next())
         taken << std::pair{fromIsoDate(q.value(0).toString()), fromIsoDate(q.value(1).toString())};
     QList<std::pair<QDate, QDate>> maternity;
@@ -183,8 +189,8 @@ int carriedDays(const Database &db, const Employee &e, const hr::LeaveYears &lea
     while (q.next())
         maternity << std::pair{fromIsoDate(q.value(0).toString()), fromIsoDate(q.value(1).toString())};
     QList<std::pair<int, qint64>> left; // the year and its days not yet used, oldest first
-    for (int y = from; y < year; ++y) {
-        left << std::pair{y, dueInYear(e, leaveYears, y)};
+    // The leave taken in year `y` uses the oldest days first.
+    const auto use = [&](int y) {
         qint64 used = 0;
         for (const auto &[start, end] : taken) {
             const QDate a = std::max(start, QDate(y, 1, 1));
@@ -197,14 +203,23 @@ int carriedDays(const Database &db, const Employee &e, const hr::LeaveYears &lea
             l.second -= part;
             used -= part;
         }
+    };
+    for (int y = from; y < year; ++y) {
+        left << std::pair{y, dueInYear(e, leaveYears, y)};
+        use(y);
         // At the year's end the leave of two years before lapses, or later for the time maternity leave kept it
         // from being used.
         left.removeIf([&](const std::pair<int, qint64> &l) { return lapseYear(maternity, l.first) <= y; });
     }
-    qint64 days = 0;
+    Carried carried;
     for (const auto &l : left)
-        days += l.second;
-    return int(days);
+        carried.days += int(l.second);
+    use(year);
+    for (const auto &l : left) {
+        if (lapseYear(maternity, l.first) <= year)
+            carried.lapsing += int(l.second);
+    }
+    return carried;
 }
 
 } // namespace
@@ -367,7 +382,8 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         b.employee_id = e.id;
         b.name = e.name;
         b.entitled_days = int(dueInYear(e, leaveYears, year));
-        b.carried_days = carriedDays(db, e, leaveYears, year, provided);
+        const Carried carried = carriedDays(db, e, leaveYears, year, provided);
+        b.carried_days = carried.days;
         for (const Absence &a : absences(year, e.id)) {
             if (a.kind == absencekind::PaidLeave)
                 b.used_days += PayrollService::workingDays(std::max(yearStart, a.from_date), std::min(a.to_date, yearEnd));
@@ -383,8 +399,11 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         const qint64 earned = roundedDivide(monthsEarned * leaveYears.days(e, year), 12);
         if (gone)
             b.left_on = e.left_on;
-        b.provision =
-            gone ? Money{} : Money{std::max<qint64>(0, b.carried_days + earned - b.used_days) * b.daily_pay.cents};
+        // On the year's last day the provision holds no days that lapse at its end.
+        const int lapsing = on == yearEnd ? carried.lapsing : 0;
+        b.provision = gone ? Money{}
+                           : Money{std::max<qint64>(0, b.carried_days - lapsing + earned - b.used_days)
+                                   * b.daily_pay.cents};
         b.contributions = percentOf(b.provision, contributionRate);
         list << b;
     }

@@ -60,6 +60,8 @@ private slots:
     void maternityDefersLapse();
     void eachYearsOwnDays_data();
     void eachYearsOwnDays();
+    void yearEndHoldsNoLapsingDays_data();
+    void yearEndHoldsNoLapsingDays();
 };
 
 // 2 000,00 a month, 20 days a year, leaving on 15.01.2027 with no leave taken in 2027: January earns
@@ -328,6 +330,33 @@ void TestLeaveCarry::eachYearsOwnDays()
     QCOMPARE(b.balance(2025, QDate(2025, 12, 31), id).entitled_days, 22);
     QCOMPARE(b.hr().leaveDaysIn(id, 2026), 22);
     QCOMPARE(b.employee(id).leave_days, 22);
+}
+
+// Hired 01.01.2024, 20 days a year, 15 taken in 2024 and none since: 2024's 5 and 2025's 20 are carried into 2026.
+// 2024's 5 stand through 31.12.2026 and lapse at its end. On 30.12.2026 the provision holds 5 + 20 + 20 = 45 days
+// at December's 2 000,00 ÷ 20 working days (24, 25 and 28 December off) = 100,00: 4 500,00 and 19,42 % 873,90; on
+// 31.12.2026 it holds the 40 that stand into 2027: 4 000,00 and 776,80.
+void TestLeaveCarry::yearEndHoldsNoLapsingDays_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("the day before") << QDate(2026, 12, 30) << QStringList{"609 499 450000", "605 499 87390"};
+    QTest::newRow("the year's last day") << QDate(2026, 12, 31) << QStringList{"609 499 400000", "605 499 77680"};
+}
+
+void TestLeaveCarry::yearEndHoldsNoLapsingDays()
+{
+    QFETCH(QDate, date);
+    QFETCH(QStringList, lines);
+    People b;
+    earlierRates(b);
+    const qint64 id = b.hire(QStringLiteral("2024-01-01"), 200000);
+    b.postMonth(2024, 1);
+    take(b, id, {QStringLiteral("2024-02-05/2024-02-23")});
+    QCOMPARE(b.balance(2026, date, id).carried_days, 25);
+    const OpResult run = b.hr().accrueLeaveProvision(2026, date, "609", "605", "499", true);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(linesOf(b, run.id), lines);
 }
 
 QTEST_GUILESS_MAIN(TestLeaveCarry)
