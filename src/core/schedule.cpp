@@ -65,20 +65,40 @@ qint64 annuityPayment(qint64 principal, Decimal rate, int count)
 QList<Instalment> repaymentSchedule(Money principal, Decimal rate, QDate start, QDate firstDue, int count,
                                     RepaymentMethod method, DayBasis basis)
 {
-    QList<Instalment> rows;
-    if (count <= 0 || principal.cents <= 0 || !start.isValid() || !firstDue.isValid() || firstDue < start)
-        return rows;
+    if (count <= 0 || !firstDue.isValid())
+        return {};
+    // A day beyond the end of a shorter month becomes its last day; the months after keep the first due's day.
+    QList<QDate> dues;
+    dues.reserve(count);
+    for (int i = 0; i < count; ++i)
+        dues << firstDue.addMonths(i);
+    return repaymentSchedule(principal, rate, start, dues, method, basis);
+}
 
+QList<Instalment> repaymentSchedule(Money principal, Decimal rate, QDate start, const QList<QDate> &dues,
+                                    RepaymentMethod method, DayBasis basis)
+{
+    QList<Instalment> rows;
+    if (dues.isEmpty() || principal.cents <= 0 || !start.isValid())
+        return rows;
+    QDate previous = start;
+    for (const QDate &due : dues) {
+        if (!due.isValid() || due < previous)
+            return rows;
+        previous = due;
+    }
+
+    const int count = static_cast<int>(dues.size());
     const qint64 payment = method == RepaymentMethod::Annuity ? annuityPayment(principal.cents, rate, count) : 0;
     const qint64 share = roundedDivide(principal.cents, count);
 
     Money balance = principal;
-    QDate previous = start;
+    previous = start;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         Instalment row;
         row.no = i + 1;
-        row.due = firstDue.addMonths(i);
+        row.due = dues.at(i);
         row.interest = periodInterest(balance, rate, previous, row.due, basis);
 
         qint64 part = 0;

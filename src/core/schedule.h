@@ -38,4 +38,9 @@ QList<ScheduleSlice> spreadOverMonths(Money total, QDate from, QDate to, bool by
 QList<Instalment> repaymentSchedule(Money principal, Decimal rate, QDate start, QDate firstDue, int count,
                                     RepaymentMethod method, DayBasis basis);
 
+// The plan of instalments due on the given days, in order: each row's interest runs from the day before it (`start`
+// for the first) to its own. Empty when a day is invalid or before the one before it.
+QList<Instalment> repaymentSchedule(Money principal, Decimal rate, QDate start, const QList<QDate> &dues,
+                                    RepaymentMethod method, DayBasis basis);
+
 } // namespace tuvel

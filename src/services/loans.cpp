@@ -671,9 +671,14 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
                                 "principal_cents, COALESCE(planned_interest_cents, interest_cents), balance_cents, "
                                 "rate_micros, ? FROM loan_schedule WHERE loan_id = ? AND no >= ? ORDER BY no"),
                  {isoDate(baseDate), loanId, from});
-        const QList<Instalment> rest = repaymentSchedule(
-            base, rate, baseDate, plan.at(from - 1).due, static_cast<int>(plan.size()) - from + 1,
-            static_cast<RepaymentMethod>(methodOf(loan->method)), static_cast<DayBasis>(basisOf(loan->dayBasis)));
+        // The rows keep their due days, and each counts its interest from the due day of the row before it, as the
+        // schedule drawn with the contract does: a row due on the 31st after February's runs from the 28th.
+        QList<QDate> dues;
+        for (qsizetype k = from - 1; k < plan.size(); ++k)
+            dues << plan.at(k).due;
+        const QList<Instalment> rest =
+            repaymentSchedule(base, rate, baseDate, dues, static_cast<RepaymentMethod>(methodOf(loan->method)),
+                              static_cast<DayBasis>(basisOf(loan->dayBasis)));
         for (qsizetype k = 0; k < rest.size(); ++k) {
             const Instalment &i = rest.at(k);
             db_.exec(QStringLiteral("UPDATE loan_schedule SET principal_cents = ?, interest_cents = ?, "

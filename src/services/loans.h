@@ -78,8 +78,9 @@ public:
 
     OpResult drawdown(qint64 loanId, const QDate &date, bool post) const;
     OpResult pay(qint64 rowId, const QDate &date, std::optional<Money> interest, bool post) const;
-    // Recomputes the rows from `from` on at the new rate; the rows replaced are kept as they stood until the due day
-    // of the row before `from` (the contract's start for the first), for the statements at an earlier date.
+    // Recomputes the rows from `from` on at the new rate, each counting its interest to its own due day from the
+    // one before; the rows replaced are kept as they stood until the due day of the row before `from` (the
+    // contract's start for the first), for the statements at an earlier date.
     OpResult changeRate(qint64 loanId, int from, Decimal rate) const;
 
     static QString kindName(const QString &kind);

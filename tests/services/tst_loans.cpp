@@ -93,6 +93,8 @@ private slots:
     void accountsOfItsSide();
     void storedContractOnTheWrongSide();
     void changeRate();
+    void rateChangeCountsTheScheduleDays_data();
+    void rateChangeCountsTheScheduleDays();
     void drawdownAndPayments();
     void moneyThroughTill();
     void euroAccountsOnly();
@@ -362,6 +364,63 @@ void TestLoans::changeRate()
     QCOMPARE(b.loans().changeRate(id, 1, Decimal{1000000}).error,
              QStringLiteral("Вноска 1 вече има документ. Новата лихва важи от вноска без документ нататък."));
     QVERIFY(b.loans().changeRate(id, 2, Decimal{1000000}).ok());
+}
+
+void TestLoans::rateChangeCountsTheScheduleDays_data()
+{
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QList<qint64>>("interest");
+    // 110 000,00 interest only at 10 % from the instalment due in February: a year's interest is 11 000,00, a day's
+    // 11 000 / 365 = 30,136986 or 11 000 / 360 = 30,555556, a month's 11 000 / 12 = 916,67. February's row runs from
+    // the January due day to 28.02, March's from 28.02 to its own due day, April's from March's to April's.
+    // Due on the 31st: 28, 31 and 30 days, 843,8356 → 843,84, 934,2466 → 934,25 and 904,1096 → 904,11.
+    const QString act365 = QStringLiteral("act365");
+    const QString act360 = QStringLiteral("act360");
+    const QString month = QStringLiteral("month");
+    QTest::newRow("act/365, 28th") << act365 << 28 << QList<qint64>{93425, 84384, 93425}; // 31, 28, 31 days
+    QTest::newRow("act/365, 29th") << act365 << 29 << QList<qint64>{90411, 87397, 93425}; // 30, 29 (873,9726), 31
+    QTest::newRow("act/365, 30th") << act365 << 30 << QList<qint64>{87397, 90411, 93425}; // 29, 30, 31
+    QTest::newRow("act/365, 31st") << act365 << 31 << QList<qint64>{84384, 93425, 90411}; // 28, 31, 30
+    // 28 days 855,5556, 29 days 886,1111, 30 days 916,6667, 31 days 947,2222.
+    QTest::newRow("act/360, 28th") << act360 << 28 << QList<qint64>{94722, 85556, 94722};
+    QTest::newRow("act/360, 29th") << act360 << 29 << QList<qint64>{91667, 88611, 94722};
+    QTest::newRow("act/360, 30th") << act360 << 30 << QList<qint64>{88611, 91667, 94722};
+    QTest::newRow("act/360, 31st") << act360 << 31 << QList<qint64>{85556, 94722, 91667};
+    for (const int day : {28, 29, 30, 31})
+        QTest::addRow("30/360, %d", day) << month << day << QList<qint64>{91667, 91667, 91667};
+}
+
+// A new rate recounts the rows from the due days they keep, as the schedule drawn with the contract counts them,
+// not from days of its own reckoning (February's 28th plus whole months).
+void TestLoans::rateChangeCountsTheScheduleDays()
+{
+    QFETCH(QString, basis);
+    QFETCH(int, day);
+    QFETCH(QList<qint64>, interest);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.principal = Money{11000000};
+    l.rate = Decimal{5000000};
+    l.method = QStringLiteral("bullet");
+    l.dayBasis = basis;
+    l.start = QDate(2025, 12, day);
+    l.firstDue = QDate(2026, 1, day);
+    l.instalments = 4;
+    const qint64 id = b.saved(l);
+    const QList<QDate> dues{QDate(2026, 1, day), QDate(2026, 2, 28), QDate(2026, 3, day), QDate(2026, 4, qMin(day, 30))};
+    const OpResult changed = b.loans().changeRate(id, 2, Decimal{10000000});
+    QVERIFY2(changed.ok(), qPrintable(changed.error));
+    QList<QDate> kept;
+    QList<qint64> counted;
+    for (const LoanRow &r : b.loans().schedule(id)) {
+        kept << r.due;
+        if (r.no > 1)
+            counted << r.interest.cents;
+    }
+    QCOMPARE(kept, dues);
+    QCOMPARE(counted, interest);
+    QCOMPARE(b.loans().schedule(id).last().principal, Money{11000000});
 }
 
 void TestLoans::drawdownAndPayments()
