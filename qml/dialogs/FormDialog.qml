@@ -230,6 +230,7 @@ ModalCard {
                                 label: field.label !== undefined ? String(field.label) : ""
                                 options: field.options !== undefined ? field.options : []
                                 value: dialog.shownText(field.key)
+                                readOnly: field.readOnly === true
                                 onPicked: value => dialog.pick(field, value)
                             }
                         }

@@ -101,6 +101,40 @@ void keepDocument(const Database &db, qint64 loanId, qint64 documentId)
             {loanId, documentId});
 }
 
+// The first posted document of the contract that no reversal took back: "БИ 12 от 15.01.2026"; empty when none.
+QString firstStandingPosted(const Database &db, qint64 loanId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM loan_documents ld "
+                                         "JOIN documents d ON d.id = ld.document_id WHERE ld.loan_id = ? AND "
+                                         "d.status = ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT 1"),
+                          {loanId, docstatus::Posted});
+    if (!q.next())
+        return {};
+    return QStringLiteral("%1 от %2").arg(referenceOrDraft(q.value(0).toString(), q.value(1).toString()),
+                                          dateText(fromIsoDate(q.value(2).toString())));
+}
+
+// What is wrong with a change of the partner or an account of a contract whose posted document stands: the books hold
+// its balance on them, and the instalments to come would go elsewhere. Empty when none changes or no such document
+// stands.
+QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
+{
+    const QString what = stored.principalAccount != loan.principalAccount ? QStringLiteral("Сметката за главницата")
+                         : stored.interestAccount != loan.interestAccount ? QStringLiteral("Сметката за лихвите")
+                         : stored.partnerId != loan.partnerId             ? QStringLiteral("Контрагентът")
+                                                                          : QString();
+    if (what.isEmpty())
+        return {};
+    const QString posted = firstStandingPosted(db, stored.id);
+    if (posted.isEmpty())
+        return {};
+    return QStringLiteral("%1 не се променя: по договора е осчетоводен %2 и салдото му е по сметките и контрагента "
+                          "на документите. Първо сторнирайте осчетоводените документи по договора.")
+        .arg(what, posted);
+}
+
 Loan readLoan(const QSqlQuery &q)
 {
     Loan l;
@@ -327,6 +361,9 @@ OpResult LoanService::save(const Loan &loan) const
             if ((drawn || rowDocuments) && stored->kind != loan.kind)
                 return fail(QStringLiteral("По договора вече има документи и видът му не се променя. Първо ги "
                                            "сторнирайте или изтрийте черновите им."));
+            const QString held = heldRefusal(db_, *stored, loan);
+            if (!held.isEmpty())
+                return fail(held);
             db_.exec(QStringLiteral("UPDATE loans SET kind = ?, name = ?, partner_id = ?, principal_cents = ?, "
                                     "rate_micros = ?, start_date = ?, first_due = ?, instalments = ?, method = ?, "
                                     "day_basis = ?, principal_account = ?, interest_account = ?, cash_account_id = ?, "
@@ -438,6 +475,11 @@ OpResult LoanService::remove(qint64 id) const
                    QStringLiteral("loan"), id);
         return {};
     });
+}
+
+QString LoanService::heldBy(qint64 loanId) const
+{
+    return firstStandingPosted(db_, loanId);
 }
 
 QList<LoanRow> LoanService::rows(const QString &tail, const QVariantList &values) const

@@ -45,11 +45,14 @@ public:
 
     // Saves the contract. A stopped one is stopped from `loan.stoppedOn`, which lies after its latest standing
     // posted document; without a day one stopped before keeps its own, and one with no such document is stopped
-    // from its start.
+    // from its start. Once a posted document of the contract stands, its partner and accounts stay.
     OpResult save(const Loan &loan) const;
     std::optional<Loan> load(qint64 id) const;
     QList<Loan> list(bool activeOnly) const;
     OpResult remove(qint64 id) const;
+    // The first posted document of the contract that stands ("БИ 12 от 15.01.2026"), which keeps its partner and its
+    // accounts; empty when none does.
+    QString heldBy(qint64 loanId) const;
     QList<LoanRow> schedule(qint64 loanId) const;
     // One row of a schedule; nothing when there is none.
     std::optional<LoanRow> scheduleRow(qint64 rowId) const;

@@ -80,6 +80,15 @@ Item {
                           hiddenBy: "active" }
                     ]
                 }
+            if (kind === "held")
+                return {
+                    title: "Кредит", ok: "Запиши", closable: true,
+                    fields: [
+                        { key: "partner", label: "Контрагент", value: "2", type: "combo", options: cities,
+                          readOnly: true },
+                        { key: "name", label: "Име", value: "ОББ", type: "text" }
+                    ]
+                }
             if (kind === "empty")
                 return { fields: [] }
             if (kind === "closeonly")
@@ -302,6 +311,22 @@ Item {
             verify(!stopped.parent.visible)
             mouseClick(Kit.button(dialog.contentItem, "Запиши"))
             compare(catalogue.calls[0].values, { active: true, stopped: "05.01.2027" })
+        }
+
+        // A read-only choice shows its value and neither the mouse nor the keys open it.
+        function test_readOnlyChoiceStays() {
+            startLaidOut("held:1")
+            const partner = fieldOf("Контрагент")
+            compare(partner.readOnly, true)
+            compare(partner.displayText, "Пловдив")
+            mouseClick(partner)
+            partner.focusBox()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(dialog.values.partner, "2")
+            compare(partner.displayText, "Пловдив")
         }
 
         function test_refusalKeepsTheValues() {

@@ -1,6 +1,7 @@
 #include "drafteditfixture.h"
 #include "paymentfixture.h"
 
+#include "core/document.h"
 #include "services/documents.h"
 #include "services/loans.h"
 
@@ -18,6 +19,7 @@ struct LoanBooks : PaymentBooks {
     {
         account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
         account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
+        account(QStringLiteral("159"), QStringLiteral("passive"), QStringLiteral("15"));
         account(QStringLiteral("262"), QStringLiteral("active"), QStringLiteral("2"));
         account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
         account(QStringLiteral("722"), QStringLiteral("income"), QStringLiteral("70"));
@@ -601,10 +603,33 @@ void TestLoans::documentsFreezePrincipalAndKind_data()
     QTest::newRow("kind, three instalments paid") << "kind" << "given" << "none" << 3 << kind << qint64(78849);
     QTest::newRow("kind, drawdown reversed") << "kind" << "given" << "reversed" << 0 << "" << qint64(78849);
     QTest::newRow("kind, no documents") << "kind" << "given" << "none" << 0 << "" << qint64(78849);
+    // The books hold the contract on its accounts and partner from its first posted document that stands.
+    const QString held = QStringLiteral("%1 не се променя: по договора е осчетоводен %2 и салдото му е по сметките и "
+                                        "контрагента на документите. Първо сторнирайте осчетоводените документи по "
+                                        "договора.");
+    const QString principalAccount = held.arg(QStringLiteral("Сметката за главницата"));
+    const QString interestAccount = held.arg(QStringLiteral("Сметката за лихвите"));
+    const QString partner = held.arg(QStringLiteral("Контрагентът"));
+    QTest::newRow("principal account, drawdown posted") << "principalAccount" << "159" << "posted" << 0
+                                                        << principalAccount << qint64(78849);
+    QTest::newRow("interest account, drawdown posted") << "interestAccount" << "629" << "posted" << 0
+                                                       << interestAccount << qint64(78849);
+    QTest::newRow("partner, drawdown posted") << "partner" << "beta" << "posted" << 0 << partner << qint64(78849);
+    QTest::newRow("partner, one instalment paid") << "partner" << "beta" << "none" << 1 << partner << qint64(78849);
+    QTest::newRow("principal account, one instalment paid") << "principalAccount" << "159" << "none" << 1
+                                                            << principalAccount << qint64(78849);
+    // A draft posts only as the contract then holds it; a reversed document holds nothing.
+    QTest::newRow("principal account, drawdown draft") << "principalAccount" << "159" << "draft" << 0 << ""
+                                                       << qint64(78849);
+    QTest::newRow("principal account, drawdown reversed") << "principalAccount" << "159" << "reversed" << 0 << ""
+                                                          << qint64(78849);
+    QTest::newRow("partner, drawdown reversed") << "partner" << "beta" << "reversed" << 0 << "" << qint64(78849);
+    QTest::newRow("interest account, no documents") << "interestAccount" << "629" << "none" << 0 << ""
+                                                    << qint64(78849);
 }
 
-// What a standing document of the loan carries stays as it was: the principal of its drawdown, and the direction
-// of every one of them, which the kind decides.
+// What a standing document of the loan carries stays as it was: the principal of its drawdown, the direction of
+// every one of them, which the kind decides, and the accounts and partner a posted one is on.
 void TestLoans::documentsFreezePrincipalAndKind()
 {
     QFETCH(QString, field);
@@ -633,18 +658,38 @@ void TestLoans::documentsFreezePrincipalAndKind()
         l.rate = Decimal{value.toLongLong()};
     else if (field == QLatin1String("name"))
         l.name = value;
+    else if (field == QLatin1String("principalAccount"))
+        l.principalAccount = value;
+    else if (field == QLatin1String("interestAccount"))
+        l.interestAccount = value;
+    else if (field == QLatin1String("partner"))
+        l.partnerId = b.beta;
     else {
         // A loan given on a claim with its interest an income.
         l.kind = value;
         l.principalAccount = QStringLiteral("262");
         l.interestAccount = QStringLiteral("722");
     }
+    // The first standing posted document: the drawdown of 15.01.2026, else the first instalment's of 15.02.2026.
+    QSqlQuery first = b.db->exec(QStringLiteral("SELECT d.type_code, d.number, d.doc_date FROM loan_documents ld "
+                                                "JOIN documents d ON d.id = ld.document_id WHERE d.status = 'posted' "
+                                                "ORDER BY d.doc_date, d.id LIMIT 1"));
+    if (error.contains(QLatin1String("%2")) && first.next())
+        error = error.arg(referenceOrDraft(first.value(0).toString(), first.value(1).toString())
+                          + (drawdown == QLatin1String("posted") ? QStringLiteral(" от 15.01.2026")
+                                                                 : QStringLiteral(" от 15.02.2026")));
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(b.loans().save(l).error, error);
     if (!error.isEmpty())
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
     else if (field == QLatin1String("kind"))
         QCOMPARE(b.loans().load(l.id)->kind, value);
+    else if (field == QLatin1String("principalAccount"))
+        QCOMPARE(b.loans().load(l.id)->principalAccount, value);
+    else if (field == QLatin1String("interestAccount"))
+        QCOMPARE(b.loans().load(l.id)->interestAccount, value);
+    else if (field == QLatin1String("partner"))
+        QCOMPARE(b.loans().load(l.id)->partnerId, b.beta);
     QCOMPARE(b.loans().schedule(l.id).at(0).principal, Money{firstPrincipal});
 }
 

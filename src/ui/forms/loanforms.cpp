@@ -100,10 +100,14 @@ QVariantMap loanForm(const Env &env, const QString &arg)
     Loan loan;
     loan.start = env.workingDate();
     loan.firstDue = loan.start.addMonths(1);
+    const LoanService service(env.db, env.user);
     if (arg != QLatin1String("new")) {
-        if (const std::optional<Loan> stored = LoanService(env.db, env.user).load(wholeNumber(arg)))
+        if (const std::optional<Loan> stored = service.load(wholeNumber(arg)))
             loan = *stored;
     }
+    // A posted document of the contract keeps its partner, its accounts and so its kind, which brings accounts.
+    const QString held = loan.id == 0 ? QString() : service.heldBy(loan.id);
+    const auto keep = [&](QVariantMap field) { return held.isEmpty() ? field : readOnly(std::move(field)); };
     const QString intro = QStringLiteral(
         "погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след първата платена "
         "вноска се променя само лихвата");
@@ -118,13 +122,18 @@ QVariantMap loanForm(const Env &env, const QString &arg)
     QString missing;
     loan.principalAccount = suggestedAccount(env.db, loan.principalAccount, principalSuggestions(loan.kind), &missing);
     loan.interestAccount = suggestedAccount(env.db, loan.interestAccount, interestSuggestions(loan.kind), &missing);
+    const QString heldNote =
+        held.isEmpty() ? QString()
+                       : QStringLiteral(" · По договора е осчетоводен %1: видът, контрагентът и сметките му не се "
+                                        "променят, докато осчетоводените документи не са сторнирани.")
+                             .arg(held);
     QVariantMap form = describe(
-        loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"), intro + missing,
+        loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"), intro + missing + heldNote,
         QStringLiteral("Запиши"),
         {field(QStringLiteral("name"), QStringLiteral("Наименование (банка, номер на договора)"), loan.name),
-         half(QStringLiteral("kind"), QStringLiteral("Вид"), loan.kind, Combo, kinds),
-         half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(loan.partnerId), Combo,
-              partnerOptions(env.db)),
+         keep(half(QStringLiteral("kind"), QStringLiteral("Вид"), loan.kind, Combo, kinds)),
+         keep(half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(loan.partnerId), Combo,
+                   partnerOptions(env.db))),
          half(QStringLiteral("principal"), QStringLiteral("Главница, EUR"),
               loan.principal.cents == 0 ? QString() : loan.principal.toString()),
          half(QStringLiteral("rate"), QStringLiteral("Годишна лихва, %"), loan.rate.toString()),
@@ -137,10 +146,10 @@ QVariantMap loanForm(const Env &env, const QString &arg)
               titledOptions(loanbasis::all(), loanbasis::title)),
          half(QStringLiteral("account"), QStringLiteral("Плаща се от / постъпва в"), QString::number(loan.cashAccountId),
               Combo, cashOptions(env.db)),
-         half(QStringLiteral("principalAccount"), QStringLiteral("Сметка за главницата"), loan.principalAccount, Combo,
-              accountOptions(env.db, true)),
-         half(QStringLiteral("interestAccount"), QStringLiteral("Сметка за лихвите"), loan.interestAccount, Combo,
-              accountOptions(env.db, false)),
+         keep(half(QStringLiteral("principalAccount"), QStringLiteral("Сметка за главницата"), loan.principalAccount,
+                   Combo, accountOptions(env.db, true))),
+         keep(half(QStringLiteral("interestAccount"), QStringLiteral("Сметка за лихвите"), loan.interestAccount, Combo,
+                   accountOptions(env.db, false))),
          half(QStringLiteral("active"), QStringLiteral("Активен"), loan.id == 0 || loan.active, Check),
          stopField(env, loan)});
     // A stored contract keeps its subtitle: its accounts are chosen.

@@ -5,6 +5,7 @@
 #include "core/loansets.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"
+#include "services/documents.h"
 #include "services/loans.h"
 
 using namespace tuvel;
@@ -55,6 +56,7 @@ private slots:
     void loanAccountsByKind();
     void missingOrMistypedDates();
     void stopDay();
+    void postedDocumentKeepsAccountsAndPartner();
     void deferralAndAccrual();
 };
 
@@ -254,6 +256,45 @@ void TestFormsLoans::stopDay()
     c.accepted(key, c.filled(key, {{"stopped", day}}), saved);
     c.accepted(key, c.filled(key, {{"active", true}}), saved);
     QCOMPARE(stoppedOn(), QStringLiteral("-"));
+}
+
+// Once a posted document of the contract stands, the form shows its kind, partner and accounts read-only and says
+// why; reversed, they are free again.
+void TestFormsLoans::postedDocumentKeepsAccountsAndPartner()
+{
+    FormCompany c;
+    accounts(c.db());
+    const int year = c.app.workingDate().year();
+    const QString drawDay = QStringLiteral("15.01.%1").arg(year);
+    c.accepted(QStringLiteral("loan:new"), loanValues(), QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
+    const qint64 id = LoanService(c.db(), {}).list(false).first().id;
+    const QString key = QStringLiteral("loan:%1").arg(id);
+    const QStringList held{QStringLiteral("kind"), QStringLiteral("partner"), QStringLiteral("principalAccount"),
+                           QStringLiteral("interestAccount")};
+    const auto readOnlyFields = [&] {
+        QStringList out;
+        for (const QVariant &f : c.forms.form(key).value(QStringLiteral("fields")).toList()) {
+            if (f.toMap().value(QStringLiteral("readOnly")).toBool())
+                out << f.toMap().value(QStringLiteral("key")).toString();
+        }
+        return out;
+    };
+    QCOMPARE(readOnlyFields(), QStringList());
+    const QVariantMap draw = c.accepted(QStringLiteral("loandraw:%1").arg(id), {{"date", drawDay}, {"post", true}},
+                                        QStringLiteral("Главницата е осчетоводена."));
+    const qint64 drawn = draw.value(QStringLiteral("id")).toLongLong();
+    QCOMPARE(readOnlyFields(), held);
+    const QString number =
+        c.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {drawn}).toString();
+    QVERIFY(c.forms.form(key).value(QStringLiteral("subtitle")).toString().endsWith(
+        QStringLiteral(" · По договора е осчетоводен %1 от %2: видът, контрагентът и сметките му не се "
+                       "променят, докато осчетоводените документи не са сторнирани.")
+            .arg(referenceOrDraft(QStringLiteral("БИ"), number), drawDay)));
+    // The name and the rest of the form still save.
+    c.accepted(key, c.filled(key, {{"name", "ОББ 8"}}), QStringLiteral("„ОББ 8“ е записан с погасителния си план."));
+    QCOMPARE(DocumentService(c.db(), c.app.userName(), PostingAccounts{}).storno(drawn, QDate(year, 1, 20)).error,
+             QString());
+    QCOMPARE(readOnlyFields(), QStringList());
 }
 
 void TestFormsLoans::deferralAndAccrual()
