@@ -116,7 +116,13 @@ QList<EntryLine> reverseLines(const QList<EntryLine> &lines)
     QList<EntryLine> result;
     result.reserve(lines.size());
     for (EntryLine l : lines) {
-        std::swap(l.debit, l.credit);
+        if (l.amount.cents < 0) {
+            l.amount = Money{-l.amount.cents};
+            l.quantity = Decimal{-l.quantity.micros};
+            l.fxAmount = Money{-l.fxAmount.cents};
+        } else {
+            std::swap(l.debit, l.credit);
+        }
         l.note = ReverseEntryNote + l.note;
         result.append(std::move(l));
     }

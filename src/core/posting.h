@@ -73,7 +73,8 @@ inline const QString StornoNote = QStringLiteral("Сторно: ");
 inline const QString ReverseEntryNote = QStringLiteral("Обратна статия: ");
 // The same lines with amount, quantity and currency amount negated (red storno).
 QList<EntryLine> stornoLines(const QList<EntryLine> &lines);
-// The same lines with debit and credit swapped.
+// The same lines taken back by reverse entry, which writes no red amount: debit and credit swapped, a red line
+// (a negative amount) kept on its sides with amount, quantity and currency amount made positive.
 QList<EntryLine> reverseLines(const QList<EntryLine> &lines);
 
 } // namespace tuvel

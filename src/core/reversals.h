@@ -47,14 +47,14 @@ QString countedDocument(const QString &id);
 
 // The lines of a reversal, on the row `alias` of `ledger_lines`. A reversal writes the lines of what it takes back in
 // their order: a red storno with the same sides and the amounts negated, a storno by reverse entry ("storno_reverse")
-// with the sides swapped.
+// with the sides swapped, or, of a red line, with the same sides and the amount made positive.
 // The id of the entry the line takes back (a scalar subquery): the one of the same number in the document its
 // document reverses, the storno of a reversal's in that reversal; past those, the line of a stock document the
 // reversed document's spread made that it copies, red or by reverse entry; NULL for a line of any other document.
 QString takenBackEntry(const QString &alias);
-// The debit code, the credit code and the amount of the line as it counts: a line of a storno by reverse entry, the
-// storno of a whole credit note's too, stands on the sides of the entry it takes back, its amount negated there, as a
-// red storno's does; any other as it is. Its quantity and its currency amount go with its amount.
+// The debit code, the credit code and the amount of the line as it counts: a line of a storno by reverse entry on the
+// sides swapped, the storno of a whole credit note's too, stands on the sides of the entry it takes back, its amount
+// negated there, as a red storno's does; any other as it is. Its quantity and its currency amount go with its amount.
 struct CountedLine {
     QString debit;
     QString credit;

@@ -271,6 +271,20 @@ void TestPosting::stornoAndReverse()
     QCOMPARE(reverse[1].debit, QStringLiteral("401"));
     QCOMPARE(reverse[1].credit, QStringLiteral("4531"));
     QCOMPARE(reverse[1].amount.cents, qint64(200));
+    // A reverse entry writes no red amount: a red line goes back on its own sides, positive.
+    EntryLine red;
+    red.debit = QStringLiteral("702");
+    red.credit = QStringLiteral("304");
+    red.amount = Money{-2000};
+    red.quantity = Decimal{-2'000'000};
+    red.fxAmount = Money{-1000};
+    red.note = QStringLiteral("Върнати");
+    expected = red;
+    expected.amount = Money{2000};
+    expected.quantity = Decimal{2'000'000};
+    expected.fxAmount = Money{1000};
+    expected.note = QStringLiteral("Обратна статия: Върнати");
+    QCOMPARE(reverseLines({red}), QList<EntryLine>{expected});
 
     QVERIFY(stornoLines({}).isEmpty());
     QVERIFY(reverseLines({}).isEmpty());

@@ -485,16 +485,17 @@ void TestCashVatRuns::cashVatBaseAloneSaft_data()
     const QStringList protocol{"4539 100211 -0.01 0.00", "4532 100211 -0.01 0.00", "4539 000000  0.00",
                                "4532 000000  0.00"};
     const QStringList red{"4539 100211 0.01 0.00", "4532 100211 0.01 0.00", "4539 000000  0.00", "4532 000000  0.00"};
-    const QStringList reversed{"4532 100211 0.01 0.00", "4539 100211 0.01 0.00", "4532 000000  0.00",
-                               "4539 000000  0.00"};
+    // By reverse entry the positive line goes back on swapped sides, the red one on its own sides, positive.
+    const QStringList reversed{"4532 100211 0.01 0.00", "4539 100211 0.01 0.00", "4539 000000  0.00",
+                               "4532 000000  0.00"};
     QTest::newRow("the protocol") << true << false << false << protocol << QList<qint64>{-8335, -1667};
     QTest::newRow("its red storno") << true << false << true << protocol + red << QList<qint64>{-50003, -10001};
     QTest::newRow("its storno by reverse entry")
         << true << true << true << protocol + reversed << QList<qint64>{-50003, -10001};
     const QStringList bought{"4531 100331 -0.01 0.00", "4538 100331 -0.01 0.00", "4531 000000  0.00",
                              "4538 000000  0.00"};
-    const QStringList boughtBack{"4538 100331 0.01 0.00", "4531 100331 0.01 0.00", "4538 000000  0.00",
-                                 "4531 000000  0.00"};
+    const QStringList boughtBack{"4538 100331 0.01 0.00", "4531 100331 0.01 0.00", "4531 000000  0.00",
+                                 "4538 000000  0.00"};
     QTest::newRow("a purchase's protocol") << false << false << false << bought << QList<qint64>{-8335, -1667};
     QTest::newRow("a purchase's storno by reverse entry")
         << false << true << true << bought + boughtBack << QList<qint64>{-50003, -10001};

@@ -813,35 +813,41 @@ void TestCostReversals::workedOutLinesByMethod()
 // Кт 304 −20,00), then freight of 10,00 on 304 spread over the 10, 1,00 a unit: its stock document Дт 702 Кт 304
 // 4,00 for the 4 sold and Дт 304 Кт 702 2,00 back with the 2 given back; 8,00 stays on the 8 held, 11,00 a unit.
 // The note's red storno copies its lines positive and takes the 2 out again at 22,00: 20,00 by the copy, 2,00 worked
-// out anew and written as the copy stands, Дт 702 Кт 304 +2,00. March alone: 304 debit 100,00 + 10,00 + 2,00 =
+// out anew and written as the copy stands, Дт 702 Кт 304 +2,00. By reverse entry the lines are the same: it writes
+// no red line, so it takes each of the note's red lines back on its own sides, positive. March alone: 304 debit 100,00 + 10,00 + 2,00 =
 // 112,00, credit 40,00 − 20,00 + 4,00 + 20,00 + 2,00 = 46,00; 702 debit 46,00, credit 20,00 − 0,10 + 2,00 + 0,10 =
 // 22,00. The storno in April alone: 304 debit 0, credit 22,00; 702 debit 22,00, credit 0,10 (red on swapped sides,
 // the 2,00 took 304's debit to −2,00). 304 holds 112,00 − 46,00 = 66,00, the 6 left at 11,00; the cost 4 × 11,00.
 void TestCostReversals::workedOutLineReadsAsTheCopy_data()
 {
+    QTest::addColumn<bool>("reverse");
     QTest::addColumn<QDate>("stornoDay");
     QTest::addColumn<QString>("turnovers"); // the trial balance's of 304 and 702 in the storno's month: debit credit
-    QTest::newRow("same month") << QDate(2025, 3, 20) << QStringLiteral("11200 4600 4600 2200");
-    QTest::newRow("month after") << QDate(2025, 4, 2) << QStringLiteral("0 2200 2200 10");
+    QTest::newRow("same month") << false << QDate(2025, 3, 20) << QStringLiteral("11200 4600 4600 2200");
+    QTest::newRow("month after") << false << QDate(2025, 4, 2) << QStringLiteral("0 2200 2200 10");
+    QTest::newRow("same month, reverse entry") << true << QDate(2025, 3, 20) << QStringLiteral("11200 4600 4600 2200");
+    QTest::newRow("month after, reverse entry") << true << QDate(2025, 4, 2) << QStringLiteral("0 2200 2200 10");
 }
 
 void TestCostReversals::workedOutLineReadsAsTheCopy()
 {
+    QFETCH(bool, reverse);
     QFETCH(QDate, stornoDay);
     QFETCH(QString, turnovers);
     Costs s(QStringLiteral("average"));
     QDate date = Day;
-    QCOMPARE(s.runAll({QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("lines N S 2"),
-                       QStringLiteral("freight T 10,00"), QStringLiteral("spread X T D")},
-                      date),
-             QString());
+    QStringList steps{QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("lines N S 2"),
+                      QStringLiteral("freight T 10,00"), QStringLiteral("spread X T D")};
+    if (reverse)
+        steps.prepend(QStringLiteral("opposite"));
+    QCOMPARE(s.runAll(steps, date), QString());
     const OpResult r = s.run({QStringLiteral("storno"), QStringLiteral("N")}, stornoDay);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(s.stornoLines(QStringLiteral("N")), QStringLiteral("411 702 10; 411 4532 2; 702 304 2000; 702 304 200"));
-    QCOMPARE(s.watched(ReportRange{QDate(stornoDay.year(), stornoDay.month(), 1),
-                                   QDate(stornoDay.year(), stornoDay.month(), stornoDay.daysInMonth())},
-                       false),
-             turnovers);
+    const ReportRange month{QDate(stornoDay.year(), stornoDay.month(), 1),
+                            QDate(stornoDay.year(), stornoDay.month(), stornoDay.daysInMonth())};
+    QCOMPARE(s.watched(month, false), turnovers);
+    QCOMPARE(s.watched(month, true), turnovers);
     QCOMPARE(s.figure(QStringLiteral("304")), 6600);
     QCOMPARE(s.figure(QStringLiteral("G")), 6600);
     QCOMPARE(s.figure(QStringLiteral("cost")), 4400);

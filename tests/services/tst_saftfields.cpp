@@ -718,7 +718,8 @@ void TestSaftFields::noteStorno_data()
 }
 
 // A sale of 1 000,00 + 200,00 VAT on 702, credited whole (red, as a whole note always is) and the note reversed:
-// the storno brings the sale back, by reverse entry as by a red one. Its invoice line is the sale's: on 702, goods,
+// the storno brings the sale back, by reverse entry as by a red one, in the same lines: a reverse entry writes no red
+// amount, so it takes the note's red lines back on their own sides, positive. Its invoice line is the sale's: on 702, goods,
 // 1 000,00 with 200,00 at 20 % on the credit, 1 000,00 net and 1 200,00 gross; its VAT line of the general ledger
 // has the base 1 000,00 and the tax 200,00 of its VAT entry, as the return has them.
 void TestSaftFields::noteStorno()
@@ -744,8 +745,7 @@ void TestSaftFields::noteStorno()
     QVERIFY(storno > 0);
     QStringList booked = b.codes(storno);
     booked.sort();
-    QCOMPARE(booked, reverse ? QStringList({QStringLiteral("4532/411 -20000"), QStringLiteral("702/411 -100000")})
-                             : QStringList({QStringLiteral("411/4532 20000"), QStringLiteral("411/702 100000")}));
+    QCOMPARE(booked, QStringList({QStringLiteral("411/4532 20000"), QStringLiteral("411/702 100000")}));
 
     QString error;
     const QByteArray xml = b.saft().monthly(2026, 3, &error);
