@@ -284,9 +284,10 @@ QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType,
 
 QList<EntryLine> workedOutLines(const Database &db, qint64 reversalId, const QList<EntryLine> &lines)
 {
-    const QString type =
-        db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {reversalId}).toString();
-    if (type != StornoType || stornoByReverseEntry(db))
+    // A whole credit note is red, as its copies, whatever the company's way with stornos.
+    const QVariant type = db.scalar(
+        QStringLiteral("SELECT type_code FROM documents WHERE id = ? AND storno_of IS NOT NULL"), {reversalId});
+    if (type.isNull() || (type.toString() == StornoType && stornoByReverseEntry(db)))
         return lines;
     QList<EntryLine> red;
     red.reserve(lines.size());

@@ -30,10 +30,10 @@ namespace tuvel {
 // reverse entry or the amounts red; any other reversal (a whole credit note) red.
 QList<EntryLine> takenBackLines(const Database &db, const QString &reversalType, const QList<EntryLine> &lines);
 // The lines the reversal `reversalId` writes of those it worked out anew (the value its goods hold now), `lines`
-// each written as the move back it makes, positive on the sides it moves to. A red storno writes each on the sides
-// of its own line on the same two accounts (that of the item first), so it reads as its copy there, the amount
-// negated where those sides are the other way; with no such line, on the sides of the move it takes back, red. By
-// reverse entry, and any other reversal (a whole credit note), as they are.
+// each written as the move back it makes, positive on the sides it moves to. A red storno, and a whole credit note,
+// writes each on the sides of its own line on the same two accounts (that of the item first), so it reads as its
+// copy there, the amount negated where those sides are the other way; with no such line, on the sides of the move
+// it takes back, red. A storno by reverse entry, and a document that takes nothing back, as they are.
 QList<EntryLine> workedOutLines(const Database &db, qint64 reversalId, const QList<EntryLine> &lines);
 
 // What a copy of a document is made for: to enter the document again, or as a template's draft.

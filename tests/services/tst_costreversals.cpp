@@ -185,6 +185,8 @@ private slots:
     void workedOutLinesByMethod();
     void workedOutLineReadsAsTheCopy_data();
     void workedOutLineReadsAsTheCopy();
+    void wholeCreditNoteReadsAsItsCopies_data();
+    void wholeCreditNoteReadsAsItsCopies();
     void fifoLotsGiveBackAtTheSalesCost();
     void segmentsOfStockLines();
 };
@@ -850,6 +852,56 @@ void TestCostReversals::workedOutLineReadsAsTheCopy()
     QCOMPARE(s.watched(month, true), turnovers);
     QCOMPARE(s.figure(QStringLiteral("304")), 6600);
     QCOMPARE(s.figure(QStringLiteral("G")), 6600);
+    QCOMPARE(s.figure(QStringLiteral("cost")), 4400);
+}
+
+// G 10 × 10,00 bought (Дт 304 Кт 401 100,00), 4 sold at 5,00 (Дт 411 Кт 702 20,00, VAT 4,00, cost Дт 702 Кт 304
+// 40,00), freight of 10,00 on 304 spread after them (Дт 702 Кт 304 4,00 for the 4 sold). The credit note of the whole
+// sale copies its lines red, red whatever the stornos' way, and writes the 4,00 its goods bring back of the freight
+// as its copy stands, Дт 702 Кт 304 −4,00: 304 debit 100,00 + 10,00 = 110,00, credit 40,00 + 4,00 − 40,00 − 4,00 = 0;
+// 702 debit 40,00 + 4,00 − 40,00 − 4,00 = 0, credit 20,00 − 20,00 = 0, as if nothing was sold; 10 at 110,00 held.
+// Its storno takes the note's four red lines back positive on their sides, red or by reverse entry alike, and the
+// books stand as after the spread: 304 debit 110,00, credit 44,00; 702 debit 44,00, credit 20,00; 6 at 66,00 held,
+// the cost 44,00. The lines count as written.
+void TestCostReversals::wholeCreditNoteReadsAsItsCopies_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red") << false;
+    QTest::newRow("reverse entry") << true;
+}
+
+void TestCostReversals::wholeCreditNoteReadsAsItsCopies()
+{
+    QFETCH(bool, reverse);
+    Costs s(QStringLiteral("average"));
+    QDate date = Day;
+    QStringList steps{QStringLiteral("buy D 10 10,00"), QStringLiteral("sell S 4"), QStringLiteral("freight T 10,00"),
+                      QStringLiteral("spread X T D"), QStringLiteral("credit C S")};
+    if (reverse)
+        steps.prepend(QStringLiteral("opposite"));
+    const ReportRange march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+    const auto held = [&](qint64 quantity, qint64 value) {
+        const QList<StockCardRow> card = Warehousing{s.d(), User}.card(s.g, march.from, march.to);
+        QVERIFY(!card.isEmpty());
+        QCOMPARE(card.last().quantityOnHand, quantity);
+        QCOMPARE(card.last().valueOnHand, value);
+        QCOMPARE(s.figure(QStringLiteral("304")), value);
+    };
+
+    QCOMPARE(s.runAll(steps, date), QString());
+    QCOMPARE(s.stornoLines(QStringLiteral("S")),
+             QStringLiteral("411 702 -2000; 411 4532 -400; 702 304 -4000; 702 304 -400"));
+    QCOMPARE(s.watched(march, false), QStringLiteral("11000 0 0 0"));
+    QCOMPARE(s.watched(march, true), QStringLiteral("11000 0 0 0"));
+    held(10000, 11000);
+    QCOMPARE(s.figure(QStringLiteral("cost")), 0);
+
+    QCOMPARE(s.runAll({QStringLiteral("storno C")}, date), QString());
+    QCOMPARE(s.stornoLines(QStringLiteral("C")),
+             QStringLiteral("411 702 2000; 411 4532 400; 702 304 4000; 702 304 400"));
+    QCOMPARE(s.watched(march, false), QStringLiteral("11000 4400 4400 2000"));
+    QCOMPARE(s.watched(march, true), QStringLiteral("11000 4400 4400 2000"));
+    held(6000, 6600);
     QCOMPARE(s.figure(QStringLiteral("cost")), 4400);
 }
 
