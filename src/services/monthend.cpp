@@ -296,8 +296,21 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
                 error = DeferralService(db_, user_).run(year, month, post).error;
             } else if (step.key == QLatin1String("recurring")) {
                 QString text;
-                if (TemplateService(db_, user_).runRecurring(year, month, &text).isEmpty())
+                const qsizetype made = TemplateService(db_, user_).runRecurring(year, month, &text).size();
+                if (made == 0) {
                     error = text.isEmpty() ? QStringLiteral("Няма създадени документи.") : text;
+                } else if (!text.isEmpty()) {
+                    // Some drafts made, some templates refused: what was made stands, the refusals are told as a
+                    // failed step's.
+                    ++done;
+                    if (lines)
+                        *lines << QStringLiteral("%1: %2 %3")
+                                      .arg(step.title, nounFor(made, QStringLiteral("създадена"),
+                                                               QStringLiteral("създадени")),
+                                           countOf(made, QStringLiteral("чернова"), QStringLiteral("чернови")));
+                    failed(step, text);
+                    continue;
+                }
             } else {
                 error = revalueReplacingDraft(last, post);
             }

@@ -12,6 +12,7 @@
 #include "support.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace tuvel {
 
@@ -260,6 +261,7 @@ int TemplateService::pendingRecurring(int year, int month) const
 QList<qint64> TemplateService::runRecurring(int year, int month, QString *error) const
 {
     QList<qint64> made;
+    QStringList refusals;
     for (const DocTemplate &listed : templates(true)) {
         if (!dueIn(listed, year, month))
             continue;
@@ -280,9 +282,12 @@ QList<qint64> TemplateService::runRecurring(int year, int month, QString *error)
         });
         if (r.ok() && r.id > 0)
             made << r.id;
-        else if (!r.ok() && error)
-            *error = r.error;
+        else if (!r.ok())
+            refusals << r.error;
     }
+    // Every template refused is named, not only the last.
+    if (error && !refusals.isEmpty())
+        *error = refusals.join(QLatin1Char(' '));
     return made;
 }
 

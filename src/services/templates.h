@@ -48,7 +48,7 @@ public:
     // The active recurring templates due in the month and not yet made for it.
     int pendingRecurring(int year, int month) const;
     // Makes the drafts of the due templates of the month, each in its own transaction, and marks the month on them;
-    // a template that fails is skipped, the last failure goes to error.
+    // a template that fails is skipped, and the failures go to error, joined by spaces.
     QList<qint64> runRecurring(int year, int month, QString *error = nullptr) const;
 
 private:
