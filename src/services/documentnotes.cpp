@@ -314,6 +314,13 @@ qint64 documentparts::notedInvoice(const Document &doc)
     return doc.extras.relatedDocId > 0 ? doc.extras.relatedDocId : 0;
 }
 
+void documentparts::bookNote(const PostingContext &context, const Document &note, qint64 invoiceId)
+{
+    postingeffects::note(context, note.id, invoiceId);
+    if (note.typeCode == CreditType)
+        postingeffects::returnLines(context, note, invoiceId);
+}
+
 QString documentparts::relatedNoteRefusal(const DocumentService &service, const Document &note)
 {
     const qint64 invoiceId = notedInvoice(note);
@@ -690,9 +697,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             return fail(problem);
         if (const QString buyer = vat.viesBuyerRefusal(note.id, built.vatEntries); !buyer.isEmpty())
             return fail(buyer);
-        postingeffects::note(contextOf(*this), note.id, invoice->id);
-        if (credit)
-            postingeffects::returnLines(contextOf(*this), note, invoice->id);
+        bookNote(contextOf(*this), note, invoice->id);
         const qint64 sequence = repository.takeNoteNumber(type->code, note.id, invoice->id);
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(note, number, sequence, user);

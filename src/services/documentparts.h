@@ -105,6 +105,11 @@ QString loadDraftFor(const DocumentService &service, qint64 documentId, rights::
 // other document.
 qint64 notedInvoice(const Document &doc);
 
+// What a note that names its invoice writes in the other domains as it is posted: the note's own effects and, for a
+// credit note, what its lines give back of the invoice (goods, an order's quantities, impairments). A note issued
+// from the invoice and the draft of one posted later write them alike.
+void bookNote(const PostingContext &context, const Document &note, qint64 invoiceId);
+
 // What refuses the posting of a note that names its invoice (notedInvoice): the checks of a note issued from the
 // invoice. Empty for any other document.
 QString relatedNoteRefusal(const DocumentService &service, const Document &note);

@@ -256,11 +256,11 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
     }
 
-    // A note to its invoice (a copy of one) writes what a note issued from the invoice writes, and is numbered as a
-    // note issued from the invoice unless it names a range of its own.
+    // A note to its invoice (a copy of one) writes what a note issued from the invoice writes, what a credit note
+    // gives back of it included, and is numbered as a note issued from the invoice unless it names a range of its own.
     const qint64 noted = notedInvoice(doc);
     if (noted > 0)
-        postingeffects::note(context, doc.id, noted);
+        bookNote(context, doc, noted);
     postingeffects::post(context, doc);
 
     QString number = doc.number;

@@ -51,6 +51,24 @@ struct DocBooks : AdminBooks {
     {
         return DocumentService(d(), user, PostingAccounts{});
     }
+    // A credit note's draft saved with its lines above nought, made one as older builds stored it: its quantities,
+    // amounts and VAT below nought, as a note issued from its invoice holds them.
+    void asOlderNoteDraft(qint64 draft) const
+    {
+        db->exec(QStringLiteral("UPDATE documents SET vat_base_cents = -vat_base_cents, vat_amount_cents = "
+                                "-vat_amount_cents WHERE id = ?"),
+                 {draft});
+        db->exec(QStringLiteral("UPDATE document_lines SET quantity_micros = -quantity_micros, base_cents = "
+                                "-base_cents, vat_cents = -vat_cents, fx_base_cents = -fx_base_cents, fx_vat_cents = "
+                                "-fx_vat_cents WHERE document_id = ?"),
+                 {draft});
+        db->exec(QStringLiteral("UPDATE entries SET amount_cents = -amount_cents, quantity_micros = -quantity_micros "
+                                "WHERE document_id = ?"),
+                 {draft});
+        db->exec(QStringLiteral("UPDATE vat_entries SET base_cents = -base_cents, vat_cents = -vat_cents, "
+                                "deductible_cents = -deductible_cents WHERE document_id = ?"),
+                 {draft});
+    }
 };
 
 inline DocLine goodsLine(const QString &description, qint64 quantity, qint64 price, qint64 rate = Rate20,

@@ -351,6 +351,8 @@ void TestNoteLines::goodsCostCarriesTheProject_data()
     QTest::newRow("the sale") << "" << qint64(150000) << qint64(100000);
     // 4 pcs returned: 900,00 and 600,00.
     QTest::newRow("credit note of 4") << "note" << qint64(90000) << qint64(60000);
+    // The same note left a draft, as older builds could, and posted later: the 4 come back to the stock all the same.
+    QTest::newRow("credit note of 4 posted from its draft") << "draft" << qint64(90000) << qint64(60000);
     QTest::newRow("storno") << "storno" << qint64(0) << qint64(0);
     QTest::newRow("whole credit note") << "whole" << qint64(0) << qint64(0);
 }
@@ -379,6 +381,22 @@ void TestNoteLines::goodsCostCarriesTheProject()
         r = s.creditNoteLines(invoice, QDate(2026, 3, 20), {back}, QStringLiteral("Върната стока"));
         QCOMPARE(r.error, QString());
         QVERIFY(b.tagged(r.id).contains(QStringLiteral("702/304 -40000 #1")));
+    } else if (then == QLatin1String("draft")) {
+        DocumentInput in = tuvel::test::invoice(b.bgWithVat, {sold}, QDate(2026, 3, 20));
+        in.typeCode = QStringLiteral("КИ");
+        in.lines.first().quantity = Decimal{4'000'000};
+        in.line.dims[b.dimension()] = b.value();
+        in.extras.relatedDocId = invoice;
+        in.extras.noteReason = QStringLiteral("Върната стока");
+        r = s.save(in, false);
+        QCOMPARE(r.error, QString());
+        b.asOlderNoteDraft(r.id);
+        r = s.post(r.id);
+        QCOMPARE(r.error, QString());
+        QVERIFY(b.tagged(r.id).contains(QStringLiteral("702/304 -40000 #1")));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(qty_milli) FROM stock_moves WHERE item_id = ?"), {b.goods})
+                     .toLongLong(),
+                 qint64(4000));
     } else if (then == QLatin1String("storno")) {
         r = s.storno(invoice, QDate(2026, 3, 20));
     } else if (then == QLatin1String("whole")) {

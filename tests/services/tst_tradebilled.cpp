@@ -176,17 +176,25 @@ private slots:
 
     void creditNoteOfLines_data()
     {
-        QTest::addColumn<QString>("after"); // what follows the credit note of 2 × 50,00
+        QTest::addColumn<bool>("drafted");  // the note left a draft, as older builds could, and posted later
+        QTest::addColumn<qint64>("given");  // what the note gives back of the 10 × 50,00
+        QTest::addColumn<QString>("after"); // what follows the note
         QTest::addColumn<QString>("state"); // the order's line afterwards
         QTest::addColumn<qint64>("next");   // the base of the next final invoice's draft; 0: refused
-        QTest::newRow("the note") << QString() << "остава за фактуриране 2" << qint64(10'000);
-        QTest::newRow("its storno") << "storno" << QString() << qint64(0);
+        QTest::newRow("the note") << false << 2 * One << QString() << "остава за фактуриране 2" << qint64(10'000);
+        QTest::newRow("its storno") << false << 2 * One << "storno" << QString() << qint64(0);
+        // 4 × 50,00 = 200,00 given back, as the note issued at once gives them.
+        QTest::newRow("the note's draft posted")
+            << true << 4 * One << QString() << "остава за фактуриране 4" << qint64(20'000);
+        QTest::newRow("the posted draft's storno") << true << 4 * One << "storno" << QString() << qint64(0);
     }
 
-    // An order of 10 × 50,00, its final invoice of 10 × 50,00 = 500,00 and a credit note of 2 × 50,00 to it: the order
-    // counts 8 billed, so the next invoice bills 2 (100,00). The note's storno bills the 2 again.
+    // An order of 10 × 50,00, its final invoice of 10 × 50,00 = 500,00 and a credit note of lines to it: of 2, the
+    // order counts 8 billed, so the next invoice bills 2 (100,00). The note's storno bills them again.
     void creditNoteOfLines()
     {
+        QFETCH(bool, drafted);
+        QFETCH(qint64, given);
         QFETCH(QString, after);
         QFETCH(QString, state);
         QFETCH(qint64, next);
@@ -196,12 +204,28 @@ private slots:
         const OpResult final = b.trade().invoice(order, Day, QString());
         QVERIFY2(final.ok() && b.service().post(final.id).ok(), qPrintable(final.error));
         QCOMPARE(b.base(final.id), qint64(50'000));
-        DocLine returned = tradeLine(QStringLiteral("Маса"), 2 * One, 50 * One, 0, b.table);
+        DocLine returned = tradeLine(QStringLiteral("Маса"), given, 50 * One, 0, b.table);
         returned.vatRate = Decimal{20'000'000};
-        const OpResult note =
-            b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати 2"));
-        QVERIFY2(note.ok(), qPrintable(note.error));
-        QCOMPARE(b.base(note.id), qint64(-10'000));
+        OpResult note;
+        if (drafted) {
+            DocumentInput in;
+            in.typeCode = QStringLiteral("КИ");
+            in.date = Day.addDays(2);
+            in.partnerId = b.customer;
+            in.basis = QStringLiteral("Кредитно известие към ф-ра");
+            in.lines = {returned};
+            in.extras.relatedDocId = final.id;
+            in.extras.noteReason = QStringLiteral("върнати");
+            note = b.service().save(in, false);
+            QVERIFY2(note.ok(), qPrintable(note.error));
+            b.asOlderNoteDraft(note.id);
+            QCOMPARE(b.state(order), QString());
+            QVERIFY2(b.service().post(note.id).ok(), "the note's draft");
+        } else {
+            note = b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати"));
+            QVERIFY2(note.ok(), qPrintable(note.error));
+        }
+        QCOMPARE(b.base(note.id), -given / One * 5'000);
         if (after == QLatin1String("storno")) {
             const OpResult r = b.service().storno(note.id, Day.addDays(3));
             QVERIFY2(r.ok(), qPrintable(r.error));
