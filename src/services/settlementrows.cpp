@@ -1,6 +1,7 @@
 #include "settlements.h"
 #include "settlementsql.h"
 
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/posting.h"
@@ -416,6 +417,31 @@ QString staleBookValue(const SettlementService &service, const OpenItem &item, c
         .arg(item.reference(), what, sum.fxAmount.toString(), item.currency, sum.amount.toString(), book.toString());
 }
 
+// A payment in a currency dated by the day of a posted revaluation of its item, entered after it: the revaluation
+// took the part it pays as open on its day and revalued it, a difference the payment's own one counts again.
+QString revaluedByPayment(const SettlementService &service, const OpenItem &item, const Document &payment,
+                          bool writeOff)
+{
+    if (item.currency.isEmpty() || !payment.date.isValid())
+        return {};
+    QSqlQuery q = service.db.exec(
+        QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v JOIN documents d "
+                       "ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? AND d.doc_date >= ? AND ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC LIMIT 1"),
+        {item.key, docstatus::Posted, isoDate(payment.date)});
+    if (!q.next())
+        return {};
+    Document revaluation;
+    revaluation.typeCode = q.value(0).toString();
+    revaluation.number = q.value(1).toString();
+    const QString what = writeOff ? QStringLiteral("отписването") : QStringLiteral("плащането");
+    return QStringLiteral("%1 е преоценена към %2 с %3, която не отчита %4 от %5. Сторнирайте първо преоценката, "
+                          "осчетоводете %4 и преоценете отново.")
+        .arg(item.reference(), dateText(fromIsoDate(q.value(2).toString())), revaluation.reference(), what,
+             dateText(payment.date));
+}
+
 } // namespace
 
 Money bookValueOf(Money euroLeft, Money fxPaid, Money fxLeft)
@@ -576,6 +602,9 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
             return QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
                 .arg(sum.fxAmount.toString(), found->currency, found->reference(), fxRemaining.toString());
         }
+        if (const QString revalued = revaluedByPayment(*this, *found, payment, writtenOff.contains(key));
+            !revalued.isEmpty())
+            return revalued;
         if (const QString stale =
                 staleBookValue(*this, *found, sum, remaining, fxRemaining, writtenOff.contains(key));
             !stale.isEmpty())
