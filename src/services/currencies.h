@@ -93,16 +93,17 @@ public:
                  std::optional<Money> euroAmount) const;
 
     // Open items in a currency dated on or before the date as they stood at its end (a payment reversed after it
-    // still took its part; one of an item reversed since, or closed since with a difference of the day, is left
-    // out), then the bank accounts and cash registers in a currency, inactive ones too, each with its euro value in
-    // the books and at the latest rate on or before the date.
+    // still took its part, an item reversed by a storno after it stood open; one credited whole since, or closed
+    // since with a difference of the day, is left out), then the bank accounts and cash registers in a currency,
+    // inactive ones too, each with its euro value in the books and at the latest rate on or before the date.
     QList<FxPosition> positions(const QDate &date) const;
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id. A position that is not revalued is left
     // out; with nothing else to book the refusal names it. Refused, before anything is written, when a position
     // revalued has no rate on or before the date, or on a month's last day no closing rate (see rateRefusal), while
     // a bank or cash position misses its balance of the year before (see uncarriedRefusal), and while an item is
-    // changed after the date (see changedAfter).
+    // changed after the date (see changedAfter). Posted, the difference of an item reversed by a storno after the
+    // date is taken back on the storno's day by a document of its own.
     OpResult revalue(const QDate &date, bool post) const;
     // Why no revaluation can be made as of the date: a payment, set-off, write-off or note dated after it, of an item
     // in a currency that stood open on the day away from the day's rate, whose difference of the day it would leave
@@ -135,6 +136,9 @@ public:
     static QString revaluationBasis(const QDate &date);
     // The basis's words before the day: a revaluation of bank and cash alone is known by them.
     static QString revaluationBasisPrefix();
+    // The basis's words of the document that takes back, on a storno's day, what a revaluation as of an earlier day
+    // gave the item the storno reverses; it is posted with the revaluation, and no revaluation of its own day.
+    static QString takeBackPrefix();
 
     // The first document that moves the cash account without an amount in its currency by the date and stands, other
     // than a revaluation and an exchange difference, as "type № number от date"; empty when none does.

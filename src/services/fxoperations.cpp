@@ -136,6 +136,19 @@ QList<OpenItem> currencyItemsOn(const Database &db, const QDate &day)
     return out;
 }
 
+// The day of the standing storno of the item dated after the day; invalid when none. A credit note of the whole
+// invoice, which names it the same way, is a note and no storno.
+QDate stornoAfter(const Database &db, const OpenItem &item, const QDate &day)
+{
+    if (item.docId <= 0 || !item.reversed)
+        return {};
+    return fromIsoDate(db.scalar(QStringLiteral("SELECT MIN(doc_date) FROM documents WHERE storno_of = ? AND "
+                                                "status = ? AND doc_date > ? AND type_code NOT IN (?, ?)"),
+                                 {item.docId, docstatus::Posted, isoDate(day), doctype::CreditNote,
+                                  doctype::ReceivedCreditNote})
+                           .toString());
+}
+
 // What an item as it stood on the day wanted of a revaluation then: its rest in the currency at the day's rate less
 // its book value. None without a rate.
 std::optional<Money> differenceOn(const CurrencyService &fx, const OpenItem &item, const QDate &day)
@@ -146,13 +159,14 @@ std::optional<Money> differenceOn(const CurrencyService &fx, const OpenItem &ite
     return eurFromCurrency(item.fxAmount - item.fxPaid, rate->rate) - (item.amount - item.paid);
 }
 
-// The latest standing payment or note of the item dated after the revaluation's day: a revaluation would count it
-// as done on that day and revalue only what it left. Of a revaluation's draft (`draft`), those made after it; of a
-// revaluation made now (`draft` 0), all of them (changedAfter lets them through where the item needed nothing on the
-// day). A note is one of lines (a supplier's, and the protocol of a supplier's note to a protocol among them) or of
-// the whole invoice. Reversed, a note that leaves the item open in its currency is entered again once the revaluation
-// is posted; one that closes it would then be refused, so the revaluation is made again without the item: of a
-// revaluation made now, such a note refuses nothing. Empty if none.
+// The latest standing payment or note of the item dated after the revaluation's day, of all those after it: a
+// revaluation would count it as done on that day and revalue only what it left. Of a revaluation's draft (`draft`),
+// those made after it; of a revaluation made now (`draft` 0), all of them (changedAfter lets them through where the
+// item needed nothing on the day). A note is one of lines (a supplier's, and the protocol of a supplier's note to a
+// protocol among them) or of the whole invoice. Reversed, a note that leaves the item open in its currency is entered
+// again once the revaluation is posted; one that closes it would then be refused, so the revaluation is made again
+// without the item: of a revaluation made now, such a note refuses nothing, while a payment or note after the day
+// before it still does. Empty if none.
 QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const OpenItem &item)
 {
     const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
@@ -174,33 +188,38 @@ QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const O
                << item.docId << doctype::CreditNote;
         values += laterValues;
     }
-    QSqlQuery q = db.exec(sql + QStringLiteral(" ORDER BY 4 DESC LIMIT 1"), values);
-    if (!q.next())
-        return {};
-    Document change;
-    change.typeCode = q.value(0).toString();
-    change.number = q.value(1).toString();
-    const QString named = (draft > 0 ? QStringLiteral("След като преоценката е направена, %1") : QStringLiteral("%1"))
-                              .arg(item.reference())
-        + QStringLiteral(" се промени с %1 от %2, след датата на преоценката. ")
-              .arg(change.reference(), dateText(fromIsoDate(q.value(2).toString())));
     const bool closed = item.reversed || (item.fxAmount - item.fxPaid).cents <= 0;
-    if (q.value(4).toInt() == 1 && closed) {
-        if (draft == 0)
-            return {};
+    QSqlQuery q = db.exec(sql + QStringLiteral(" ORDER BY 4 DESC"), values);
+    while (q.next()) {
+        Document change;
+        change.typeCode = q.value(0).toString();
+        change.number = q.value(1).toString();
+        const QString named =
+            (draft > 0 ? QStringLiteral("След като преоценката е направена, %1") : QStringLiteral("%1"))
+                .arg(item.reference())
+            + QStringLiteral(" се промени с %1 от %2, след датата на преоценката. ")
+                  .arg(change.reference(), dateText(fromIsoDate(q.value(2).toString())));
+        if (q.value(4).toInt() == 1 && closed) {
+            // A note that closes the item refuses nothing of a revaluation made now; what came before it still does.
+            if (draft == 0)
+                continue;
+            return named
+                + QStringLiteral("%1 закрива %2 и не се въвежда отново върху преоценката: изтрийте черновата от "
+                                 "„Операции“ и направете преоценката отново.")
+                      .arg(change.reference(), item.reference());
+        }
         return named
-            + QStringLiteral("%1 закрива %2 и не се въвежда отново върху преоценката: изтрийте черновата от "
-                             "„Операции“ и направете преоценката отново.")
-                  .arg(change.reference(), item.reference());
+            + QStringLiteral("Сторнирайте първо %1, осчетоводете преоценката и въведете %1 отново.")
+                  .arg(change.reference());
     }
-    return named
-        + QStringLiteral("Сторнирайте първо %1, осчетоводете преоценката и въведете %1 отново.").arg(change.reference());
+    return {};
 }
 
 // The latest standing posted revaluation dated after the day: a revaluation on the day would take the book values it
 // gave the items as those of the day, and the bank and cash balances of the day without its differences, which it
 // would then count again. A revaluation of bank and cash positions alone is known by its basis, the words of
-// `revaluationBasis` before its date. `why` says what the later one does to the step refused. Empty if none.
+// `revaluationBasis` before its date. A take-back of a reversed item is no revaluation of its own day: it follows
+// the one it takes back. `why` says what the later one does to the step refused. Empty if none.
 QString laterRevaluation(const Database &db, const QDate &date,
                          const QString &why = QStringLiteral("преоценка към по-ранна дата би отчела разликите два пъти"))
 {
@@ -208,10 +227,11 @@ QString laterRevaluation(const Database &db, const QDate &date,
         QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM documents d WHERE d.status = ? "
                        "AND d.doc_date > ? AND d.storno_of IS NULL AND (d.id IN (SELECT document_id FROM "
                        "fx_revaluations) OR (d.type_code = ? AND d.basis = ? || strftime('%d.%m.%Y', d.doc_date))) "
-                       "AND ")
+                       "AND d.basis NOT LIKE ? AND ")
             + reversal::notReversed(QStringLiteral("d.id"))
             + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC LIMIT 1"),
-        {docstatus::Posted, isoDate(date), doctype::Memorial, CurrencyService::revaluationBasis(QDate())});
+        {docstatus::Posted, isoDate(date), doctype::Memorial, CurrencyService::revaluationBasis(QDate()),
+         CurrencyService::takeBackPrefix() + QLatin1Char('%')});
     if (!q.next())
         return {};
     Document later;
@@ -222,11 +242,28 @@ QString laterRevaluation(const Database &db, const QDate &date,
 }
 
 // A later revaluation took the values this one gave as its book values, also of an item it found at its rate and
-// left no row of: reversed under it, the later differences would rest on values no longer booked.
+// left no row of: reversed under it, the later differences would rest on values no longer booked. Its take-back of
+// an item reversed after it would take back a difference no longer booked.
 QString revaluationUnderLater(const PostingContext &context, const Document &source)
 {
-    if (!CurrencyService{context.database}.isRevaluation(source))
+    const QString takeBacks = CurrencyService::takeBackPrefix() + QLatin1Char('%');
+    if (!CurrencyService{context.database}.isRevaluation(source) || source.basis.startsWith(takeBacks.chopped(1)))
         return {};
+    QSqlQuery q = context.database.exec(
+        QStringLiteral("SELECT d.type_code, COALESCE(d.number, '') FROM documents d WHERE d.type_code = ? AND "
+                       "d.status = ? AND d.basis LIKE ? AND d.id IN (SELECT v.document_id FROM fx_revaluations v "
+                       "WHERE v.as_of = ? AND v.item_key IN (SELECT item_key FROM fx_revaluations "
+                       "WHERE document_id = ?)) AND ")
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.posting_seq DESC LIMIT 1"),
+        {doctype::Memorial, docstatus::Posted, takeBacks, isoDate(source.date), source.id});
+    if (q.next()) {
+        Document takeBack;
+        takeBack.typeCode = q.value(0).toString();
+        takeBack.number = q.value(1).toString();
+        return QStringLiteral("%1 връща разликите на преоценката по сторнираните след нея позиции. Сторнирайте първо "
+                              "%1, после преоценката.")
+            .arg(takeBack.reference());
+    }
     return laterRevaluation(context.database, source.date,
                             QStringLiteral("тя изхожда от стойностите, които дава тази преоценка"));
 }
@@ -324,7 +361,8 @@ QString staleAccounts(const Database &db, const Document &doc, const QHash<QStri
 // are held to the day's balances the same way, and no revaluation is posted before a later one that stands.
 QString staleRevaluation(const PostingContext &context, const Document &doc)
 {
-    if (doc.typeCode != doctype::Memorial)
+    // A take-back is made and posted with its revaluation, from the rows it takes back.
+    if (doc.typeCode != doctype::Memorial || doc.basis.startsWith(CurrencyService::takeBackPrefix()))
         return {};
     struct Record {
         QString key;
@@ -357,6 +395,8 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
     for (const Record &r : std::as_const(records)) {
         const std::optional<OpenItem> item = settlements.item(r.key);
         const bool open = item && !item->reversed;
+        // Reversed after the day, the item stood open on it: its difference is taken back on the storno's day.
+        const bool reversedLater = item && stornoAfter(context.database, *item, doc.date).isValid();
         if (item)
             kept.insert(item->currency, r.rate);
         // A rate stored since for a day up to the revaluation's is the one it takes now.
@@ -372,7 +412,7 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
         }
         // The draft's difference is the item's as it stood on the day: a payment of the day reversed after it still
         // counted on the day, and one of the day entered after the draft and reversed since counted too.
-        if (open) {
+        if (open || reversedLater) {
             if (!onDay) {
                 onDay.emplace();
                 for (OpenItem &then : currencyItemsOn(context.database, doc.date))
@@ -394,10 +434,80 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
     return staleAccounts(context.database, doc, kept);
 }
 
+// A posted revaluation's difference on an item reversed after its day is taken back on the storno's day, in one
+// document of each such day, so that the partner's account holds nothing of the item once it is reversed. Its rows
+// take the amounts back and name the revaluation's day.
+void takeBackReversed(const PostingContext &context, const Document &doc)
+{
+    if (doc.typeCode != doctype::Memorial || doc.basis.startsWith(CurrencyService::takeBackPrefix()))
+        return;
+    const Database &db = context.database;
+    struct Row {
+        OpenItem item;
+        Decimal rate;
+        Money amount;
+    };
+    QMap<QDate, QList<Row>> byDay;
+    const SettlementService settlements{db};
+    db.each(QStringLiteral("SELECT item_key, rate_micros, amount_cents FROM fx_revaluations WHERE document_id = ? "
+                           "ORDER BY id"),
+            {doc.id}, [&](const SqlRow &q) {
+                std::optional<OpenItem> item = settlements.item(q.text(0));
+                const QDate day = item ? stornoAfter(db, *item, doc.date) : QDate();
+                if (day.isValid())
+                    byDay[day].append({std::move(*item), Decimal{q.integer(1)}, Money{q.integer(2)}});
+            });
+    if (byDay.isEmpty())
+        return;
+    const CurrencyService fx{db, context.user};
+    const QString gain = fx.gainAccount();
+    const QString loss = fx.lossAccount();
+    DocumentService documents(db, context.user, PostingAccounts{});
+    for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) {
+        QList<OpenItem> items;
+        for (const Row &row : it.value())
+            items << row.item;
+        const QHash<QString, QString> accounts = settlements.accountsOf(items);
+        QList<EntryLine> lines;
+        for (const Row &row : it.value()) {
+            FxPosition pos;
+            pos.kind = row.item.side == SettlementSide::Receivable ? QStringLiteral("receivable")
+                                                                    : QStringLiteral("payable");
+            pos.partnerId = row.item.partnerId;
+            pos.account = accounts.value(row.item.key);
+            pos.label = QStringLiteral("%1 · %2").arg(row.item.partnerName, row.item.reference());
+            pos.currency = row.item.currency;
+            pos.fxAmount = row.item.fxAmount - row.item.fxPaid;
+            pos.rate = CurrencyRate{row.rate, doc.date, {}};
+            // The revaluation's own line, its sides turned.
+            EntryLine line = revaluationLine(pos, row.amount, gain, loss);
+            std::swap(line.debit, line.credit);
+            lines << line;
+        }
+        DocumentInput input;
+        input.typeCode = doctype::Memorial;
+        input.date = it.key();
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        input.basis =
+            CurrencyService::takeBackPrefix() + dateText(doc.date) + QStringLiteral(" на сторнираните позиции");
+        const OpResult saved = documents.saveLines(input, lines, false);
+        if (!saved.ok())
+            throw DbError(saved.error);
+        for (const Row &row : it.value()) {
+            db.exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, "
+                                   "amount_cents) VALUES (?, ?, ?, ?, ?)"),
+                    {saved.id, row.item.key, isoDate(doc.date), row.rate.micros, -row.amount.cents});
+        }
+        if (const OpResult posted = documents.postMade(saved.id); !posted.ok())
+            throw DbError(posted.error);
+    }
+}
+
 } // namespace
 
 extern const PostingEffect revaluationEffect;
-const PostingEffect revaluationEffect{.check = &staleRevaluation, .reversalCheck = &revaluationUnderLater};
+const PostingEffect revaluationEffect{
+    .check = &staleRevaluation, .post = &takeBackReversed, .reversalCheck = &revaluationUnderLater};
 
 OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount,
                               Decimal rate, bool post, std::optional<Money> euroAmount) const
@@ -522,11 +632,14 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
     for (const OpenItem &item : onDay) {
         if (!item.docDate.isValid() || item.docDate > date)
             continue;
-        // Reversed since, or closed since while it wanted a difference of the day (by a note that took it whole,
-        // which changedAfter lets through): a row would put the difference on an item with nothing left.
+        // Credited whole since, or closed since while it wanted a difference of the day (by a note that took it
+        // whole, which changedAfter lets through): a row would put the difference on an item with nothing left. One
+        // reversed by a storno after the day stood open on it: its difference is taken back on the storno's day.
         const auto today = now.constFind(item.key);
-        if (today == now.cend() || today->reversed
-            || ((today->fxAmount - today->fxPaid).cents <= 0 && differenceOn(*this, item, date) != Money{}))
+        const bool reversedLater = today != now.cend() && stornoAfter(db_, *today, date).isValid();
+        if (today == now.cend() || (today->reversed && !reversedLater)
+            || (!reversedLater && (today->fxAmount - today->fxPaid).cents <= 0
+                && differenceOn(*this, item, date) != Money{}))
             continue;
         const bool receivable = item.side == SettlementSide::Receivable;
         FxPosition pos;
@@ -657,6 +770,11 @@ bool CurrencyService::isRevaluation(const Document &doc) const
 QString CurrencyService::revaluationBasisPrefix()
 {
     return QStringLiteral("Преоценка на валутните позиции към ");
+}
+
+QString CurrencyService::takeBackPrefix()
+{
+    return QStringLiteral("Връщане на преоценката към ");
 }
 
 QString CurrencyService::revaluationBasis(const QDate &date)

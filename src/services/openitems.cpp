@@ -7,6 +7,7 @@
 #include "core/postingorder.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
+#include "currencies.h"
 #include "receivables.h"
 #include "settlementsql.h"
 
@@ -123,11 +124,13 @@ QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
 namespace {
 
 // What rests on the value a revaluation gave its items, entered after it: a payment or a write-off of one of
-// them, or a later revaluation, which took that value as the item's book value. Its storno would leave their
+// them, or a later revaluation, which took that value as the item's book value; a take-back of a reversed item,
+// posted with the revaluation it follows, is neither later nor earlier than it. Its storno would leave their
 // differences on the partners' accounts without an item. The latest first: the one that can be reversed now.
 QString revaluationReversal(const SettlementService &service, qint64 documentId)
 {
     const QString standing = QStringLiteral("d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"));
+    const QString takeBacks = CurrencyService::takeBackPrefix() + QLatin1Char('%');
     // What counted the revalued value is what was posted after the revaluation, whenever it was made.
     const QString after = postingorder::postedAfter(QStringLiteral("d"), QStringLiteral("v.document_id"));
     const QString settled = QStringLiteral(
@@ -143,9 +146,11 @@ QString revaluationReversal(const SettlementService &service, qint64 documentId)
             + QStringLiteral(" UNION ALL SELECT v.item_key, d.posting_seq, d.type_code, COALESCE(d.number, ''), "
                              "d.doc_date FROM fx_revaluations v JOIN fx_revaluations w ON w.item_key = v.item_key "
                              "AND w.document_id <> v.document_id JOIN documents d ON d.id = w.document_id "
-                             "WHERE v.document_id = ? AND ")
+                             "WHERE v.document_id = ? AND d.basis NOT LIKE ? AND (SELECT basis FROM documents "
+                             "WHERE id = v.document_id) NOT LIKE ? AND ")
             + after + QStringLiteral(" AND ") + standing + QStringLiteral(" ORDER BY 2 DESC LIMIT 1"),
-        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, docstatus::Posted});
+        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, takeBacks, takeBacks,
+         docstatus::Posted});
     if (!q.next())
         return {};
     const std::optional<OpenItem> found = service.item(q.value(0).toString());

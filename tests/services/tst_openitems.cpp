@@ -633,7 +633,7 @@ void TestOpenItems::randomSequences()
 {
     OpenBooks b;
     DocumentService s = b.service();
-    std::mt19937 rng(20260318);
+    std::mt19937 rng(20260323);
     const auto pick = [&](qint64 n) { return n <= 1 ? qint64(0) : std::uniform_int_distribution<qint64>(0, n - 1)(rng); };
     const QList<qint64> partners{b.bgPlain, b.bgWithVat};
 
@@ -865,7 +865,8 @@ void TestOpenItems::randomSequences()
         QVERIFY2(done.value(kind) > 0, qPrintable(kind));
     for (const QString &text : {QStringLiteral("е по-голяма от остатъка"), QStringLiteral("Сторнирайте първо плащанията"),
                                 QStringLiteral("а сторното изписва"), QStringLiteral("а се продават"),
-                                QStringLiteral("е преоценена с"), QStringLiteral("документ на производствена поръчка"),
+                                QStringLiteral("е преоценена с"), QStringLiteral("не отчита плащането"),
+                                QStringLiteral("документ на производствена поръчка"),
                                 QStringLiteral("активите по нея в регистъра"),
                                 QStringLiteral("документ на събитие")}) {
         QVERIFY2(std::any_of(refusals.cbegin(), refusals.cend(), [&](const QString &r) { return r.contains(text); }),

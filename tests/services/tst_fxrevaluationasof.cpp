@@ -1,0 +1,204 @@
+// A revaluation as of a day takes the items as they stood on it: one stornoed after the day is revalued and its
+// difference taken back on the storno's day; every change after the day is looked at, not the latest alone; and a
+// payment dated by the day of a posted revaluation of its item waits until the revaluation is reversed.
+
+#include "openfixture.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+class TestFxRevaluationAsOf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stornoAfterTheDay_data();
+    void stornoAfterTheDay();
+    void closingNoteAfterAPayment();
+    void paidByTheRevaluationsDay_data();
+    void paidByTheRevaluationsDay();
+};
+
+namespace {
+
+const QDate Invoiced(2026, 11, 10);
+const QDate MonthEnd(2026, 11, 30);
+
+OpResult ok(const OpResult &r)
+{
+    if (!r.ok())
+        qFatal("setup: %s", qPrintable(r.error));
+    return r;
+}
+
+// ФА 1 to Бета, an export at 0 %: USD 1 000,00 on 10.11.2026 at 1,10, booked at 909,09 EUR.
+qint64 exportInvoice(OpenBooks &b)
+{
+    DocumentInput sale = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100000);
+    sale.date = Invoiced;
+    sale.posting.vatRate = Decimal{0};
+    sale.extras.currency = QStringLiteral("USD");
+    sale.extras.fxRate = Decimal{1'100'000};
+    return ok(b.service().save(sale, true)).id;
+}
+
+// Posted debits less credits of an account up to the day.
+qint64 ledgerOn(const OpenBooks &b, const QString &account, const QDate &day)
+{
+    return b.count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
+                                  "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
+                                  "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted' "
+                                  "AND d.doc_date <= ?2"),
+                   {account, isoDate(day)});
+}
+
+// "date debit/credit cents" of each line of the document.
+QStringList linesOf(const OpenBooks &b, qint64 doc)
+{
+    QStringList out;
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT d.doc_date, e.debit_code, e.credit_code, e.amount_cents FROM "
+                                            "entries e JOIN documents d ON d.id = e.document_id WHERE d.id = ? "
+                                            "ORDER BY e.line_no"),
+                             {doc});
+    while (q.next())
+        out << QStringLiteral("%1 %2/%3 %4")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    return out;
+}
+
+} // namespace
+
+void TestFxRevaluationAsOf::stornoAfterTheDay_data()
+{
+    QTest::addColumn<bool>("draft");
+    QTest::newRow("posted at once") << false;
+    QTest::newRow("drafted, then posted") << true;
+}
+
+// On 30.11 ФА 1 (909,09 EUR) stood open although it is stornoed on 05.12: at 1,05 its USD 1 000,00 are 952,38, 43,29
+// on 724 in November, taken back on 05.12, when the storno takes the 909,09 off 411.
+void TestFxRevaluationAsOf::stornoAfterTheDay()
+{
+    QFETCH(bool, draft);
+    OpenBooks b;
+    DocumentService s = b.service();
+    const QDate stornoDay(2026, 12, 5);
+    const qint64 invoice = exportInvoice(b);
+    ok(s.storno(invoice, stornoDay));
+
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000, !draft)).id;
+    if (draft)
+        ok(s.post(revaluation));
+    QCOMPARE(linesOf(b, revaluation), QStringList{"2026-11-30 411/724 4329"});
+    const qint64 takeBack =
+        b.count(QStringLiteral("SELECT id FROM documents WHERE basis = 'Връщане на преоценката към 30.11.2026 на "
+                               "сторнираните позиции' AND status = 'posted'"));
+    QCOMPARE(linesOf(b, takeBack), QStringList{"2026-12-05 724/411 4329"});
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 95238);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -4329);
+    QCOMPARE(b.ledger(QStringLiteral("411")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("724")), 0);
+    QCOMPARE(b.broken(), QString());
+
+    // The revaluation goes only after what takes its difference back; then both are gone.
+    const QString before = b.content();
+    const QString named = QStringLiteral("МО ") + b.field(QStringLiteral("number"), takeBack);
+    QCOMPARE(s.storno(revaluation, MonthEnd).error,
+             QStringLiteral("%1 връща разликите на преоценката по сторнираните след нея позиции. Сторнирайте първо "
+                            "%1, после преоценката.")
+                 .arg(named));
+    QCOMPARE(b.content(), before);
+    ok(s.storno(takeBack, stornoDay));
+    ok(s.storno(revaluation, MonthEnd));
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 90909);
+    QCOMPARE(b.ledger(QStringLiteral("411")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("724")), 0);
+    QCOMPARE(b.broken(), QString());
+}
+
+// ФА 1 to Бета of USD 1 200,00 (1 000,00 + 20 %) at 1,10 (1 090,91) is half paid on 03.12 and its other half credited
+// on 10.12, which closes it. The note lets a revaluation as of 30.11 through; the payment before it does not.
+void TestFxRevaluationAsOf::closingNoteAfterAPayment()
+{
+    OpenBooks b;
+    DocumentService s = b.service();
+    const qint64 invoice = ok(b.fxSale(100000, 1'100'000, Invoiced)).id;
+    ok(b.currencies().setRate(QStringLiteral("USD"), MonthEnd, Decimal{1'050'000}));
+    const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
+    ok(b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), QDate(2026, 12, 3), usd, Money{60000},
+                          Decimal{1'080'000}, true, std::nullopt));
+    DocLine line = goodsLine(QStringLiteral("Машина"), 1'000'000, 500'000'000);
+    line.account = QStringLiteral("702");
+    ok(s.creditNoteLines(invoice, QDate(2026, 12, 10), {line}, QStringLiteral("Върната стока")));
+
+    const QString paidAfter = QStringLiteral("ФА 1 се промени с БИ 1 от 03.12.2026, след датата на преоценката. "
+                                             "Сторнирайте първо БИ 1, осчетоводете преоценката и въведете БИ 1 "
+                                             "отново.");
+    QCOMPARE(b.currencies().changedAfter(MonthEnd), paidAfter);
+    const QString before = b.content();
+    QCOMPARE(b.currencies().revalue(MonthEnd, true).error, paidAfter);
+    QCOMPARE(b.content(), before);
+}
+
+void TestFxRevaluationAsOf::paidByTheRevaluationsDay_data()
+{
+    QTest::addColumn<QDate>("paidOn");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("gain"); // 724, debit-positive, after the payment
+    QTest::addColumn<qint64>("loss"); // 624
+
+    const QString refusal = QStringLiteral("ФА 1 е преоценена към 30.11.2026 с МО 1, която не отчита плащането от %1. "
+                                           "Сторнирайте първо преоценката, осчетоводете плащането и преоценете "
+                                           "отново.");
+    // USD 1 000,00 at 1,08 are 925,93 EUR against 952,38 revalued: 26,45 on 624, and the 43,29 of November stay.
+    QTest::newRow("paid after the day") << QDate(2026, 12, 1) << QString() << qint64(-4329) << qint64(2645);
+    QTest::newRow("paid on the day") << MonthEnd << refusal.arg(QStringLiteral("30.11.2026")) << qint64(-4329)
+                                     << qint64(0);
+    QTest::newRow("paid before the day") << QDate(2026, 11, 25) << refusal.arg(QStringLiteral("25.11.2026"))
+                                         << qint64(-4329) << qint64(0);
+}
+
+// ФА 1 (909,09 EUR) revalued on 30.11 at 1,05 (952,38: 43,29 on 724), then paid in full at 1,08 (925,93). Paid by the
+// day, it was never open at 952,38: with the revaluation reversed the payment closes 909,09 and 16,84 goes on 724;
+// revalued again, only the bank's USD 1 000,00 change, 925,93 → 952,38: 26,45 more on 724, 43,29 in all.
+void TestFxRevaluationAsOf::paidByTheRevaluationsDay()
+{
+    QFETCH(QDate, paidOn);
+    QFETCH(QString, error);
+    QFETCH(qint64, gain);
+    QFETCH(qint64, loss);
+    OpenBooks b;
+    DocumentService s = b.service();
+    const QString key = QStringLiteral("doc:%1").arg(exportInvoice(b));
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
+    const auto pay = [&] {
+        return b.currencies().pay(key, paidOn, usd, Money{100000}, Decimal{1'080'000}, true, std::nullopt);
+    };
+
+    const QString before = b.content();
+    const OpResult paid = pay();
+    QCOMPARE(paid.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(b.content(), before);
+    QCOMPARE(b.ledger(QStringLiteral("724")), gain);
+    QCOMPARE(b.ledger(QStringLiteral("624")), loss);
+    QCOMPARE(b.broken(), QString());
+    if (error.isEmpty())
+        return;
+
+    ok(s.storno(revaluation, MonthEnd));
+    const qint64 payment = ok(pay()).id;
+    QCOMPARE(linesOf(b, payment),
+             (QStringList{isoDate(paidOn) + QStringLiteral(" 504/411 92593"),
+                          isoDate(paidOn) + QStringLiteral(" 411/724 1684")}));
+    QCOMPARE(b.ledger(QStringLiteral("724")), -1684);
+    ok(b.currencies().revalue(MonthEnd, true));
+    QCOMPARE(b.ledger(QStringLiteral("411")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("504")), 95238);
+    QCOMPARE(b.ledger(QStringLiteral("724")), -4329);
+    QCOMPARE(b.ledger(QStringLiteral("624")), 0);
+    QCOMPARE(b.broken(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestFxRevaluationAsOf)
+#include "tst_fxrevaluationasof.moc"
