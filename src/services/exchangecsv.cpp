@@ -123,23 +123,46 @@ QString ExchangeService::erasedClause(const ImportResult &result)
                : QStringLiteral(", контрагенти със заличени данни, невнесени отново: %1").arg(result.erasedPartners);
 }
 
+namespace {
+
+// "Ред 4" or "Редове 4, 9": the rows of a note.
+QString rowsNamed(const QList<qsizetype> &rows)
+{
+    QStringList numbers;
+    for (const qsizetype row : rows)
+        numbers << QString::number(row);
+    return (rows.size() == 1 ? QStringLiteral("Ред ") : QStringLiteral("Редове ")) + numbers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 ImportResult ExchangeService::importPartners(const QString &text) const
 {
     const PartnerService partners{db, user};
+    // The rows passed over: of persons erased here, and named as an erasure names a card.
+    QList<qsizetype> erasedRows;
+    QList<qsizetype> erasedNames;
     ImportResult imported = eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
         PartnerInput p;
         p.name = fieldAt(row, 0).simplified();
         if (p.name.isEmpty())
             return QStringLiteral("Ред %1: липсва име на контрагента.").arg(rowNo);
+        // A name an erasure gives names no one: no card is made of it, and it is not taken for the erased one here.
+        if (isErasedPartnerName(p.name)) {
+            erasedNames << rowNo;
+            return QString();
+        }
         p.role = fieldAt(row, 1).isEmpty() ? QStringLiteral("Клиент") : fieldAt(row, 1);
         p.eik = fieldAt(row, 2);
         p.vatNumber = fieldAt(row, 3);
         // VAT numbers are stored normalised: "BG 123 456 789" names the partner stored as "BG123456789".
         if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
             return QString();
-        // A person erased here does not come back with a list of partners holding her.
-        if (erasedPartnerOf(db, p.eik, p.vatNumber, p.name)) {
+        // A person erased here does not come back with a list of partners holding her, by her identifiers or, in a
+        // row without any, by her name.
+        if (namesErasedPartner(db, p.eik, p.vatNumber, p.name)) {
             ++result.erasedPartners;
+            erasedRows << rowNo;
             return QString();
         }
         p.city = fieldAt(row, 4);
@@ -158,7 +181,20 @@ ImportResult ExchangeService::importPartners(const QString &text) const
                        QStringLiteral("Импорт на контрагенти: %1").arg(result.partners) + erasedClause(result),
                        QString(), 0, QString());
     });
-    tellErased(imported);
+    if (!imported.error.isEmpty())
+        return imported;
+    if (!erasedRows.isEmpty())
+        imported.notes << rowsNamed(erasedRows)
+                              + (erasedRows.size() == 1
+                                     ? QStringLiteral(": контрагентът е с данни, заличени в тази фирма: не е внесен "
+                                                      "отново.")
+                                     : QStringLiteral(": контрагентите са с данни, заличени в тази фирма: не са внесени "
+                                                      "отново."));
+    if (!erasedNames.isEmpty())
+        imported.notes << rowsNamed(erasedNames)
+                              + (erasedNames.size() == 1
+                                     ? QStringLiteral(": името е на контрагент със заличени данни: не е внесен.")
+                                     : QStringLiteral(": имената са на контрагенти със заличени данни: не са внесени."));
     return imported;
 }
 

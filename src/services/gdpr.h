@@ -81,7 +81,7 @@ private:
 // The name an erasure gives a partner's card, %1 its id.
 inline const QString ErasedPartnerName = QStringLiteral("Заличено лице П%1");
 // Whether a name is one an erasure gives a partner's card, here or in another company: "Заличено лице П7", or
-// "Заличено лице П7 (2)" where the first was taken. It names no one.
+// "Заличено лице П7 (2)" where the first was taken, in any case. It names no one.
 bool isErasedPartnerName(const QString &name);
 // The name an erasure leaves the row `id` of `table` ("employees" or "partners"): `name`, or, when another row of the
 // table holds it (a card an older import brought from a company that erased its own person of that number), the
@@ -94,7 +94,11 @@ QString freeErasedName(const Database &db, const QString &table, qint64 id, cons
 // person erased here. An import passes over such a card and links what names it to the erased one.
 std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, const QString &vatNumber,
                                       const QString &name);
-// Keeps the fingerprints of the partner's identifiers while its card still holds them, inside the erasure's write.
+// Whether a card from outside names a partner erased here: by `erasedPartnerOf`, or, given by its name alone, by the
+// name an erased card had whatever identifiers it bore (an erasure of an older build kept no such name).
+bool namesErasedPartner(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);
+// Keeps the fingerprints of the partner's identifiers, and of its name, while its card still holds them, inside the
+// erasure's write.
 void keepErasedPartnerMarks(const Database &db, qint64 id);
 // Takes the fingerprints `company` keeps of the erasure (kind, person id) when both files share the key; a file
 // without a key yet takes that file's.

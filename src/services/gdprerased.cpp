@@ -130,6 +130,18 @@ QStringList marksOf(const QByteArray &key, const QString &eik, const QString &va
     return marks;
 }
 
+// The fingerprint of a card's name kept whatever identifiers it had, which a card from outside given by its name
+// alone is held against; empty for no name.
+QString nameMarkOf(const QByteArray &key, const QString &name)
+{
+    const QString n = name.simplified().toCaseFolded();
+    if (n.isEmpty())
+        return {};
+    return QString::fromLatin1(QMessageAuthenticationCode::hash((QStringLiteral("person-name\n") + n).toUtf8(), key,
+                                                                QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
 } // namespace
 
 std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, const QString &vatNumber,
@@ -149,11 +161,26 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
     return std::nullopt;
 }
 
+bool namesErasedPartner(const Database &db, const QString &eik, const QString &vatNumber, const QString &name)
+{
+    if (erasedPartnerOf(db, eik, vatNumber, name))
+        return true;
+    if (!bareCode(eik).isEmpty() || !ids::normalizeVat(vatNumber).isEmpty())
+        return false;
+    const QByteArray key = erasureKey(db);
+    const QString mark = key.isEmpty() ? QString() : nameMarkOf(key, name);
+    return !mark.isEmpty()
+           && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erased_marks WHERE mark = ? AND kind = 'partner')"),
+                        {mark})
+                  .toBool();
+}
+
 bool isErasedPartnerName(const QString &name)
 {
     static const QRegularExpression form(
         QRegularExpression::anchoredPattern(QRegularExpression::escape(ErasedPartnerName.arg(QString()))
-                                            + QStringLiteral("[0-9]+( \\([0-9]+\\))?")));
+                                            + QStringLiteral("[0-9]+( \\([0-9]+\\))?")),
+        QRegularExpression::CaseInsensitiveOption);
     return form.match(name.simplified()).hasMatch();
 }
 
@@ -183,7 +210,11 @@ void keepErasedPartnerMarks(const Database &db, qint64 id)
             });
     if (!found)
         return;
-    for (const QString &mark : marksOf(madeErasureKey(db), eik, vat, name))
+    const QByteArray key = madeErasureKey(db);
+    QStringList marks = marksOf(key, eik, vat, name);
+    if (const QString named = nameMarkOf(key, name); !named.isEmpty())
+        marks << named;
+    for (const QString &mark : std::as_const(marks))
         db.exec(QStringLiteral("INSERT OR IGNORE INTO erased_marks (mark, kind, person_id) VALUES (?, 'partner', ?)"),
                 {mark, id});
 }

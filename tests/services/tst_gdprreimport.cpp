@@ -204,7 +204,8 @@ void TestGdprReimport::partnerListAgain()
     QCOMPARE(r.error, QString());
     QCOMPARE(r.partners, 1);
     QCOMPARE(r.erasedPartners, 1);
-    QCOMPARE(r.notes, QStringList{Told});
+    QCOMPARE(r.notes,
+             QStringList{QStringLiteral("Ред 2: контрагентът е с данни, заличени в тази фирма: не е внесен отново.")});
     QCOMPARE(partnerRows(*b.db).left(before.size()), before);
     QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT name FROM partners WHERE id > ?").replace(
                                QLatin1Char('?'), QString::number(ivan))),
