@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
+#include "linepartners.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -62,24 +63,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return refuse(denial);
-        // The partner a line names by name or EIK, 0 for none; the partners are read once a line names one.
-        QHash<QString, qint64> partners;
-        bool partnersRead = false;
-        const auto partnerNamed = [&](const QString &partner) -> qint64 {
-            if (!partnersRead) {
-                db_.each(QStringLiteral("SELECT id, name, COALESCE(eik, '') FROM partners"), {}, [&](const SqlRow &r) {
-                    partners.insert(r.text(1).toLower(), r.integer(0));
-                    if (!r.text(2).isEmpty())
-                        partners.insert(r.text(2), r.integer(0));
-                });
-                partnersRead = true;
-            }
-            const auto byName = partners.constFind(partner.toLower());
-            if (byName != partners.cend())
-                return *byName;
-            const auto byEik = partners.constFind(partner);
-            return byEik != partners.cend() ? *byEik : 0;
-        };
+        // The partner a line names by name or EIK; the partners are read once a line names one.
+        LinePartners partners(db_);
         const PeriodService periods(db_, user_);
         QHash<qint32, bool> closedMonth;
         const auto closed = [&](const QDate &date) {
@@ -171,9 +156,10 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 return bad(amountBoundRefusal(amount));
             qint64 partnerId = 0;
             if (f.size() > 7 && !f[7].isEmpty()) {
-                partnerId = partnerNamed(f[7].toString());
+                QString refusal;
+                partnerId = partners.find(f[7].toString(), &refusal);
                 if (partnerId == 0)
-                    return bad(QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(f[7]));
+                    return bad(refusal);
             }
             if (docs.isEmpty() || date != lastDate || type != docs.last().input.typeCode || f[2] != lastNumber
                 || f[3] != lastBasis) {

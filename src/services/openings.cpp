@@ -13,6 +13,7 @@
 #include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "linepartners.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -283,7 +284,7 @@ QList<OpeningBalance> OpeningBalanceService::balances(int year) const
 
 OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
                               const std::function<bool(const QString &)> &postable,
-                              const std::function<qint64(const QString &)> &partnerOf,
+                              const std::function<qint64(const QString &, QString &refusal)> &partnerOf,
                               const std::function<bool(const QString &)> &partnerRequired)
 {
     OpeningTable table;
@@ -309,10 +310,10 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
         const QString partner = row.fields.value(1);
         qint64 partnerId = 0;
         if (!partner.isEmpty()) {
-            partnerId = partnerOf(partner);
+            QString refusal;
+            partnerId = partnerOf(partner, refusal);
             if (partnerId == 0)
-                return refuse(QStringLiteral("Ред %1: няма контрагент „%2“ (име или ЕИК).")
-                                  .arg(QString::number(row.line), partner));
+                return refuse(QStringLiteral("Ред %1: %2").arg(QString::number(row.line), refusal));
         } else if (partnerRequired(account)) {
             return refuse(QStringLiteral("Ред %1: сметка %2 се води по контрагенти; посочете контрагент.")
                               .arg(QString::number(row.line), account));
@@ -359,19 +360,10 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
         if (!tabletext::isText(text))
             return fail(tabletext::notTextMessage());
 
-        QHash<QString, qint64> partners;
-        QSqlQuery pq = db.exec(QStringLiteral("SELECT id, name, COALESCE(eik, '') FROM partners"));
-        while (pq.next()) {
-            const qint64 id = pq.value(0).toLongLong();
-            partners.insert(pq.value(1).toString().toLower(), id);
-            const QString eik = pq.value(2).toString();
-            if (!eik.isEmpty())
-                partners.insert(eik, id);
-        }
-
+        LinePartners partners(db);
         const OpeningTable table = readOpeningTable(
             text, amountsInLeva, [this](const QString &account) { return accountExists(db, account, AccountScope::Postable); },
-            [&partners](const QString &partner) { return partners.value(partner.toLower(), partners.value(partner, 0)); },
+            [&partners](const QString &partner, QString &refusal) { return partners.find(partner, &refusal); },
             [required = partnerRequiredAccounts(db)](const QString &account) { return required.contains(account); });
         if (!table.error.isEmpty())
             return fail(table.error);

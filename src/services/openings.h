@@ -40,10 +40,11 @@ struct OpeningTable {
 
 // Reads a table of opening balances (columns: account; partner; debit; credit) without the database:
 // `postable` tells whether an account takes a balance, `partnerOf` finds a partner's id by name or EIK
-// (0 when there is none), `partnerRequired` whether an account's line must name a partner.
+// (0 when the line may take none, with the reason in `refusal`), `partnerRequired` whether an account's line must
+// name a partner.
 OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
                               const std::function<bool(const QString &)> &postable,
-                              const std::function<qint64(const QString &)> &partnerOf,
+                              const std::function<qint64(const QString &, QString &refusal)> &partnerOf,
                               const std::function<bool(const QString &)> &partnerRequired);
 
 // The earliest year whose openings are to be carried again, once its previous year is closed; 0 for none.
