@@ -963,10 +963,11 @@ OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity
             return fail(closed);
         if (quantity <= 0 || value.cents <= 0)
             return fail(QStringLiteral("Количеството и стойността трябва да са положителни."));
-        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE id = ? AND active = 1)"), {itemId})
-                 .toBool())
+        const QVariant account =
+            db.scalar(QStringLiteral("SELECT account_code FROM stock_items WHERE id = ? AND active = 1"), {itemId});
+        if (account.isNull())
             return fail(QStringLiteral("Изберете стока."));
-        const qint64 open = unassigned(documentId);
+        const qint64 open = unassignedOn(documentId, account.toString());
         if (open < value.cents)
             return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
                             .arg(Money{open}.toString(), doc->reference()));

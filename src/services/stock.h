@@ -87,6 +87,9 @@ struct StockService {
     // delivery costs. The accounts items are kept on count; another account of section 3 (save the work in progress
     // of production orders) once the document, or the invoice it corrects, was spread onto goods.
     qint64 unassigned(qint64 documentId) const;
+    // What of that the goods kept on the account may take in: what the document holds on the account, less the
+    // receipts of the items kept on it and the delivery costs spread from it.
+    qint64 unassignedOn(qint64 documentId, const QString &account) const;
     // What of the document a spread may take onto goods: what it posted on the accounts items are kept on and on the
     // other accounts of section 3, less what it took off them, less what is received or spread.
     qint64 spreadable(qint64 documentId) const;

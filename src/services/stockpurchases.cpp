@@ -7,6 +7,10 @@
 #include "core/doctypes.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
+#include "core/statementcache.h"
+#include "core/stocksets.h"
+
+#include <QMap>
 
 namespace tuvel {
 
@@ -52,6 +56,32 @@ QList<StockService::Purchase> StockService::purchasesOfGoods() const
         result.append(p);
     }
     return result;
+}
+
+qint64 StockService::unassignedOn(qint64 documentId, const QString &account) const
+{
+    QMap<QString, qint64> held;
+    db.each(QStringLiteral("SELECT code, SUM(cents) FROM (SELECT debit_code AS code, amount_cents AS cents FROM entries "
+                           "WHERE document_id = ?1 UNION ALL SELECT credit_code, -amount_cents FROM entries WHERE "
+                           "document_id = ?1) WHERE %1 GROUP BY code HAVING SUM(cents) <> 0")
+                .arg(stockAccount(QStringLiteral("code"))),
+            {documentId}, [&](const SqlRow &q) { held.insert(q.text(0), q.integer(1)); });
+    qint64 open = held.value(account)
+                  - db.scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m JOIN stock_items "
+                                             "i ON i.id = m.item_id WHERE m.document_id = ? AND m.qty_milli > 0 AND "
+                                             "i.account_code = ?"),
+                              {documentId, account})
+                        .toLongLong();
+    // A cost spread onto goods kept on an account the document holds nothing on came from the one it holds.
+    db.each(QStringLiteral("SELECT i.account_code, SUM(a.value_cents) FROM stock_adjustments a JOIN stock_items i ON "
+                           "i.id = a.item_id WHERE a.document_id = ? AND a.kind = ? GROUP BY 1"),
+            {documentId, stockadjust::Landed}, [&](const SqlRow &q) {
+                const QString code = q.text(0);
+                const QString from = held.contains(code) || held.size() != 1 ? code : held.firstKey();
+                if (from == account)
+                    open -= q.integer(1);
+            });
+    return open;
 }
 
 bool StockService::receivedAgainst(qint64 documentId) const

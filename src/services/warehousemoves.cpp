@@ -604,7 +604,8 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
                          {itemId, lotNo})
                    .toBool())
             return fail(QStringLiteral("Сериен номер %1 вече е заприходен.").arg(lotNo));
-        const qint64 open = stock.unassigned(documentId);
+        // The purchase holds the value on the account it booked it to: goods kept on another one take none of it.
+        const qint64 open = stock.unassignedOn(documentId, item->accountCode);
         if (value.cents > open)
             return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
                             .arg(Money{open}.toString(), doc->reference()));

@@ -1,0 +1,132 @@
+// Goods come into stock on the account their item is kept on, and a purchase's value on one account is taken in
+// only by the goods kept on it: stock and ledger agree account by account.
+
+#include "stockfixture.h"
+
+#include "services/documents.h"
+#include "services/warehousing.h"
+
+using namespace tuvel;
+using namespace tuvel::test::stock;
+using tuvel::test::snapshotBesideRefusals;
+
+namespace {
+
+const QDate Far(2025, 12, 31);
+
+struct Books : Stock {
+    Books() { supplier = partner(QStringLiteral("Доставчик")); }
+
+    qint64 supplier = 0;
+
+    Warehousing wh() const { return Warehousing{d(), User}; }
+    DocumentService documents() const { return DocumentService(d(), User, PostingAccounts{}); }
+
+    static DocLine line(qint64 item, qint64 units, qint64 priceCents, const QString &account = {})
+    {
+        DocLine l;
+        l.itemId = item;
+        l.quantity = Decimal{units * 1'000'000};
+        l.price = Decimal{priceCents * 10'000};
+        l.account = account;
+        return l;
+    }
+    OpResult purchase(const QList<DocLine> &lines, bool post = true)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФП");
+        in.number = QStringLiteral("1001");
+        in.date = Day;
+        in.partnerId = supplier;
+        in.lines = lines;
+        return documents().save(in, post);
+    }
+    void agrees(const QString &account, qint64 cents) const
+    {
+        QCOMPARE(ledger(account, Far), cents);
+        QCOMPARE(stockSide(account, Far), cents);
+    }
+};
+
+} // namespace
+
+class TestStockAccounts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void receiptTakesItsAccountOnly_data();
+    void receiptTakesItsAccountOnly();
+    void costSpreadOntoAnotherAccountLeavesNothing();
+};
+
+void TestStockAccounts::receiptTakesItsAccountOnly_data()
+{
+    QTest::addColumn<qint64>("onOther");
+    QTest::addColumn<qint64>("tried");
+    QTest::addColumn<QString>("open");
+    // Tracked goods T on 304, 10 × 10,00; L, tracked too, kept on 302.
+    QTest::newRow("nothing on the other account") << qint64(0) << qint64(10000) << "0,00";
+    // 5 × 10,00 of L on 302 beside the 100,00 of T: 150,00 in all, 50,00 of it on 302.
+    QTest::newRow("less on the other account than in all") << qint64(5) << qint64(6000) << "50,00";
+}
+
+void TestStockAccounts::receiptTakesItsAccountOnly()
+{
+    QFETCH(qint64, onOther);
+    QFETCH(qint64, tried);
+    QFETCH(QString, open);
+    Books s;
+    const qint64 t = s.goods(QStringLiteral("T"), QStringLiteral("average"), QStringLiteral("lot"));
+    const qint64 l = s.goods(QStringLiteral("L"), QStringLiteral("average"), QStringLiteral("lot"), QStringLiteral("302"));
+    QList<DocLine> lines{Books::line(t, 10, 1000)};
+    if (onOther > 0)
+        lines << Books::line(l, onOther, 1000);
+    const OpResult bought = s.purchase(lines);
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    const QString refusal =
+        QStringLiteral("Остават за разпределяне %1 EUR от стойността на ФП 1001.").arg(open);
+
+    const QString before = snapshotBesideRefusals(s.d());
+    QCOMPARE(s.wh().receive(bought.id, l, onOther > 0 ? onOther * 1000 : 10000, Money{tried}, 1, QStringLiteral("Л1"), {})
+                 .error,
+             refusal);
+    QCOMPARE(s.service().receive(bought.id, l, 1000, Money{tried}).error, refusal);
+    QCOMPARE(snapshotBesideRefusals(s.d()), before);
+
+    // What each account holds is taken in by its own goods, to the cent.
+    QVERIFY(s.wh().receive(bought.id, t, 10000, Money{10000}, 1, QStringLiteral("Т1"), {}).ok());
+    if (onOther > 0)
+        QVERIFY(s.wh().receive(bought.id, l, onOther * 1000, Money{onOther * 1000}, 1, QStringLiteral("Л1"), {}).ok());
+    QCOMPARE(s.service().unassigned(bought.id), qint64(0));
+    s.agrees(QStringLiteral("304"), 10000);
+    s.agrees(QStringLiteral("302"), onOther * 1000);
+}
+
+// Freight of 20,00 on 304 spread onto M, kept on 302, moves to 302 by a stock document of its own: the freight
+// invoice keeps its debit of 304, and none of it is left for goods on 304.
+void TestStockAccounts::costSpreadOntoAnotherAccountLeavesNothing()
+{
+    Books s;
+    const qint64 m = s.goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
+    const qint64 t = s.goods(QStringLiteral("T"), QStringLiteral("average"), QStringLiteral("lot"));
+    const qint64 delivery = s.buy({{m, 10'000'000, 10000, 0}});
+    const qint64 freight =
+        s.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ФП', 'buy', ?)"),
+                   {isoDate(Day)})
+            .lastInsertId()
+            .toLongLong();
+    s.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                              "VALUES (?, 1, '304', '401', 2000)"),
+               {freight});
+    s.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = 'Т1' WHERE id = ?"), {freight});
+    const OpResult spread = s.wh().spreadCosts(freight, delivery, false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    QCOMPARE(s.service().unassignedOn(freight, QStringLiteral("304")), qint64(0));
+    QCOMPARE(s.wh().receive(freight, t, 1000, Money{1}, 1, QStringLiteral("Т1"), {}).error,
+             QStringLiteral("Остават за разпределяне 0,00 EUR от стойността на ФП Т1."));
+    s.agrees(QStringLiteral("302"), 12000);
+    s.agrees(QStringLiteral("304"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStockAccounts)
+#include "tst_stockaccounts.moc"
