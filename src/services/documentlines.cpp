@@ -149,6 +149,9 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
         line.account = defaultAccount(db, kind, item, scope.input.posting.account);
     if (!accountExists(db, line.account, AccountScope::Postable))
         return QStringLiteral("няма активна сметка %1.").arg(line.account);
+    // A purchase takes the goods into stock on their item's account, so the ledger takes them there too.
+    if (kind.isPurchase() && item.found && item.goods && line.account != item.stockAccount)
+        return StockService::keptOnRefusal(item.name, item.stockAccount);
 
     if (line.dealCode.isEmpty())
         line.dealCode = defaultDealOf(scope, line, deals);

@@ -646,6 +646,10 @@ void StockService::applyStock(const Document &doc) const
             continue;
 
         if (receipt) {
+            // The goods come in on their item's account: a line booked to another one would part stock and ledger.
+            if (!line.account.isEmpty() && line.account != it->accountCode)
+                throw DbError(QStringLiteral("Ред %1: %2").arg(QString::number(index + 1),
+                                                              keptOnRefusal(it->name, it->accountCode)));
             // Lots of tracked items are taken in by the receipt against the purchase.
             if (!it->tracking.isEmpty())
                 continue;

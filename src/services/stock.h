@@ -90,6 +90,8 @@ struct StockService {
     // What of that the goods kept on the account may take in: what the document holds on the account, less the
     // receipts of the items kept on it and the delivery costs spread from it.
     qint64 unassignedOn(qint64 documentId, const QString &account) const;
+    // Why a purchase's goods line booked to another account than the item's is refused, after its row's number.
+    static QString keptOnRefusal(const QString &name, const QString &account);
     // What of the document a spread may take onto goods: what it posted on the accounts items are kept on and on the
     // other accounts of section 3, less what it took off them, less what is received or spread.
     qint64 spreadable(qint64 documentId) const;

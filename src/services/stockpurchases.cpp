@@ -84,6 +84,11 @@ qint64 StockService::unassignedOn(qint64 documentId, const QString &account) con
     return open;
 }
 
+QString StockService::keptOnRefusal(const QString &name, const QString &account)
+{
+    return QStringLiteral("стоката „%1“ се води по сметка %2; осчетоводете реда по нея.").arg(name, account);
+}
+
 bool StockService::receivedAgainst(qint64 documentId) const
 {
     return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE document_id = ? AND qty_milli > 0)"),

@@ -57,6 +57,9 @@ private slots:
     void receiptTakesItsAccountOnly_data();
     void receiptTakesItsAccountOnly();
     void costSpreadOntoAnotherAccountLeavesNothing();
+    void goodsLineOnItsItemAccount_data();
+    void goodsLineOnItsItemAccount();
+    void draftLineElsewhereIsNotPosted();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -126,6 +129,56 @@ void TestStockAccounts::costSpreadOntoAnotherAccountLeavesNothing()
              QStringLiteral("Остават за разпределяне 0,00 EUR от стойността на ФП Т1."));
     s.agrees(QStringLiteral("302"), 12000);
     s.agrees(QStringLiteral("304"), 0);
+}
+
+void TestStockAccounts::goodsLineOnItsItemAccount_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("error");
+    const QString elsewhere = QStringLiteral("Ред 2: стоката „A“ се води по сметка 304; осчетоводете реда по нея.");
+    QTest::newRow("goods on materials") << "goods" << "302" << elsewhere;
+    QTest::newRow("goods on an expense") << "goods" << "602" << elsewhere;
+    QTest::newRow("goods on their own account") << "goods" << "304" << QString();
+    QTest::newRow("a service on an expense") << "service" << "602" << QString();
+}
+
+// B, 2 × 5,00 on 304, then A, 10 × 10,00, on the account of the row.
+void TestStockAccounts::goodsLineOnItsItemAccount()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, account);
+    QFETCH(QString, error);
+    Books s;
+    const qint64 b = s.goods(QStringLiteral("B"));
+    const qint64 a = s.goods(QStringLiteral("A"));
+    s.db->exec(QStringLiteral("UPDATE stock_items SET kind = ? WHERE id = ?"), {kind, a});
+    const QString before = snapshotBesideRefusals(s.d());
+    const OpResult r = s.purchase({Books::line(b, 2, 500), Books::line(a, 10, 1000, account)});
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(snapshotBesideRefusals(s.d()), before);
+        return;
+    }
+    const bool goods = kind == QLatin1String("goods");
+    s.agrees(QStringLiteral("304"), goods ? 11000 : 1000);
+    QCOMPARE(s.ledger(QStringLiteral("602"), Far), goods ? 0 : 10000);
+}
+
+// A draft kept from before with the goods booked to 302 is not posted: its goods would come in on 304.
+void TestStockAccounts::draftLineElsewhereIsNotPosted()
+{
+    Books s;
+    const qint64 a = s.goods(QStringLiteral("A"));
+    const OpResult draft = s.purchase({Books::line(a, 10, 1000)}, false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    s.db->exec(QStringLiteral("UPDATE document_lines SET account_code = '302' WHERE document_id = ?"), {draft.id});
+    s.db->exec(QStringLiteral("UPDATE entries SET debit_code = '302' WHERE document_id = ? AND debit_code = '304'"),
+               {draft.id});
+    const QString before = snapshotBesideRefusals(s.d());
+    QCOMPARE(s.documents().post(draft.id).error,
+             QStringLiteral("Ред 1: стоката „A“ се води по сметка 304; осчетоводете реда по нея."));
+    QCOMPARE(snapshotBesideRefusals(s.d()), before);
 }
 
 QTEST_GUILESS_MAIN(TestStockAccounts)
