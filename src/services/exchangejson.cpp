@@ -632,8 +632,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             p.vatNumber = field(o, "vat").trimmed();
             if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
                 continue;
-            // A person erased here does not come back with another company's card of her.
-            if (erasedPartnerOf(db, p.eik, p.vatNumber, p.name)) {
+            // A person erased here does not come back with another company's card of her, named alone or not.
+            if (namesErasedPartner(db, p.eik, p.vatNumber, p.name)) {
                 ++result.erasedPartners;
                 continue;
             }

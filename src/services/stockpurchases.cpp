@@ -12,6 +12,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 namespace tuvel {
 
 QList<StockService::Purchase> StockService::latestPurchaseInvoices() const
@@ -81,7 +83,8 @@ qint64 StockService::unassignedOn(qint64 documentId, const QString &account) con
                 if (from == account)
                     open -= q.integer(1);
             });
-    return open;
+    // Never more than the document holds untaken in all: its own cost spread on its goods took its part.
+    return std::min(open, unassigned(documentId));
 }
 
 QString StockService::keptOnRefusal(const QString &name, const QString &account)

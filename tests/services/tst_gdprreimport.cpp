@@ -115,6 +115,7 @@ private slots:
     void carriedErasure_data();
     void carriedErasure();
     void erasedAtTheSource();
+    void nameAloneFromAnotherFile();
     void olderFileNamesAnErasedCard_data();
     void olderFileNamesAnErasedCard();
     void erasureTakesAFreeName_data();
@@ -311,6 +312,32 @@ void TestGdprReimport::erasedAtTheSource()
     QCOMPARE(erase(*b.db, maria), QString());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {maria}).toString(), erased);
     QCOMPARE(linked(*b.db), (QList<QStringList>{{"0", erased, "0", "50000"}}));
+}
+
+// Another company's file carrying the person's card by her name alone does not bring her back.
+void TestGdprReimport::nameAloneFromAnotherFile()
+{
+    Source a;
+    TempCompany b;
+    const ExchangeService target{*b.db, User};
+    QCOMPARE(target.importJson(a.file()).error, QString());
+    const qint64 ivan = b.db->scalar(QStringLiteral("SELECT id FROM partners WHERE eik = '7501020018'")).toLongLong();
+    QVERIFY(ivan > 0);
+    QCOMPARE(erase(*b.db, ivan), QString());
+
+    PostBooks c;
+    PartnerInput p;
+    p.name = Secrets.at(0);
+    p.country = QStringLiteral("BG");
+    QCOMPARE((PartnerService{c.d(), User}.save(p).error), QString());
+    const QString before = partnerRows(*b.db);
+    const ImportResult taken =
+        target.importJson(ExchangeService{c.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    QCOMPARE(taken.error, QString());
+    QCOMPARE(taken.erasedPartners, 1);
+    QCOMPARE(taken.notes, QStringList{Told});
+    QCOMPARE(partnerRows(*b.db), before);
+    noneBack(*b.db);
 }
 
 void TestGdprReimport::olderFileNamesAnErasedCard_data()
