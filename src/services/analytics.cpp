@@ -28,12 +28,12 @@ QString dimKey(qint64 dimensionId)
 }
 
 // Whether the line holds a value for the feature (the document's partner counts for the line).
-bool carries(const EntryLine &line, qint64 documentPartner, const QString &feature)
+bool carries(const EntryLine &line, qint64 documentPartner, const QString &feature, bool valueOnlyItemLines)
 {
     if (feature == QLatin1String("partner"))
         return line.partnerId > 0 || documentPartner > 0;
     if (feature == QLatin1String("quantity"))
-        return line.quantity.micros != 0;
+        return line.quantity.micros != 0 || (valueOnlyItemLines && line.itemId > 0);
     if (feature == QLatin1String("currency"))
         return !line.currency.isEmpty() && line.fxRate.micros != 0;
     if (feature == QLatin1String("item"))
@@ -311,7 +311,7 @@ void AnalyticsService::followItemLine(qint64 entryId, qint64 documentId, const Q
             QVariantList{entryId} + of + QVariantList{occurrence} + of + QVariantList{qint64(0)});
 }
 
-QString AnalyticsService::missing(const Document &document) const
+QString AnalyticsService::missing(const Document &document, bool valueOnlyItemLines) const
 {
     if (document.typeCode == doctype::Closing || document.typeCode == doctype::Storno)
         return {};
@@ -331,7 +331,7 @@ QString AnalyticsService::missing(const Document &document) const
     for (const EntryLine &line : document.lines) {
         for (const QString &account : {line.debit, line.credit}) {
             for (const QString &feature : required.values(account)) {
-                if (carries(line, document.partnerId, feature))
+                if (carries(line, document.partnerId, feature, valueOnlyItemLines))
                     continue;
                 const QString word = words.contains(feature) ? words.value(feature)
                                                              : QStringLiteral("„%1“").arg(featureName(feature));

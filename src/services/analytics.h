@@ -122,8 +122,10 @@ struct AnalyticsService {
     // Gives the written journal line of the document the dimension values of its line of the item of the goods line
     // at the index: the cost of goods follows the line that sold them.
     void followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines, qsizetype index) const;
-    // The refusal for the first line that lacks a feature its account requires; empty when none does.
-    QString missing(const Document &document) const;
+    // The refusal for the first line that lacks a feature its account requires; empty when none does. With
+    // `valueOnlyItemLines` a line of an item without a quantity is a change of the value of its stock, which carries
+    // no quantity.
+    QString missing(const Document &document, bool valueOnlyItemLines = false) const;
 
     QList<Dimension> dimensions(bool activeOnly) const;
     QList<DimensionValue> values(qint64 dimensionId, bool activeOnly) const;

@@ -222,7 +222,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     context.unsettled = saved.unsettled;
     context.readItems = saved.readItems;
     context.settlementRows = saved.settlementRows;
-    QString problem = AnalyticsService{database, user}.missing(doc);
+    QString problem = AnalyticsService{database, user}.missing(doc, valueOnlyItemLines);
     if (problem.isEmpty())
         problem = relatedNoteRefusal(*this, doc);
     if (problem.isEmpty())

@@ -145,6 +145,10 @@ public:
     // regime's protocols, with the payment, invoice or storno they come from; a receivable's write-off): the rule
     // that who entered a document does not post it is not its, as for saveLines with post.
     bool postsWithItsSource = false;
+    // Set by a service whose lines of an item without a quantity change only the value of its stock (a production
+    // order's close, the parts of a change of value passed on): an account that requires a quantity on every line
+    // does not ask it of them, as it still does of lines keyed by hand.
+    bool valueOnlyItemLines = false;
     DocumentRepository repository;
     PostingEngine engine;
 

@@ -30,8 +30,9 @@ const QString Post = rights::InvPost;
 const QString Closed = QStringLiteral("Поръчката не съществува или е приключена.");
 
 // Saves and posts a production document in the caller's transaction; every right it asks for is "inv.post".
+// `valueOnly`: its lines of the product without a quantity change only the product's value (a close).
 OpResult postDocument(const Database &db, const QString &user, const QString &type, const QDate &date,
-                      const QString &basis, const QList<EntryLine> &lines)
+                      const QString &basis, const QList<EntryLine> &lines, bool valueOnly = false)
 {
     DocumentInput input;
     input.typeCode = type;
@@ -42,6 +43,7 @@ OpResult postDocument(const Database &db, const QString &user, const QString &ty
                               PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                               QStringLiteral("4532")});
     documents.guard = rights::EntryRights::only(rights::InvPost);
+    documents.valueOnlyItemLines = valueOnly;
     return documents.saveLines(input, lines, true);
 }
 
@@ -315,7 +317,7 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                                QStringLiteral("Към незавършеното производство: %1").arg(product->name), *product, 0);
         }
         if (!lines.isEmpty()) {
-            const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines);
+            const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines, close);
             if (!saved.ok())
                 return saved;
             documentId = saved.id;

@@ -443,6 +443,7 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         input.basis = basis;
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::EntryRights::only(rights::InvPost);
+        documents.valueOnlyItemLines = true; // every line moves a value alone
         const OpResult saved = documents.saveLines(input, booking.lines, true);
         if (!saved.ok())
             return saved.error;
