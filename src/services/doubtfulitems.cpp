@@ -510,17 +510,24 @@ bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
     return from.isValid() && date.isValid() && date >= from;
 }
 
+QDate ReceivablesService::shortestLimitationFrom(const OpenItem &item)
+{
+    // The three years of periodic payments and of damages and penalties, counted as the five years are.
+    const QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
+    return from.isValid() ? from.addYears(3).addDays(1) : QDate();
+}
+
 QString ReceivablesService::limitationRefusal(const OpenItem &item, const QDate &date)
 {
-    if (limitationRun(item, date))
-        return {};
-    const QDate from = limitationFrom(item);
+    const QDate from = shortestLimitationFrom(item);
     if (!from.isValid())
         return QStringLiteral("По %1 няма падеж и дата, от които да тече давността: вземането се отписва без "
                               "условията на чл. 37 ЗКПО.")
             .arg(item.reference());
-    return QStringLiteral("Давността по %1 изтича на %2: вземането се отписва при условията на чл. 37 ЗКПО от %3, "
-                          "а дотогава — без тях.")
+    if (!date.isValid() || date >= from)
+        return {};
+    return QStringLiteral("Давността по %1 изтича най-рано на %2 (тригодишната по чл. 111 ЗЗД): вземането се "
+                          "отписва при условията на чл. 37 ЗКПО от %3, а дотогава — без тях.")
         .arg(item.reference(), dateText(from.addDays(-1)), dateText(from));
 }
 
@@ -695,13 +702,31 @@ QString changedWhileWriteOffWaits(const PostingContext &context, const Document 
                                 invoice > 0 ? WaitingChange::CreditNote : WaitingChange::Payment);
 }
 
+// A write-off on the tax conditions posted from its draft stands on the date it is posted with, which the draft may
+// have been given since it was saved.
+QString conditionsTooEarly(const Database &db, const Document &doc)
+{
+    QString refusal;
+    db.each(QStringLiteral("SELECT DISTINCT item_key FROM receivable_impairments WHERE document_id = ? AND kind IN "
+                           "(?, ?) AND tax_conditions = 1 ORDER BY 1"),
+            {doc.id, WrittenOff, Expensed}, [&](const SqlRow &q) {
+                if (!refusal.isEmpty())
+                    return;
+                if (const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0)))
+                    refusal = ReceivablesService::limitationRefusal(*item, doc.date);
+            });
+    return refusal;
+}
+
 // An impairment posted from a draft stays within what its receivable does not yet hold.
 QString impairmentPosting(const PostingContext &context, const Document &doc)
 {
     const Database &db = context.database;
     if (!anyImpairment(db))
         return {};
-    QString refusal;
+    QString refusal = conditionsTooEarly(db, doc);
+    if (!refusal.isEmpty())
+        return refusal;
     db.each(QStringLiteral("SELECT item_key, SUM(amount_cents) FROM receivable_impairments WHERE document_id = ? AND "
                            "kind = ? GROUP BY item_key ORDER BY item_key"),
             {doc.id, Impairment}, [&](const SqlRow &q) {

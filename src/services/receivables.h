@@ -147,19 +147,24 @@ struct ReceivablesService {
                     const QString &allowanceAccount, const QString &incomeAccount, bool post) const;
     // Writes off the whole unpaid remainder of a receivable or a payable, settling the item. Of a receivable, what
     // is impaired comes off its allowance accounts and the rest goes to the account; `taxConditions`: the write-off
-    // meets the conditions of ЗКПО, чл. 37, and its expense counts for tax, refused before the limitation has run.
+    // meets the conditions of ЗКПО, чл. 37, and its expense counts for tax, refused before the shortest limitation
+    // has run (`limitationRefusal`); so is the posting of its draft on such a date.
     OpResult writeOff(const QString &key, const QDate &date, const QString &account, bool post,
                       bool taxConditions) const;
     // The impairment the receivable still holds, by allowance and income account: of posted impairments, less what
     // payments reversed and write-offs took out.
     QList<HeldImpairment> heldImpairments(const QString &key) const;
     // The first day the receivable's limitation of five years has run, counted from its due date (or its date): the
-    // day after the fifth anniversary; invalid when it has neither. The one rule of the write-off's tax conditions.
+    // day after the fifth anniversary; invalid when it has neither. What the form proposes for the tax conditions.
     static QDate limitationFrom(const OpenItem &item);
     // Whether the date is on or after `limitationFrom`.
     static bool limitationRun(const OpenItem &item, const QDate &date);
-    // Why a write-off on the date cannot meet the tax conditions yet: the day the limitation ends and the day it has
-    // run from; empty once it has run.
+    // The first day the shortest limitation of the law (three years, of periodic payments and of damages) may have
+    // run, counted as `limitationFrom`: the program knows neither the claim's kind nor an interruption, so from then
+    // on the tax conditions are the user's to judge.
+    static QDate shortestLimitationFrom(const OpenItem &item);
+    // Why a write-off on the date cannot meet the tax conditions: before `shortestLimitationFrom`, the day the
+    // limitation ends at the earliest and the day it has run from; empty from then on.
     static QString limitationRefusal(const OpenItem &item, const QDate &date);
     // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
     ImpairmentYear impairmentYear(int year) const;
