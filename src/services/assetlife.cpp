@@ -288,10 +288,8 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
             .arg(account, numbers.join(QStringLiteral(", ")));
     target->assetId = a->id;
     target->inventoryNo = a->inventoryNo;
-    if (a->disposalDrafted.isValid())
-        return QStringLiteral("Отписването на актив %1 от %2 е чернова: осчетоводете или изтрийте черновата, после "
-                              "въведете известието.")
-            .arg(a->inventoryNo, dateText(a->disposalDrafted));
+    if (const QString drafted = draftedDisposalRefusal(*a); !drafted.isEmpty())
+        return drafted;
     if (!a->disposedOn.isValid()) {
         target->account = a->accountCode;
         return {};
@@ -301,6 +299,15 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
         return refusal;
     target->disposed = true;
     return {};
+}
+
+QString AssetLife::draftedDisposalRefusal(const FixedAsset &asset)
+{
+    if (!asset.disposalDrafted.isValid())
+        return {};
+    return QStringLiteral("Отписването на актив %1 от %2 е чернова: осчетоводете или изтрийте черновата, после "
+                          "въведете известието.")
+        .arg(asset.inventoryNo, dateText(asset.disposalDrafted));
 }
 
 QString AssetLife::disposalResult(const FixedAsset &asset, QString *account) const
@@ -834,10 +841,13 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
         return reversedAfter(db, asset, date);
     }
     const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
+    // Posting a drafted disposal: the accrual's storno waits for the draft to go.
+    const QString undo = asset.disposalDrafted.isValid()
+        ? QStringLiteral("изтрийте черновата на отписването, сторнирайте начислението, отпишете актива отново")
+        : QStringLiteral("сторнирайте начислението, отпишете актива");
     return QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3 %4), а за месеца на отписването и след "
-                          "него амортизация не се начислява: сторнирайте начислението, отпишете актива и начислете "
-                          "месеца отново.")
-        .arg(month, asset.inventoryNo, accrued.value(2).toString(), accrued.value(3).toString());
+                          "него амортизация не се начислява: %5 и начислете месеца отново.")
+        .arg(month, asset.inventoryNo, accrued.value(2).toString(), accrued.value(3).toString(), undo);
 }
 
 QString AssetLife::accruedAfter(const FixedAsset &asset, const QDate &date, const QString &kind,

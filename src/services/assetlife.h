@@ -102,6 +102,9 @@ struct AssetLife {
         QString account; // where the note's base goes
     };
     QString noteTarget(const Document &purchase, const QString &account, qint64 assetId, NoteTarget *target) const;
+    // Why a supplier's note cannot change the asset while its disposal is a draft, which holds the value it had;
+    // empty when it is not.
+    static QString draftedDisposalRefusal(const FixedAsset &asset);
     // The account that took the book value of the asset written off off, where a note changing its cost goes.
     // Empty, or the refusal when its disposal took none.
     QString disposalResult(const FixedAsset &asset, QString *account) const;

@@ -508,6 +508,8 @@ QString routeToAssets(const Database &db, const QString &user, ValueBooking &boo
             const std::optional<StockItem> item = stock.item(c.itemId);
             if (part.cents == 0 || !a || !item)
                 continue;
+            if (const QString drafted = AssetLife::draftedDisposalRefusal(*a); !drafted.isEmpty())
+                return drafted;
             // Of an asset written off, the part goes to the result of its disposal.
             if (a->disposedOn.isValid()) {
                 QString result;

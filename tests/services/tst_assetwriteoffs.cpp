@@ -90,21 +90,41 @@ void TestAssetWriteOffs::draftCountsNowhere()
     QCOMPARE(b.assets().asset(b.machine)->disposalBook.cents, 1000000);
 }
 
+// December accrued with the draft standing holds the machine's 200,00: the draft is not posted, and the accrual's
+// storno waits for it to go. As the refusal tells, the draft is deleted, the accrual reversed (241 back to 2 000,00),
+// and the machine sold again (December, accrued again, would hold nothing of it): 241 nothing, the book value
+// 12 000,00 − 2 000,00 = 10 000,00 to 609.
 void TestAssetWriteOffs::monthAccruedBesideTheDraft()
 {
     Sale b;
-    // December accrued with the draft standing holds the machine's 200,00: the draft is then not posted, but deleted.
     const OpResult december = b.assets().accrue(2025, 12, true);
     QVERIFY2(december.ok(), qPrintable(december.error));
     QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM asset_depreciation WHERE document_id = %1")
                          .arg(december.id)),
              qint64(20000));
-    QVERIFY(b.documents().post(b.draft).error.startsWith(
-        QStringLiteral("За 12.2025 вече е начислена амортизация на актив ДА-1")));
+    const QString reference = b.d().scalar(QStringLiteral("SELECT type_code || ' ' || number FROM documents WHERE id = ?"),
+                                           {december.id})
+                                  .toString();
+    QCOMPARE(b.documents().post(b.draft).error,
+             QStringLiteral("За 12.2025 вече е начислена амортизация на актив ДА-1 (%1), а за месеца на отписването "
+                            "и след него амортизация не се начислява: изтрийте черновата на отписването, сторнирайте "
+                            "начислението, отпишете актива отново и начислете месеца отново.")
+                 .arg(reference));
+    QVERIFY(b.documents().storno(december.id, QDate(2025, 12, 31)).error.endsWith(
+        QStringLiteral("Изтрийте първо черновата на отписването.")));
+
     const OpResult removed = b.documents().deleteDraft(b.draft);
     QVERIFY2(removed.ok(), qPrintable(removed.error));
     QVERIFY(!b.assets().asset(b.machine)->outOfUse());
     QCOMPARE(balance(b.d(), QStringLiteral("241"), QDate(2025, 12, 31)), qint64(-220000));
+    const OpResult back = b.documents().storno(december.id, QDate(2025, 12, 31));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), QDate(2025, 12, 31)), qint64(-200000));
+    const OpResult sold =
+        b.life().dispose(b.machine, QDate(2025, 12, 15), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), QDate(2025, 12, 31)), qint64(0));
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 12, 31)), qint64(1000000));
 }
 
 void TestAssetWriteOffs::writesOffTheAssetsOwn_data()

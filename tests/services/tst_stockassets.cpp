@@ -164,6 +164,7 @@ private slots:
     void builtAndScrapped();
     void builtAndWrittenOff_data();
     void builtAndWrittenOff();
+    void builtAndDisposalDrafted();
     void commissionedOnOneDay_data();
     void commissionedOnOneDay();
     void takenInFromAssets_data();
@@ -643,6 +644,35 @@ void TestStockAssets::builtAndWrittenOff()
     const OpResult back = c.documents.storno(scrapped.id, later);
     QVERIFY2(back.ok(), qPrintable(back.error));
     QCOMPARE(c.books(end), QStringLiteral("0/4000/6000/4000"));
+}
+
+// ДА-1 built of the 4 issued to 207, commissioned on 17.03 onto 204, April accrued (0,33), its scrapping of 20.05.2025
+// a draft. The supplier's credit note of 10,00 on 25.05 is refused while the draft holds the value it had (40,00 −
+// 0,33 = 39,67): it would change the cost under it. Posted, the scrapping takes 39,67 to 609 and the note takes
+// ДА-1's 4,00 off that result, 6,00 off 304: 609 35,67, 204 0,00.
+void TestStockAssets::builtAndDisposalDrafted()
+{
+    Construction c;
+    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+    QVERIFY(shed > 0);
+    const OpResult april = c.assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    const OpResult scrapped =
+        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), false);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+
+    const QString before = snapshot(c.s.d());
+    QCOMPARE(c.note(true, QDate(2025, 5, 25)).error,
+             QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте черновата, "
+                            "после въведете известието."));
+    QCOMPARE(snapshot(c.s.d()), before);
+
+    const OpResult posted = c.documents.post(scrapped.id);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    const OpResult noted = c.note(true, QDate(2025, 5, 25));
+    QVERIFY2(noted.ok(), qPrintable(noted.error));
+    QCOMPARE(c.books(), QStringLiteral("0/0/5400/0"));
+    QCOMPARE(c.s.ledger(QStringLiteral("609"), Far), qint64(3567));
 }
 
 // ДА-1 built of the units issued to 207 on the 13th and ДА-2 of those issued on the 14th, both commissioned onto 204
