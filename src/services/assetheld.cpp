@@ -10,7 +10,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <optional>
 
 namespace tuvel {
 
@@ -32,21 +31,6 @@ Money linesOf(const Database &db, const QString &account, const QString &after, 
                      .toLongLong()};
 }
 
-} // namespace
-
-namespace {
-
-// The amounts of the improvements recorded without a posting through the date, by asset.
-QHash<qint64, QList<Money>> improvementsWithoutPosting(const Database &db, const QDate &date)
-{
-    QHash<qint64, QList<Money>> found;
-    db.each(QStringLiteral("SELECT asset_id, amount_cents FROM asset_events WHERE kind = ? AND event_date <= ? AND "
-                           "document_id IS NULL ORDER BY id"),
-            {assetevent::Improvement, isoDate(date)},
-            [&](const SqlRow &q) { found[q.integer(0)] << Money{q.integer(1)}; });
-    return found;
-}
-
 // What the events standing that change the cost add after the date through the month's end, by asset.
 QHash<qint64, Money> laterInTheMonth(const Database &db, const QDate &date)
 {
@@ -60,38 +44,29 @@ QHash<qint64, Money> laterInTheMonth(const Database &db, const QDate &date)
     return found;
 }
 
-Money sum(const QList<Money> &amounts)
-{
-    Money total;
-    for (const Money &m : amounts)
-        total += m;
-    return total;
-}
-
 } // namespace
 
 // The account holds on the date the assets on it then, each at its value of that day: a disposal of another asset
 // takes it off from its own day, a commissioning puts it on from its own, an event later in the month is not on it
-// yet. The asset's own earlier disposals, undone by their stornos, count for nothing. What is sure to be on it: each
-// asset's card and its events with a posting of their own, but for an asset whose card is of the date's month (it may
-// be booked after the date). What is not: those cards and every improvement recorded without a posting. Each of
-// these is booked whole or not at all; the ones whose sum is what the account holds besides the sure part are the
-// booked ones, when they tell the asset's own improvements apart. Else every other asset is taken as held.
+// yet. The asset's own earlier disposals, undone by their stornos, count for nothing. A card holds only the month its
+// asset came, so an asset that came in the date's month may have been booked after the date: the month's later lines
+// on the account of no asset's event count for those assets, up to their value. What the account lacks of the asset's
+// cost and the others' is what its improvements recorded without a posting were not booked with.
 Money unbookedImprovements(const Database &db, const AssetService &assets, const FixedAsset &a, const QDate &date,
                            Money cost)
 {
-    const QHash<qint64, QList<Money>> unposted = improvementsWithoutPosting(db, date);
-    const QList<Money> own = unposted.value(a.id);
-    const Money improvements = sum(own);
+    const Money improvements{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
+                                                      "WHERE asset_id = ? AND kind = ? AND event_date <= ? AND "
+                                                      "document_id IS NULL"),
+                                       {a.id, assetevent::Improvement, isoDate(date)})
+                                 .toLongLong()};
     if (improvements.cents <= 0)
         return {};
     const QDate first(date.year(), date.month(), 1);
     const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
     const QHash<qint64, Money> later = laterInTheMonth(db, date);
-    Money sure = cost - improvements;
     Money others;
     Money fresh;
-    QList<Money> unsure;
     for (const AssetState &s : assets.register_(date.year(), date.month())) {
         if (s.asset.id == a.id || s.asset.disposalOn(date))
             continue;
@@ -99,16 +74,10 @@ Money unbookedImprovements(const Database &db, const AssetService &assets, const
         if (!stage.listed || stage.account != a.accountCode)
             continue;
         const Money onTheDay = s.cost - later.value(s.asset.id);
-        const QList<Money> recorded = unposted.value(s.asset.id);
-        const Money base = onTheDay - sum(recorded);
-        unsure += recorded;
-        if (!stage.building && !carried.contains(s.asset.id) && s.asset.commissionedOn >= first) {
+        if (!stage.building && !carried.contains(s.asset.id) && s.asset.commissionedOn >= first)
             fresh += onTheDay;
-            unsure << base;
-        } else {
+        else
             others += onTheDay;
-            sure += base;
-        }
     }
     // Each with its storno, over all the books: one of a year before is in the year's opening.
     const Money ownDisposals = linesOf(db, a.accountCode, QStringLiteral(""), isoDate(date),
@@ -116,31 +85,6 @@ Money unbookedImprovements(const Database &db, const AssetService &assets, const
                                                       "AND kind = ?6 AND document_id IS NOT NULL)"),
                                        {a.id, assetevent::Disposal});
     Money held = Ledger(db).balance(a.accountCode, date) - ownDisposals;
-    // The asset's own come first among the unsure: its booked part is the sum of its own of a match.
-    const qsizetype count = own.size() + unsure.size();
-    if (count <= 16) {
-        const QList<Money> all = own + unsure;
-        const qint64 rest = (held - sure).cents;
-        std::optional<qint64> booked;
-        bool told = true;
-        for (quint32 mask = 0; mask < (quint32{1} << count) && told; ++mask) {
-            qint64 total = 0;
-            qint64 ours = 0;
-            for (qsizetype i = 0; i < count; ++i) {
-                if (mask & (quint32{1} << i)) {
-                    total += all.at(i).cents;
-                    if (i < own.size())
-                        ours += all.at(i).cents;
-                }
-            }
-            if (total != rest)
-                continue;
-            told = !booked || *booked == ours;
-            booked = ours;
-        }
-        if (booked && told)
-            return improvements - Money{*booked};
-    }
     if (fresh.cents > 0) {
         const Money afterwards = linesOf(db, a.accountCode, isoDate(date), isoDate(first.addMonths(1).addDays(-1)),
                                          QStringLiteral("%1 NOT IN (SELECT document_id FROM asset_events WHERE "

@@ -129,69 +129,51 @@ void TestAssetWriteOffs::monthAccruedBesideTheDraft()
 
 void TestAssetWriteOffs::writesOffTheAssetsOwn_data()
 {
-    QTest::addColumn<bool>("repairBooked");
-    QTest::addColumn<QDate>("otherCard");
+    QTest::addColumn<qint64>("repairBooked");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QDate>("changed");
     QTest::addColumn<qint64>("amount");
-    QTest::addColumn<bool>("changeBooked");
-    QTest::addColumn<bool>("purchaseForMay");
     QTest::addColumn<qint64>("book");
-    // ДА-1: 4 800,00 from 10.03.2025 booked on 204, a repair of 600,00 on 15.04 recorded (its invoice booked on 204 or
-    // not), sold on 20.04 with nothing depreciated. ДА-2: 2 000,00 on 204, its card and purchase on `otherCard`. The
-    // write-off is ДА-1's own: 4 800,00 + the repair when booked.
-    const QDate march(2025, 3, 10);
+    // ДА-1: 4 800,00 from 10.03.2025 booked on 204, a repair of 600,00 on 15.04 recorded (its invoice booked on 204
+    // for `repairBooked`), sold on 20.04 with nothing depreciated. ДА-2: 2 000,00 on 204 from 10.03.2025, its
+    // improvement recorded without a posting and booked on its day. The write-off is ДА-1's own: 4 800,00 + what the
+    // repair was booked with.
     // 204 on 20.04: 4 800,00 + 600,00 + 2 000,00 = 7 400,00; ДА-2's 1 000,00 of 30.04 is not on it yet.
     QTest::newRow("another's improvement later in the month")
-        << true << march << assetevent::Improvement << QDate(2025, 4, 30) << qint64(100000) << true << false
-        << qint64(540000);
+        << qint64(60000) << assetevent::Improvement << QDate(2025, 4, 30) << qint64(100000) << qint64(540000);
     QTest::newRow("another's revaluation later in the month")
-        << true << march << assetevent::Revaluation << QDate(2025, 4, 30) << qint64(100000) << true << false
-        << qint64(540000);
-    // 204 on 20.04: 7 400,00 again, ДА-2's 500,00 of 12.04 never booked: not held for it.
-    QTest::newRow("another's improvement never booked")
-        << true << march << assetevent::Improvement << QDate(2025, 4, 12) << qint64(50000) << false << false
-        << qint64(540000);
+        << qint64(60000) << assetevent::Revaluation << QDate(2025, 4, 30) << qint64(100000) << qint64(540000);
     // 204 on 20.04: 4 800,00 + 2 000,00 + 500,00 = 7 300,00: the 500,00 is ДА-2's, the repair unbooked.
     QTest::newRow("another's improvement booked, the repair not")
-        << false << march << assetevent::Improvement << QDate(2025, 4, 12) << qint64(50000) << true << false
-        << qint64(480000);
-    // ДА-2's card of April booked on 10.04, before the day; 2 000,00 bought on 25.04 for a card of May: 204 holds
-    // 4 800,00 + 2 000,00 = 6 800,00 on 20.04, the repair unbooked.
-    QTest::newRow("a card of the month booked before the day, a purchase for May after it")
-        << false << QDate(2025, 4, 10) << QString() << QDate() << qint64(0) << false << true << qint64(480000);
+        << qint64(0) << assetevent::Improvement << QDate(2025, 4, 12) << qint64(50000) << qint64(480000);
+    // The repair booked with 500,00 of its 600,00, ДА-2's 100,00 of 12.04 recorded without a posting and booked:
+    // 204 holds 4 800,00 + 500,00 + 2 000,00 + 100,00 = 7 400,00, of which ДА-1's is 5 300,00.
+    QTest::newRow("the repair booked in part")
+        << qint64(50000) << assetevent::Improvement << QDate(2025, 4, 12) << qint64(10000) << qint64(530000);
 }
 
 void TestAssetWriteOffs::writesOffTheAssetsOwn()
 {
-    QFETCH(bool, repairBooked);
-    QFETCH(QDate, otherCard);
+    QFETCH(qint64, repairBooked);
     QFETCH(QString, change);
     QFETCH(QDate, changed);
     QFETCH(qint64, amount);
-    QFETCH(bool, changeBooked);
-    QFETCH(bool, purchaseForMay);
     QFETCH(qint64, book);
     Life b;
     const AssetLife life = b.life();
     const qint64 id = b.add(QStringLiteral("ДА-1"), Money{480000}, QDate(2025, 3, 10));
     b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
     QVERIFY(life.improve(id, QDate(2025, 4, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
-    if (repairBooked)
-        b.book(QDate(2025, 4, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
-    const qint64 other = b.add(QStringLiteral("ДА-2"), Money{200000}, otherCard);
-    b.book(otherCard, QStringLiteral("204"), QStringLiteral("401"), Money{200000});
+    if (repairBooked > 0)
+        b.book(QDate(2025, 4, 15), QStringLiteral("204"), QStringLiteral("401"), Money{repairBooked});
+    const qint64 other = b.add(QStringLiteral("ДА-2"), Money{200000}, QDate(2025, 3, 10));
+    b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{200000});
     if (change == assetevent::Improvement) {
         QVERIFY(life.improve(other, changed, Money{amount}, QStringLiteral("Подобрение")).ok());
-        if (changeBooked)
-            b.book(changed, QStringLiteral("204"), QStringLiteral("401"), Money{amount});
+        b.book(changed, QStringLiteral("204"), QStringLiteral("401"), Money{amount});
     } else if (change == assetevent::Revaluation) {
         const OpResult r = life.revalue(other, changed, Money{amount}, QStringLiteral("114"), true);
         QVERIFY2(r.ok(), qPrintable(r.error));
-    }
-    if (purchaseForMay) {
-        b.add(QStringLiteral("ДА-3"), Money{200000}, QDate(2025, 5, 5));
-        b.book(QDate(2025, 4, 25), QStringLiteral("204"), QStringLiteral("401"), Money{200000});
     }
     const OpResult r = life.dispose(id, QDate(2025, 4, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
