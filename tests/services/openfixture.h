@@ -10,6 +10,8 @@
 #include "services/currencies.h"
 #include "services/production.h"
 
+#include <QSet>
+
 namespace tuvel::test {
 
 inline const QString Wip = QStringLiteral("309");
@@ -148,6 +150,19 @@ struct OpenBooks : PostBooks {
         return result;
     }
 
+    // Debit less credit of each account in the document's lines.
+    QHash<QString, qint64> net(qint64 documentId) const
+    {
+        QHash<QString, qint64> result;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ?"),
+                               {documentId});
+        while (q.next()) {
+            result[q.value(0).toString()] += q.value(2).toLongLong();
+            result[q.value(1).toString()] -= q.value(2).toLongLong();
+        }
+        return result;
+    }
+
     // The first broken rule of the books, or an empty text.
     QString broken() const
     {
@@ -265,16 +280,51 @@ struct OpenBooks : PostBooks {
             if (partnerSide != q.value(2).toLongLong() || q.value(5).toLongLong() == 0)
                 return QStringLiteral("документ %1 не се равнява").arg(q.value(0).toLongLong());
         }
-        const int unmatched = count(QStringLiteral(
-            "WITH net AS (SELECT e.document_id AS doc, a.code AS code, "
-            "SUM(CASE WHEN e.debit_code = a.code THEN e.amount_cents ELSE -e.amount_cents END) AS amount "
-            "FROM entries e JOIN accounts a ON a.code IN (e.debit_code, e.credit_code) GROUP BY 1, 2) "
-            "SELECT COUNT(*) FROM documents s JOIN (SELECT DISTINCT doc, code FROM net) k ON k.doc IN (s.id, s.storno_of) "
-            "WHERE s.status = 'posted' AND s.storno_of IS NOT NULL "
-            "AND COALESCE((SELECT amount FROM net WHERE doc = s.id AND code = k.code), 0) "
-            "<> -COALESCE((SELECT amount FROM net WHERE doc = s.storno_of AND code = k.code), 0)"));
-        if (unmatched != 0)
-            return QStringLiteral("сторно, което не обръща източника си");
+        // A reversal undoes its source on every account, and with it the value booked since on the source's stock
+        // moves by documents of their own (an order's cost reaching goods already sold): the goods come back at the
+        // value they went out at, the difference on the item's account against an account those documents paired
+        // with it.
+        q = db->exec(QStringLiteral("SELECT id, storno_of FROM documents WHERE status = 'posted' AND storno_of IS NOT NULL"));
+        while (q.next()) {
+            const qint64 reversal = q.value(0).toLongLong();
+            const qint64 source = q.value(1).toLongLong();
+            QHash<QString, qint64> rest = net(reversal);
+            const QHash<QString, qint64> taken = net(source);
+            for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+                rest[it.key()] += it.value();
+            QSet<QString> counters;
+            qint64 later = 0;
+            QSqlQuery a = db->exec(
+                QStringLiteral("SELECT a.item_id, i.account_code, SUM(a.value_cents) FROM stock_adjustments a "
+                               "JOIN stock_moves m ON m.id = a.move_id JOIN stock_items i ON i.id = a.item_id "
+                               "LEFT JOIN documents d ON d.id = a.document_id WHERE m.document_id = ?1 "
+                               "AND COALESCE(a.document_id, 0) NOT IN (?1, ?2) "
+                               "AND (a.document_id IS NULL OR d.status = 'posted') GROUP BY 1, 2"),
+                {source, reversal});
+            while (a.next()) {
+                const QString account = a.value(1).toString();
+                rest[account] += a.value(2).toLongLong();
+                later += a.value(2).toLongLong();
+                QSqlQuery p = db->exec(
+                    QStringLiteral("SELECT DISTINCT CASE WHEN e.debit_code = ?1 THEN e.credit_code ELSE e.debit_code END "
+                                   "FROM entries e JOIN stock_adjustments a ON a.document_id = e.document_id "
+                                   "JOIN stock_moves m ON m.id = a.move_id WHERE m.document_id = ?2 AND a.item_id = ?3 "
+                                   "AND e.item_id = ?3 AND ?1 IN (e.debit_code, e.credit_code)"),
+                    {account, source, a.value(0)});
+                while (p.next())
+                    counters.insert(p.value(0).toString());
+            }
+            qint64 countered = 0;
+            for (auto it = rest.cbegin(); it != rest.cend(); ++it) {
+                if (it.value() == 0)
+                    continue;
+                if (!counters.contains(it.key()))
+                    return QStringLiteral("сторно, което не обръща източника си");
+                countered += it.value();
+            }
+            if (countered != later)
+                return QStringLiteral("сторно, което не обръща източника си");
+        }
         return {};
     }
 };

@@ -389,6 +389,13 @@ void TestOpenItems::reversals_data()
         << "МО 1 е документ на производствена поръчка ПП-2026-0001 и не се сторнира: поправете поръчката със следващите "
            "ѝ документи (изписване, разход или готова продукция), а стоката — с нов складов документ."
         << QStringList{"before 309=4100 602=-1000 order=open/0/0"};
+    // 2 кг of coffee at 15,50 make one Смес at 31,00, sold for 40,00 + 8,00 VAT at that cost; 10,00 of labour charged
+    // after the sale reaches it when the order closes, 41,00 in all. Taken back, the Смес comes back at 41,00 and the
+    // sale's income, cost and VAT go to nought.
+    const QStringList costAfterSale{"after 303=4100 702=0 309=0 411=0 4532=0 order=done/1/4100"};
+    QTest::newRow("whole credit note of a sale whose cost grew after it")
+        << "cost after sale by credit" << "" << costAfterSale;
+    QTest::newRow("storno of a sale whose cost grew after it") << "cost after sale by storno" << "" << costAfterSale;
     // 5 000,00 at 50 % a year: 208,33 a month.
     QTest::newRow("storno of the purchase of a fixed asset")
         << "asset"
@@ -583,6 +590,20 @@ void TestOpenItems::reversals()
             ? ok(p.chargeCost(order, Day, QStringLiteral("Труд"), Money{1000}, QStringLiteral("602")))
             : ok(p.complete(order, Day, 1000, true, {}, QDate()));
         step = [&, doc] { return s.storno(doc, Day); };
+    } else if (scenario.startsWith(QLatin1String("cost after sale"))) {
+        ok(b.purchase(2, 1550, QStringLiteral("F-1")));
+        const qint64 order = ok(p.start(b.recipe, Day, 1000, 1, Wip, {}));
+        ok(p.issueMaterials(order, Day, {}));
+        ok(p.complete(order, Day, 1000, false, {}, QDate()));
+        DocumentInput in = invoice(b.bgPlain, {OpenBooks::coffee(b.product, 1, 4000)}, Day.addDays(1));
+        in.typeCode = QStringLiteral("ФА");
+        const qint64 sale = ok(s.save(in, true));
+        ok(p.chargeCost(order, Day.addDays(2), QStringLiteral("Труд"), Money{1000}, QStringLiteral("602")));
+        ok(p.complete(order, Day.addDays(2), 0, true, {}, QDate()));
+        if (scenario.endsWith(QLatin1String("storno")))
+            step = [&, sale] { return s.storno(sale, Day.addDays(3)); };
+        else
+            step = [&, sale] { return s.creditNote(sale, Day.addDays(3), Reason); };
     } else if (scenario == QLatin1String("asset")) {
         const qint64 bill = ok(b.assetPurchase(500000, QStringLiteral("F-1"), QDate(2026, 3, 2)));
         ok(b.assets().accrue(2026, 4, true));
