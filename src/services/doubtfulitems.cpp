@@ -531,6 +531,38 @@ QString ReceivablesService::limitationRefusal(const OpenItem &item, const QDate 
         .arg(item.reference(), dateText(from.addDays(-1)), dateText(from));
 }
 
+namespace {
+
+// A write-off without the conditions counts for tax in the year the limitation of its receivable runs out, when it
+// was made by that year's end and no storno of it stands then; a storno in a later year takes it back there. One
+// made after that year never counted.
+void lapsedWriteOffs(const Database &db, int year, ImpairmentYear &sums)
+{
+    const QString yearEnd = isoDate(QDate(year, 12, 31));
+    db.each(QStringLiteral("SELECT r.item_key, substr(d.doc_date, 1, 4), SUM(r.amount_cents), ")
+                + reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?4")) + QStringLiteral(", ")
+                + reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?5"))
+                + QStringLiteral(" FROM receivable_impairments r JOIN documents d ON d.id = r.document_id "
+                                 "WHERE r.kind IN (?1, ?2) AND r.tax_conditions = 0 AND d.status = ?3 AND "
+                                 "d.storno_of IS NULL AND d.doc_date <= ?4 GROUP BY r.item_key, d.id ORDER BY d.id"),
+            {Expensed, WrittenOff, docstatus::Posted, yearEnd, isoDate(QDate(year - 1, 12, 31))},
+            [&](const SqlRow &q) {
+                const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
+                const QDate from = item ? ReceivablesService::limitationFrom(*item) : QDate();
+                if (!from.isValid() || q.integer(1) > from.year())
+                    return;
+                const Money amount{q.integer(2)};
+                const bool standsNow = q.integer(3) != 0;
+                const bool stoodBefore = q.integer(4) != 0;
+                if (from.year() == year && standsNow)
+                    sums.lapsed += amount;
+                else if (from.year() < year && stoodBefore && !standsNow)
+                    sums.lapsed -= amount;
+            });
+}
+
+} // namespace
+
 ImpairmentYear ReceivablesService::impairmentYear(int year) const
 {
     ImpairmentYear sums;
@@ -564,6 +596,7 @@ ImpairmentYear ReceivablesService::impairmentYear(int year) const
                            "JOIN documents m ON m.id = r.document_id WHERE s.status = ?1 AND m.status = ?1 "
                            "AND s.doc_date BETWEEN ?2 AND ?3 GROUP BY 1, 2"),
             values, add);
+    lapsedWriteOffs(db, year, sums);
     return sums;
 }
 

@@ -312,7 +312,8 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
 }
 
 // The rows the receivables give: an impairment is added back when booked and taken off when its receivable is paid
-// or written off on the conditions of ЗКПО чл. 37; a write-off without them is not an expense for tax until then.
+// or written off on the conditions of ЗКПО чл. 37; a write-off without them is not an expense for tax until the
+// year the limitation of its receivable runs out.
 QList<TaxAdjustment> receivableRows(const Database &db, int year)
 {
     const ImpairmentYear y = ReceivablesService{db, QString()}.impairmentYear(year);
@@ -325,6 +326,8 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
            y.writtenOff, year, TaxSource::Receivables);
     derive(rows, true, QStringLiteral("Отписани вземания без условията на чл. 37"), QStringLiteral("ЗКПО, чл. 37"),
            y.expensedWithout, year, TaxSource::Receivables);
+    derive(rows, false, QStringLiteral("Отписани вземания с изтекла давност"), QStringLiteral("ЗКПО, чл. 37"), y.lapsed,
+           year, TaxSource::Receivables);
     return rows;
 }
 

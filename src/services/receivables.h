@@ -89,6 +89,8 @@ struct ImpairmentYear {
     Money reversed;        // impairments reversed when their receivables were paid
     Money writtenOff;      // impairments taken out by write-offs on the conditions of ЗКПО, чл. 37
     Money expensedWithout; // the rest of write-offs, written to expense without those conditions
+    Money lapsed;          // write-offs without them, whose receivables' limitation ran out in the year (their
+                           // stornos in a later year negative)
 };
 
 // The impairment a receivable still holds on one allowance account, and the income account that takes it back.

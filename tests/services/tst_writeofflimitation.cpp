@@ -39,14 +39,20 @@ void TestWriteOffLimitation::conditions_data()
     QTest::addColumn<bool>("refused");
     QTest::addColumn<qint64>("writtenOff");
     QTest::addColumn<qint64>("expensedWithout");
+    QTest::addColumn<qint64>("lapsed");
 
     QTest::newRow("on the three years' last day, on the conditions")
-        << QDate(2024, 1, 31) << true << true << qint64(0) << qint64(0);
-    QTest::newRow("a month before, on the conditions") << QDate(2023, 12, 31) << true << true << qint64(0) << qint64(0);
+        << QDate(2024, 1, 31) << true << true << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("a month before, on the conditions")
+        << QDate(2023, 12, 31) << true << true << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("the day after, on the conditions") << QDate(2024, 2, 1) << true << false << qint64(50000)
-                                                      << qint64(0);
+                                                      << qint64(0) << qint64(0);
+    // Without them the 700,00 is added back, the limitation running out only in 2026.
     QTest::newRow("on the last day, without them") << QDate(2024, 1, 31) << false << false << qint64(0)
-                                                   << qint64(70000);
+                                                   << qint64(70000) << qint64(0);
+    // Written off without them in the limitation's own year: the 500,00 and the 700,00 count for tax in that year.
+    QTest::newRow("in the limitation's year, without them") << QDate(2026, 1, 31) << false << false << qint64(0)
+                                                            << qint64(70000) << qint64(120000);
 }
 
 void TestWriteOffLimitation::conditions()
@@ -69,6 +75,7 @@ void TestWriteOffLimitation::conditions()
     const ImpairmentYear year = b.service().impairmentYear(on.year());
     QTEST(year.writtenOff.cents, "writtenOff");
     QTEST(year.expensedWithout.cents, "expensedWithout");
+    QTEST(year.lapsed.cents, "lapsed");
 }
 
 // A draft on the conditions saved on 01.02.2024 and dated 31.01.2024 since is refused its posting, which changes
