@@ -9,6 +9,7 @@
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
+#include "services/hrparts.h"
 #include "services/support.h"
 
 #include <QHash>
@@ -196,6 +197,7 @@ QByteArray DeclarationService::employmentFile(const QList<EmploymentRecord> &rec
     }
     const QHash<qint64, Employee> staff = staffOf(db_, login_);
     const DeclarationSettings company = settings();
+    const hr::LeaveYears leaveYears(db_);
 
     QString body = QStringLiteral("<etzemploy>") + element(QStringLiteral("eik"), eik) + QStringLiteral("<contract>");
     for (const EmploymentRecord &r : records) {
@@ -232,7 +234,7 @@ QByteArray DeclarationService::employmentFile(const QList<EmploymentRecord> &rec
                    + element(QStringLiteral("codeekatte"), d.ekatte)
                    + element(QStringLiteral("codehours"), QStringLiteral("1"))
                    + element(QStringLiteral("workinghours"), QString::number(std::clamp(e.hours_per_day, 1, 8)))
-                   + element(QStringLiteral("vacationdays"), QString::number(std::max(e.leave_days, 1)));
+                   + element(QStringLiteral("vacationdays"), QString::number(std::max(leaveYears.days(e, r.date.year()), 1)));
         }
         body += QStringLiteral("<rowenum>") + row + QStringLiteral("</rowenum>");
     }

@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/payrollsets.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
@@ -387,6 +388,7 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file, int fro
 
         // The leave days of the year and the years after it; the file keeps those of the latest year.
         int latestDays = stored->leave_days;
+        QString yearsChanged;
         if (file.leave_days != hr::LeaveYears(db, employeeId).days(*stored, fromYear)) {
             db.exec(QStringLiteral("INSERT INTO employee_leave_years (employee_id, from_year, days) SELECT ?1, ?2, ?3 "
                                    "WHERE NOT EXISTS (SELECT 1 FROM employee_leave_years WHERE employee_id = ?1)"),
@@ -396,6 +398,12 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file, int fro
             db.exec(QStringLiteral("INSERT INTO employee_leave_years (employee_id, from_year, days) VALUES (?, ?, ?)"),
                     {employeeId, fromYear, file.leave_days});
             latestDays = file.leave_days;
+            // The years are told by the record alone: the file's own field keeps only the latest year's days. A
+            // civil contract agrees no leave.
+            if (!civil)
+                yearsChanged = QStringLiteral("; платен отпуск %1 годишно от %2 г.")
+                                   .arg(countOf(file.leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
+                                   .arg(fromYear);
         }
         const QString title = contractTitle(kind);
         db.exec(QStringLiteral("UPDATE employees SET contract_kind = ?, insurance_profile = ?, birth_date = ?, "
@@ -408,8 +416,8 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file, int fro
                  file.centre_value_id > 0 ? QVariant(file.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong)),
                  file.disability ? 1 : 0, file.hours_per_day, hr::text(file.email), hr::text(file.phone),
                  hr::text(file.address), employeeId});
-        writeAudit(db, user, QStringLiteral("Досие на служител: %1").arg(title.toLower()), QStringLiteral("employee"),
-                   employeeId);
+        writeAudit(db, user, QStringLiteral("Досие на служител: %1").arg(title.toLower()) + yearsChanged,
+                   QStringLiteral("employee"), employeeId);
         return OpResult{employeeId, {}};
     });
 }

@@ -72,12 +72,13 @@ void personalFacts(const Context &ctx, const Employee &e, Table &t)
         t.rows << fact(QStringLiteral("Трудов стаж към %1").arg(date(end)),
                        QStringLiteral("%1 пълни години")
                            .arg(roundedDivide(PayrollService::yearsOfService(e, end).micros, 1000000)));
-    // A civil contract agrees a task, not working hours or leave.
+    // A civil contract agrees a task, not working hours or leave; the leave days are those of the view's year.
     if (!civil)
         t.rows << fact(QStringLiteral("Работно време и отпуск"),
                        QStringLiteral("%1 на ден · %2 платен отпуск годишно%3")
                            .arg(countOf(e.hours_per_day, QStringLiteral("час"), QStringLiteral("часа")))
-                           .arg(countOf(e.leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
+                           .arg(countOf(HrService{ctx.db, ctx.user}.leaveDaysIn(e.id, ctx.period.year()),
+                                        QStringLiteral("ден"), QStringLiteral("дни")))
                            .arg(e.disability ? QStringLiteral(" · намалена работоспособност") : QString()));
     else if (e.disability)
         t.rows << fact(QStringLiteral("Работоспособност"), QStringLiteral("намалена"));

@@ -124,6 +124,7 @@ private slots:
     void records();
     void recordProblems();
     void fileOfChangeAndEnd();
+    void vacationDaysOfTheNoticesYear();
     void fileEscapesAndRefuses();
     void markAndUnmark();
     void agreementBasis_data();
@@ -393,6 +394,24 @@ void TestDeclarationContracts::fileOfChangeAndEnd()
         QVERIFY(lint.waitForFinished());
         QCOMPARE(lint.exitCode(), 0);
     }
+}
+
+// 20 days a year in 2026 and 26 from 2027: the notice of the hire in 2026 reports 20, that of the change in 2027 26.
+void TestDeclarationContracts::vacationDaysOfTheNoticesYear()
+{
+    Staff s;
+    const qint64 id = s.hire(QStringLiteral("Рая Стоева"), QStringLiteral("2026-02-02"), QStringLiteral("leave_days = 26"));
+    s.db->exec(QStringLiteral("INSERT INTO employee_leave_years (employee_id, from_year, days) VALUES (?1, 2026, 20), "
+                              "(?1, 2027, 26)"),
+               {id});
+    s.agreement(id, QStringLiteral("2027-03-01"), 175000, QStringLiteral("012"));
+    QString error;
+    const QByteArray file = s.service().employmentFile(s.service().employmentRecords(true), &error);
+    QCOMPARE(error, QString());
+    QStringList days;
+    for (const QStringList &row : rowsOf(file))
+        days << row.filter(QStringLiteral("documenttype=")) + row.filter(QStringLiteral("vacationdays="));
+    QCOMPARE(days, (QStringList{"documenttype=1", "vacationdays=20", "documenttype=2", "vacationdays=26"}));
 }
 
 void TestDeclarationContracts::fileEscapesAndRefuses()

@@ -62,6 +62,7 @@ private slots:
     void eachYearsOwnDays();
     void yearEndHoldsNoLapsingDays_data();
     void yearEndHoldsNoLapsingDays();
+    void changedYearsInTheRecord();
 };
 
 // 2 000,00 a month, 20 days a year, leaving on 15.01.2027 with no leave taken in 2027: January earns
@@ -357,6 +358,28 @@ void TestLeaveCarry::yearEndHoldsNoLapsingDays()
     const OpResult run = b.hr().accrueLeaveProvision(2026, date, "609", "605", "499", true);
     QCOMPARE(run.error, QString());
     QCOMPARE(linesOf(b, run.id), lines);
+}
+
+// The file's own field keeps the latest year's days, so a change of earlier years alone leaves it as it was: the
+// record names the days and the year they hold from whenever the years change, and only then.
+void TestLeaveCarry::changedYearsInTheRecord()
+{
+    People b;
+    const qint64 id = b.hire(QStringLiteral("2024-01-01"), 200000);
+    EmployeeFile file = b.employee(id);
+    file.leave_days = 26;
+    QCOMPARE(b.hr().setFile(id, file, 2026).error, QString());
+    QCOMPARE(b.lastAction(), QStringLiteral("Досие на служител: трудов договор; платен отпуск 26 дни годишно от 2026 г."));
+    QCOMPARE(b.hr().leaveDaysIn(id, 2025), 20);
+    // From 2024 on, with the working date in 2024: 2024 and 2025 change, the file's 26 stays.
+    QCOMPARE(b.hr().setFile(id, file, 2024).error, QString());
+    QCOMPARE(b.lastAction(), QStringLiteral("Досие на служител: трудов договор; платен отпуск 26 дни годишно от 2024 г."));
+    QCOMPARE(b.hr().leaveDaysIn(id, 2024), 26);
+    QCOMPARE(b.hr().leaveDaysIn(id, 2025), 26);
+    QCOMPARE(b.employee(id).leave_days, 26);
+    // Saved again with the days the year already has: no years change.
+    QCOMPARE(b.hr().setFile(id, file, 2025).error, QString());
+    QCOMPARE(b.lastAction(), QStringLiteral("Досие на служител: трудов договор"));
 }
 
 QTEST_GUILESS_MAIN(TestLeaveCarry)

@@ -55,6 +55,8 @@ private slots:
     void leaveAndProfiles();
     void carriedLeave();
     void employeeFile();
+    void leaveDaysOfTheViewsYear_data();
+    void leaveDaysOfTheViewsYear();
     void payslipsPdf();
     void payslipWithDisabilityRelief();
 };
@@ -292,6 +294,40 @@ void TestPayrollViews::employeeFile()
     QVERIFY(ok);
     QCOMPARE(c.run(QStringLiteral("absence:delete:%1").arg(absence), &ok), QStringLiteral("Отсъствието не съществува."));
     QCOMPARE(c.run(QStringLiteral("payentry:delete:999"), &ok), QStringLiteral("Записът е изтрит."));
+}
+
+void TestPayrollViews::leaveDaysOfTheViewsYear_data()
+{
+    QTest::addColumn<QDate>("period");
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QString>("leave");
+    // Hired 01.01.2026, 20 days a year in 2026 and 26 from 2027, none taken and no payroll posted to carry them from.
+    QTest::newRow("2026") << QDate(2026, 6, 1) << "8 часа на ден · 20 дни платен отпуск годишно"
+                          << "полагаем 20 · ползван 0 · остатък 20 дни";
+    QTest::newRow("2027") << QDate(2027, 1, 1) << "8 часа на ден · 26 дни платен отпуск годишно"
+                          << "полагаем 26 · ползван 0 · остатък 26 дни";
+}
+
+// The file shows the days of its own year beside that year's balance, not the latest year's.
+void TestPayrollViews::leaveDaysOfTheViewsYear()
+{
+    QFETCH(QDate, period);
+    QFETCH(QString, hours);
+    QFETCH(QString, leave);
+    HrCompany c;
+    const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2026-01-01"), 200000,
+                             QStringLiteral("leave_days = 26, hours_per_day = 8"));
+    c.db->exec(QStringLiteral("INSERT INTO employee_leave_years (employee_id, from_year, days) VALUES (?1, 2026, 20), "
+                              "(?1, 2027, 26)"),
+               {id});
+    c.period = period;
+    QStringList facts;
+    for (const views::Row &r : c.view(QStringLiteral("hr.f:%1").arg(id)).rows) {
+        if (r.cells.first().text == QStringLiteral("Работно време и отпуск")
+            || r.cells.first().text == QStringLiteral("Платен отпуск"))
+            facts << texts(r).at(1);
+    }
+    QCOMPARE(facts, (QStringList{hours, leave}));
 }
 
 void TestPayrollViews::payslipsPdf()
