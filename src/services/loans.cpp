@@ -21,6 +21,8 @@
 #include "services/postingeffects.h"
 #include "support.h"
 
+#include <cstdlib>
+
 namespace tuvel {
 
 namespace {
@@ -101,8 +103,14 @@ void keepDocument(const Database &db, qint64 loanId, qint64 documentId)
             {loanId, documentId});
 }
 
-// The first posted document of the contract that no reversal took back: "БИ 12 от 15.01.2026"; empty when none.
-QString firstStandingPosted(const Database &db, qint64 loanId)
+// The first posted document of the contract that no reversal took back: "БИ 12 от 15.01.2026" and its year; an
+// empty text when none.
+struct FirstPosted {
+    QString text;
+    int year = 0;
+};
+
+FirstPosted firstStandingPosted(const Database &db, qint64 loanId)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM loan_documents ld "
                                          "JOIN documents d ON d.id = ld.document_id WHERE ld.loan_id = ? AND "
@@ -112,27 +120,91 @@ QString firstStandingPosted(const Database &db, qint64 loanId)
                           {loanId, docstatus::Posted});
     if (!q.next())
         return {};
-    return QStringLiteral("%1 от %2").arg(referenceOrDraft(q.value(0).toString(), q.value(1).toString()),
-                                          dateText(fromIsoDate(q.value(2).toString())));
+    const QDate date = fromIsoDate(q.value(2).toString());
+    return {QStringLiteral("%1 от %2").arg(referenceOrDraft(q.value(0).toString(), q.value(1).toString()),
+                                           dateText(date)),
+            date.year()};
 }
 
-// What is wrong with a change of the partner or an account of a contract whose posted document stands: the books hold
-// its balance on them, and the instalments to come would go elsewhere. Empty when none changes or no such document
-// stands.
+const QString PrincipalField = QStringLiteral("principalAccount");
+const QString InterestField = QStringLiteral("interestAccount");
+const QString PartnerField = QStringLiteral("partner");
+
+// A balance on one of the contract's accounts: for its partner where the account is kept by partner, else the
+// account's whole.
+struct HeldBalance {
+    QString field; // PrincipalField or InterestField
+    QString account;
+    bool byPartner = false;
+    Money balance; // debit positive
+};
+
+// The balances that keep a contract with a standing posted document on its accounts, and on its partner where an
+// account is kept by partner: the opening of the year of that document and every posted line from that year on,
+// whatever its date, so that one dated after the working date counts as well. An interest account that is a cost or
+// an income holds the period's interest, nothing the contract owes or is owed, and keeps nothing.
+QList<HeldBalance> heldBalances(const Database &db, const Loan &stored, int fromYear)
+{
+    QList<HeldBalance> held;
+    for (const auto &[field, account] :
+         {std::pair{PrincipalField, stored.principalAccount}, std::pair{InterestField, stored.interestAccount}}) {
+        if (field == InterestField && (costAccount(db, account) || incomeAccount(db, account)))
+            continue;
+        HeldBalance h{field, account, false, {}};
+        h.byPartner = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM account_features WHERE account_code = ? "
+                                               "AND feature = 'partner')"),
+                                {account})
+                          .toBool();
+        // As the trial balance by partner keys a line: its own partner, else its document's.
+        h.balance = Money{
+            db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances WHERE "
+                                     "account_code = ?1 AND fiscal_year = ?2 AND (?3 = 0 OR COALESCE(partner_id, -1) = "
+                                     "?4)) + (SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents "
+                                     "ELSE -e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = "
+                                     "e.document_id WHERE d.status = ?5 AND d.doc_date >= ?6 AND (e.debit_code = ?1 "
+                                     "OR e.credit_code = ?1) AND (?3 = 0 OR COALESCE(e.partner_id, d.partner_id, -1) "
+                                     "= ?4))"),
+                      {account, fromYear, h.byPartner ? 1 : 0, stored.partnerId > 0 ? stored.partnerId : -1,
+                       docstatus::Posted, isoDate(QDate(fromYear, 1, 1))})
+                .toLongLong()};
+        if (h.balance.cents != 0)
+            held << h;
+    }
+    return held;
+}
+
+// What is wrong with a change of the partner or an account of a contract while the books hold its balance on them:
+// the instalments to come would go elsewhere than the balance. Once the balance is moved, they may change. Empty
+// when none changes or nothing holds it.
 QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
 {
-    const QString what = stored.principalAccount != loan.principalAccount ? QStringLiteral("Сметката за главницата")
-                         : stored.interestAccount != loan.interestAccount ? QStringLiteral("Сметката за лихвите")
-                         : stored.partnerId != loan.partnerId             ? QStringLiteral("Контрагентът")
-                                                                          : QString();
-    if (what.isEmpty())
+    const bool principal = stored.principalAccount != loan.principalAccount;
+    const bool interest = stored.interestAccount != loan.interestAccount;
+    const bool partner = stored.partnerId != loan.partnerId;
+    if (!principal && !interest && !partner)
         return {};
-    const QString posted = firstStandingPosted(db, stored.id);
-    if (posted.isEmpty())
+    const FirstPosted posted = firstStandingPosted(db, stored.id);
+    if (posted.text.isEmpty())
         return {};
-    return QStringLiteral("%1 не се променя: по договора е осчетоводен %2 и салдото му е по сметките и контрагента "
-                          "на документите. Първо сторнирайте осчетоводените документи по договора.")
-        .arg(what, posted);
+    for (const HeldBalance &h : heldBalances(db, stored, posted.year)) {
+        const bool account = h.field == PrincipalField ? principal : interest;
+        if (!account && !(partner && h.byPartner))
+            continue;
+        const QString what = !account                   ? QStringLiteral("Контрагентът")
+                             : h.field == PrincipalField ? QStringLiteral("Сметката за главницата")
+                                                         : QStringLiteral("Сметката за лихвите");
+        QString of;
+        if (h.byPartner) {
+            const QString name =
+                db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {stored.partnerId}).toString();
+            of = name.isEmpty() ? QStringLiteral(" без контрагент") : QStringLiteral(" на „%1“").arg(name);
+        }
+        return QStringLiteral("%1 не се променя, докато по сметка %2%3 стои салдо %4: по договора е осчетоводен %5. "
+                              "Първо прехвърлете салдото с мемориален ордер или сторнирайте осчетоводените документи "
+                              "по договора.")
+            .arg(what, h.account, of, Money{std::abs(h.balance.cents)}.toString(), posted.text);
+    }
+    return {};
 }
 
 Loan readLoan(const QSqlQuery &q)
@@ -477,9 +549,22 @@ OpResult LoanService::remove(qint64 id) const
     });
 }
 
-QString LoanService::heldBy(qint64 loanId) const
+LoanHeld LoanService::heldBy(qint64 loanId) const
 {
-    return firstStandingPosted(db_, loanId);
+    LoanHeld held;
+    const std::optional<Loan> stored = load(loanId);
+    if (!stored)
+        return held;
+    const FirstPosted posted = firstStandingPosted(db_, loanId);
+    held.posted = posted.text;
+    if (posted.text.isEmpty())
+        return held;
+    for (const HeldBalance &h : heldBalances(db_, *stored, posted.year)) {
+        if (h.byPartner && !held.fields.contains(PartnerField))
+            held.fields << PartnerField;
+        held.fields << h.field;
+    }
+    return held;
 }
 
 QList<LoanRow> LoanService::rows(const QString &tail, const QVariantList &values) const

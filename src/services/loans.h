@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,20 +40,27 @@ struct LoanMoves {
     qint64 lines = 0;
 };
 
+// What a stored contract's posted documents keep: its kind while one of them stands, and its partner and accounts
+// while a balance stands on them.
+struct LoanHeld {
+    QString posted;     // the first posted document that stands, "БИ 12 от 15.01.2026"; empty when none
+    QStringList fields; // of "partner", "principalAccount" and "interestAccount", those a balance keeps
+};
+
 class LoanService {
 public:
     LoanService(const Database &db, QString user);
 
     // Saves the contract. A stopped one is stopped from `loan.stoppedOn`, which lies after its latest standing
     // posted document; without a day one stopped before keeps its own, and one with no such document is stopped
-    // from its start. Once a posted document of the contract stands, its partner and accounts stay.
+    // from its start. While a posted document of the contract stands and its accounts hold a balance (for its
+    // partner, where an account is kept by partner), that partner and those accounts stay.
     OpResult save(const Loan &loan) const;
     std::optional<Loan> load(qint64 id) const;
     QList<Loan> list(bool activeOnly) const;
     OpResult remove(qint64 id) const;
-    // The first posted document of the contract that stands ("БИ 12 от 15.01.2026"), which keeps its partner and its
-    // accounts; empty when none does.
-    QString heldBy(qint64 loanId) const;
+    // What the contract's posted documents keep of it.
+    LoanHeld heldBy(qint64 loanId) const;
     QList<LoanRow> schedule(qint64 loanId) const;
     // One row of a schedule; nothing when there is none.
     std::optional<LoanRow> scheduleRow(qint64 rowId) const;

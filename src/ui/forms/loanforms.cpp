@@ -105,9 +105,14 @@ QVariantMap loanForm(const Env &env, const QString &arg)
         if (const std::optional<Loan> stored = service.load(wholeNumber(arg)))
             loan = *stored;
     }
-    // A posted document of the contract keeps its partner, its accounts and so its kind, which brings accounts.
-    const QString held = loan.id == 0 ? QString() : service.heldBy(loan.id);
-    const auto keep = [&](QVariantMap field) { return held.isEmpty() ? field : readOnly(std::move(field)); };
+    // A posted document of the contract keeps its kind, which brings accounts, and the balance on its accounts keeps
+    // them and its partner until it is moved.
+    const LoanHeld held = loan.id == 0 ? LoanHeld{} : service.heldBy(loan.id);
+    const auto keep = [&](QVariantMap field) {
+        const QString key = field.value(QStringLiteral("key")).toString();
+        const bool kept = key == QLatin1String("kind") ? !held.posted.isEmpty() : held.fields.contains(key);
+        return kept ? readOnly(std::move(field)) : field;
+    };
     const QString intro = QStringLiteral(
         "погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след първата платена "
         "вноска се променя само лихвата");
@@ -122,11 +127,20 @@ QVariantMap loanForm(const Env &env, const QString &arg)
     QString missing;
     loan.principalAccount = suggestedAccount(env.db, loan.principalAccount, principalSuggestions(loan.kind), &missing);
     loan.interestAccount = suggestedAccount(env.db, loan.interestAccount, interestSuggestions(loan.kind), &missing);
-    const QString heldNote =
-        held.isEmpty() ? QString()
-                       : QStringLiteral(" · По договора е осчетоводен %1: видът, контрагентът и сметките му не се "
-                                        "променят, докато осчетоводените документи не са сторнирани.")
-                             .arg(held);
+    QString heldNote;
+    if (!held.posted.isEmpty()) {
+        QStringList kept;
+        for (const QString &key : held.fields)
+            kept << (key == QLatin1String("partner")            ? QStringLiteral("контрагентът")
+                     : key == QLatin1String("principalAccount") ? QStringLiteral("сметката за главницата")
+                                                                : QStringLiteral("сметката за лихвите"));
+        heldNote = QStringLiteral(" · По договора е осчетоводен %1: видът му не се променя, докато осчетоводените "
+                                  "документи не са сторнирани")
+                       .arg(held.posted)
+                   + (kept.isEmpty() ? QStringLiteral(".")
+                                     : QStringLiteral(", а %1 — докато салдото по сметката му не е прехвърлено.")
+                                           .arg(kept.join(QStringLiteral(" и "))));
+    }
     QVariantMap form = describe(
         loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"), intro + missing + heldNote,
         QStringLiteral("Запиши"),

@@ -258,19 +258,20 @@ void TestFormsLoans::stopDay()
     QCOMPARE(stoppedOn(), QStringLiteral("-"));
 }
 
-// Once a posted document of the contract stands, the form shows its kind, partner and accounts read-only and says
-// why; reversed, they are free again.
+// Once a posted document of the contract stands, the form shows its kind read-only, and the partner and the account
+// its balance stands on, and says why; reversed, they are free again.
 void TestFormsLoans::postedDocumentKeepsAccountsAndPartner()
 {
     FormCompany c;
     accounts(c.db());
+    // 152 kept by partner: its balance keeps the partner too; 624, a cost, keeps nothing.
+    c.db().exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('152', 'partner')"));
     const int year = c.app.workingDate().year();
     const QString drawDay = QStringLiteral("15.01.%1").arg(year);
     c.accepted(QStringLiteral("loan:new"), loanValues(), QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
     const qint64 id = LoanService(c.db(), {}).list(false).first().id;
     const QString key = QStringLiteral("loan:%1").arg(id);
-    const QStringList held{QStringLiteral("kind"), QStringLiteral("partner"), QStringLiteral("principalAccount"),
-                           QStringLiteral("interestAccount")};
+    const QStringList held{QStringLiteral("kind"), QStringLiteral("partner"), QStringLiteral("principalAccount")};
     const auto readOnlyFields = [&] {
         QStringList out;
         for (const QVariant &f : c.forms.form(key).value(QStringLiteral("fields")).toList()) {
@@ -287,8 +288,9 @@ void TestFormsLoans::postedDocumentKeepsAccountsAndPartner()
     const QString number =
         c.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {drawn}).toString();
     QVERIFY(c.forms.form(key).value(QStringLiteral("subtitle")).toString().endsWith(
-        QStringLiteral(" · По договора е осчетоводен %1 от %2: видът, контрагентът и сметките му не се "
-                       "променят, докато осчетоводените документи не са сторнирани.")
+        QStringLiteral(" · По договора е осчетоводен %1 от %2: видът му не се променя, докато осчетоводените "
+                       "документи не са сторнирани, а контрагентът и сметката за главницата — докато салдото по "
+                       "сметката му не е прехвърлено.")
             .arg(referenceOrDraft(QStringLiteral("БИ"), number), drawDay)));
     // The name and the rest of the form still save.
     c.accepted(key, c.filled(key, {{"name", "ОББ 8"}}), QStringLiteral("„ОББ 8“ е записан с погасителния си план."));
