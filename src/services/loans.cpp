@@ -826,8 +826,23 @@ namespace {
 
 const QString RemakeIt = QStringLiteral("Изтрийте черновата и я направете наново от „Кредити, лизинги и депозити“.");
 
-// A draft of the loan's drawdown or of an instalment posts with the amounts and accounts its contract and schedule
-// hold; the bank account or till it goes through may be another.
+// Whether each line of the draft on the contract's principal or interest account is the contract's partner's: its own
+// partner, else its document's, as the books read it.
+bool onTheContractsPartner(const Document &doc, const Loan &loan)
+{
+    for (const EntryLine &line : doc.lines) {
+        const bool own = line.debit == loan.principalAccount || line.credit == loan.principalAccount
+                         || line.debit == loan.interestAccount || line.credit == loan.interestAccount;
+        if (own && (line.partnerId > 0 ? line.partnerId : doc.partnerId) != std::max<qint64>(loan.partnerId, 0))
+            return false;
+    }
+    return true;
+}
+
+const QString OtherPartner = QStringLiteral("Черновата е по „%1“, а контрагентът ѝ вече не е този на договора. ");
+
+// A draft of the loan's drawdown or of an instalment posts with the amounts, accounts and partner its contract and
+// schedule hold; the bank account or till it goes through may be another.
 QString madeLoanPosting(const PostingContext &context, const Document &doc)
 {
     const Database &db = context.database;
@@ -847,7 +862,7 @@ QString madeLoanPosting(const PostingContext &context, const Document &doc)
                 given << (out ? MadeLine{account, {}, Money{cents}} : MadeLine{{}, account, Money{cents}});
         }
         if (madeAsGiven(doc, given))
-            return {};
+            return onTheContractsPartner(doc, *loan) ? QString() : OtherPartner.arg(loan->name) + RemakeIt;
         return QStringLiteral("Черновата е на вноска %1 по „%2“, а сумите или сметките ѝ вече не са като в "
                               "погасителния план. ")
                    .arg(q.value(1).toInt())
@@ -864,7 +879,7 @@ QString madeLoanPosting(const PostingContext &context, const Document &doc)
     const MadeLine line = loan->kind == loankind::Taken ? MadeLine{{}, loan->principalAccount, loan->principal}
                                                         : MadeLine{loan->principalAccount, {}, loan->principal};
     if (madeAsGiven(doc, {line}))
-        return {};
+        return onTheContractsPartner(doc, *loan) ? QString() : OtherPartner.arg(loan->name) + RemakeIt;
     return QStringLiteral("Черновата е за главницата по „%1“, а сумата или сметката ѝ вече не са като в договора. ")
                .arg(loan->name)
         + RemakeIt;

@@ -1,4 +1,5 @@
-// A loan's partner and principal account against the balance its documents leave on them.
+// A loan's partner and principal account against the balance its documents leave on them, and its drafts against
+// the partner the contract has when they post.
 
 #include "drafteditfixture.h"
 #include "paymentfixture.h"
@@ -11,6 +12,8 @@ using namespace tuvel;
 using tuvel::test::PaymentBooks;
 
 namespace {
+
+const QString RemakeIt = QStringLiteral("Изтрийте черновата и я направете наново от „Кредити, лизинги и депозити“.");
 
 // 152 kept by partner, 159 a transit account to move a balance from one partner to another.
 struct PartnerLoanBooks : PaymentBooks {
@@ -27,6 +30,7 @@ struct PartnerLoanBooks : PaymentBooks {
     }
 
     LoanService loans() const { return LoanService{d(), Actor}; }
+    DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
 
     // 50 000,00 taken from Алфа on 15.01.2026 at 12 % a year in twelve annuity instalments from 15.02.2026.
     Loan saved()
@@ -80,6 +84,8 @@ class TestLoanPartner : public QObject {
 
 private slots:
     void keptUntilTheBalanceMoves();
+    void draftPostsOnTheContractsPartner_data();
+    void draftPostsOnTheContractsPartner();
 };
 
 // The drawdown leaves 50 000,00 on 152 for Алфа: neither the partner nor the principal account changes while any of
@@ -129,6 +135,48 @@ void TestLoanPartner::keptUntilTheBalanceMoves()
                             "по договора е осчетоводен %1. Първо прехвърлете салдото с мемориален ордер или "
                             "сторнирайте осчетоводените документи по договора.")
                  .arg(posted));
+}
+
+void TestLoanPartner::draftPostsOnTheContractsPartner_data()
+{
+    QTest::addColumn<bool>("drawdown"); // the drawdown's draft, else instalment 1's after a posted drawdown
+    QTest::addColumn<bool>("changed");  // the partner changed to Бета after the draft was made
+    QTest::addColumn<QString>("error");
+    const QString other =
+        QStringLiteral("Черновата е по „Алфа кредит 3“, а контрагентът ѝ вече не е този на договора. ") + RemakeIt;
+    QTest::newRow("drawdown as made") << true << false << "";
+    QTest::newRow("drawdown, partner changed") << true << true << other;
+    QTest::newRow("instalment as made") << false << false << "";
+    QTest::newRow("instalment, partner changed once the balance moved") << false << true << other;
+}
+
+// A draft the contract made on Алфа posts only while the contract is still Алфа's: posted after a change to Бета it
+// would leave 152 holding the money on one partner and the instalments on another.
+void TestLoanPartner::draftPostsOnTheContractsPartner()
+{
+    QFETCH(bool, drawdown);
+    QFETCH(bool, changed);
+    QFETCH(QString, error);
+    PartnerLoanBooks b;
+    Loan l = b.saved();
+    const OpResult draw = b.loans().drawdown(l.id, QDate(), !drawdown);
+    QVERIFY2(draw.ok(), qPrintable(draw.error));
+    const OpResult made = drawdown ? draw : b.loans().pay(b.loans().schedule(l.id).at(0).id, QDate(), std::nullopt, false);
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    if (changed) {
+        if (!drawdown)
+            b.moveToBeta(5000000, QDate(2026, 2, 1));
+        l.partnerId = b.beta;
+        QCOMPARE(b.loans().save(l).error, QString());
+    }
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.documents().post(made.id).error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+        return;
+    }
+    // As made: 50 000,00 on Алфа, less instalment 1's 3 942,44 of principal.
+    QCOMPARE(b.owedTo(b.alfa), drawdown ? qint64(5000000) : qint64(5000000 - 394244));
 }
 
 QTEST_GUILESS_MAIN(TestLoanPartner)
