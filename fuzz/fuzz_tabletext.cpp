@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (bool leva : {false, true}) {
         const tuvel::OpeningTable table = tuvel::readOpeningTable(
             text, leva, [](const QString &) { return true; },
-            [](const QString &partner) { return tuvel::tabletext::startsWithDigit(partner) ? qint64(1) : qint64(0); },
+            [](const QString &partner, QString &) {
+                return tuvel::tabletext::startsWithDigit(partner) ? qint64(1) : qint64(0);
+            },
             [](const QString &account) { return account.startsWith(QLatin1String("41")); });
         if (table.error.isEmpty() != (table.count > 0) || (!table.error.isEmpty() && !table.sums.isEmpty()))
             __builtin_trap();
