@@ -241,31 +241,76 @@ QString laterRevaluation(const Database &db, const QDate &date,
         .arg(dateText(fromIsoDate(q.value(2).toString())), later.reference(), why);
 }
 
-// A later revaluation took the values this one gave as its book values, also of an item it found at its rate and
-// left no row of: reversed under it, the later differences would rest on values no longer booked. Its take-back of
-// an item reversed after it would take back a difference no longer booked.
+// The standing posted take-backs of the revaluation's differences on the items it revalued, by their day: they
+// follow the revaluation and are reversed with it.
+QList<qint64> takeBacksOf(const Database &db, const Document &revaluation)
+{
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT d.id FROM documents d WHERE d.type_code = ? AND d.status = ? AND d.basis LIKE ? AND "
+                           "d.id IN (SELECT v.document_id FROM fx_revaluations v WHERE v.as_of = ? AND v.item_key IN "
+                           "(SELECT item_key FROM fx_revaluations WHERE document_id = ?)) AND ")
+                + reversal::notReversed(QStringLiteral("d.id"))
+                + QStringLiteral(" ORDER BY d.doc_date, d.posting_seq"),
+            {doctype::Memorial, docstatus::Posted, CurrencyService::takeBackPrefix() + QLatin1Char('%'),
+             isoDate(revaluation.date), revaluation.id},
+            [&](const SqlRow &q) { ids << q.integer(0); });
+    return ids;
+}
+
+// The documents that reverse a revaluation's take-backs with it.
+DocumentService takeBackDocuments(const PostingContext &context)
+{
+    DocumentService documents(context.database, context.user, PostingAccounts{});
+    documents.withItsSource = true;
+    return documents;
+}
+
+// A take-back follows its revaluation: reversed alone, it would put back on the partner's account the difference
+// of an item no longer there. A later revaluation took the values this one gave as its book values, also of an item
+// it found at its rate and left no row of: reversed under it, the later differences would rest on values no longer
+// booked. The take-backs reversed with it must allow their storno on their own days.
 QString revaluationUnderLater(const PostingContext &context, const Document &source)
 {
-    const QString takeBacks = CurrencyService::takeBackPrefix() + QLatin1Char('%');
-    if (!CurrencyService{context.database}.isRevaluation(source) || source.basis.startsWith(takeBacks.chopped(1)))
+    if (!CurrencyService{context.database}.isRevaluation(source))
         return {};
-    QSqlQuery q = context.database.exec(
-        QStringLiteral("SELECT d.type_code, COALESCE(d.number, '') FROM documents d WHERE d.type_code = ? AND "
-                       "d.status = ? AND d.basis LIKE ? AND d.id IN (SELECT v.document_id FROM fx_revaluations v "
-                       "WHERE v.as_of = ? AND v.item_key IN (SELECT item_key FROM fx_revaluations "
-                       "WHERE document_id = ?)) AND ")
-            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.posting_seq DESC LIMIT 1"),
-        {doctype::Memorial, docstatus::Posted, takeBacks, isoDate(source.date), source.id});
-    if (q.next()) {
-        Document takeBack;
-        takeBack.typeCode = q.value(0).toString();
-        takeBack.number = q.value(1).toString();
-        return QStringLiteral("%1 връща разликите на преоценката по сторнираните след нея позиции. Сторнирайте първо "
-                              "%1, после преоценката.")
-            .arg(takeBack.reference());
+    if (source.basis.startsWith(CurrencyService::takeBackPrefix())) {
+        if (context.withItsSource)
+            return {};
+        const QString day = context.database
+                                .scalar(QStringLiteral("SELECT MIN(as_of) FROM fx_revaluations WHERE document_id = ?"),
+                                        {source.id})
+                                .toString();
+        return QStringLiteral("%1 връща разликите на преоценката към %2 по сторнираните след нея позиции и не се "
+                              "сторнира отделно. Сторнирайте преоценката: връщането се сторнира с нея.")
+            .arg(source.reference(), dateText(fromIsoDate(day)));
+    }
+    const DocumentService documents = takeBackDocuments(context);
+    for (const qint64 takeBack : takeBacksOf(context.database, source)) {
+        if (const QString refusal = documents.stornoRefusal(takeBack); !refusal.isEmpty())
+            return QStringLiteral("Сторното на преоценката сторнира и %1, която връща разликите ѝ по сторнираните след "
+                                  "нея позиции: %2")
+                .arg(documents.repository.reference(takeBack), refusal);
     }
     return laterRevaluation(context.database, source.date,
                             QStringLiteral("тя изхожда от стойностите, които дава тази преоценка"));
+}
+
+// The storno of a revaluation reverses its standing take-backs, each on its own day.
+void reverseTakeBacks(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    DocumentService documents = takeBackDocuments(context);
+    const std::optional<Document> source = documents.repository.load(sourceId);
+    if (!source || source->typeCode != doctype::Memorial
+        || source->basis.startsWith(CurrencyService::takeBackPrefix()))
+        return;
+    for (const qint64 takeBack : takeBacksOf(context.database, *source)) {
+        const QDate day = fromIsoDate(
+            context.database.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {takeBack})
+                .toString());
+        if (const OpResult reversed = documents.storno(takeBack, day); !reversed.ok())
+            throw DbError(QStringLiteral("Сторното на преоценката сторнира и %1: %2")
+                              .arg(documents.repository.reference(takeBack), reversed.error));
+    }
 }
 
 // Why a revaluation's draft no longer holds once the rate of the currency for its day changed since it was made.
@@ -463,6 +508,8 @@ void takeBackReversed(const PostingContext &context, const Document &doc)
     const QString gain = fx.gainAccount();
     const QString loss = fx.lossAccount();
     DocumentService documents(db, context.user, PostingAccounts{});
+    // Posted with the revaluation by who posts it: the rule that who entered a document does not post it is not its.
+    documents.postsWithItsSource = true;
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) {
         QList<OpenItem> items;
         for (const Row &row : it.value())
@@ -507,7 +554,10 @@ void takeBackReversed(const PostingContext &context, const Document &doc)
 
 extern const PostingEffect revaluationEffect;
 const PostingEffect revaluationEffect{
-    .check = &staleRevaluation, .post = &takeBackReversed, .reversalCheck = &revaluationUnderLater};
+    .check = &staleRevaluation,
+    .post = &takeBackReversed,
+    .reversalCheck = &revaluationUnderLater,
+    .reverse = &reverseTakeBacks};
 
 OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount,
                               Decimal rate, bool post, std::optional<Money> euroAmount) const

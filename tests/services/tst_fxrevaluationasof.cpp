@@ -1,8 +1,11 @@
 // A revaluation as of a day takes the items as they stood on it: one stornoed after the day is revalued and its
-// difference taken back on the storno's day; every change after the day is looked at, not the latest alone; and a
-// payment dated by the day of a posted revaluation of its item waits until the revaluation is reversed.
+// difference taken back on the storno's day, also where who enters a document does not post it, and the take-back
+// goes only with the revaluation; every change after the day is looked at, not the latest alone; and a payment dated
+// by the day of a posted revaluation of its item waits until the revaluation is reversed.
 
 #include "openfixture.h"
+
+#include "services/settingvalues.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -70,8 +73,10 @@ QStringList linesOf(const OpenBooks &b, qint64 doc)
 void TestFxRevaluationAsOf::stornoAfterTheDay_data()
 {
     QTest::addColumn<bool>("draft");
-    QTest::newRow("posted at once") << false;
-    QTest::newRow("drafted, then posted") << true;
+    QTest::addColumn<bool>("fourEyes"); // the draft posted by another user, as it then must be
+    QTest::newRow("posted at once") << false << false;
+    QTest::newRow("drafted, then posted") << true << false;
+    QTest::newRow("drafted, then posted by another, four eyes") << true << true;
 }
 
 // On 30.11 ФА 1 (909,09 EUR) stood open although it is stornoed on 05.12: at 1,05 its USD 1 000,00 are 952,38, 43,29
@@ -79,15 +84,18 @@ void TestFxRevaluationAsOf::stornoAfterTheDay_data()
 void TestFxRevaluationAsOf::stornoAfterTheDay()
 {
     QFETCH(bool, draft);
+    QFETCH(bool, fourEyes);
     OpenBooks b;
     DocumentService s = b.service();
     const QDate stornoDay(2026, 12, 5);
     const qint64 invoice = exportInvoice(b);
     ok(s.storno(invoice, stornoDay));
+    if (fourEyes)
+        setSetting(b.d(), QStringLiteral("four_eyes"), QStringLiteral("1"));
 
     const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000, !draft)).id;
     if (draft)
-        ok(s.post(revaluation));
+        ok(fourEyes ? b.service(QStringLiteral("Мария")).post(revaluation) : s.post(revaluation));
     QCOMPARE(linesOf(b, revaluation), QStringList{"2026-11-30 411/724 4329"});
     const qint64 takeBack =
         b.count(QStringLiteral("SELECT id FROM documents WHERE basis = 'Връщане на преоценката към 30.11.2026 на "
@@ -99,17 +107,23 @@ void TestFxRevaluationAsOf::stornoAfterTheDay()
     QCOMPARE(b.ledger(QStringLiteral("724")), 0);
     QCOMPARE(b.broken(), QString());
 
-    // The revaluation goes only after what takes its difference back; then both are gone.
+    // The take-back goes only with the revaluation, whose storno reverses it, red, on its own day: 411 holds 909,09
+    // on 30.11 and nothing once the invoice is stornoed.
     const QString before = b.content();
     const QString named = QStringLiteral("МО ") + b.field(QStringLiteral("number"), takeBack);
-    QCOMPARE(s.storno(revaluation, MonthEnd).error,
-             QStringLiteral("%1 връща разликите на преоценката по сторнираните след нея позиции. Сторнирайте първо "
-                            "%1, после преоценката.")
+    QCOMPARE(s.storno(takeBack, stornoDay).error,
+             QStringLiteral("%1 връща разликите на преоценката към 30.11.2026 по сторнираните след нея позиции и не се "
+                            "сторнира отделно. Сторнирайте преоценката: връщането се сторнира с нея.")
                  .arg(named));
     QCOMPARE(b.content(), before);
-    ok(s.storno(takeBack, stornoDay));
     ok(s.storno(revaluation, MonthEnd));
+    const auto stornoOf = [&](qint64 doc) {
+        return b.count(QStringLiteral("SELECT id FROM documents WHERE storno_of = ? AND status = 'posted'"), {doc});
+    };
+    QCOMPARE(linesOf(b, stornoOf(takeBack)), QStringList{"2026-12-05 724/411 -4329"});
+    QCOMPARE(linesOf(b, stornoOf(revaluation)), QStringList{"2026-11-30 411/724 -4329"});
     QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 90909);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), 0);
     QCOMPARE(b.ledger(QStringLiteral("411")), 0);
     QCOMPARE(b.ledger(QStringLiteral("724")), 0);
     QCOMPARE(b.broken(), QString());
