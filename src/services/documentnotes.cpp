@@ -647,7 +647,8 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             if (!refusal.isEmpty())
                 return fail(refusal);
             if (invoice->extras.inCurrency()) {
-                refusal = SettlementService{database}.noteRevaluationProblem(invoice->id, built.fxBase + built.fxVat);
+                refusal = SettlementService{database}.noteRevaluationProblem(invoice->id, built.fxBase + built.fxVat,
+                                                                             date);
                 if (!refusal.isEmpty())
                     return fail(refusal);
             }

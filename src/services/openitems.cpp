@@ -232,13 +232,32 @@ QString SettlementService::revaluedProblem(const OpenItem &item, const QString &
         .arg(item.reference(), revaluation.reference(), dateText(fromIsoDate(q.value(2).toString())), then);
 }
 
-QString SettlementService::noteRevaluationProblem(qint64 invoiceId, Money fxNote) const
+QString SettlementService::noteRevaluationProblem(qint64 invoiceId, Money fxNote, const QDate &date) const
 {
     const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(invoiceId));
-    if (!found || found->reversed || found->currency.isEmpty() || (found->fxAmount - found->fxPaid + fxNote).cents > 0)
+    if (!found || found->reversed || found->currency.isEmpty())
         return {};
-    return revaluedProblem(*found, found->side == SettlementSide::Receivable ? QStringLiteral("издайте известието")
-                                                                            : QStringLiteral("въведете известието"));
+    const QString then = found->side == SettlementSide::Receivable ? QStringLiteral("издайте известието")
+                                                                   : QStringLiteral("въведете известието");
+    // Dated by the day of a revaluation entered before it, the note lowers what the revaluation took as open.
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v JOIN documents d "
+                       "ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? AND d.doc_date >= ? AND ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC LIMIT 1"),
+        {found->key, docstatus::Posted, isoDate(date)});
+    if (q.next()) {
+        Document revaluation;
+        revaluation.typeCode = q.value(0).toString();
+        revaluation.number = q.value(1).toString();
+        return QStringLiteral("%1 е преоценена към %2 с %3, която не отчита известието от %4. Сторнирайте първо "
+                              "преоценката, %5 и преоценете отново.")
+            .arg(found->reference(), dateText(fromIsoDate(q.value(2).toString())), revaluation.reference(),
+                 dateText(date), then);
+    }
+    if ((found->fxAmount - found->fxPaid + fxNote).cents > 0)
+        return {};
+    return revaluedProblem(*found, then);
 }
 
 QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments) const

@@ -228,7 +228,8 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         }
         if (note.credit && foreign) {
             refusal =
-                SettlementService{database}.noteRevaluationProblem(invoice->id, protocol ? fxBase : fxBase + fxVat);
+                SettlementService{database}.noteRevaluationProblem(invoice->id, protocol ? fxBase : fxBase + fxVat,
+                                                                   note.received);
             if (!refusal.isEmpty())
                 return fail(refusal);
         }

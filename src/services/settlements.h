@@ -177,10 +177,11 @@ struct SettlementService {
     // Reversing a revaluation is refused too while a payment, a write-off or a later revaluation entered after it
     // took the value it gave one of its items.
     QString reversalProblem(qint64 documentId, bool keepPayments = false) const;
-    // Empty, or the refusal of a credit note of lines whose currency amount `fxNote` (below zero) leaves nothing of
-    // the invoice's item in its currency while a revaluation of the item stands: the item would be closed with the
-    // revaluation's difference on it.
-    QString noteRevaluationProblem(qint64 invoiceId, Money fxNote) const;
+    // Empty, or the refusal of a credit note of lines dated `date` to an invoice in a currency while a revaluation of
+    // its item stands dated on that day or later, which revalued the item without the note; or of one whose currency
+    // amount `fxNote` (below zero) leaves nothing of the item in its currency while any revaluation of it stands: the
+    // item would be closed with the revaluation's difference on it.
+    QString noteRevaluationProblem(qint64 invoiceId, Money fxNote, const QDate &date) const;
     // Empty, or the refusal naming the item's latest standing revaluation, which is reversed first, then `then`.
     // Empty for an item already settled in its currency: its payment took the revaluation's difference.
     QString revaluedProblem(const OpenItem &item, const QString &then) const;

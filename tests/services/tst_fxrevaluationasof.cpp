@@ -1,7 +1,7 @@
 // A revaluation as of a day takes the items as they stood on it: one stornoed after the day is revalued and its
 // difference taken back on the storno's day, also where who enters a document does not post it, and the take-back
-// goes only with the revaluation; every change after the day is looked at, not the latest alone; and a payment dated
-// by the day of a posted revaluation of its item waits until the revaluation is reversed.
+// goes only with the revaluation; every change after the day is looked at, not the latest alone; and a payment or a
+// credit note dated by the day of a posted revaluation of its item waits until the revaluation is reversed.
 
 #include "openfixture.h"
 
@@ -19,6 +19,8 @@ private slots:
     void closingNoteAfterAPayment();
     void paidByTheRevaluationsDay_data();
     void paidByTheRevaluationsDay();
+    void notedByTheRevaluationsDay_data();
+    void notedByTheRevaluationsDay();
 };
 
 namespace {
@@ -211,6 +213,69 @@ void TestFxRevaluationAsOf::paidByTheRevaluationsDay()
     QCOMPARE(b.ledger(QStringLiteral("504")), 95238);
     QCOMPARE(b.ledger(QStringLiteral("724")), -4329);
     QCOMPARE(b.ledger(QStringLiteral("624")), 0);
+    QCOMPARE(b.broken(), QString());
+}
+
+void TestFxRevaluationAsOf::notedByTheRevaluationsDay_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QDate>("notedOn");
+    QTest::addColumn<QString>("error");
+
+    const QString refusal = QStringLiteral("%1 е преоценена към 30.11.2026 с МО 1, която не отчита известието от %2. "
+                                           "Сторнирайте първо преоценката, %3 и преоценете отново.");
+    const QString sale = QStringLiteral("ФА 1");
+    const QString issue = QStringLiteral("издайте известието");
+    QTest::newRow("issued note before the day")
+        << false << QDate(2026, 11, 25) << refusal.arg(sale, QStringLiteral("25.11.2026"), issue);
+    QTest::newRow("issued note on the day")
+        << false << MonthEnd << refusal.arg(sale, QStringLiteral("30.11.2026"), issue);
+    QTest::newRow("issued note after the day") << false << QDate(2026, 12, 1) << QString();
+    QTest::newRow("received note before the day")
+        << true << QDate(2026, 11, 25)
+        << refusal.arg(QStringLiteral("ФП F-1"), QStringLiteral("25.11.2026"), QStringLiteral("въведете известието"));
+}
+
+// ФА 1 (USD 1 000,00 at 1,10: 909,09) revalued on 30.11 at 1,05 (952,38), then credited USD 400,00. Dated by the
+// day, the note lowered what the revaluation took as open: it waits for the revaluation's storno. Then it takes
+// 400,00 / 1,10 = 363,64 off at the invoice's rate, and the revaluation made again finds USD 600,00 at 1,05 =
+// 571,43 against 909,09 − 363,64 = 545,45 carried: 25,98 on 724. A supplier's note to ФП F-1 waits the same way.
+void TestFxRevaluationAsOf::notedByTheRevaluationsDay()
+{
+    QFETCH(bool, purchase);
+    QFETCH(QDate, notedOn);
+    QFETCH(QString, error);
+    OpenBooks b;
+    DocumentService s = b.service();
+    const qint64 invoice = purchase ? ok(b.fxPurchase(100000, 1'100'000, Invoiced)).id : exportInvoice(b);
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    const auto note = [&]() -> OpResult {
+        if (purchase) {
+            ReceivedNote n;
+            n.number = QStringLiteral("К-1");
+            n.issued = n.received = notedOn;
+            n.base = Money{40000};
+            n.reason = QStringLiteral("Върната стока");
+            return s.receivedNote(invoice, n);
+        }
+        DocLine line = goodsLine(QStringLiteral("Машина"), 1'000'000, 400'000'000, 0);
+        line.account = QStringLiteral("702");
+        return s.creditNoteLines(invoice, notedOn, {line}, QStringLiteral("Върната стока"));
+    };
+
+    const QString before = b.content();
+    QCOMPARE(note().error, error);
+    if (error.isEmpty())
+        return;
+    QCOMPARE(b.content(), before);
+    if (purchase)
+        return;
+    ok(s.storno(revaluation, MonthEnd));
+    ok(note());
+    ok(b.currencies().revalue(MonthEnd, true));
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 57143);
+    QCOMPARE(ledgerOn(b, QStringLiteral("702"), MonthEnd), -54545);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -2598);
     QCOMPARE(b.broken(), QString());
 }
 
