@@ -186,6 +186,12 @@ QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
     const FirstPosted posted = firstStandingPosted(db, stored.id);
     if (posted.text.isEmpty())
         return {};
+    // The split of the loan by its term at an earlier date reads the contract's principal account as it is now.
+    if (principal)
+        return QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %1, а разделянето на "
+                              "заема по срокове към минали дати чете сметката му. Първо сторнирайте осчетоводените "
+                              "документи по договора.")
+            .arg(posted.text);
     for (const HeldBalance &h : heldBalances(db, stored, posted.year)) {
         const bool account = h.field == PrincipalField ? principal : interest;
         if (!account && !(partner && h.byPartner))
@@ -564,6 +570,8 @@ LoanHeld LoanService::heldBy(qint64 loanId) const
             held.fields << PartnerField;
         held.fields << h.field;
     }
+    if (!held.fields.contains(PrincipalField))
+        held.fields << PrincipalField;
     return held;
 }
 

@@ -88,8 +88,8 @@ private slots:
     void draftPostsOnTheContractsPartner();
 };
 
-// The drawdown leaves 50 000,00 on 152 for Алфа: neither the partner nor the principal account changes while any of
-// it stands there. Moved to Бета by МО, 40 000,00 and then the other 10 000,00, the partner follows; instalment 1
+// The drawdown leaves 50 000,00 on 152 for Алфа: the partner does not change while any of it stands there, the
+// principal account not at all. Moved to Бета by МО, 40 000,00 and then the other 10 000,00, the partner follows; instalment 1
 // (4 442,44: 500,00 interest, 3 942,44 principal) then lowers Бета's 50 000,00 to 46 057,56.
 void TestLoanPartner::keptUntilTheBalanceMoves()
 {
@@ -110,16 +110,21 @@ void TestLoanPartner::keptUntilTheBalanceMoves()
     to159.principalAccount = QStringLiteral("159");
     const QString before = tuvel::test::snapshot(*b.db);
     QCOMPARE(b.loans().save(toBeta).error, refusal(QStringLiteral("Контрагентът"), QStringLiteral("50\u00a0000,00")));
-    QCOMPARE(b.loans().save(to159).error,
-             refusal(QStringLiteral("Сметката за главницата"), QStringLiteral("50\u00a0000,00")));
+    // The principal account stays whatever the balance: the split by term at earlier dates reads it.
+    const QString kept = QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %1, а "
+                                        "разделянето на заема по срокове към минали дати чете сметката му. Първо "
+                                        "сторнирайте осчетоводените документи по договора.")
+                             .arg(posted);
+    QCOMPARE(b.loans().save(to159).error, kept);
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
     QCOMPARE(b.loans().heldBy(l.id).fields, (QStringList{"partner", "principalAccount"}));
 
     b.moveToBeta(4000000, QDate(2026, 3, 1));
     QCOMPARE(b.loans().save(toBeta).error, refusal(QStringLiteral("Контрагентът"), QStringLiteral("10\u00a0000,00")));
     b.moveToBeta(1000000, QDate(2026, 3, 2));
-    QCOMPARE(b.loans().heldBy(l.id).fields, QStringList());
+    QCOMPARE(b.loans().heldBy(l.id).fields, QStringList{"principalAccount"});
     QCOMPARE(b.loans().heldBy(l.id).posted, posted);
+    QCOMPARE(b.loans().save(to159).error, kept);
     QCOMPARE(b.loans().save(toBeta).error, QString());
     QCOMPARE(b.loans().load(l.id)->partnerId, b.beta);
 

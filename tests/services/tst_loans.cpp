@@ -603,22 +603,20 @@ void TestLoans::documentsFreezePrincipalAndKind_data()
     QTest::newRow("kind, three instalments paid") << "kind" << "given" << "none" << 3 << kind << qint64(78849);
     QTest::newRow("kind, drawdown reversed") << "kind" << "given" << "reversed" << 0 << "" << qint64(78849);
     QTest::newRow("kind, no documents") << "kind" << "given" << "none" << 0 << "" << qint64(78849);
-    // The principal account keeps the contract while its documents leave a balance on it: 10 000,00 drawn, else the
-    // 788,49 of instalment 1 paid. 622 is a cost, its balance the period's interest, and 152 is not kept by partner
-    // here: neither keeps anything.
-    const QString held = QStringLiteral("Сметката за главницата не се променя, докато по сметка 152 стои салдо %1: по "
-                                        "договора е осчетоводен %2. Първо прехвърлете салдото с мемориален ордер или "
+    // The principal account keeps the contract once a document of it stands, the split by term at earlier dates
+    // reading it. 622 is a cost, its balance the period's interest, and 152 is not kept by partner here: neither
+    // keeps anything.
+    const QString kept = QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %2, а "
+                                        "разделянето на заема по срокове към минали дати чете сметката му. Първо "
                                         "сторнирайте осчетоводените документи по договора.");
-    const QString drawn = QString(held).replace(QStringLiteral("%1"), QStringLiteral("10\u00a0000,00"));
-    const QString paidOne = QString(held).replace(QStringLiteral("%1"), QStringLiteral("788,49"));
-    QTest::newRow("principal account, drawdown posted") << "principalAccount" << "159" << "posted" << 0 << drawn
+    QTest::newRow("principal account, drawdown posted") << "principalAccount" << "159" << "posted" << 0 << kept
                                                         << qint64(78849);
     QTest::newRow("interest account, drawdown posted") << "interestAccount" << "629" << "posted" << 0 << ""
                                                        << qint64(78849);
     QTest::newRow("partner, drawdown posted") << "partner" << "beta" << "posted" << 0 << "" << qint64(78849);
     QTest::newRow("partner, one instalment paid") << "partner" << "beta" << "none" << 1 << "" << qint64(78849);
     QTest::newRow("principal account, one instalment paid") << "principalAccount" << "159" << "none" << 1
-                                                            << paidOne << qint64(78849);
+                                                            << kept << qint64(78849);
     QTest::newRow("interest account, one instalment paid") << "interestAccount" << "629" << "none" << 1 << ""
                                                            << qint64(78849);
     // A draft posts only as the contract then holds it; a reversed document holds nothing.
