@@ -6,6 +6,7 @@
 #include "ledgerfixture.h"
 
 #include "services/documents.h"
+#include "services/profittax.h"
 #include "services/receivables.h"
 
 namespace tuvel::test {
@@ -150,5 +151,22 @@ struct Doubtful : LedgerBooks {
             .toLongLong();
     }
 };
+
+// The profit tax's rows as „+cents title · basis“; a row that is not an automatic, temporary one of the
+// receivables is marked so, to fail the comparison.
+inline QStringList receivableTaxRows(const ProfitTaxComputation &c)
+{
+    QStringList rows;
+    for (const TaxAdjustment &a : c.adjustments) {
+        const bool receivable =
+            a.automatic && a.source == TaxSource::Receivables && a.kind == QLatin1String("temporary");
+        rows << QStringLiteral("%1%2%3 %4 · %5")
+                    .arg(receivable ? QString() : QStringLiteral("not a temporary receivables row: "))
+                    .arg(a.increase ? QLatin1Char('+') : QLatin1Char('-'))
+                    .arg(a.amount.cents)
+                    .arg(a.title, a.basis);
+    }
+    return rows;
+}
 
 } // namespace tuvel::test

@@ -697,15 +697,7 @@ void TestDoubtfulItems::profitTaxRows()
 
     const ProfitTaxComputation c = ProfitTaxService(b.d(), Actor).compute(2026);
     QTEST(c.accountingResult.cents, "result");
-    QStringList rows;
-    for (const TaxAdjustment &a : c.adjustments) {
-        QVERIFY(a.automatic && a.source == TaxSource::Receivables && a.kind == QLatin1String("temporary"));
-        rows << QStringLiteral("%1%2 %3 · %4")
-                    .arg(a.increase ? QLatin1Char('+') : QLatin1Char('-'))
-                    .arg(a.amount.cents)
-                    .arg(a.title, a.basis);
-    }
-    QTEST(rows, "rows");
+    QTEST(tuvel::test::receivableTaxRows(c), "rows");
     QTEST(c.taxResult.cents, "taxResult");
 }
 
