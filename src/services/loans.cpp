@@ -140,11 +140,20 @@ struct HeldBalance {
 };
 
 // The balances that keep a contract with a standing posted document on its accounts, and on its partner where an
-// account is kept by partner: the opening of the year of that document and every posted line from that year on,
-// whatever its date, so that one dated after the working date counts as well. An interest account that is a cost or
-// an income holds the period's interest, nothing the contract owes or is owed, and keeps nothing.
+// account is kept by partner, as the books hold them: the openings that hold at the year of that document (the
+// latest year's up to it, carried on or not; none when no year has any, and then every line counts) and every
+// posted line from their year on, whatever its date, so that one dated after the working date counts as well. An
+// interest account that is a cost or an income holds the period's interest, nothing the contract owes or is owed,
+// and keeps nothing. On an account not kept by partner the whole balance keeps the field, shared by other
+// contracts or not: the contract's documents put only the interest paid on its interest account, the accrued
+// side comes from documents that name no contract, and an opening names none either.
 QList<HeldBalance> heldBalances(const Database &db, const Loan &stored, int fromYear)
 {
+    const int opened =
+        db.scalar(QStringLiteral("SELECT COALESCE(MAX(fiscal_year), 0) FROM opening_balances WHERE fiscal_year <= ?"),
+                  {fromYear})
+            .toInt();
+    const QString linesFrom = opened > 0 ? isoDate(QDate(opened, 1, 1)) : QStringLiteral("0000-01-01");
     QList<HeldBalance> held;
     for (const auto &[field, account] :
          {std::pair{PrincipalField, stored.principalAccount}, std::pair{InterestField, stored.interestAccount}}) {
@@ -164,8 +173,8 @@ QList<HeldBalance> heldBalances(const Database &db, const Loan &stored, int from
                                      "e.document_id WHERE d.status = ?5 AND d.doc_date >= ?6 AND (e.debit_code = ?1 "
                                      "OR e.credit_code = ?1) AND (?3 = 0 OR COALESCE(e.partner_id, d.partner_id, -1) "
                                      "= ?4))"),
-                      {account, fromYear, h.byPartner ? 1 : 0, stored.partnerId > 0 ? stored.partnerId : -1,
-                       docstatus::Posted, isoDate(QDate(fromYear, 1, 1))})
+                      {account, opened, h.byPartner ? 1 : 0, stored.partnerId > 0 ? stored.partnerId : -1,
+                       docstatus::Posted, linesFrom})
                 .toLongLong()};
         if (h.balance.cents != 0)
             held << h;
@@ -173,9 +182,19 @@ QList<HeldBalance> heldBalances(const Database &db, const Loan &stored, int from
     return held;
 }
 
-// What is wrong with a change of the partner or an account of a contract while the books hold its balance on them:
-// the instalments to come would go elsewhere than the balance. Once the balance is moved, they may change. Empty
-// when none changes or nothing holds it.
+// "Контрагентът", "Контрагентът и сметката за лихвите"; lower case after the first.
+QString subjectsText(const QStringList &subjects)
+{
+    QStringList words = subjects;
+    for (qsizetype k = 1; k < words.size(); ++k)
+        words[k] = words.at(k).at(0).toLower() + words.at(k).mid(1);
+    return words.join(QStringLiteral(" и "));
+}
+
+// What is wrong with a change of the partner or an account of a contract with a standing posted document, naming
+// every field the change may not touch: its principal account stays whatever its balance, and its partner and
+// interest account while the books hold its balance on them, since the instalments to come would go elsewhere than
+// the balance. Once the balance is moved, they may change. Empty when none changes or nothing holds it.
 QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
 {
     const bool principal = stored.principalAccount != loan.principalAccount;
@@ -186,31 +205,49 @@ QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
     const FirstPosted posted = firstStandingPosted(db, stored.id);
     if (posted.text.isEmpty())
         return {};
-    // The split of the loan by its term at an earlier date reads the contract's principal account as it is now.
-    if (principal)
-        return QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %1, а разделянето на "
-                              "заема по срокове към минали дати чете сметката му. Първо сторнирайте осчетоводените "
-                              "документи по договора.")
-            .arg(posted.text);
+    bool keepsPartner = false;
+    bool keepsInterest = false;
+    QStringList balances;
     for (const HeldBalance &h : heldBalances(db, stored, posted.year)) {
-        const bool account = h.field == PrincipalField ? principal : interest;
-        if (!account && !(partner && h.byPartner))
+        const bool account = h.field == InterestField && interest;
+        const bool ofPartner = partner && h.byPartner;
+        if (!account && !ofPartner)
             continue;
-        const QString what = !account                   ? QStringLiteral("Контрагентът")
-                             : h.field == PrincipalField ? QStringLiteral("Сметката за главницата")
-                                                         : QStringLiteral("Сметката за лихвите");
+        keepsPartner = keepsPartner || ofPartner;
+        keepsInterest = keepsInterest || account;
         QString of;
         if (h.byPartner) {
             const QString name =
                 db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {stored.partnerId}).toString();
             of = name.isEmpty() ? QStringLiteral(" без контрагент") : QStringLiteral(" на „%1“").arg(name);
         }
-        return QStringLiteral("%1 не се променя, докато по сметка %2%3 стои салдо %4: по договора е осчетоводен %5. "
-                              "Първо прехвърлете салдото с мемориален ордер или сторнирайте осчетоводените документи "
-                              "по договора.")
-            .arg(what, h.account, of, Money{std::abs(h.balance.cents)}.toString(), posted.text);
+        balances << QStringLiteral("по сметка %1%2 стои салдо %3")
+                        .arg(h.account, of, Money{std::abs(h.balance.cents)}.toString());
     }
-    return {};
+    // The split of the loan by its term at an earlier date reads the contract's principal account as it is now.
+    const QString kept = QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %1, а "
+                                        "разделянето на заема по срокове към минали дати чете сметката му.")
+                             .arg(posted.text);
+    const QString undo = QStringLiteral("сторнирайте осчетоводените документи по договора.");
+    if (balances.isEmpty())
+        return principal ? kept + QStringLiteral(" Първо ") + undo : QString();
+    QStringList subjects;
+    if (keepsPartner)
+        subjects << QStringLiteral("Контрагентът");
+    if (keepsInterest)
+        subjects << QStringLiteral("Сметката за лихвите");
+    const QString stays = subjects.size() > 1 ? QStringLiteral("не се променят") : QStringLiteral("не се променя");
+    const QString moved = balances.size() > 1 ? QStringLiteral("салдата") : QStringLiteral("салдото");
+    const QString whileHeld = QStringLiteral("%1 %2, докато %3").arg(subjectsText(subjects), stays,
+                                                                    balances.join(QStringLiteral(" и ")));
+    if (principal)
+        return QStringLiteral("%1 %2. Първо сторнирайте осчетоводените документи по договора; %3 се %4 и след като "
+                              "%5 се %6 с мемориален ордер.")
+            .arg(kept, whileHeld, subjectsText(subjects).toLower(),
+                 subjects.size() > 1 ? QStringLiteral("променят") : QStringLiteral("променя"), moved,
+                 balances.size() > 1 ? QStringLiteral("прехвърлят") : QStringLiteral("прехвърли"));
+    return QStringLiteral("%1: по договора е осчетоводен %2. Първо прехвърлете %3 с мемориален ордер или %4")
+        .arg(whileHeld, posted.text, moved, undo);
 }
 
 Loan readLoan(const QSqlQuery &q)

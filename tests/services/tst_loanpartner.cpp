@@ -15,7 +15,8 @@ namespace {
 
 const QString RemakeIt = QStringLiteral("Изтрийте черновата и я направете наново от „Кредити, лизинги и депозити“.");
 
-// 152 kept by partner, 159 a transit account to move a balance from one partner to another.
+// 152 kept by partner, 159 a transit account to move a balance from one partner to another, 158 the interest
+// accrued and not yet paid, not kept by partner.
 struct PartnerLoanBooks : PaymentBooks {
     qint64 alfa = 0;
 
@@ -24,6 +25,7 @@ struct PartnerLoanBooks : PaymentBooks {
         account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
         account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
         account(QStringLiteral("159"), QStringLiteral("passive"), QStringLiteral("15"));
+        account(QStringLiteral("158"), QStringLiteral("passive"), QStringLiteral("15"));
         account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
         db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('152', 'partner')"));
         alfa = partner(QStringLiteral("Алфа ООД"));
@@ -33,7 +35,8 @@ struct PartnerLoanBooks : PaymentBooks {
     DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
 
     // 50 000,00 taken from Алфа on 15.01.2026 at 12 % a year in twelve annuity instalments from 15.02.2026.
-    Loan saved()
+    Loan saved() { return saved(QStringLiteral("622")); }
+    Loan saved(const QString &interestAccount)
     {
         Loan l;
         l.name = QStringLiteral("Алфа кредит 3");
@@ -43,7 +46,12 @@ struct PartnerLoanBooks : PaymentBooks {
         l.start = QDate(2026, 1, 15);
         l.firstDue = QDate(2026, 2, 15);
         l.principalAccount = QStringLiteral("152");
-        l.interestAccount = QStringLiteral("622");
+        l.interestAccount = interestAccount;
+        return stored(l);
+    }
+
+    Loan stored(Loan l) const
+    {
         const OpResult r = loans().save(l);
         if (!r.ok())
             qFatal("%s", qPrintable(r.error));
@@ -86,6 +94,10 @@ private slots:
     void keptUntilTheBalanceMoves();
     void draftPostsOnTheContractsPartner_data();
     void draftPostsOnTheContractsPartner();
+    void keptByTheOpeningsThatHold_data();
+    void keptByTheOpeningsThatHold();
+    void refusalNamesEveryKeptField_data();
+    void refusalNamesEveryKeptField();
 };
 
 // The drawdown leaves 50 000,00 on 152 for Алфа: the partner does not change while any of it stands there, the
@@ -182,6 +194,108 @@ void TestLoanPartner::draftPostsOnTheContractsPartner()
     }
     // As made: 50 000,00 on Алфа, less instalment 1's 3 942,44 of principal.
     QCOMPARE(b.owedTo(b.alfa), drawdown ? qint64(5000000) : qint64(5000000 - 394244));
+}
+
+void TestLoanPartner::keptByTheOpeningsThatHold_data()
+{
+    QTest::addColumn<bool>("carried"); // 2025 carried on to 2026 before the change
+    QTest::newRow("openings of 2025, not carried yet") << false;
+    QTest::newRow("carried on to 2026") << true;
+}
+
+// A loan brought in by the openings of 2025, 49 000,00 owed to Алфа on 152, repaid from 2026 in 49 linear
+// instalments of 1 000,00 (and 490,00 of interest on 622). Instalment 1 paid on 15.01.2026 leaves 48 000,00 on Алфа;
+// an МО that moves 1 000,00 of it to Бета leaves 49 000,00 on Алфа, and the partner stays with either.
+void TestLoanPartner::keptByTheOpeningsThatHold()
+{
+    QFETCH(bool, carried);
+    PartnerLoanBooks b;
+    b.opening(QStringLiteral("152"), 2025, b.alfa, -4900000);
+    if (carried)
+        b.opening(QStringLiteral("152"), 2026, b.alfa, -4900000);
+    Loan l;
+    l.name = QStringLiteral("Алфа кредит 1");
+    l.partnerId = b.alfa;
+    l.principal = Money{4900000};
+    l.rate = Decimal{12000000};
+    l.start = QDate(2025, 12, 15);
+    l.firstDue = QDate(2026, 1, 15);
+    l.instalments = 49;
+    l.method = QStringLiteral("linear");
+    l.principalAccount = QStringLiteral("152");
+    l.interestAccount = QStringLiteral("622");
+    l = b.stored(l);
+    const OpResult first = b.loans().pay(b.loans().schedule(l.id).at(0).id, QDate(), std::nullopt, true);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    const auto refusal = [&](const QString &balance) {
+        return QStringLiteral("Контрагентът не се променя, докато по сметка 152 на „Алфа ООД“ стои салдо %1: по "
+                              "договора е осчетоводен %2 от 15.01.2026. Първо прехвърлете салдото с мемориален ордер "
+                              "или сторнирайте осчетоводените документи по договора.")
+            .arg(balance, b.reference(first.id));
+    };
+    Loan toBeta = l;
+    toBeta.partnerId = b.beta;
+    QCOMPARE(b.loans().save(toBeta).error, refusal(QStringLiteral("48\u00a0000,00")));
+
+    b.document(QDate(2026, 2, 1), {b.line(QStringLiteral("159"), QStringLiteral("152"), 100000, b.alfa),
+                                   b.line(QStringLiteral("152"), QStringLiteral("159"), 100000, b.beta)});
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.loans().save(toBeta).error, refusal(QStringLiteral("49\u00a0000,00")));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    QCOMPARE(b.loans().heldBy(l.id).fields, (QStringList{"partner", "principalAccount"}));
+}
+
+void TestLoanPartner::refusalNamesEveryKeptField_data()
+{
+    QTest::addColumn<bool>("partner");
+    QTest::addColumn<QString>("principalAccount");
+    QTest::addColumn<QString>("interestAccount");
+    QTest::addColumn<QString>("error"); // %1 the drawdown's reference
+    const QString kept = QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %1, а "
+                                        "разделянето на заема по срокове към минали дати чете сметката му. ");
+    const QString partnerHeld = QStringLiteral("по сметка 152 на „Алфа ООД“ стои салдо 50\u00a0000,00");
+    const QString interestHeld = QStringLiteral("по сметка 158 стои салдо 500,00");
+    QTest::newRow("partner and interest account")
+        << true << "152" << "159"
+        << QStringLiteral("Контрагентът и сметката за лихвите не се променят, докато %1 и %2: по договора е "
+                          "осчетоводен %3. Първо прехвърлете салдата с мемориален ордер или сторнирайте "
+                          "осчетоводените документи по договора.")
+               .arg(partnerHeld, interestHeld, QStringLiteral("%1"));
+    QTest::newRow("principal account and partner")
+        << true << "159" << "158"
+        << kept + QStringLiteral("Контрагентът не се променя, докато %1. Първо сторнирайте осчетоводените документи "
+                                 "по договора; контрагентът се променя и след като салдото се прехвърли с мемориален "
+                                 "ордер.")
+                      .arg(partnerHeld);
+    QTest::newRow("all three")
+        << true << "159" << "622"
+        << kept + QStringLiteral("Контрагентът и сметката за лихвите не се променят, докато %1 и %2. Първо "
+                                 "сторнирайте осчетоводените документи по договора; контрагентът и сметката за "
+                                 "лихвите се променят и след като салдата се прехвърлят с мемориален ордер.")
+                      .arg(partnerHeld, interestHeld);
+}
+
+// Drawn, 50 000,00 stands on 152 for Алфа, and 500,00 of interest accrued on 158: a change of several kept fields is
+// refused with one message naming each of them.
+void TestLoanPartner::refusalNamesEveryKeptField()
+{
+    QFETCH(bool, partner);
+    QFETCH(QString, principalAccount);
+    QFETCH(QString, interestAccount);
+    QFETCH(QString, error);
+    PartnerLoanBooks b;
+    const Loan l = b.saved(QStringLiteral("158"));
+    const OpResult draw = b.loans().drawdown(l.id, QDate(), true);
+    QVERIFY2(draw.ok(), qPrintable(draw.error));
+    b.document(QDate(2026, 1, 31), {b.line(QStringLiteral("622"), QStringLiteral("158"), 50000)});
+    Loan changed = l;
+    if (partner)
+        changed.partnerId = b.beta;
+    changed.principalAccount = principalAccount;
+    changed.interestAccount = interestAccount;
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.loans().save(changed).error, error.arg(b.reference(draw.id) + QStringLiteral(" от 15.01.2026")));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
 }
 
 QTEST_GUILESS_MAIN(TestLoanPartner)
