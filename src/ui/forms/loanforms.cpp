@@ -129,13 +129,15 @@ QVariantMap loanForm(const Env &env, const QString &arg)
     loan.interestAccount = suggestedAccount(env.db, loan.interestAccount, interestSuggestions(loan.kind), &missing);
     QString heldNote;
     if (!held.posted.isEmpty()) {
+        // The principal account stays with the kind until the documents are reversed; the rest while a balance stands.
         QStringList kept;
-        for (const QString &key : held.fields)
-            kept << (key == QLatin1String("partner")            ? QStringLiteral("контрагентът")
-                     : key == QLatin1String("principalAccount") ? QStringLiteral("сметката за главницата")
-                                                                : QStringLiteral("сметката за лихвите"));
-        heldNote = QStringLiteral(" · По договора е осчетоводен %1: видът му не се променя, докато осчетоводените "
-                                  "документи не са сторнирани")
+        for (const QString &key : held.fields) {
+            if (key != QLatin1String("principalAccount"))
+                kept << (key == QLatin1String("partner") ? QStringLiteral("контрагентът")
+                                                         : QStringLiteral("сметката за лихвите"));
+        }
+        heldNote = QStringLiteral(" · По договора е осчетоводен %1: видът му и сметката за главницата не се променят, "
+                                  "докато осчетоводените документи не са сторнирани")
                        .arg(held.posted)
                    + (kept.isEmpty() ? QStringLiteral(".")
                                      : QStringLiteral(", а %1 — докато салдото по сметката му не е прехвърлено.")

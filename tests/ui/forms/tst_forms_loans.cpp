@@ -288,8 +288,8 @@ void TestFormsLoans::postedDocumentKeepsAccountsAndPartner()
     const QString number =
         c.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {drawn}).toString();
     QVERIFY(c.forms.form(key).value(QStringLiteral("subtitle")).toString().endsWith(
-        QStringLiteral(" · По договора е осчетоводен %1 от %2: видът му не се променя, докато осчетоводените "
-                       "документи не са сторнирани, а контрагентът и сметката за главницата — докато салдото по "
+        QStringLiteral(" · По договора е осчетоводен %1 от %2: видът му и сметката за главницата не се променят, "
+                       "докато осчетоводените документи не са сторнирани, а контрагентът — докато салдото по "
                        "сметката му не е прехвърлено.")
             .arg(referenceOrDraft(QStringLiteral("БИ"), number), drawDay)));
     // The name and the rest of the form still save.
