@@ -29,6 +29,9 @@ namespace {
 
 const QString PayNote = QStringLiteral("Възнаграждения за неизползвани отпуски");
 const QString ContributionsNote = QStringLiteral("Осигуровки върху неизползвани отпуски");
+// The payables the payroll books the gross pay and the employer's contributions on.
+const QString StaffPayable = QStringLiteral("421");
+const QString ContributionsPayable = QStringLiteral("461");
 
 bool knownAbsence(const QString &kind)
 {
@@ -521,12 +524,14 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         }
         // What stands on the provision account for the leave: the lines of the provision documents up to the year's
         // end, for the days carried from earlier years are in the year's provision, so what was accrued for them then
-        // stands in it too, and lapsed days or leavers of earlier years come back out; net of the lines of any other
-        // memorial order between the account and the run's own expense accounts, without a partner or an employee,
-        // as the provision's own lines are: a take-back made by hand (a line against the contributions expense counts
-        // with the contributions, one against the pay expense with the pay). A line against any other account is
-        // another use of a shared account and not the leave's. A line of a storno counts as the line it takes back,
-        // so a document stornoed holds nothing.
+        // stands in it too, and lapsed days or leavers of earlier years come back out; net of the uses of it made by
+        // hand: the lines of any other memorial order that debit the account against the run's own expense accounts
+        // or the payables the payroll books the pay and the employer's contributions on, without a partner or an
+        // employee, as the provision's own lines are (a take-back, or leave pay met from it). A line against the
+        // contributions expense or payable counts with the contributions, any other with the pay. A hand line that
+        // credits the account accrues another cost on it, and one against any other account is another use of a
+        // shared account: neither is the leave's. A line of a storno counts as the line it takes back, on that
+        // line's sides, so a document stornoed holds nothing.
         const QString standing =
             QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.credit_code = ?1 THEN l.amount_cents ELSE -l.amount_cents "
                            "END), 0) FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%1, l.entry_id) JOIN "
@@ -536,18 +541,20 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         const QString own = QStringLiteral("p.basis LIKE 'Провизия за неизползвани отпуски %' AND o.note = ?5");
         const QString byHand =
             QStringLiteral("COALESCE(p.basis, '') NOT LIKE 'Провизия за неизползвани отпуски %' AND l.partner_id IS "
-                           "NULL AND l.employee_id IS NULL AND (CASE WHEN l.credit_code = ?1 THEN l.debit_code ELSE "
-                           "l.credit_code END) IN (?5, ?6) AND ((CASE WHEN l.credit_code = ?1 THEN l.debit_code ELSE "
-                           "l.credit_code END) = ?5 AND ?5 <> ?6) = ?7");
+                           "NULL AND l.employee_id IS NULL AND o.debit_code = ?1 AND o.credit_code IN (?5, ?6)");
         const QVariantList args{provisionAccount, QString::number(year), doctype::Memorial, doctype::Storno};
-        const auto accrued = [&](const QString &note, bool contributionsSide) {
+        // The accounts a use of the provision is booked against, each counted on one side only: an account the
+        // pay's side has is the pay's.
+        const QVariantList paySide{payAccount, StaffPayable};
+        QVariantList contributionsSide;
+        for (const QString &code : {contributionsAccount, ContributionsPayable})
+            contributionsSide << (paySide.contains(code) ? QVariant() : QVariant(code));
+        const auto accrued = [&](const QString &note, const QVariantList &side) {
             return Money{db.scalar(standing + own, args + QVariantList{note}).toLongLong()
-                         + db.scalar(standing + byHand,
-                                     args + QVariantList{contributionsAccount, payAccount, contributionsSide})
-                               .toLongLong()};
+                         + db.scalar(standing + byHand, args + side).toLongLong()};
         };
-        const Money payDiff = provision - accrued(PayNote, false);
-        const Money contributionsDiff = contributions - accrued(ContributionsNote, true);
+        const Money payDiff = provision - accrued(PayNote, paySide);
+        const Money contributionsDiff = contributions - accrued(ContributionsNote, contributionsSide);
         if (payDiff.cents == 0 && contributionsDiff.cents == 0)
             return fail(QStringLiteral("Провизията за неизползвани отпуски към %1 вече е начислена.").arg(dateText(date)));
 

@@ -200,7 +200,10 @@ void TestLeaveCarry::provisionFromFirstCountedYear()
 // pay line alone, 1 400,00 and back 19,42. The account holds 1 671,88 each time. A hand order stornoed, a line with a
 // partner, or one against an account the run does not book against is no take-back of the leave, and January books
 // back 100,00 and 19,42 as without it: 1 791,30 taken off against 4291 leave the account at −119,42, a fee of
-// 3 000,00 accrued on it from 604 at 4 671,88.
+// 3 000,00 accrued on it from 604 at 4 671,88. A hand line crediting the account accrues another cost, even from the
+// run's own 609: a bonus of 2 000,00 stays, 3 671,88. Leave pay met from it on 421 is a use: 300,00 of it leave
+// 1 200,00 accrued for the pay, so January books 200,00 more; contributions met on 461, 58,26 of them, leave
+// 233,04, so January books 38,84 more. The account holds 1 671,88 both times.
 void TestLeaveCarry::provisionTakenBackByHand_data()
 {
     QTest::addColumn<QStringList>("byHand"); // "debit credit cents", "partner" last for a partner's line
@@ -215,6 +218,12 @@ void TestLeaveCarry::provisionTakenBackByHand_data()
                                              << QStringList{"499 609 10000", "499 605 1942"} << qint64(-11942);
     QTest::newRow("a fee accrued on the account") << QStringList{"604 499 300000"} << false
                                                   << QStringList{"499 609 10000", "499 605 1942"} << qint64(467188);
+    QTest::newRow("a bonus accrued from the run's pay account")
+        << QStringList{"609 499 200000"} << false << QStringList{"499 609 10000", "499 605 1942"} << qint64(367188);
+    QTest::newRow("leave pay met from it") << QStringList{"499 421 30000"} << false
+                                           << QStringList{"609 499 20000", "499 605 1942"} << qint64(167188);
+    QTest::newRow("contributions met from it") << QStringList{"499 461 5826"} << false
+                                               << QStringList{"499 609 10000", "605 499 3884"} << qint64(167188);
     QTest::newRow("the hand order stornoed") << QStringList{"499 609 150000", "499 605 29130"} << true
                                              << QStringList{"499 609 10000", "499 605 1942"} << qint64(167188);
     QTest::newRow("a partner's line") << QStringList{"499 609 150000 partner"} << false
