@@ -311,9 +311,9 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
     return rows;
 }
 
-// The rows the receivables give: an impairment is added back when booked and taken off when its receivable is paid
-// or written off on the conditions of ЗКПО чл. 37; a write-off without them is not an expense for tax until the
-// year the limitation of its receivable runs out.
+// The rows the receivables give: an impairment is added back when booked and taken off when its receivable is paid,
+// written off on the conditions of ЗКПО чл. 37 or its limitation runs out; a write-off without them is not an
+// expense for tax until the year the limitation of its receivable runs out.
 QList<TaxAdjustment> receivableRows(const Database &db, int year)
 {
     const ImpairmentYear y = ReceivablesService{db, QString()}.impairmentYear(year);
@@ -328,6 +328,8 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
            y.expensedWithout, year, TaxSource::Receivables);
     derive(rows, false, QStringLiteral("Отписани вземания с изтекла давност"), QStringLiteral("ЗКПО, чл. 37"), y.lapsed,
            year, TaxSource::Receivables);
+    derive(rows, false, QStringLiteral("Обезценка на вземания с изтекла давност"), QStringLiteral("ЗКПО, чл. 34"),
+           y.barred, year, TaxSource::Receivables);
     return rows;
 }
 

@@ -88,9 +88,10 @@ struct ImpairmentYear {
     Money impaired;        // impairments booked
     Money reversed;        // impairments reversed when their receivables were paid
     Money writtenOff;      // impairments taken out by write-offs on the conditions of ЗКПО, чл. 37
-    Money expensedWithout; // the rest of write-offs, written to expense without those conditions
-    Money lapsed;          // write-offs without them, whose receivables' limitation ran out in the year (their
-                           // stornos in a later year negative)
+    Money expensedWithout; // the rest of write-offs, written to expense without those conditions before the year
+                           // the limitation of their receivables runs out
+    Money lapsed;          // write-offs without them, whose receivables' limitation ran out in the year
+    Money barred;          // impairments still held at the end of the year their receivables' limitation ran out
 };
 
 // The impairment a receivable still holds on one allowance account, and the income account that takes it back.
@@ -169,6 +170,7 @@ struct ReceivablesService {
     // limitation ends at the earliest and the day it has run from; empty from then on.
     static QString limitationRefusal(const OpenItem &item, const QDate &date);
     // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
+    // After the year a receivable's limitation runs out, nothing of it counts any more.
     ImpairmentYear impairmentYear(int year) const;
 
     // Sets off what the partner overpaid on an item (its credit) against another of the partner's items of that

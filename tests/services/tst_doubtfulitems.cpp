@@ -625,7 +625,8 @@ void TestDoubtfulItems::paymentReversesImpairment()
 
 void TestDoubtfulItems::profitTaxRows_data()
 {
-    QTest::addColumn<QDate>("impairedOn"); // 600,00 of the invoice of 1 200,00 due 10.12.2020; invalid: none
+    // The invoice's shortest limitation has run by the write-off, its limitation of five years not before 2027.
+    QTest::addColumn<QDate>("impairedOn"); // 600,00 of the invoice of 1 200,00 due 10.12.2022; invalid: none
     QTest::addColumn<bool>("paid");        // in full on 15.05.2026
     QTest::addColumn<int>("writeOff");     // on 30.04.2026: 0 none, 1 on the conditions of чл. 37, 2 without
     QTest::addColumn<bool>("credited");    // whole on 20.04.2026, and the note reversed on 25.04.2026
@@ -681,7 +682,7 @@ void TestDoubtfulItems::profitTaxRows()
     QFETCH(int, writeOff);
     QFETCH(bool, credited);
     Doubtful b;
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2020, 11, 10), 120000, 0, QDate(2020, 12, 10)));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2022, 11, 10), 120000, 0, QDate(2022, 12, 10)));
     if (impairedOn.isValid())
         b.impair(key, 60000, impairedOn);
     if (paid)

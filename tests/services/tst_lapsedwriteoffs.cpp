@@ -49,21 +49,23 @@ void TestLapsedWriteOffs::limitationYear_data()
     QTest::newRow("600,00 paid before") << false << true << QDate() << 2027 << qint64(500000)
                                         << QStringList{lapsed.arg(40000)} << qint64(460000) << qint64(46000)
                                         << qint64(-4000);
-    // The storno in 2026 gives the receivable back: nothing lapses in 2027.
+    const QString barred = QStringLiteral("-60000 Обезценка на вземания с изтекла давност · ЗКПО, чл. 34");
+    // The storno in 2026 gives the receivable back: no write-off lapses in 2027, but the 600,00 impairment it holds
+    // again counts then: 5 000,00 − 600,00 = 4 400,00.
     QTest::newRow("stornoed in 2026") << true << false << QDate(2026, 12, 15) << 2027 << qint64(500000)
-                                      << QStringList{} << qint64(500000) << qint64(50000) << qint64(0);
+                                      << QStringList{barred} << qint64(440000) << qint64(44000) << qint64(-6000);
     // Stornoed in 2027 after the limitation: 699's 400,00 comes back as income and its add-back goes; nothing is
-    // deducted for a write-off that no longer stands.
+    // deducted for a write-off that no longer stands, and the 600,00 impairment held at the year's end counts:
+    // 5 400,00 − 400,00 − 600,00 = 4 400,00.
     QTest::newRow("stornoed in the limitation's year")
         << true << false << QDate(2027, 3, 15) << 2027 << qint64(540000)
-        << QStringList{without.arg(QStringLiteral("-40000"))} << qint64(500000) << qint64(50000) << qint64(-4000);
-    // Stornoed in 2028, after 2027 deducted the 1 000,00: 400,00 of income, its add-back off, the deduction back;
-    // the 600,00 impairment stands again, added back since 2025.
+        << QStringList{without.arg(QStringLiteral("-40000")), barred} << qint64(440000) << qint64(44000)
+        << qint64(-10000);
+    // Stornoed in 2028, after 2027 counted the 1 000,00 for tax: the 400,00 of income is taxed as the expense
+    // counted, and the 600,00 impairment it holds again stays counted.
     QTest::newRow("stornoed after the limitation's year")
-        << true << false << QDate(2028, 3, 15) << 2028 << qint64(40000)
-        << QStringList{without.arg(QStringLiteral("-40000")),
-                       QStringLiteral("+100000 Отписани вземания с изтекла давност · ЗКПО, чл. 37")}
-        << qint64(100000) << qint64(10000) << qint64(6000);
+        << true << false << QDate(2028, 3, 15) << 2028 << qint64(40000) << QStringList{} << qint64(40000)
+        << qint64(4000) << qint64(0);
 }
 
 void TestLapsedWriteOffs::limitationYear()

@@ -50,9 +50,10 @@ void TestWriteOffLimitation::conditions_data()
     // Without them the 700,00 is added back, the limitation running out only in 2026.
     QTest::newRow("on the last day, without them") << QDate(2024, 1, 31) << false << false << qint64(0)
                                                    << qint64(70000) << qint64(0);
-    // Written off without them in the limitation's own year: the 500,00 and the 700,00 count for tax in that year.
+    // Written off without them in the limitation's own year: the 500,00 impaired counts for tax in that year, and
+    // the 700,00 to 699 counts as booked, never added back.
     QTest::newRow("in the limitation's year, without them") << QDate(2026, 1, 31) << false << false << qint64(0)
-                                                            << qint64(70000) << qint64(120000);
+                                                            << qint64(0) << qint64(50000);
 }
 
 void TestWriteOffLimitation::conditions()
