@@ -5,6 +5,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "core/stocksets.h"
 #include "services/analytics.h"
 #include "services/closing.h"
 #include "services/currencies.h"
@@ -171,6 +172,17 @@ OpResult DocumentService::postDraft(qint64 documentId, bool made)
 
 namespace {
 
+// Whether the document is a write-down of stock (its change of value written beside it): its lines of the item
+// change only the item's value, as when the write-down is posted at once.
+bool writesDown(const Database &db, const Document &doc)
+{
+    return doc.typeCode == doctype::Memorial
+        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_adjustments WHERE document_id = ? AND kind = ? "
+                                    "AND move_id IS NULL)"),
+                     {doc.id, stockadjust::Impairment})
+               .toBool();
+}
+
 // The deductible part of the entry as the draft's lines give it at the coefficient: its goods lines' of the entry's
 // deal and rate, or the single amount's VAT share.
 Money deductibleAt(const Document &doc, const VatEntry &entry, const Decimal &coefficient)
@@ -222,7 +234,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     context.unsettled = saved.unsettled;
     context.readItems = saved.readItems;
     context.settlementRows = saved.settlementRows;
-    QString problem = AnalyticsService{database, user}.missing(doc, valueOnlyItemLines);
+    QString problem =
+        AnalyticsService{database, user}.missing(doc, valueOnlyItemLines || writesDown(database, doc));
     if (problem.isEmpty())
         problem = relatedNoteRefusal(*this, doc);
     if (problem.isEmpty())

@@ -149,9 +149,11 @@ struct StockService {
 };
 
 // Saves a stock document with one journal line in the caller's transaction, every right it asks for being
-// "inv.post", and posts it when asked; the result's id is the document.
+// "inv.post", and posts it when asked; the result's id is the document. `valueOnly`: the line, of an item without a
+// quantity, changes only the value of its stock (a write-down).
 OpResult saveStockDocument(const Database &db, const QString &user, const QString &typeCode, const QDate &date,
-                           const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post);
+                           const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post,
+                           bool valueOnly = false);
 
 // Posts a stock document without journal lines that carries the moves `carried` writes under its id before it is
 // posted: a count, a scrapping or a return of goods of no value, which later moves go by and its storno takes back.

@@ -469,7 +469,7 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         line.itemId = item->id;
         const QString basis = QStringLiteral("Обезценка на %1 до нетната реализируема стойност").arg(item->name);
         const OpResult saved = saveStockDocument(db, user, doctype::Memorial, date,
-                                                 QStringLiteral("Вътрешен документ"), basis, line, post);
+                                                 QStringLiteral("Вътрешен документ"), basis, line, post, true);
         if (!saved.ok())
             return saved;
         writeDownChange(db, stock, *item, saved.id, date, amount.cents, basis);

@@ -60,6 +60,8 @@ private slots:
     void goodsLineOnItsItemAccount_data();
     void goodsLineOnItsItemAccount();
     void draftLineElsewhereIsNotPosted();
+    void writeDownOfGoodsKeptWithQuantities_data();
+    void writeDownOfGoodsKeptWithQuantities();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -179,6 +181,38 @@ void TestStockAccounts::draftLineElsewhereIsNotPosted()
     QCOMPARE(s.documents().post(draft.id).error,
              QStringLiteral("Ред 1: стоката „A“ се води по сметка 304; осчетоводете реда по нея."));
     QCOMPARE(snapshotBesideRefusals(s.d()), before);
+}
+
+void TestStockAccounts::writeDownOfGoodsKeptWithQuantities_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::newRow("posted at once") << true;
+    QTest::newRow("a draft posted later") << false;
+}
+
+// A, 10 × 10,00 on 304, whose every line must carry a quantity, written down by 25,00: the write-down changes only
+// the goods' value, Дт 609 / Кт 304 25,00 without a quantity, and 304 holds 75,00 in stock and ledger.
+void TestStockAccounts::writeDownOfGoodsKeptWithQuantities()
+{
+    QFETCH(bool, post);
+    Books s;
+    s.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    const qint64 a = s.goods(QStringLiteral("A"));
+    s.buy({{a, 10'000'000, 10000, 0}});
+    s.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES ('304', 'item', "
+                              "0), ('304', 'quantity', 1)"));
+    const OpResult down = s.wh().writeDown(Day, a, Money{2500}, QStringLiteral("609"), post);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    if (!post) {
+        const OpResult posted = s.documents().post(down.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+    }
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents || "
+                                         "' ' || COALESCE(quantity_micros, 0)) FROM entries WHERE document_id = ?"),
+                          {down.id})
+                 .toString(),
+             QStringLiteral("609/304 2500 0"));
+    s.agrees(QStringLiteral("304"), 7500);
 }
 
 QTEST_GUILESS_MAIN(TestStockAccounts)
