@@ -30,7 +30,8 @@ const QString Post = rights::InvPost;
 const QString Closed = QStringLiteral("Поръчката не съществува или е приключена.");
 
 // Saves and posts a production document in the caller's transaction; every right it asks for is "inv.post".
-// `valueOnly`: its lines of the product without a quantity change only the product's value (a close).
+// `valueOnly`: its lines of the product without a quantity change only the product's value (a close, a cost
+// charged).
 OpResult postDocument(const Database &db, const QString &user, const QString &type, const QDate &date,
                       const QString &basis, const QList<EntryLine> &lines, bool valueOnly = false)
 {
@@ -226,13 +227,16 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         if (!postable(db, account) || account == o->wipAccount)
             return fail(QStringLiteral("Изберете сметката, от която идва разходът."));
 
+        // A cost of the product in progress: a value of the product without a quantity, as the close books it.
         EntryLine line;
         line.debit = o->wipAccount;
         line.credit = account;
         line.amount = amount;
         line.note = t;
+        line.itemId = o->itemId;
         const OpResult saved = postDocument(db, user, doctype::Memorial, date,
-                                            QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line});
+                                            QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line},
+                                            true);
         if (!saved.ok())
             return saved;
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "

@@ -72,7 +72,8 @@ private slots:
 // With all 10 taken in the close gives 20,00 back from P to 309, quantity 0; with the tenth taken in by the close
 // that one gets 100,00 − 90,00 = 10,00 and the nine give back 108,00 − 90,00 = 18,00. A cost of 5,00 charged after
 // all 10 came in goes on to P with the close, quantity 0: 125,00. With 4 of the 10 sold at 12,00 before the close
-// they give 4 × 2,00 = 8,00 back from the cost of sales: 6 P at 60,00 stay, the sale cost 40,00. 309 ends at 0.
+// they give 4 × 2,00 = 8,00 back from the cost of sales: 6 P at 60,00 stay, the sale cost 40,00. 309 ends at 0. The
+// cost charged to 309 kept with quantities is of P, without a quantity, as the close's lines.
 void TestProductionClose::closeGivesValueBack_data()
 {
     QTest::addColumn<QString>("kept");  // the account whose lines need a quantity
@@ -93,6 +94,8 @@ void TestProductionClose::closeGivesValueBack_data()
         << "309" << qint64(10) << true << qint64(0) << qint64(0) << "309/303 20,00 ×0 P" << qint64(10000) << qint64(0);
     QTest::newRow("a cost after the output goes on to the product")
         << "303" << qint64(10) << false << qint64(500) << qint64(0) << "303/309 5,00 ×0 P" << qint64(12500) << qint64(0);
+    QTest::newRow("a cost charged to work in progress kept with quantities")
+        << "309" << qint64(10) << false << qint64(500) << qint64(0) << "303/309 5,00 ×0 P" << qint64(12500) << qint64(0);
     QTest::newRow("goods sold before the close give their part back")
         << "303" << qint64(10) << true << qint64(0) << qint64(4) << "309/303 20,00 ×0 P" << qint64(6000) << qint64(4000);
 }
