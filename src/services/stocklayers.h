@@ -167,6 +167,10 @@ struct AssetCostChange {
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
                       QList<AssetCostChange> *costs, QList<qint64> *writtenOff);
 
+// The refusal of a change of value of the booking on goods built into an asset whose disposal is a draft, which holds
+// the value the asset had; empty when none is. Reads only.
+QString draftedDisposalOfBuilt(const Database &db, const QString &user, const ValueBooking &booking);
+
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
 // What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s

@@ -85,6 +85,17 @@ bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left
     return true;
 }
 
+// The accounts assets were commissioned off, each once.
+QStringList carriedFrom(const QHash<qint64, AssetService::Carried> &carried)
+{
+    QStringList accounts;
+    for (const AssetService::Carried &c : carried) {
+        if (!accounts.contains(c.from))
+            accounts << c.from;
+    }
+    return accounts;
+}
+
 // A part of a change of the booking on goods in an asset commissioned off an account.
 struct BuiltPart {
     qint64 assetId;
@@ -487,19 +498,31 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
     return {};
 }
 
+QString draftedDisposalOfBuilt(const Database &db, const QString &user, const ValueBooking &booking)
+{
+    const AssetService assets{db, user};
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
+    for (const QString &account : carriedFrom(carried)) {
+        for (const BuiltPart &part : builtChanges(db, carried, account, booking.changes)) {
+            const std::optional<FixedAsset> a = part.cents == 0 ? std::nullopt : assets.asset(part.assetId);
+            if (const QString drafted = a ? AssetLife::draftedDisposalRefusal(*a) : QString(); !drafted.isEmpty())
+                return drafted;
+        }
+    }
+    return {};
+}
+
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
                       QList<AssetCostChange> *costs, QList<qint64> *writtenOff)
 {
     if (!isSupplierNote(db, draftId))
         return {};
+    if (const QString drafted = draftedDisposalOfBuilt(db, user, booking); !drafted.isEmpty())
+        return drafted;
     const AssetService assets{db, user};
     const AssetLife life{db, user};
     const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
-    QStringList accounts;
-    for (const AssetService::Carried &c : carried) {
-        if (!accounts.contains(c.from))
-            accounts << c.from;
-    }
+    const QStringList accounts = carriedFrom(carried);
     const StockService stock{db, user};
     for (const QString &account : std::as_const(accounts)) {
         for (const BuiltPart &part : builtChanges(db, carried, account, booking.changes)) {
@@ -508,8 +531,6 @@ QString routeToAssets(const Database &db, const QString &user, ValueBooking &boo
             const std::optional<StockItem> item = stock.item(c.itemId);
             if (part.cents == 0 || !a || !item)
                 continue;
-            if (const QString drafted = AssetLife::draftedDisposalRefusal(*a); !drafted.isEmpty())
-                return drafted;
             // Of an asset written off, the part goes to the result of its disposal.
             if (a->disposedOn.isValid()) {
                 QString result;

@@ -165,6 +165,7 @@ private slots:
     void builtAndWrittenOff_data();
     void builtAndWrittenOff();
     void builtAndDisposalDrafted();
+    void freightOnBuiltAndDisposalDrafted();
     void commissionedOnOneDay_data();
     void commissionedOnOneDay();
     void takenInFromAssets_data();
@@ -673,6 +674,27 @@ void TestStockAssets::builtAndDisposalDrafted()
     QVERIFY2(noted.ok(), qPrintable(noted.error));
     QCOMPARE(c.books(), QStringLiteral("0/0/5400/0"));
     QCOMPARE(c.s.ledger(QStringLiteral("609"), Far), qint64(3567));
+}
+
+// ДА-1 built of the 4 issued to 207, commissioned on 17.03 onto 204, April accrued, its scrapping of 20.05.2025 a
+// draft. A freight of 20,00 on 25.05 spread onto the delivery gives the 4 units in ДА-1 8,00 of it: refused as the
+// supplier's note is, while the draft holds the value the asset had, and nothing changes.
+void TestStockAssets::freightOnBuiltAndDisposalDrafted()
+{
+    Construction c;
+    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+    QVERIFY(shed > 0);
+    QVERIFY(c.assets.accrue(2025, 4, true).ok());
+    const OpResult scrapped =
+        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), false);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+    const qint64 freight = c.s.freight(2000, QDate(2025, 5, 25));
+
+    const QString before = snapshot(c.s.d());
+    QCOMPARE(c.s.wh().spreadCosts(freight, c.delivery, false).error,
+             QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте черновата, "
+                            "после въведете известието."));
+    QCOMPARE(snapshot(c.s.d()), before);
 }
 
 // ДА-1 built of the units issued to 207 on the 13th and ДА-2 of those issued on the 14th, both commissioned onto 204
