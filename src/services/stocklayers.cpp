@@ -797,6 +797,13 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
                            "document_id = ?1) WHERE %1 GROUP BY code HAVING SUM(cents) <> 0 ORDER BY code")
                 .arg(StockService::stockAccount(QStringLiteral("code"))),
             {carrier.id}, [&](const SqlRow &q) { held.insert(q.text(0), q.integer(1)); });
+    // Less what its own goods took in on their accounts: spread over its own receipts, the amount is what is left.
+    db.each(QStringLiteral("SELECT i.account_code, SUM(m.value_cents) FROM stock_moves m JOIN stock_items i ON i.id = "
+                           "m.item_id WHERE m.document_id = ? AND m.qty_milli > 0 GROUP BY 1"),
+            {carrier.id}, [&](const SqlRow &q) {
+                if (held.contains(q.text(0)) && (held[q.text(0)] -= q.integer(1)) == 0)
+                    held.remove(q.text(0));
+            });
     ValueBooking booking;
     QList<SoldPart> sold;
     QVariantList shares; // the ids of the carrier's own shares

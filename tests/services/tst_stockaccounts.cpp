@@ -60,6 +60,8 @@ private slots:
     void goodsLineOnItsItemAccount_data();
     void goodsLineOnItsItemAccount();
     void draftLineElsewhereIsNotPosted();
+    void ownFreightGoesToTheGoodsAccount_data();
+    void ownFreightGoesToTheGoodsAccount();
     void writeDownOfGoodsKeptWithQuantities_data();
     void writeDownOfGoodsKeptWithQuantities();
 };
@@ -181,6 +183,41 @@ void TestStockAccounts::draftLineElsewhereIsNotPosted()
     QCOMPARE(s.documents().post(draft.id).error,
              QStringLiteral("Ред 1: стоката „A“ се води по сметка 304; осчетоводете реда по нея."));
     QCOMPARE(snapshotBesideRefusals(s.d()), before);
+}
+
+void TestStockAccounts::ownFreightGoesToTheGoodsAccount_data()
+{
+    QTest::addColumn<bool>("goodsOn304"); // A, 5 × 10,00 on 304, beside M as well
+    QTest::addColumn<qint64>("on302");    // after the spread, cents
+    QTest::addColumn<qint64>("on304");
+    // Freight 20,00 all onto M's 100,00: 302 120,00, 304 nothing.
+    QTest::newRow("goods on another account than the freight") << false << qint64(12000) << qint64(0);
+    // Freight by value over M's 100,00 and A's 50,00: M 13,33, A 6,67; 302 113,33, 304 56,67.
+    QTest::newRow("goods on both accounts") << true << qint64(11333) << qint64(5667);
+}
+
+// One purchase of M, 10 × 10,00 on 302, with its transport of 20,00 on 304, spread over its own receipts: M's share
+// of the transport goes from 304 to 302 with it, and stock and ledger agree account by account.
+void TestStockAccounts::ownFreightGoesToTheGoodsAccount()
+{
+    QFETCH(bool, goodsOn304);
+    QFETCH(qint64, on302);
+    QFETCH(qint64, on304);
+    Books s;
+    const qint64 m = s.goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
+    QList<DocLine> lines{Books::line(m, 10, 1000)};
+    if (goodsOn304)
+        lines << Books::line(s.goods(QStringLiteral("A")), 5, 1000);
+    DocLine transport = Books::line(0, 1, 2000, QStringLiteral("304"));
+    transport.description = QStringLiteral("Транспорт");
+    lines << transport;
+    const OpResult bought = s.purchase(lines);
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    QCOMPARE(s.service().spreadable(bought.id), qint64(2000));
+    const OpResult spread = s.wh().spreadCosts(bought.id, bought.id, false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    s.agrees(QStringLiteral("302"), on302);
+    s.agrees(QStringLiteral("304"), on304);
 }
 
 void TestStockAccounts::writeDownOfGoodsKeptWithQuantities_data()
