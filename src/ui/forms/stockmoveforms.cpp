@@ -68,15 +68,38 @@ QVariantMap accountField(const Env &env, const QString &key, const QString &labe
     return field(key, label, value, FieldType::Combo, accountOptions(env.db, false), true);
 }
 
+// Goods take in only what the purchase holds on their item's account: the form tells it account by account and
+// opens on the first item whose account still holds some, with that value.
 QVariantMap stockInForm(const Env &env, const QString &arg)
 {
     const Choices c(env);
     const qint64 id = wholeNumber(arg);
     const std::optional<Document> doc = DocumentRepository(env.db).load(id);
-    const QString open = Money{StockService{env.db, env.user}.unassigned(id)}.toString();
+    const StockService stock{env.db, env.user};
+    QMap<QString, qint64> open; // by the items' accounts
+    QString item = c.firstItem();
+    qint64 value = 0;
+    for (const StockItem &i : stock.items()) {
+        if (!i.active || !i.isGoods())
+            continue;
+        if (!open.contains(i.accountCode))
+            open.insert(i.accountCode, std::max<qint64>(stock.unassignedOn(id, i.accountCode), 0));
+        if (value == 0 && open.value(i.accountCode) > 0) {
+            item = QString::number(i.id);
+            value = open.value(i.accountCode);
+        }
+    }
+    QStringList left;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        if (it.value() > 0)
+            left << QStringLiteral("%1 EUR по сметка %2").arg(Money{it.value()}.toString(), it.key());
+    }
     return describe(QStringLiteral("Заприхождаване по ") + (doc ? doc->reference() : arg),
-                    QStringLiteral("остават за разпределяне %1 EUR").arg(open), QStringLiteral("Заприходи"),
-                    {c.item(), qtyField(), halfText(QStringLiteral("value"), QStringLiteral("Стойност, EUR"), open),
+                    QStringLiteral("остават за разпределяне ")
+                        + (left.isEmpty() ? QStringLiteral("0,00 EUR") : left.join(QStringLiteral(", "))),
+                    QStringLiteral("Заприходи"),
+                    {field(QStringLiteral("item"), QStringLiteral("Стока"), item, FieldType::Combo, c.items), qtyField(),
+                     halfText(QStringLiteral("value"), QStringLiteral("Стойност, EUR"), Money{value}.toString()),
                      c.warehouse(), lotField(TakeInHint),
                      hintField(QStringLiteral("expiry"), QStringLiteral("Срок на годност"), QString(),
                                QStringLiteral("дд.мм.гггг"))});

@@ -42,6 +42,7 @@ private slots:
     void itemStockAndWarehouse();
     void operations();
     void freightOnAnAccountWithoutItems();
+    void receiptOpensOnWhatItsAccountHolds();
     void operationRefusals_data();
     void operationRefusals();
     void writeDownAccount();
@@ -236,6 +237,38 @@ void TestFormsStock::freightOnAnAccountWithoutItems()
     QCOMPARE(ledger.balance(QStringLiteral("302"), end).cents, qint64(4500));
     QCOMPARE(ledger.balance(QStringLiteral("304"), end).cents, qint64(0));
     QCOMPARE(StockService(c.db(), {}).bookValue(glue, end, 0), qint64(4500));
+}
+
+// Glue kept on 302 and a table on 304; a purchase of 100,00 on 304 without goods lines. The receipt form opens on the
+// table, whose account holds the 100,00, with that value, and tells nothing open on 302: as filled it is taken in.
+void TestFormsStock::receiptOpensOnWhatItsAccountHolds()
+{
+    FormCompany c;
+    c.submit(QStringLiteral("item:new"),
+             c.filled(QStringLiteral("item:new"), values({{"code", "Л-1"}, {"name", "Лепило"}, {"account", "302"}})));
+    c.submit(QStringLiteral("item:new"), c.filled(QStringLiteral("item:new"), values({{"code", "М-1"}, {"name", "Маса"}})));
+    const QString table = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'М-1'")).toString();
+    const qint64 supplier =
+        c.db().exec(QStringLiteral("INSERT INTO partners (name, vat_number) VALUES ('Доставчик ООД', 'BG131071587')"))
+            .lastInsertId()
+            .toLongLong();
+    DocumentInput bought;
+    bought.typeCode = doctype::PurchaseInvoice;
+    bought.number = QStringLiteral("100");
+    bought.date = c.app.periodStart().addDays(4);
+    bought.partnerId = supplier;
+    bought.posting.account = QStringLiteral("304");
+    bought.posting.base = Money{10000};
+    const OpResult purchase = DocumentService(c.db(), c.app.userName(), PostingAccounts{}).save(bought, true);
+    QVERIFY2(purchase.ok(), qPrintable(purchase.error));
+
+    const QString key = QStringLiteral("stockin:%1").arg(purchase.id);
+    QCOMPARE(c.field(key, QStringLiteral("item")).value(QStringLiteral("value")).toString(), table);
+    QCOMPARE(c.field(key, QStringLiteral("value")).value(QStringLiteral("value")).toString(), QStringLiteral("100,00"));
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("остават за разпределяне 100,00 EUR по сметка 304"));
+    c.accepted(key, c.filled(key, values({{"qty", "10"}})), QStringLiteral("Заприходени 10 за 100,00 EUR."));
+    QCOMPARE(StockService(c.db(), {}).unassigned(purchase.id), qint64(0));
 }
 
 void TestFormsStock::operationRefusals_data()
