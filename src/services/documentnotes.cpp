@@ -328,7 +328,12 @@ QString documentparts::relatedNoteRefusal(const DocumentService &service, const 
         return {};
     std::optional<Document> invoice;
     const Money amount = note.extras.inCurrency() ? note.extras.fxBase + note.extras.fxVat : note.total();
-    return noteLinesRefusal(service, note.typeCode, invoiceId, note.date, invoice, -amount);
+    const QString refusal = noteLinesRefusal(service, note.typeCode, invoiceId, note.date, invoice, -amount);
+    if (!refusal.isEmpty() || note.typeCode != CreditType || !invoice->extras.inCurrency())
+        return refusal;
+    // Posted on its own day, as a note issued from the invoice then: a revaluation of the invoice posted since the
+    // draft was made, dated by that day, did not count it.
+    return SettlementService{service.database}.noteRevaluationProblem(invoiceId, amount, note.date);
 }
 
 QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) const

@@ -56,7 +56,8 @@ struct DocBooks : AdminBooks {
     void asOlderNoteDraft(qint64 draft) const
     {
         db->exec(QStringLiteral("UPDATE documents SET vat_base_cents = -vat_base_cents, vat_amount_cents = "
-                                "-vat_amount_cents WHERE id = ?"),
+                                "-vat_amount_cents, fx_base_cents = -fx_base_cents, fx_vat_cents = -fx_vat_cents "
+                                "WHERE id = ?"),
                  {draft});
         db->exec(QStringLiteral("UPDATE document_lines SET quantity_micros = -quantity_micros, base_cents = "
                                 "-base_cents, vat_cents = -vat_cents, fx_base_cents = -fx_base_cents, fx_vat_cents = "

@@ -219,6 +219,7 @@ void TestFxRevaluationAsOf::paidByTheRevaluationsDay()
 void TestFxRevaluationAsOf::notedByTheRevaluationsDay_data()
 {
     QTest::addColumn<bool>("purchase");
+    QTest::addColumn<bool>("drafted"); // the note's draft saved before the revaluation, posted after it
     QTest::addColumn<QDate>("notedOn");
     QTest::addColumn<QString>("error");
 
@@ -227,29 +228,52 @@ void TestFxRevaluationAsOf::notedByTheRevaluationsDay_data()
     const QString sale = QStringLiteral("ФА 1");
     const QString issue = QStringLiteral("издайте известието");
     QTest::newRow("issued note before the day")
-        << false << QDate(2026, 11, 25) << refusal.arg(sale, QStringLiteral("25.11.2026"), issue);
+        << false << false << QDate(2026, 11, 25) << refusal.arg(sale, QStringLiteral("25.11.2026"), issue);
     QTest::newRow("issued note on the day")
-        << false << MonthEnd << refusal.arg(sale, QStringLiteral("30.11.2026"), issue);
-    QTest::newRow("issued note after the day") << false << QDate(2026, 12, 1) << QString();
+        << false << false << MonthEnd << refusal.arg(sale, QStringLiteral("30.11.2026"), issue);
+    QTest::newRow("issued note after the day") << false << false << QDate(2026, 12, 1) << QString();
+    QTest::newRow("note's draft on the day posted after the revaluation")
+        << false << true << MonthEnd << refusal.arg(sale, QStringLiteral("30.11.2026"), issue);
+    QTest::newRow("note's draft after the day") << false << true << QDate(2026, 12, 1) << QString();
     QTest::newRow("received note before the day")
-        << true << QDate(2026, 11, 25)
+        << true << false << QDate(2026, 11, 25)
         << refusal.arg(QStringLiteral("ФП F-1"), QStringLiteral("25.11.2026"), QStringLiteral("въведете известието"));
 }
 
 // ФА 1 (USD 1 000,00 at 1,10: 909,09) revalued on 30.11 at 1,05 (952,38), then credited USD 400,00. Dated by the
-// day, the note lowered what the revaluation took as open: it waits for the revaluation's storno. Then it takes
-// 400,00 / 1,10 = 363,64 off at the invoice's rate, and the revaluation made again finds USD 600,00 at 1,05 =
-// 571,43 against 909,09 − 363,64 = 545,45 carried: 25,98 on 724. A supplier's note to ФП F-1 waits the same way.
+// day, the note lowered what the revaluation took as open: it waits for the revaluation's storno, also as a draft
+// saved before the revaluation and posted after it. Then it takes 400,00 / 1,10 = 363,64 off at the invoice's rate,
+// and the revaluation made again finds USD 600,00 at 1,05 = 571,43 against 909,09 − 363,64 = 545,45 carried: 25,98
+// on 724. A supplier's note to ФП F-1 waits the same way.
 void TestFxRevaluationAsOf::notedByTheRevaluationsDay()
 {
     QFETCH(bool, purchase);
+    QFETCH(bool, drafted);
     QFETCH(QDate, notedOn);
     QFETCH(QString, error);
     OpenBooks b;
     DocumentService s = b.service();
     const qint64 invoice = purchase ? ok(b.fxPurchase(100000, 1'100'000, Invoiced)).id : exportInvoice(b);
+    const auto returned = [] {
+        DocLine line = goodsLine(QStringLiteral("Машина"), 1'000'000, 400'000'000, 0);
+        line.account = QStringLiteral("702");
+        return line;
+    };
+    qint64 draft = 0;
+    if (drafted) {
+        DocumentInput in = tuvel::test::invoice(b.bgPlain, {returned()}, notedOn);
+        in.typeCode = QStringLiteral("КИ");
+        in.extras.currency = QStringLiteral("USD");
+        in.extras.fxRate = Decimal{1'100'000};
+        in.extras.relatedDocId = invoice;
+        in.extras.noteReason = QStringLiteral("Върната стока");
+        draft = ok(s.save(in, false)).id;
+        b.asOlderNoteDraft(draft);
+    }
     const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
     const auto note = [&]() -> OpResult {
+        if (drafted)
+            return s.post(draft);
         if (purchase) {
             ReceivedNote n;
             n.number = QStringLiteral("К-1");
@@ -258,15 +282,16 @@ void TestFxRevaluationAsOf::notedByTheRevaluationsDay()
             n.reason = QStringLiteral("Върната стока");
             return s.receivedNote(invoice, n);
         }
-        DocLine line = goodsLine(QStringLiteral("Машина"), 1'000'000, 400'000'000, 0);
-        line.account = QStringLiteral("702");
-        return s.creditNoteLines(invoice, notedOn, {line}, QStringLiteral("Върната стока"));
+        return s.creditNoteLines(invoice, notedOn, {returned()}, QStringLiteral("Върната стока"));
     };
 
     const QString before = b.content();
     QCOMPARE(note().error, error);
-    if (error.isEmpty())
+    if (error.isEmpty()) {
+        QCOMPARE(b.ledger(QStringLiteral("702")), -54545);
+        QCOMPARE(b.broken(), QString());
         return;
+    }
     QCOMPARE(b.content(), before);
     if (purchase)
         return;
