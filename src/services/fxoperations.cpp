@@ -136,16 +136,16 @@ QList<OpenItem> currencyItemsOn(const Database &db, const QDate &day)
     return out;
 }
 
-// The day of the standing storno of the item dated after the day; invalid when none. A credit note of the whole
-// invoice, which names it the same way, is a note and no storno.
+// The day of the standing reversal of the item dated after the day; invalid when none. A credit note of the whole
+// invoice takes it back as a storno does, also where the invoice's payments stay as the partner's credit.
 QDate stornoAfter(const Database &db, const OpenItem &item, const QDate &day)
 {
-    if (item.docId <= 0 || !item.reversed)
+    if (item.docId <= 0 || !(item.reversed || item.creditedWhole))
         return {};
-    return fromIsoDate(db.scalar(QStringLiteral("SELECT MIN(doc_date) FROM documents WHERE storno_of = ? AND "
-                                                "status = ? AND doc_date > ? AND type_code NOT IN (?, ?)"),
-                                 {item.docId, docstatus::Posted, isoDate(day), doctype::CreditNote,
-                                  doctype::ReceivedCreditNote})
+    return fromIsoDate(db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM documents d WHERE d.storno_of = ? AND "
+                                                "d.status = ? AND d.doc_date > ? AND ")
+                                     + reversal::notReversed(QStringLiteral("d.id")),
+                                 {item.docId, docstatus::Posted, isoDate(day)})
                            .toString());
 }
 
@@ -163,10 +163,10 @@ std::optional<Money> differenceOn(const CurrencyService &fx, const OpenItem &ite
 // revaluation would count it as done on that day and revalue only what it left. Of a revaluation's draft (`draft`),
 // those made after it; of a revaluation made now (`draft` 0), all of them (changedAfter lets them through where the
 // item needed nothing on the day). A note is one of lines (a supplier's, and the protocol of a supplier's note to a
-// protocol among them) or of the whole invoice. Reversed, a note that leaves the item open in its currency is entered
-// again once the revaluation is posted; one that closes it would then be refused, so the revaluation is made again
-// without the item: of a revaluation made now, such a note refuses nothing, while a payment or note after the day
-// before it still does. Empty if none.
+// protocol among them); one of the whole invoice is its reversal (stornoAfter). Reversed, a note that leaves the item
+// open in its currency is entered again once the revaluation is posted; one that closes it would then be refused, so
+// the revaluation is made again without the item: of a revaluation made now, such a note refuses nothing, while a
+// payment or note after the day before it still does. Empty if none.
 QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const OpenItem &item)
 {
     const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
@@ -181,11 +181,10 @@ QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const O
         + QStringLiteral(" AND d.storno_of IS NULL AND d.related_doc_id IS NULL") + later;
     if (item.docId > 0) {
         sql += QStringLiteral(" UNION ALL ") + columns
-            + QStringLiteral("1 FROM documents d WHERE ((d.related_doc_id = ? AND (d.type_code IN (?, ?) OR "
-                             "(d.type_code = ? AND d.vat_base_cents < 0))) OR (d.storno_of = ? AND d.type_code = ?))")
+            + QStringLiteral("1 FROM documents d WHERE d.related_doc_id = ? AND (d.type_code IN (?, ?) OR "
+                             "(d.type_code = ? AND d.vat_base_cents < 0))")
             + later;
-        values << item.docId << doctype::CreditNote << doctype::ReceivedCreditNote << doctype::ReverseCharge
-               << item.docId << doctype::CreditNote;
+        values << item.docId << doctype::CreditNote << doctype::ReceivedCreditNote << doctype::ReverseCharge;
         values += laterValues;
     }
     const bool closed = item.reversed || (item.fxAmount - item.fxPaid).cents <= 0;
@@ -479,7 +478,7 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
     return staleAccounts(context.database, doc, kept);
 }
 
-// A posted revaluation's difference on an item reversed after its day is taken back on the storno's day, in one
+// A posted revaluation's difference on an item reversed after its day is taken back on the reversal's day, in one
 // document of each such day, so that the partner's account holds nothing of the item once it is reversed. Its rows
 // take the amounts back and name the revaluation's day.
 void takeBackReversed(const PostingContext &context, const Document &doc)
@@ -682,9 +681,10 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
     for (const OpenItem &item : onDay) {
         if (!item.docDate.isValid() || item.docDate > date)
             continue;
-        // Credited whole since, or closed since while it wanted a difference of the day (by a note that took it
-        // whole, which changedAfter lets through): a row would put the difference on an item with nothing left. One
-        // reversed by a storno after the day stood open on it: its difference is taken back on the storno's day.
+        // Reversed since by the day, or closed since while it wanted a difference of the day (by a note of lines that
+        // took what was left, which changedAfter lets through): a row would put the difference on an item with nothing
+        // left. One reversed after the day, by a storno or a credit note of the whole invoice, stood open on it: its
+        // difference is taken back on the reversal's day.
         const auto today = now.constFind(item.key);
         const bool reversedLater = today != now.cend() && stornoAfter(db_, *today, date).isValid();
         if (today == now.cend() || (today->reversed && !reversedLater)

@@ -1,7 +1,8 @@
-// A revaluation as of a day takes the items as they stood on it: one stornoed after the day is revalued and its
-// difference taken back on the storno's day, also where who enters a document does not post it, and the take-back
-// goes only with the revaluation; every change after the day is looked at, not the latest alone; and a payment or a
-// credit note dated by the day of a posted revaluation of its item waits until the revaluation is reversed.
+// A revaluation as of a day takes the items as they stood on it: one stornoed or credited whole after the day is
+// revalued and its difference taken back on that later day, also where who enters a document does not post it, and
+// the take-back goes only with the revaluation; every change after the day is looked at, not the latest alone; and a
+// payment or a credit note, issued or posted from its draft, dated by the day of a posted revaluation of its item
+// waits until the revaluation is reversed.
 
 #include "openfixture.h"
 
@@ -21,6 +22,7 @@ private slots:
     void paidByTheRevaluationsDay();
     void notedByTheRevaluationsDay_data();
     void notedByTheRevaluationsDay();
+    void wholeNoteKeepsThePayment();
 };
 
 namespace {
@@ -74,28 +76,42 @@ QStringList linesOf(const OpenBooks &b, qint64 doc)
 
 void TestFxRevaluationAsOf::stornoAfterTheDay_data()
 {
+    QTest::addColumn<bool>("whole"); // a credit note of the whole invoice in place of the storno
     QTest::addColumn<bool>("draft");
-    QTest::addColumn<bool>("fourEyes"); // the draft posted by another user, as it then must be
-    QTest::newRow("posted at once") << false << false;
-    QTest::newRow("drafted, then posted") << true << false;
-    QTest::newRow("drafted, then posted by another, four eyes") << true << true;
+    QTest::addColumn<bool>("fourEyes");   // the draft posted by another user, as it then must be
+    QTest::addColumn<bool>("afterDraft"); // reversed once the revaluation's draft is made
+    QTest::newRow("storno, posted at once") << false << false << false << false;
+    QTest::newRow("storno, drafted, then posted") << false << true << false << false;
+    QTest::newRow("storno, drafted, then posted by another, four eyes") << false << true << true << false;
+    QTest::newRow("storno after the draft") << false << true << false << true;
+    QTest::newRow("whole credit note, posted at once") << true << false << false << false;
+    QTest::newRow("whole credit note, drafted, then posted") << true << true << false << false;
+    QTest::newRow("whole credit note after the draft") << true << true << false << true;
 }
 
-// On 30.11 ФА 1 (909,09 EUR) stood open although it is stornoed on 05.12: at 1,05 its USD 1 000,00 are 952,38, 43,29
-// on 724 in November, taken back on 05.12, when the storno takes the 909,09 off 411.
+// On 30.11 ФА 1 (909,09 EUR) stood open although it is stornoed, or credited whole, on 05.12: at 1,05 its USD
+// 1 000,00 are 952,38, 43,29 on 724 in November, taken back on 05.12, when the reversal takes the 909,09 off 411.
 void TestFxRevaluationAsOf::stornoAfterTheDay()
 {
+    QFETCH(bool, whole);
     QFETCH(bool, draft);
     QFETCH(bool, fourEyes);
+    QFETCH(bool, afterDraft);
     OpenBooks b;
     DocumentService s = b.service();
     const QDate stornoDay(2026, 12, 5);
     const qint64 invoice = exportInvoice(b);
-    ok(s.storno(invoice, stornoDay));
+    const auto reverse = [&] {
+        ok(whole ? s.creditNote(invoice, stornoDay, QStringLiteral("Развален договор")) : s.storno(invoice, stornoDay));
+    };
+    if (!afterDraft)
+        reverse();
     if (fourEyes)
         setSetting(b.d(), QStringLiteral("four_eyes"), QStringLiteral("1"));
 
     const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000, !draft)).id;
+    if (afterDraft)
+        reverse();
     if (draft)
         ok(fourEyes ? b.service(QStringLiteral("Мария")).post(revaluation) : s.post(revaluation));
     QCOMPARE(linesOf(b, revaluation), QStringList{"2026-11-30 411/724 4329"});
@@ -301,6 +317,31 @@ void TestFxRevaluationAsOf::notedByTheRevaluationsDay()
     QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 57143);
     QCOMPARE(ledgerOn(b, QStringLiteral("702"), MonthEnd), -54545);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -2598);
+    QCOMPARE(b.broken(), QString());
+}
+
+// ФА 1 (USD 1 000,00 at 1,10: 909,09) is paid USD 400,00 on 20.11 at 1,08: 370,37 against the 363,64 carried, 6,73
+// on 724. On 30.11 the USD 600,00 left are 571,43 at 1,05 against 545,45 carried, 25,98 more, and the bank's USD
+// 400,00 are 380,95 against 370,37, 10,58 more. Credited whole on 05.12, the invoice leaves the payment as Бета's
+// credit: the 25,98 are taken back that day, and 411 holds −363,64, what the payment closed; 724 keeps 6,73 + 10,58.
+void TestFxRevaluationAsOf::wholeNoteKeepsThePayment()
+{
+    OpenBooks b;
+    DocumentService s = b.service();
+    const qint64 invoice = exportInvoice(b);
+    const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
+    ok(b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), QDate(2026, 11, 20), usd, Money{40000},
+                          Decimal{1'080'000}, true, std::nullopt));
+    ok(s.creditNote(invoice, QDate(2026, 12, 5), QStringLiteral("Развален договор")));
+
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    QCOMPARE(linesOf(b, revaluation), (QStringList{"2026-11-30 411/724 2598", "2026-11-30 504/724 1058"}));
+    const qint64 takeBack = b.count(QStringLiteral("SELECT id FROM documents WHERE basis LIKE 'Връщане на преоценката%' "
+                                                   "AND status = 'posted'"));
+    QCOMPARE(linesOf(b, takeBack), QStringList{"2026-12-05 724/411 2598"});
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 57143);
+    QCOMPARE(b.ledger(QStringLiteral("411")), -36364);
+    QCOMPARE(b.ledger(QStringLiteral("724")), -(673 + 1058));
     QCOMPARE(b.broken(), QString());
 }
 

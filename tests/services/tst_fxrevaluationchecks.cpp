@@ -86,14 +86,10 @@ void TestFxRevaluationChecks::refusals_data()
         << "След като преоценката е направена, ФА 1 се промени с КИ 2 от 02.12.2026, след датата на преоценката. "
            "Сторнирайте първо КИ 2, осчетоводете преоценката и въведете КИ 2 отново."
         << QStringList{"before 411=51282 724=0", "after 411=55861 724=-4579 702=-42735"};
-    // A note of the whole invoice on 02.12 takes its 1 025,64 and closes it: issued again on the revalued item it would
-    // be refused, so the draft goes and the revaluation is made again without it.
+    // A note of the whole invoice on 02.12 takes its 1 025,64 back as a storno does: the draft posts its 45,79 of
+    // 30.11 (1 071,43), taken back on 02.12, and nothing of ФА 1 is left on 411 or 724.
     QTest::newRow("posting of a revaluation's draft after a credit note of the whole invoice dated after its day")
-        << "draft, wholly noted after the day"
-        << "След като преоценката е направена, ФА 1 се промени с КИ 2 от 02.12.2026, след датата на преоценката. "
-           "КИ 2 закрива ФА 1 и не се въвежда отново върху преоценката: изтрийте черновата от „Операции“ и направете "
-           "преоценката отново."
-        << QStringList{"before 411=0 724=0", "after 411=0 724=0"};
+        << "draft, wholly noted after the day" << "" << QStringList{"after 411=0 724=0"};
     // ПР 1 of 1 000,00 USD from Гама at 1,17 on 10.11 owes 854,70; the draft keeps 892,86 − 854,70 = 38,16. A supplier's
     // note of 400,00 USD on 02.12 takes 341,88 at the protocol's rate through its own protocol. Reversed, the
     // revaluation posted and the note entered again: 892,86 − 341,88 = 550,98.
@@ -376,15 +372,11 @@ void TestFxRevaluationChecks::refusals()
             };
             const qint64 first = ok(note());
             step = [&, revaluation] { return s.post(revaluation); };
-            if (scenario.contains(QLatin1String("wholly"))) {
-                wayOut = [&, revaluation] { return s.deleteDraft(revaluation); };
-            } else {
-                wayOut = [&, revaluation, first, december, note] {
-                    ok(s.storno(first, december));
-                    ok(s.post(revaluation));
-                    return note();
-                };
-            }
+            wayOut = [&, revaluation, first, december, note] {
+                ok(s.storno(first, december));
+                ok(s.post(revaluation));
+                return note();
+            };
         } else {
             const qint64 first = ok(pay(true));
             const qint64 draft = ok(pay(false));
