@@ -287,6 +287,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     repository.markPosted(doc, number, sequence, user);
     writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
                QStringLiteral("document"), doc.id);
+    postingeffects::posted(context, doc);
     return number;
 }
 

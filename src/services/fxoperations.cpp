@@ -480,7 +480,8 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
 
 // A posted revaluation's difference on an item reversed after its day is taken back on the reversal's day, in one
 // document of each such day, so that the partner's account holds nothing of the item once it is reversed. Its rows
-// take the amounts back and name the revaluation's day.
+// take the amounts back and name the revaluation's day. Made once the revaluation is numbered, each takes the next
+// number after it.
 void takeBackReversed(const PostingContext &context, const Document &doc)
 {
     if (doc.typeCode != doctype::Memorial || doc.basis.startsWith(CurrencyService::takeBackPrefix()))
@@ -554,7 +555,7 @@ void takeBackReversed(const PostingContext &context, const Document &doc)
 extern const PostingEffect revaluationEffect;
 const PostingEffect revaluationEffect{
     .check = &staleRevaluation,
-    .post = &takeBackReversed,
+    .posted = &takeBackReversed,
     .reversalCheck = &revaluationUnderLater,
     .reverse = &reverseTakeBacks};
 

@@ -123,6 +123,14 @@ void post(const PostingContext &context, const Document &doc)
     }
 }
 
+void posted(const PostingContext &context, const Document &doc)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->posted)
+            effect->posted(context, doc);
+    }
+}
+
 QString reversalCheck(const PostingContext &context, const Document &source)
 {
     return firstRefusal(&PostingEffect::reversalCheck, context, source);

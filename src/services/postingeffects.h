@@ -70,6 +70,8 @@ struct PostingEffect {
     QString (*check)(const PostingContext &, const Document &) = nullptr;
     // Writes what posting the document means for the effect.
     void (*post)(const PostingContext &, const Document &) = nullptr;
+    // Writes what follows the document once it is posted and numbered: documents of its own that come after it.
+    void (*posted)(const PostingContext &, const Document &) = nullptr;
     // The refusal of reversing the posted source document; empty when the effect allows it.
     QString (*reversalCheck)(const PostingContext &, const Document &source) = nullptr;
     // Counters the effect of the source document in its reversal dated date.
@@ -93,6 +95,7 @@ QString draft(const PostingContext &context, DraftChange &change);
 QString rewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources);
 QString check(const PostingContext &context, const Document &doc);
 void post(const PostingContext &context, const Document &doc);
+void posted(const PostingContext &context, const Document &doc);
 QString reversalCheck(const PostingContext &context, const Document &source);
 void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date);
 void returnLines(const PostingContext &context, const Document &note, qint64 invoiceId);

@@ -91,6 +91,7 @@ void TestFxRevaluationAsOf::stornoAfterTheDay_data()
 
 // On 30.11 ФА 1 (909,09 EUR) stood open although it is stornoed, or credited whole, on 05.12: at 1,05 its USD
 // 1 000,00 are 952,38, 43,29 on 724 in November, taken back on 05.12, when the reversal takes the 909,09 off 411.
+// The revaluation is numbered first, the take-back after it.
 void TestFxRevaluationAsOf::stornoAfterTheDay()
 {
     QFETCH(bool, whole);
@@ -119,6 +120,8 @@ void TestFxRevaluationAsOf::stornoAfterTheDay()
         b.count(QStringLiteral("SELECT id FROM documents WHERE basis = 'Връщане на преоценката към 30.11.2026 на "
                                "сторнираните позиции' AND status = 'posted'"));
     QCOMPARE(linesOf(b, takeBack), QStringList{"2026-12-05 724/411 4329"});
+    QCOMPARE(b.field(QStringLiteral("number"), revaluation).toInt(), 1);
+    QCOMPARE(b.field(QStringLiteral("number"), takeBack).toInt(), 2);
     QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 95238);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -4329);
     QCOMPARE(b.ledger(QStringLiteral("411")), 0);
