@@ -9,6 +9,7 @@ namespace tuvel {
     X(assetEffect)                                                                                                    \
     X(settlementEffect)                                                                                               \
     X(revaluationEffect)                                                                                              \
+    X(revaluedCashEffect)                                                                                             \
     X(creditLimitEffect)                                                                                              \
     X(ossEffect)                                                                                                      \
     X(cashVatEffect)                                                                                                  \

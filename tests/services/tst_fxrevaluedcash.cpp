@@ -1,0 +1,172 @@
+// A bank account in a currency revalued as of a day: a movement that pays no item (a fee, an exchange) dated by
+// that day, posted after the revaluation, or the storno of one, waits until the revaluation is reversed.
+
+#include "openfixture.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+class TestFxRevaluedCash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void movedByTheRevaluationsDay_data();
+    void movedByTheRevaluationsDay();
+    void stornoByTheRevaluationsDay();
+};
+
+namespace {
+
+const QDate MonthEnd(2026, 11, 30);
+
+OpResult ok(const OpResult &r)
+{
+    if (!r.ok())
+        qFatal("setup: %s", qPrintable(r.error));
+    return r;
+}
+
+// An order of one line: `usd` cents of USD on the line, none for a line in euro alone.
+OpResult move(OpenBooks &b, const QDate &date, const QString &debit, const QString &credit, qint64 euro, qint64 usd,
+              bool post = true)
+{
+    DocumentInput in;
+    in.typeCode = QStringLiteral("МО");
+    in.date = date;
+    in.partnerLabel = QStringLiteral("Вътрешен документ");
+    in.basis = QStringLiteral("Банка");
+    EntryLine line;
+    line.debit = debit;
+    line.credit = credit;
+    line.amount = Money{euro};
+    if (usd != 0) {
+        line.currency = QStringLiteral("USD");
+        line.fxAmount = Money{usd};
+        line.fxRate = Decimal{mulDivRound(usd, 1'000'000, euro)};
+    }
+    return b.service().saveLines(in, {line}, post);
+}
+
+// Posted debits less credits of an account up to the day.
+qint64 ledgerOn(const OpenBooks &b, const QString &account, const QDate &day)
+{
+    return b.count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
+                                  "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
+                                  "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted' "
+                                  "AND d.doc_date <= ?2"),
+                   {account, isoDate(day)});
+}
+
+// USD 1 000,00 bought for 909,09 EUR on 05.11.2026 onto the dollar account 504.
+void dollars(OpenBooks &b)
+{
+    b.account(QStringLiteral("629"), QStringLiteral("expense"));
+    ok(move(b, QDate(2026, 11, 5), QStringLiteral("504"), QStringLiteral("503"), 90909, 100000));
+}
+
+// The refusal of a movement of 504 (`what`, dated `day`) under the revaluation МО `number` as of 30.11.
+QString refusal(const QString &what, const QString &day, const QString &then, int number)
+{
+    return QStringLiteral("Сметка 504 „Банка USD“ е преоценена към 30.11.2026 с МО %1, която не отчита %2 от %3. "
+                          "Сторнирайте първо преоценката, %4 и преоценете отново.")
+        .arg(QString::number(number), what, day, then);
+}
+
+} // namespace
+
+void TestFxRevaluedCash::movedByTheRevaluationsDay_data()
+{
+    QTest::addColumn<QString>("debit");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<qint64>("euro");
+    QTest::addColumn<qint64>("usd");
+    QTest::addColumn<QDate>("movedOn");
+    QTest::addColumn<bool>("drafted"); // saved before the revaluation, posted after it
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("bank"); // 504 on 30.11 in the end
+    QTest::addColumn<qint64>("gain"); // 724 on 30.11, debit-positive
+
+    const auto refused = [](const QString &day) {
+        return refusal(QStringLiteral("движението"), day, QStringLiteral("осчетоводете движението"), 2);
+    };
+    // A fee of USD 10,00 at 1,08 is 9,26: USD 990,00 at 1,05 are 942,86 against 899,83 carried, 43,03.
+    QTest::newRow("fee before the day") << QStringLiteral("629") << QStringLiteral("504") << qint64(926)
+                                        << qint64(1000) << QDate(2026, 11, 25) << false
+                                        << refused(QStringLiteral("25.11.2026")) << qint64(94286) << qint64(-4303);
+    QTest::newRow("fee's draft before the day") << QStringLiteral("629") << QStringLiteral("504") << qint64(926)
+                                                << qint64(1000) << QDate(2026, 11, 25) << true
+                                                << refused(QStringLiteral("25.11.2026")) << qint64(94286)
+                                                << qint64(-4303);
+    // USD 100,00 sold at 1,08 for 92,59: USD 900,00 at 1,05 are 857,14 against 816,50 carried, 40,64.
+    QTest::newRow("exchange on the day") << QStringLiteral("503") << QStringLiteral("504") << qint64(9259)
+                                         << qint64(10000) << MonthEnd << false
+                                         << refused(QStringLiteral("30.11.2026")) << qint64(85714) << qint64(-4064);
+    // After the day, or on the euro account, the 952,38 of 30.11 stay: 43,29 on 724.
+    QTest::newRow("fee after the day") << QStringLiteral("629") << QStringLiteral("504") << qint64(926)
+                                       << qint64(1000) << QDate(2026, 12, 1) << false << QString() << qint64(95238)
+                                       << qint64(-4329);
+    QTest::newRow("euro fee before the day") << QStringLiteral("629") << QStringLiteral("503") << qint64(500)
+                                             << qint64(0) << QDate(2026, 11, 25) << false << QString()
+                                             << qint64(95238) << qint64(-4329);
+}
+
+// USD 1 000,00 on 504 at 909,09 revalued on 30.11 at 1,05: 952,38, 43,29 on 724. A movement of 504 dated by the day
+// changes the balance the revaluation found: it waits for the revaluation's storno, then the revaluation made again
+// finds the balance with it.
+void TestFxRevaluedCash::movedByTheRevaluationsDay()
+{
+    QFETCH(QString, debit);
+    QFETCH(QString, credit);
+    QFETCH(qint64, euro);
+    QFETCH(qint64, usd);
+    QFETCH(QDate, movedOn);
+    QFETCH(bool, drafted);
+    QFETCH(QString, error);
+    QFETCH(qint64, bank);
+    QFETCH(qint64, gain);
+    OpenBooks b;
+    DocumentService s = b.service();
+    dollars(b);
+    const qint64 draft = drafted ? ok(move(b, movedOn, debit, credit, euro, usd, false)).id : 0;
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    QCOMPARE(b.field(QStringLiteral("number"), revaluation).toInt(), 2);
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 95238);
+    const auto moved = [&] { return drafted ? s.post(draft) : move(b, movedOn, debit, credit, euro, usd); };
+
+    const QString before = b.content();
+    QCOMPARE(moved().error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        ok(s.storno(revaluation, MonthEnd));
+        ok(moved());
+        ok(b.currencies().revalue(MonthEnd, true));
+    }
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
+    QCOMPARE(b.broken(), QString());
+}
+
+// A fee of USD 10,00 (9,26) on 20.11 is in the 30.11 revaluation: USD 990,00 at 1,05, 942,86. Its storno dated by
+// that day would bring back dollars the revaluation did not find; one dated after it is the next month's.
+void TestFxRevaluedCash::stornoByTheRevaluationsDay()
+{
+    OpenBooks b;
+    DocumentService s = b.service();
+    dollars(b);
+    const qint64 fee = ok(move(b, QDate(2026, 11, 20), QStringLiteral("629"), QStringLiteral("504"), 926, 1000)).id;
+    ok(b.revalue(MonthEnd, 1'050'000));
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
+
+    const QString before = b.content();
+    QCOMPARE(s.storno(fee, QDate(2026, 11, 25)).error,
+             refusal(QStringLiteral("сторното"), QStringLiteral("25.11.2026"), QStringLiteral("сторнирайте документа"),
+                     3));
+    QCOMPARE(b.content(), before);
+    ok(s.storno(fee, QDate(2026, 12, 1)));
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
+    QCOMPARE(b.ledger(QStringLiteral("504")), 95212);
+    QCOMPARE(b.broken(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestFxRevaluedCash)
+#include "tst_fxrevaluedcash.moc"
