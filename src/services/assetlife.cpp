@@ -306,7 +306,7 @@ QString AssetLife::draftedDisposalRefusal(const FixedAsset &asset)
     if (!asset.disposalDrafted.isValid())
         return {};
     return QStringLiteral("Отписването на актив %1 от %2 е чернова: осчетоводете или изтрийте черновата, после "
-                          "въведете известието.")
+                          "опитайте отново.")
         .arg(asset.inventoryNo, dateText(asset.disposalDrafted));
 }
 

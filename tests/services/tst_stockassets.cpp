@@ -665,7 +665,7 @@ void TestStockAssets::builtAndDisposalDrafted()
     const QString before = snapshot(c.s.d());
     QCOMPARE(c.note(true, QDate(2025, 5, 25)).error,
              QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте черновата, "
-                            "после въведете известието."));
+                            "после опитайте отново."));
     QCOMPARE(snapshot(c.s.d()), before);
 
     const OpResult posted = c.documents.post(scrapped.id);
@@ -693,7 +693,7 @@ void TestStockAssets::freightOnBuiltAndDisposalDrafted()
     const QString before = snapshot(c.s.d());
     QCOMPARE(c.s.wh().spreadCosts(freight, c.delivery, false).error,
              QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте черновата, "
-                            "после въведете известието."));
+                            "после опитайте отново."));
     QCOMPARE(snapshot(c.s.d()), before);
 }
 
