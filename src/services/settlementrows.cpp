@@ -34,6 +34,13 @@ const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf 
     return *it;
 }
 
+// The refusal of sending back more of the item than payments of bank documents paid on it.
+QString returnRefusal(Money amount, const OpenItem &item, Money paid)
+{
+    return QStringLiteral("Сумата %1 е по-голяма от платеното по банка по %2 (%3).")
+        .arg(amount.toString(), item.reference(), paid.toString());
+}
+
 // Replaces the rows of a draft payment (a `fresh` one has none yet), reading each item once: the draft rows written
 // meanwhile change only what an item has pending, which no check here looks at. Gives the rows as stored, in the
 // order `SettlementService::forDocument` reads them back.
@@ -63,11 +70,16 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
         if (input.amount.cents < 1)
             throw DbError(QStringLiteral("Сумата на плащането трябва да е положителна."));
         // Drafts, this one included, do not lower what is left to pay. What the partner paid above the item is
-        // given back: the row lowers what the item has paid.
-        const bool back = it.overpaid();
+        // given back, and so is a payment sent back: the row lowers what the item has paid.
+        const bool returned = input.returned && !it.overpaid();
+        const bool back = it.overpaid() || returned;
         const bool inCurrency = !it.currency.isEmpty();
         const Money remaining = it.reversed ? Money{} : it.amount - it.paid;
-        if (back && !inCurrency && input.amount > -remaining) {
+        if (returned) {
+            const Money paid = it.reversed || inCurrency ? Money{} : service.paidByBank(it);
+            if (input.amount > paid)
+                throw DbError(returnRefusal(input.amount, it, paid));
+        } else if (back && !inCurrency && input.amount > -remaining) {
             throw DbError(QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
                               .arg(input.amount.toString(), it.reference(), (-remaining).toString()));
         }
@@ -94,14 +106,15 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
         }
         const Money amount = back ? -input.amount : input.amount;
         const Money fxAmount = !inCurrency ? Money{} : back ? -input.fxAmount : input.fxAmount;
+        // A row below zero marked excess is a payment sent back.
         db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
                                "amount_cents, fx_amount_cents, excess, write_off, paid_on) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), amount.cents,
-                 inCurrency ? QVariant(fxAmount.cents) : QVariant(), excess ? 1 : 0, input.writeOff ? 1 : 0,
-                 input.paidOn.isValid() ? QVariant(isoDate(input.paidOn)) : QVariant()});
-        written.append(
-            {input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount, excess, input.writeOff, input.paidOn});
+                 inCurrency ? QVariant(fxAmount.cents) : QVariant(), excess || returned ? 1 : 0,
+                 input.writeOff ? 1 : 0, input.paidOn.isValid() ? QVariant(isoDate(input.paidOn)) : QVariant()});
+        written.append({input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount, excess || returned,
+                        input.writeOff, input.paidOn, {}, returned});
     }
     // By line, each line's rows in the order written (their ids).
     std::stable_sort(written.begin(), written.end(),
@@ -237,7 +250,9 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
         const Money shown{std::abs(inCurrency && row.fxCents != 0 ? row.fxCents : row.cents)};
         const Money rest = inCurrency ? it.fxAmount - it.fxPaid : it.amount - it.paid;
         const bool back = (row.cents != 0 ? row.cents : row.fxCents) < 0;
-        if (back && !it.overpaid()) {
+        // A payment sent back is sent back again, as the bank documents' payments now allow.
+        const bool returned = back && row.excess && !it.overpaid();
+        if (back && !it.overpaid() && !returned) {
             throw DbError(
                 it.reversed
                     ? QStringLiteral("Ред %1 връща %2 %3, надплатени по %4, а %4 е сторнирана или кредитирана изцяло.")
@@ -252,8 +267,8 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
                               .arg(QString::number(row.lineNo), shown.toString(), currency, it.reference(),
                                    (-rest).toString()));
         }
-        inputs.append({row.lineNo, key, Money{std::abs(row.cents)}, Money{std::abs(row.fxCents)}, row.excess,
-                       row.writeOff, row.paidOn});
+        inputs.append({row.lineNo, key, Money{std::abs(row.cents)}, Money{std::abs(row.fxCents)},
+                       row.excess && !back, row.writeOff, row.paidOn, {}, returned});
     }
     // A set-off made after the copy's date keeps its day: the line pays the item it moved off what it moves, the
     // item it moved onto as much less, and the set-off's rows move it on their day.
@@ -562,13 +577,16 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     QHash<QString, Settled> byItem;
     QSet<QString> excess; // items a statement's movement pays past their remainder
     QSet<QString> writtenOff;
+    QSet<QString> returned; // items a movement sends a payment back of
     for (const SettlementInput &row : rows) {
         if (!byItem.contains(row.key))
             keys << row.key;
         Settled &sum = byItem[row.key];
         sum.amount += row.amount;
         sum.fxAmount += row.fxAmount;
-        if (row.excess)
+        if (row.returned)
+            returned.insert(row.key);
+        else if (row.excess)
             excess.insert(row.key);
         if (row.writeOff)
             writtenOff.insert(row.key);
@@ -580,6 +598,13 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
         const Settled &sum = byItem.value(key);
         const Money remaining = found->reversed ? Money{} : found->amount - found->paid;
         const Money fxRemaining = found->fxAmount - found->fxPaid;
+        // A payment sent back takes no more than bank documents paid, now, of an item the partner did not overpay.
+        if (sum.amount.cents < 0 && returned.contains(key) && !found->overpaid()) {
+            const Money paid = found->reversed || !found->currency.isEmpty() ? Money{} : paidByBank(*found);
+            if (-sum.amount > paid)
+                return returnRefusal(-sum.amount, *found, paid);
+            continue;
+        }
         // Rows that give back may take no more than the partner overpaid, now.
         if (sum.amount.cents < 0 || sum.fxAmount.cents < 0) {
             const bool inCurrency = !found->currency.isEmpty();
@@ -613,6 +638,18 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     return {};
 }
 
+Money SettlementService::paidByBank(const OpenItem &item) const
+{
+    if (!item.currency.isEmpty())
+        return {};
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN documents d "
+                                          "ON d.id = s.payment_doc_id WHERE ")
+                               + (item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?") : QStringLiteral("s.open_item_id = ?"))
+                               + QStringLiteral(" AND d.kind = ? AND s.set_off = 0 AND s.write_off = 0 AND ") + Effective,
+                           {item.docId > 0 ? item.docId : item.itemId, docKindKey(DocKind::Bank), docstatus::Posted})
+                     .toLongLong()};
+}
+
 QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
 {
     QList<SettlementInput> result;
@@ -631,6 +668,7 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
         input.writeOff = q.value(6).toLongLong() != 0;
         input.paidOn = fromIsoDate(q.value(7).toString());
         input.setOffOn = fromIsoDate(q.value(8).toString());
+        input.returned = input.excess && input.amount.cents < 0;
         result.append(std::move(input));
     }
     return result;

@@ -1,0 +1,19 @@
+#pragma once
+
+// A statement's movement that sends back a payment made through the bank: a supplier returning what we paid, or
+// a customer's receipt going back.
+
+#include "core/document.h"
+#include "services/bankmatcher.h"
+
+namespace tuvel::bankreturn {
+
+// The lines that book the known partner's movement, as far as `left` of it goes, as sending back what bank
+// documents paid on the items of the other side its details name: each on the item's account with the partner,
+// its rows lowering what the item has paid, numbered from `lineNo`. Takes what it books off `left`; none when the
+// details name no such item.
+QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Partner &partner,
+                         bankmatch::Matcher &matcher, qint32 lineNo, Money &left,
+                         QList<SettlementInput> &settlements, SettlementService::ReadItems &items);
+
+} // namespace tuvel::bankreturn
