@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -101,6 +102,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         QString typeText;
         QString debitText;
         QString creditText;
+        QSet<QString> namedBefore; // the partners' texts of the lines before
         bool before = false; // whether a line before was taken
         qsizetype taken = 0;
         // Record by record as the text goes: the count of lines stops the reading at its limit, before the rest of
@@ -157,9 +159,14 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             qint64 partnerId = 0;
             if (f.size() > 7 && !f[7].isEmpty()) {
                 QString refusal;
-                partnerId = partners.find(f[7].toString(), &refusal);
+                const QString named = f[7].toString();
+                partnerId = partners.find(named, &refusal);
                 if (partnerId == 0)
                     return bad(refusal);
+                if (!namedBefore.contains(named)) {
+                    namedBefore.insert(named);
+                    out.partners.append({named, partnerId, lineNo});
+                }
             }
             if (docs.isEmpty() || date != lastDate || type != docs.last().input.typeCode || f[2] != lastNumber
                 || f[3] != lastBasis) {

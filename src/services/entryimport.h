@@ -20,9 +20,17 @@ struct EntryImportDocument {
     qint32 firstLine = 0; // the line of the table it starts on
 };
 
+// A partner the table names, as the line first naming it reads it, and the card it was found to be.
+struct EntryImportPartner {
+    QString text;
+    qint64 id = 0;
+    qint32 line = 0;
+};
+
 // The documents of a table checked line by line, or the reason of its first bad line.
 struct EntryImportRead {
     QList<EntryImportDocument> documents;
+    QList<EntryImportPartner> partners; // in the order of the table
     QString error;
 };
 
@@ -46,6 +54,9 @@ public:
     EntryImportResult importCsv(const QString &text, bool leva) const;
     // Reads and checks the table without writing anything.
     EntryImportRead read(const QString &text, bool leva) const;
+    // Saves what `read` found, checking again inside the write what may have changed since: the right, the months,
+    // the types, the accounts and the partners (one erased meanwhile is refused as the reading refuses it).
+    EntryImportResult save(const EntryImportRead &read, bool leva) const;
 
 private:
     const Database &db_;

@@ -1,8 +1,9 @@
 // The journal import's saving: the checked documents as drafts in one transaction, all or none. Everything the
 // write needs (the drafts, their lines, the texts of their records) is made and staged on the import's connection
-// before the transaction, which checks again what decides the write (the right, the months, the types and the
-// accounts) and writes the staged drafts in a few statements: beside it, a write of the window waits a moment and
-// is not refused. Each draft has its record, as when saved alone, and the import one record of the whole file.
+// before the transaction, which checks again what decides the write (the right, the months, the types, the
+// accounts and the partners, against the erasures as they then stand) and writes the staged drafts in a few
+// statements: beside it, a write of the window waits a moment and is not refused. Each draft has its record, as
+// when saved alone, and the import one record of the whole file.
 
 #include "entryimport.h"
 
@@ -12,6 +13,8 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/chart.h"
+#include "services/gdpr.h"
+#include "linepartners.h"
 #include "support.h"
 
 #include <QHash>
@@ -32,8 +35,12 @@ void keepFirst(QHash<Key, qint32> &firstLines, const Key &key, qint32 line)
 
 EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
 {
+    return save(read(text, leva), leva);
+}
+
+EntryImportResult EntryImport::save(const EntryImportRead &read, bool leva) const
+{
     EntryImportResult result;
-    const EntryImportRead read = this->read(text, leva);
     if (!read.error.isEmpty()) {
         result.error = read.error;
         return result;
@@ -89,7 +96,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
     result.documents = qint32(read.documents.size());
 
     const OpResult done = transact(db_, [&]() -> OpResult {
-        // What read() found may have changed since: the right, a month closed, a type or an account.
+        // What read() found may have changed since: the right, a month closed, a type, an account or a partner.
         if (const QString denial = access::denied(db_, user_, rights::OpsEnter); !denial.isEmpty())
             return fail(denial);
         for (auto it = types.cbegin(); it != types.cend(); ++it) {
@@ -105,6 +112,15 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
             if (!accountExists(db_, it.key(), AccountScope::Postable))
                 return fail(QStringLiteral("Ред %1: няма активна аналитична сметка %2.").arg(it.value()).arg(it.key()));
+        }
+        // A partner erased since the reading is refused as the reading refuses it, her card or not.
+        LinePartners partners(db_);
+        for (const EntryImportPartner &p : read.partners) {
+            QString refusal;
+            if (partners.find(p.text, &refusal) == 0)
+                return fail(QStringLiteral("Ред %1: %2").arg(p.line).arg(refusal));
+            if (!erasedRefusal(db_, PersonTable::Partners, p.id).isEmpty())
+                return fail(QStringLiteral("Ред %1: %2").arg(p.line).arg(LinePartners::ErasedRefusal));
         }
         qsizetype failed = -1;
         try {

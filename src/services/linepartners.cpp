@@ -6,6 +6,9 @@
 
 namespace tuvel {
 
+const QString LinePartners::ErasedRefusal =
+    QStringLiteral("контрагентът е с данни, заличени в тази фирма: редът не може да бъде внесен.");
+
 qint64 LinePartners::find(const QString &text, QString *refusal)
 {
     // "Заличено лице П7" names no one, here or in the company that gave the card that name.
@@ -27,9 +30,8 @@ qint64 LinePartners::find(const QString &text, QString *refusal)
         return *byName;
     if (const auto byEik = cards_->constFind(text); byEik != cards_->cend())
         return *byEik;
-    *refusal = erasedHere(text)
-                   ? QStringLiteral("контрагентът е с данни, заличени в тази фирма: редът не може да бъде внесен.")
-                   : QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(text);
+    *refusal = erasedHere(text) ? ErasedRefusal
+                                : QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(text);
     return 0;
 }
 

@@ -18,6 +18,9 @@ public:
     {
     }
 
+    // Why a line naming a person whose data are erased here is refused.
+    static const QString ErasedRefusal;
+
     // The live card whose name (in any case) or EIK the text is; 0 otherwise, with the reason in *refusal: a text
     // naming a person whose data are erased here, or a name an erasure gives, takes no card, the erased one least.
     // The cards are read at the first call.

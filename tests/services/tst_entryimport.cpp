@@ -7,6 +7,7 @@
 #include "services/attachments.h"
 #include "services/documents.h"
 #include "services/entryimport.h"
+#include "services/gdpr.h"
 #include "services/settlements.h"
 
 #include <QThread>
@@ -97,6 +98,8 @@ private slots:
     void tenThousandLines();
     void besideAnotherWriter();
     void afterTheNewestWasDeleted();
+    void erasedSinceTheReading_data();
+    void erasedSinceTheReading();
 };
 
 void TestEntryImport::documentsFromLines()
@@ -446,3 +449,60 @@ void TestEntryImport::afterTheNewestWasDeleted()
 QTEST_GUILESS_MAIN(TestEntryImport)
 
 #include "tst_entryimport.moc"
+
+void TestEntryImport::erasedSinceTheReading_data()
+{
+    QTest::addColumn<QString>("named"); // how the file names Иван Петров
+    QTest::addColumn<QString>("erased");
+    QTest::addColumn<QString>("error");
+    const QString refused =
+        QStringLiteral("Ред 3: контрагентът е с данни, заличени в тази фирма: редът не може да бъде внесен.");
+    QTest::newRow("by name") << "Иван Петров" << "ivan" << refused;
+    QTest::newRow("by name in other case") << "иван петров" << "ivan" << refused;
+    QTest::newRow("by ЕГН") << "7501020018" << "ivan" << refused;
+    // The name finds a namesake's card made since, but the lines were read as hers.
+    QTest::newRow("by name, a namesake's card made since") << "Иван Петров" << "ivan" << refused;
+    QTest::newRow("another person erased") << "Иван Петров" << "maria" << QString();
+}
+
+// A table read while its partner had her data, saved once they are erased: refused as a reading after the erasure
+// refuses it, naming the first line of hers, and nothing is written.
+void TestEntryImport::erasedSinceTheReading()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, erased);
+    QFETCH(QString, error);
+    Journal j;
+    const bool namesake = QByteArray(QTest::currentDataTag()).contains("namesake");
+    const QHash<QString, qint64> persons = {{QStringLiteral("ivan"), j.partner(QStringLiteral("Иван Петров"),
+                                                                               QStringLiteral("7501020018"))},
+                                            {QStringLiteral("maria"), j.partner(QStringLiteral("Мария Колева"),
+                                                                                QStringLiteral("8802231574"))}};
+    const QString text = Heading + QStringLiteral("05.02.2026;МО;1;Наем;602;503;10;Родопи ООД\n"
+                                                  "05.02.2026;МО;1;Наем;602;503;20;%1\n"
+                                                  "05.02.2026;МО;2;Ремонт;602;503;30;%1\n")
+                                       .arg(named);
+    const EntryImport import(*j.db, User);
+    const EntryImportRead read = import.read(text, false);
+    QCOMPARE(read.error, QString());
+
+    const GdprService gdpr{*j.db, access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    j.db->damageCheck().waitForFinished();
+    QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(persons.value(erased)), QDate(2027, 3, 21)).error, QString());
+    if (namesake)
+        j.partner(QStringLiteral("Иван Петров"), QStringLiteral("6101010010"));
+    const QString before = snapshot(*j.db);
+    const EntryImportResult saved = import.save(read, false);
+    QCOMPARE(saved.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(saved.documents, 0);
+        QVERIFY(saved.ids.isEmpty());
+        QCOMPARE(snapshot(*j.db), before);
+        // The same words as the reading gives now; with the namesake, it takes hers.
+        QCOMPARE(j.run(text).error, namesake ? QString() : error);
+        return;
+    }
+    QCOMPARE(saved.documents, 2);
+    QCOMPARE(j.lines(saved.ids.at(1)), QStringLiteral("602/503 3000  %1").arg(persons.value(QStringLiteral("ivan"))));
+}
