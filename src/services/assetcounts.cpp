@@ -209,23 +209,41 @@ OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QStri
 OpResult AssetLife::markByCode(qint64 countId, const QString &code) const
 {
     return transact(db, [&]() -> OpResult {
+        const QString refusal = access::denied(db, user, rights::FaEnter);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         const QString cleaned = code.simplified();
         if (cleaned.isEmpty())
             return fail(QStringLiteral("Въведете или сканирайте номера от етикета."));
         const bool digits = std::all_of(cleaned.cbegin(), cleaned.cend(), [](QChar ch) { return ch.isDigit(); });
-        qint64 assetId = 0;
+        qint64 byId = 0;
+        QString ascii;
         if (digits) {
             // Unicode digits read by their values; a number too long for 64 bits finds nothing.
-            QString ascii;
             for (const QChar ch : cleaned)
                 ascii += QChar(u'0' + ch.digitValue());
             bool ok = false;
             const qint64 id = ascii.toLongLong(&ok);
             if (ok && id > 0)
-                assetId = db.scalar(QStringLiteral("SELECT id FROM fixed_assets WHERE id = ?"), {id}).toLongLong();
+                byId = db.scalar(QStringLiteral("SELECT id FROM fixed_assets WHERE id = ?"), {id}).toLongLong();
         }
-        if (assetId == 0)
-            assetId = db.scalar(QStringLiteral("SELECT id FROM fixed_assets WHERE inventory_no = ?"), {cleaned}).toLongLong();
+        const qint64 byNumber =
+            db.scalar(QStringLiteral("SELECT id FROM fixed_assets WHERE inventory_no = ?"), {cleaned}).toLongLong();
+        // A number that is one asset's inventory number and another's id is the label's only in the label's own
+        // form (six digits with leading zeros); typed shorter it could be either.
+        if (byId > 0 && byNumber > 0 && byId != byNumber && ascii != labelNumber(byId)) {
+            const auto name = [&](qint64 id) {
+                return db.scalar(QStringLiteral("SELECT name FROM fixed_assets WHERE id = ?"), {id}).toString();
+            };
+            const QString other =
+                db.scalar(QStringLiteral("SELECT inventory_no FROM fixed_assets WHERE id = ?"), {byId}).toString();
+            return fail(QStringLiteral("Номерът „%1“ е инвентарен номер на „%2“ и номер на етикета на „%3“ (инв. № %4). "
+                                       "Сканирайте етикета или въведете номера от него с всичките му цифри: „%5“ за "
+                                       "„%2“, „%6“ за „%3“.")
+                            .arg(cleaned, name(byNumber), name(byId), other, labelNumber(byNumber),
+                                 labelNumber(byId)));
+        }
+        const qint64 assetId = byId > 0 ? byId : byNumber;
         if (assetId == 0)
             return fail(QStringLiteral("Няма актив с номер „%1“.").arg(cleaned));
         return mark(countId, assetId, true, {});

@@ -947,7 +947,7 @@ void TestAssetLife::markByCode()
     const qint64 c = l.startCount(QDate(2025, 2, 1), 0, 0, {}).id;
     QVERIFY(c > 0);
     QCOMPARE(l.markByCode(c, QStringLiteral("   ")).error, QStringLiteral("Въведете или сканирайте номера от етикета."));
-    // Digits are an id before they are an inventory number.
+    // The label's six digits name the label's asset, even when they are another asset's inventory number.
     QCOMPARE(l.markByCode(c, QStringLiteral("000002")).id, second);
     QCOMPARE(l.markByCode(c, QStringLiteral(" INV-7 ")).id, second);
     QCOMPARE(l.markByCode(c, QStringLiteral("000001")).id, first);
