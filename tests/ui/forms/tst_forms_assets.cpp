@@ -420,6 +420,14 @@ void TestFormsAssets::stocktakeForms()
     QCOMPARE(started.value(QStringLiteral("go")).toString(), QStringLiteral("fa.cnt:1"));
     c.refused(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("Z-9")}},
               QStringLiteral("Няма актив с номер „Z-9“."));
+    // A number that is one asset's inventory number and another's label number is refused in the form.
+    c.accepted(QStringLiteral("asset:new"),
+               machine({{QStringLiteral("inv"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("Преса")}}),
+               QStringLiteral("Активът 1 е записан."));
+    c.refused(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("1")}},
+              QStringLiteral("Номерът „1“ е инвентарен номер на „Преса“ и номер на етикета на „Струг“ (инв. № M-1). "
+                             "Сканирайте етикета или въведете номера от него с всичките му цифри: „000002“ за "
+                             "„Преса“, „000001“ за „Струг“."));
     c.accepted(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("000001")}},
                QStringLiteral("Активът е отбелязан като намерен."));
     c.accepted(QStringLiteral("assetcountclose:1"), {}, QStringLiteral("Инвентаризацията е приключена."));
