@@ -474,7 +474,8 @@ QStringList uncapturedTables()
         QStringLiteral("bank_statements"), QStringLiteral("bank_statement_documents"),
         QStringLiteral("bank_statement_movements"), QStringLiteral("payment_orders"),
         QStringLiteral("cash_vat_protocols"),
-        QStringLiteral("fx_revaluations"), QStringLiteral("transfer_accounts"), QStringLiteral("book_adjustments"),
+        QStringLiteral("fx_revaluations"), QStringLiteral("fx_revaluation_documents"),
+        QStringLiteral("transfer_accounts"), QStringLiteral("book_adjustments"),
         QStringLiteral("book_years"),
         QStringLiteral("corrections"), QStringLiteral("interest_notes"), QStringLiteral("reminders"),
         QStringLiteral("deferral_runs"), QStringLiteral("tax_advances"), QStringLiteral("tax_adjustments"),
@@ -515,7 +516,7 @@ QStringList uncapturedTables()
         QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
         QStringLiteral("declaration_log"), QStringLiteral("erasing"), QStringLiteral("erasures"),
         QStringLiteral("erased_marks"), QStringLiteral("erasure_key"), QStringLiteral("placed_files"),
-        QStringLiteral("prepared_files"),
+        QStringLiteral("prepared_files"), QStringLiteral("vies_files"),
     };
     return names;
 }

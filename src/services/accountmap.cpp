@@ -82,15 +82,13 @@ QHash<QString, CurrencyParts> currencyParts(const Database &db, const QDate &dat
         QStringLiteral("SELECT code, partner, CASE WHEN %1 THEN currency ELSE '' END, SUM(sign * amount), "
                        "SUM(CASE WHEN %1 THEN sign * fx ELSE 0 END), CAST(substr(MIN(day), 1, 4) AS INTEGER) "
                        "FROM (%2 UNION ALL %3) WHERE %1 OR other IN (?3, ?4) "
-                       "OR (type = ?5 AND (basis LIKE ?6 OR EXISTS (SELECT 1 FROM fx_revaluations f "
-                       "WHERE f.document_id = document))) GROUP BY 1, 2, 3")
+                       "OR document IN (SELECT document_id FROM fx_revaluation_documents) GROUP BY 1, 2, 3")
             .arg(QStringLiteral("(COALESCE(currency, '') NOT IN ('', 'EUR') AND COALESCE(fx, 0) <> 0)"),
                  side.arg(QStringLiteral("debit"), QStringLiteral("credit"), QStringLiteral("1")),
                  side.arg(QStringLiteral("credit"), QStringLiteral("debit"), QStringLiteral("-1")));
     QHash<QString, CurrencyParts> result;
     db.each(sql,
-            {docstatus::Posted, isoDate(date), currencies.gainAccount(), currencies.lossAccount(),
-             doctype::Memorial, CurrencyService::revaluationBasisPrefix() + QLatin1Char('%')},
+            {docstatus::Posted, isoDate(date), currencies.gainAccount(), currencies.lossAccount()},
             [&](const SqlRow &q) {
                 CurrencyParts &parts = result[Ledger::partnerKey(q.text(0), q.integer(1))];
                 const int year = static_cast<int>(q.integer(5));

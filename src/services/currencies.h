@@ -130,7 +130,7 @@ public:
     // The same for one position: empty but for a bank account or cash register revalued whose balance of the year
     // before the date's was never carried.
     QString uncarried(const FxPosition &position, const QDate &date) const;
-    // A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
+    // A memorial order the revaluation made, or a take-back of one: by its record, never by its basis.
     bool isRevaluation(const Document &doc) const;
     // The basis of the revaluation's order as of the date.
     static QString revaluationBasis(const QDate &date);

@@ -35,6 +35,24 @@ std::optional<CashAccount> activeAccount(const Database &db, qint64 id)
     return std::nullopt;
 }
 
+// What the revaluation's record says of the document: a revaluation (false), a take-back of one (true), or none of
+// them (empty), whatever its basis reads.
+std::optional<bool> revaluationStamp(const Database &db, qint64 documentId)
+{
+    const QVariant takeBack = db.scalar(
+        QStringLiteral("SELECT take_back FROM fx_revaluation_documents WHERE document_id = ?"), {documentId});
+    if (takeBack.isNull())
+        return std::nullopt;
+    return takeBack.toInt() != 0;
+}
+
+// The revaluation's own memorial order, recorded as its.
+void stampRevaluation(const Database &db, qint64 documentId, bool takeBack)
+{
+    db.exec(QStringLiteral("INSERT INTO fx_revaluation_documents (document_id, take_back) VALUES (?, ?)"),
+            {documentId, takeBack ? 1 : 0});
+}
+
 // What the checks of a payment settle on before anything is written.
 struct PaymentPlan {
     QString error;
@@ -216,21 +234,18 @@ QString paidAfterDay(const Database &db, const QDate &day, qint64 draft, const O
 
 // The latest standing posted revaluation dated after the day: a revaluation on the day would take the book values it
 // gave the items as those of the day, and the bank and cash balances of the day without its differences, which it
-// would then count again. A revaluation of bank and cash positions alone is known by its basis, the words of
-// `revaluationBasis` before its date. A take-back of a reversed item is no revaluation of its own day: it follows
-// the one it takes back. `why` says what the later one does to the step refused. Empty if none.
+// would then count again. A take-back of a reversed item is no revaluation of its own day: it follows the one it
+// takes back. `why` says what the later one does to the step refused. Empty if none.
 QString laterRevaluation(const Database &db, const QDate &date,
                          const QString &why = QStringLiteral("преоценка към по-ранна дата би отчела разликите два пъти"))
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM documents d WHERE d.status = ? "
-                       "AND d.doc_date > ? AND d.storno_of IS NULL AND (d.id IN (SELECT document_id FROM "
-                       "fx_revaluations) OR (d.type_code = ? AND d.basis = ? || strftime('%d.%m.%Y', d.doc_date))) "
-                       "AND d.basis NOT LIKE ? AND ")
+                       "AND d.doc_date > ? AND d.storno_of IS NULL AND d.id IN (SELECT document_id FROM "
+                       "fx_revaluation_documents WHERE take_back = 0) AND ")
             + reversal::notReversed(QStringLiteral("d.id"))
             + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC LIMIT 1"),
-        {docstatus::Posted, isoDate(date), doctype::Memorial, CurrencyService::revaluationBasis(QDate()),
-         CurrencyService::takeBackPrefix() + QLatin1Char('%')});
+        {docstatus::Posted, isoDate(date)});
     if (!q.next())
         return {};
     Document later;
@@ -245,13 +260,13 @@ QString laterRevaluation(const Database &db, const QDate &date,
 QList<qint64> takeBacksOf(const Database &db, const Document &revaluation)
 {
     QList<qint64> ids;
-    db.each(QStringLiteral("SELECT d.id FROM documents d WHERE d.type_code = ? AND d.status = ? AND d.basis LIKE ? AND "
+    db.each(QStringLiteral("SELECT d.id FROM documents d WHERE d.status = ? AND d.id IN (SELECT document_id FROM "
+                           "fx_revaluation_documents WHERE take_back = 1) AND "
                            "d.id IN (SELECT v.document_id FROM fx_revaluations v WHERE v.as_of = ? AND v.item_key IN "
                            "(SELECT item_key FROM fx_revaluations WHERE document_id = ?)) AND ")
                 + reversal::notReversed(QStringLiteral("d.id"))
                 + QStringLiteral(" ORDER BY d.doc_date, d.posting_seq"),
-            {doctype::Memorial, docstatus::Posted, CurrencyService::takeBackPrefix() + QLatin1Char('%'),
-             isoDate(revaluation.date), revaluation.id},
+            {docstatus::Posted, isoDate(revaluation.date), revaluation.id},
             [&](const SqlRow &q) { ids << q.integer(0); });
     return ids;
 }
@@ -270,9 +285,10 @@ DocumentService takeBackDocuments(const PostingContext &context)
 // booked. The take-backs reversed with it must allow their storno on their own days.
 QString revaluationUnderLater(const PostingContext &context, const Document &source)
 {
-    if (!CurrencyService{context.database}.isRevaluation(source))
+    const std::optional<bool> stamp = revaluationStamp(context.database, source.id);
+    if (!stamp)
         return {};
-    if (source.basis.startsWith(CurrencyService::takeBackPrefix())) {
+    if (*stamp) {
         if (context.withItsSource)
             return {};
         const QString day = context.database
@@ -299,8 +315,7 @@ void reverseTakeBacks(const PostingContext &context, qint64 sourceId, qint64, co
 {
     DocumentService documents = takeBackDocuments(context);
     const std::optional<Document> source = documents.repository.load(sourceId);
-    if (!source || source->typeCode != doctype::Memorial
-        || source->basis.startsWith(CurrencyService::takeBackPrefix()))
+    if (!source || revaluationStamp(context.database, sourceId) != false)
         return;
     for (const qint64 takeBack : takeBacksOf(context.database, *source)) {
         const QDate day = fromIsoDate(
@@ -406,7 +421,7 @@ QString staleAccounts(const Database &db, const Document &doc, const QHash<QStri
 QString staleRevaluation(const PostingContext &context, const Document &doc)
 {
     // A take-back is made and posted with its revaluation, from the rows it takes back.
-    if (doc.typeCode != doctype::Memorial || doc.basis.startsWith(CurrencyService::takeBackPrefix()))
+    if (revaluationStamp(context.database, doc.id) != false)
         return {};
     struct Record {
         QString key;
@@ -419,9 +434,6 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                           {doc.id}, [&](const SqlRow &q) {
                               records.append({q.text(0), Decimal{q.integer(1)}, Money{q.integer(2)}});
                           });
-    // Of bank and cash positions alone, a revaluation is known by its basis.
-    if (records.isEmpty() && doc.basis != CurrencyService::revaluationBasis(doc.date))
-        return {};
     if (const QString later = laterRevaluation(context.database, doc.date); !later.isEmpty())
         return later;
     const CurrencyService fx{context.database};
@@ -484,9 +496,9 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
 // number after it.
 void takeBackReversed(const PostingContext &context, const Document &doc)
 {
-    if (doc.typeCode != doctype::Memorial || doc.basis.startsWith(CurrencyService::takeBackPrefix()))
-        return;
     const Database &db = context.database;
+    if (revaluationStamp(db, doc.id) != false)
+        return;
     struct Row {
         OpenItem item;
         Decimal rate;
@@ -540,6 +552,7 @@ void takeBackReversed(const PostingContext &context, const Document &doc)
         const OpResult saved = documents.saveLines(input, lines, false);
         if (!saved.ok())
             throw DbError(saved.error);
+        stampRevaluation(db, saved.id, true);
         for (const Row &row : it.value()) {
             db.exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, "
                                    "amount_cents) VALUES (?, ?, ?, ?, ?)"),
@@ -651,12 +664,10 @@ QString CurrencyService::euroLineOn(const CashAccount &account, const QDate &dat
                        "ON d.id = l.document_id WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND l.doc_date <= ?2 "
                        "AND (COALESCE(l.currency, '') <> ?3 OR COALESCE(l.fx_amount_cents, 0) = 0) AND d.storno_of IS NULL AND %1 "
                        "AND (CASE WHEN l.debit_code = ?1 THEN l.credit_code ELSE l.debit_code END) NOT IN (?4, ?5) "
-                       "AND NOT (d.type_code = ?6 AND (d.basis LIKE ?7 "
-                       "OR EXISTS (SELECT 1 FROM fx_revaluations f WHERE f.document_id = d.id))) "
+                       "AND d.id NOT IN (SELECT document_id FROM fx_revaluation_documents) "
                        "ORDER BY l.doc_date, d.id LIMIT 1")
             .arg(reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?2"))),
-        {account.accountCode, isoDate(date), account.currency, gainAccount(), lossAccount(), doctype::Memorial,
-         revaluationBasisPrefix() + QLatin1Char('%')});
+        {account.accountCode, isoDate(date), account.currency, gainAccount(), lossAccount()});
     if (!row.next())
         return {};
     return QStringLiteral("%1 № %2 от %3")
@@ -811,11 +822,7 @@ QString CurrencyService::uncarried(const FxPosition &position, const QDate &date
 
 bool CurrencyService::isRevaluation(const Document &doc) const
 {
-    return doc.typeCode == doctype::Memorial
-        && (doc.basis == revaluationBasis(doc.date)
-            || db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations WHERE document_id = ?)"),
-                          {doc.id})
-                   .toBool());
+    return doc.id > 0 && revaluationStamp(db_, doc.id).has_value();
 }
 
 QString CurrencyService::revaluationBasisPrefix()
@@ -841,10 +848,9 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             return fail(denial);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на преоценката."));
-        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.status = ? AND (d.id IN "
-                                      "(SELECT document_id FROM fx_revaluations) OR (d.type_code = ? AND d.basis = ? "
-                                      "|| strftime('%d.%m.%Y', d.doc_date))))"),
-                          {docstatus::Draft, doctype::Memorial, revaluationBasis(QDate())})
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.status = ? AND d.id IN "
+                                      "(SELECT document_id FROM fx_revaluation_documents))"),
+                          {docstatus::Draft})
                 .toBool())
             return fail(QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
         if (const QString later = laterRevaluation(db_, date); !later.isEmpty())
@@ -909,6 +915,7 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
         const OpResult saved = documents.saveLines(input, lines, false);
         if (!saved.ok())
             return saved;
+        stampRevaluation(db_, saved.id, false);
         for (const Record &r : records) {
             db_.exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, "
                                     "amount_cents) VALUES (?, ?, ?, ?, ?)"),

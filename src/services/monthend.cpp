@@ -112,11 +112,10 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
 
     const QString revaluationTitle = QStringLiteral("Преоценка на валутните позиции");
     const qint64 revaluation =
-        db_.scalar(QStringLiteral("SELECT d.id FROM documents d WHERE d.doc_date = ? AND (d.id IN (SELECT document_id "
-                                  "FROM fx_revaluations WHERE as_of = ?) OR (d.type_code = ? AND d.basis = ?)) "
-                                  "AND d.storno_of IS NULL AND ")
+        db_.scalar(QStringLiteral("SELECT d.id FROM documents d WHERE d.doc_date = ? AND d.id IN (SELECT document_id "
+                                  "FROM fx_revaluation_documents WHERE take_back = 0) AND d.storno_of IS NULL AND ")
                        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id LIMIT 1"),
-                   {isoDate(last), isoDate(last), doctype::Memorial, CurrencyService::revaluationBasis(last)})
+                   {isoDate(last)})
             .toLongLong();
     int withoutRate = 0, differing = 0, unknown = 0;
     Money difference;
@@ -190,13 +189,10 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
 
 qint64 MonthEndService::revaluationDraftOf(const QDate &last) const
 {
-    // Linked by its items, or, for bank and cash positions alone, known by its date and basis.
     return db_
-        .scalar(QStringLiteral("SELECT id FROM documents WHERE status = ? AND doc_date = ? AND (id IN (SELECT "
-                               "document_id FROM fx_revaluations WHERE as_of = ?) OR (type_code = ? AND basis = ?)) "
-                               "ORDER BY id LIMIT 1"),
-                {docstatus::Draft, isoDate(last), isoDate(last), doctype::Memorial,
-                 CurrencyService::revaluationBasis(last)})
+        .scalar(QStringLiteral("SELECT id FROM documents WHERE status = ? AND doc_date = ? AND id IN (SELECT "
+                               "document_id FROM fx_revaluation_documents WHERE take_back = 0) ORDER BY id LIMIT 1"),
+                {docstatus::Draft, isoDate(last)})
         .toLongLong();
 }
 

@@ -130,7 +130,6 @@ namespace {
 QString revaluationReversal(const SettlementService &service, qint64 documentId)
 {
     const QString standing = QStringLiteral("d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"));
-    const QString takeBacks = CurrencyService::takeBackPrefix() + QLatin1Char('%');
     // What counted the revalued value is what was posted after the revaluation, whenever it was made.
     const QString after = postingorder::postedAfter(QStringLiteral("d"), QStringLiteral("v.document_id"));
     const QString settled = QStringLiteral(
@@ -146,11 +145,10 @@ QString revaluationReversal(const SettlementService &service, qint64 documentId)
             + QStringLiteral(" UNION ALL SELECT v.item_key, d.posting_seq, d.type_code, COALESCE(d.number, ''), "
                              "d.doc_date FROM fx_revaluations v JOIN fx_revaluations w ON w.item_key = v.item_key "
                              "AND w.document_id <> v.document_id JOIN documents d ON d.id = w.document_id "
-                             "WHERE v.document_id = ? AND d.basis NOT LIKE ? AND (SELECT basis FROM documents "
-                             "WHERE id = v.document_id) NOT LIKE ? AND ")
+                             "WHERE v.document_id = ? AND NOT EXISTS (SELECT 1 FROM fx_revaluation_documents t "
+                             "WHERE t.take_back = 1 AND t.document_id IN (v.document_id, w.document_id)) AND ")
             + after + QStringLiteral(" AND ") + standing + QStringLiteral(" ORDER BY 2 DESC LIMIT 1"),
-        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, takeBacks, takeBacks,
-         docstatus::Posted});
+        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, docstatus::Posted});
     if (!q.next())
         return {};
     const std::optional<OpenItem> found = service.item(q.value(0).toString());

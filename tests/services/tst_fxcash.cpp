@@ -25,6 +25,8 @@ private slots:
     void revaluationMovesNoCash();
     void euroLineTakenBack_data();
     void euroLineTakenBack();
+    void basisMakesNoRevaluation_data();
+    void basisMakesNoRevaluation();
 };
 
 // A register in USD pays out the dollars it took in whatever the rates; its euro rest is squared by the revaluation.
@@ -376,6 +378,43 @@ void TestFxCash::euroLineTakenBack()
     QVERIFY(check != list.checks.cend());
     QCOMPARE(check->state, ClosingCheck::Warn);
     QCOMPARE(check->detail, detail);
+}
+
+void TestFxCash::basisMakesNoRevaluation_data()
+{
+    QTest::addColumn<qint64>("held"); // in the euro till since 01.03.2026
+    QTest::addColumn<QString>("error");
+    QTest::newRow("till short") << qint64(10000)
+                                << QStringLiteral("Каса няма достатъчна наличност към 10.03.2026: налични са 100,00 "
+                                                  "EUR, а документът изплаща 9\u00A0000,00 EUR.");
+    QTest::newRow("over the limit") << qint64(10000000)
+                                    << QStringLiteral("Плащането в брой от 9\u00A0000,00 EUR достига ограничението от "
+                                                      "5\u00A0112,92 EUR (Закон за ограничаване на плащанията в брой). "
+                                                      "Платете по банка или изключете контрола от „Банка и каса › "
+                                                      "Сметки и каси“.");
+}
+
+// A memorial order keyed by hand under the revaluation's basis pays 9 000,00 in cash to Алфа out of the euro till:
+// it is no revaluation, and the till's balance and the limit of a cash payment hold for it.
+void TestFxCash::basisMakesNoRevaluation()
+{
+    QFETCH(qint64, held);
+    QFETCH(QString, error);
+    FxBooks b;
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса', currency = 'EUR' WHERE id = 4"));
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    b.document(QDate(2026, 3, 1), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), held)}, 0, true,
+               QStringLiteral("ПКО"));
+    DocumentInput memorial;
+    memorial.typeCode = QStringLiteral("МО");
+    memorial.date = QDate(2026, 3, 10);
+    memorial.partnerId = alfa;
+    memorial.basis = QStringLiteral("Преоценка на валутните позиции към 10.03.2026");
+    DocumentService documents(*b.db, QStringLiteral("Тест"), PostingAccounts{});
+    const OpResult posted =
+        documents.saveLines(memorial, {LedgerBooks::line(QStringLiteral("401"), QStringLiteral("501"), 900000, alfa)}, true);
+    QCOMPARE(posted.error, error);
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{held});
 }
 
 QTEST_GUILESS_MAIN(TestFxCash)

@@ -968,6 +968,7 @@ void TestFxOperations::draftAtAStaleRate()
     b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
                               "VALUES (?, ?, '2026-03-31', 1100000, 1623)"),
                {draft, key});
+    b.db->exec(QStringLiteral("INSERT INTO fx_revaluation_documents (document_id) VALUES (?)"), {draft});
 
     const MonthEndService month(*b.db, QStringLiteral("Тест"));
     const MonthStep step = month.steps(2026, 3).last();

@@ -203,15 +203,17 @@ void TestFxRevaluationChecks::refusals()
                 return b.revalue(end, 1'120'000);
             };
         } else {
-            // The draft of 31.10 is made first; the bank's difference of 30.11 is then posted by hand under the
-            // revaluation's basis.
+            // The draft of 31.10 is made first; the bank's difference of 30.11 is then posted as an older version's
+            // revaluation of bank positions alone, known by its record.
             const qint64 draft = ok(b.revalue(octoberEnd, 1'100'000, false));
             ok(b.currencies().setRate(QStringLiteral("USD"), end, Decimal{1'120'000}));
             DocumentInput memorial;
             memorial.typeCode = QStringLiteral("МО");
             memorial.date = end;
             memorial.basis = CurrencyService::revaluationBasis(end);
-            ok(s.saveLines(memorial, {OpenBooks::line(QStringLiteral("504"), QStringLiteral("724"), 3816)}, true));
+            const qint64 older =
+                ok(s.saveLines(memorial, {OpenBooks::line(QStringLiteral("504"), QStringLiteral("724"), 3816)}, true));
+            b.db->exec(QStringLiteral("INSERT INTO fx_revaluation_documents (document_id) VALUES (?)"), {older});
             step = [&, draft] { return s.post(draft); };
         }
     } else if (scenario.startsWith(QLatin1String("paid"))) {

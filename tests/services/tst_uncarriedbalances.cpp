@@ -115,6 +115,8 @@ void TestUncarriedBalances::revaluationWaitsForTheCarry()
             documents.saveLines(memorial, {LedgerBooks::line(QStringLiteral("504"), QStringLiteral("724"), 95238)}, false);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         draft = saved.id;
+        // An older version's draft of bank positions alone, known by its record.
+        b.db->exec(QStringLiteral("INSERT INTO fx_revaluation_documents (document_id) VALUES (?)"), {draft});
     }
     const qint64 count = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
     QString refused;
