@@ -225,6 +225,20 @@ QList<AccountableRow> ReceivablesService::accountable(const QDate &asOf) const
     while (q.next())
         result.append(AccountableRow{q.value(0).toLongLong(), q.value(1).toString(), Money{q.value(2).toLongLong()},
                                      Money{q.value(3).toLongLong()}});
+    // The openings typed by hand, of a year the books hold no line before, name no employee: they stand on the row
+    // without one, a debit as received, a credit as accounted for. A carried opening is the lines before its year.
+    const Money opening{db.scalar(QStringLiteral("SELECT COALESCE(SUM(o.amount_cents), 0) FROM opening_balances o "
+                                                 "WHERE o.account_code = '422' AND o.fiscal_year <= ? AND NOT EXISTS "
+                                                 "(SELECT 1 FROM ledger_lines l WHERE (l.debit_code = '422' OR "
+                                                 "l.credit_code = '422') AND l.doc_date < printf('%04d-01-01', "
+                                                 "o.fiscal_year))"),
+                                  {asOf.year()})
+                            .toLongLong()};
+    if (opening.cents == 0)
+        return result;
+    if (result.isEmpty() || result.first().employeeId != 0)
+        result.prepend(AccountableRow{});
+    (opening.cents > 0 ? result.first().debit : result.first().credit) += opening.cents > 0 ? opening : -opening;
     return result;
 }
 

@@ -139,7 +139,8 @@ struct ReceivablesService {
     // too much is given back the other way.
     OpResult chargeInterest(qint64 partnerId, const QDate &asOf, const QString &incomeAccount, bool post) const;
 
-    // Posted turnovers of account 422 per employee up to the date.
+    // Posted turnovers of account 422 per employee up to the date. The openings typed by hand name no employee and
+    // stand on the row without one (employee 0): a person's own row holds only what the lines name.
     QList<AccountableRow> accountable(const QDate &asOf) const;
     // The open items of the side per partner in five buckets of days past due at the date.
     QList<AgeingRow> ageing(SettlementSide side, const QDate &asOf) const;

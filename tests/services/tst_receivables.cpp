@@ -48,6 +48,8 @@ private slots:
     void creditPosition();
     void creditProblem_data();
     void creditProblem();
+    void accountableOpenings_data();
+    void accountableOpenings();
     void rights();
 };
 
@@ -243,6 +245,57 @@ void TestReceivables::creditProblem()
     const Document doc = b.saleDraft(withPartner ? alfa : 0, cents, type, DocKind(kind));
     // The check needs no user.
     QCOMPARE(b.service(QString()).creditProblem(doc), error);
+}
+
+void TestReceivables::accountableOpenings_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QDate>("asOf");
+    QTest::addColumn<QStringList>("rows"); // "employee: received / accounted for"
+
+    // Opening 422 Дт 500,00 of 2026; Иван returns his advance on 10.01.2026 (Дт 501 Кт 422 500,00): 422 at 0,00.
+    // The opening names no employee: it stands on the row without one, and Иван's row reads the return alone.
+    QTest::newRow("opening returned") << "returned" << QDate(2026, 12, 31)
+                                      << QStringList{QStringLiteral(": 500,00 / 0,00"),
+                                                     QStringLiteral("Иван: 0,00 / 500,00")};
+    // A credit opening of 200,00: accounted for, owed to the persons.
+    QTest::newRow("credit opening") << "credit" << QDate(2026, 12, 31) << QStringList{QStringLiteral(": 0,00 / 200,00")};
+    // The opening of 2027 typed by hand counts from its year on.
+    QTest::newRow("before its year") << "next year" << QDate(2026, 12, 31) << QStringList{};
+    QTest::newRow("in its year") << "next year" << QDate(2027, 1, 31) << QStringList{QStringLiteral(": 500,00 / 0,00")};
+    // The opening of 2027 carried from the advance of 2026 is that line: not counted twice.
+    QTest::newRow("carried opening") << "carried" << QDate(2027, 3, 31) << QStringList{QStringLiteral("Иван: 500,00 / 0,00")};
+}
+
+void TestReceivables::accountableOpenings()
+{
+    QFETCH(QString, setup);
+    QFETCH(QDate, asOf);
+    QFETCH(QStringList, rows);
+    Receivables b;
+    const qint64 ivan = b.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) "
+                                                  "VALUES ('Иван', '2025-01-01', 100000)"))
+                            .lastInsertId()
+                            .toLongLong();
+    if (setup == QLatin1String("returned")) {
+        b.opening(QStringLiteral("422"), 2026, 0, 50000);
+        EntryLine back = LedgerBooks::line(QStringLiteral("501"), QStringLiteral("422"), 50000);
+        back.employeeId = ivan;
+        b.document(QDate(2026, 1, 10), {back}, 0, true, QStringLiteral("ПКО"));
+    } else if (setup == QLatin1String("credit")) {
+        b.opening(QStringLiteral("422"), 2026, 0, -20000);
+    } else if (setup == QLatin1String("next year")) {
+        b.opening(QStringLiteral("422"), 2027, 0, 50000);
+    } else {
+        EntryLine advance = LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 50000);
+        advance.employeeId = ivan;
+        b.document(QDate(2026, 3, 2), {advance}, 0, true, QStringLiteral("РКО"));
+        b.opening(QStringLiteral("422"), 2027, 0, 50000);
+    }
+    QStringList got;
+    for (const AccountableRow &row : b.service().accountable(asOf))
+        got << QStringLiteral("%1: %2 / %3").arg(row.employeeName, row.debit.toString(), row.credit.toString());
+    QCOMPARE(got, rows);
 }
 
 void TestReceivables::rights()
