@@ -10,8 +10,10 @@
 #include "services/gdpr.h"
 #include "services/support.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -40,6 +42,32 @@ NapHeader napHeader(const VatService &vat, const CompanyInfo &company, int year,
     h.year = year;
     h.month = month;
     return h;
+}
+
+// The path of a VIES.TXT as its record names it.
+QString viesKey(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Whether the file at the path holds the bytes an export of this company wrote there; a file that cannot be read is
+// not known as one.
+bool writtenHere(const Database &db, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vies_files WHERE path = ? AND sha256 = ?)"),
+                     {viesKey(path), sha256Of(bytes)})
+        .toBool();
 }
 
 NapExport refused(const QString &error)
@@ -107,12 +135,21 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     out.notes = files.notes;
     // The month's files go together: all whole and named with their record, or none in place of the earlier ones.
     RecordedFiles together(db);
+    QString viesPath;
     for (const auto &[name, bytes] : outputs) {
         const QString path = QDir(folder).filePath(name);
-        // A month without VIES rows has no VIES.TXT: an earlier month's goes with this month's files.
-        const bool none = name == QLatin1String("VIES.TXT") && bytes.isEmpty();
+        const bool isVies = name == QLatin1String("VIES.TXT");
+        if (isVies)
+            viesPath = path;
+        // A month without VIES rows has no VIES.TXT: an earlier month's that an export wrote goes with this month's
+        // files; one the program did not write (by hand, of another company) stays as it is.
+        const bool none = isVies && bytes.isEmpty();
         if (none && !QFileInfo(path).isFile())
             continue;
+        if (none && !writtenHere(db, path)) {
+            out.kept << name;
+            continue;
+        }
         if (!(none ? together.drop(path) : together.write(path, bytes)))
             return refused(together.namingFailed()
                                ? together.failure()
@@ -143,6 +180,15 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
                              .arg(label, out.written.join(QStringLiteral(", ")));
         if (!out.removed.isEmpty())
             action += QStringLiteral("; изтрит по-ранен %1").arg(out.removed.join(QStringLiteral(", ")));
+        if (!out.kept.isEmpty())
+            action += QStringLiteral("; оставен %1, който програмата не е записала")
+                          .arg(out.kept.join(QStringLiteral(", ")));
+        if (out.written.contains(QStringLiteral("VIES.TXT")))
+            db.exec(QStringLiteral("INSERT INTO vies_files (path, sha256) VALUES (?, ?) ON CONFLICT (path) DO UPDATE "
+                                   "SET sha256 = excluded.sha256, written_at = excluded.written_at"),
+                    {viesKey(viesPath), sha256Of(files.vies)});
+        else if (out.removed.contains(QStringLiteral("VIES.TXT")))
+            db.exec(QStringLiteral("DELETE FROM vies_files WHERE path = ?"), {viesKey(viesPath)});
         writeAudit(db, vat.user, action, QString(), 0);
         return OpResult{};
     });

@@ -52,6 +52,8 @@ QString viesHeaderProblem(const NapHeader &header);
 struct NapExport {
     QStringList written;
     QStringList removed;
+    // A VIES.TXT in the folder that no export of the company wrote, left as it is.
+    QStringList kept;
     // The VIES rows left out of VIES.TXT and why (NapFiles::notes).
     QStringList notes;
     QString error;
@@ -60,7 +62,8 @@ struct NapExport {
 };
 
 // Builds the month's files for the company and its submitter, writes them into the folder all or none (VIES.TXT
-// only when there are VIES rows, an earlier one removed with them otherwise) and records them; refused without the
+// only when there are VIES rows, an earlier one an export of the company wrote removed with them otherwise, any
+// other left as it is) and records them; refused without the
 // VAT view's right, a VAT number, the submitter VIES needs, with a split of the result made for another result, or
 // when a partner or an employee whose documents they show was erased in another window while they were read
 // (vatexport.cpp).

@@ -31,6 +31,8 @@ bool VatActions::exportNapFiles(const QUrl &folder)
         if (!out.removed.isEmpty())
             told += QStringLiteral("; по-ранният %1 е изтрит: за периода няма данни за VIES")
                         .arg(out.removed.join(QStringLiteral(", ")));
+        for (const QString &name : out.kept)
+            told += QStringLiteral("; %1 в папката не е записан от програмата и е оставен").arg(name);
         for (const QString &note : out.notes)
             told += QStringLiteral(". ") + note;
         app->notify(told);

@@ -37,6 +37,7 @@
 #include "views/registry.h"
 #include "views/statementviews.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QProcess>
@@ -442,10 +443,17 @@ void TestPlacingKills::killedWriter()
             QVERIFY(writeWholeFile(QDir(folder).filePath(name), Earlier));
         }
     }
-    // An earlier month's VIES.TXT beside the month's files goes with them, or is replaced.
+    // An earlier month's VIES.TXT, as an export of the company wrote it, beside the month's files goes with them, or
+    // is replaced.
     const bool vies = kind == QLatin1String("nap") && earlier && !replaced;
-    if (vies)
-        QVERIFY(writeWholeFile(QDir(folder).filePath(QStringLiteral("VIES.TXT")), Earlier));
+    if (vies) {
+        const QString path = QDir(folder).filePath(QStringLiteral("VIES.TXT"));
+        QVERIFY(writeWholeFile(path, Earlier));
+        Database::open(company)->exec(
+            QStringLiteral("INSERT INTO vies_files (path, sha256) VALUES (?, ?)"),
+            {QDir::cleanPath(QFileInfo(path).absoluteFilePath()),
+             QString::fromLatin1(QCryptographicHash::hash(Earlier, QCryptographicHash::Sha256).toHex())});
+    }
     const QMap<QString, QByteArray> before = filesOf(folder);
     const QStringList entriesBefore = entriesOf(folder);
     const QStringList ownTemp = runFiles();

@@ -4,6 +4,7 @@
 #include "ui/vatactions.h"
 #include "ui/forms/forms.h"
 
+#include "core/wholefile.h"
 #include "services/vatfiles.h"
 
 using namespace tuvel;
@@ -137,18 +138,23 @@ void TestVatActions::napFilesWithVies()
     QCOMPARE(deklar.mid(121, 30), QByteArray("              2              0"));
 }
 
-// A month without VIES rows written where another month's VIES.TXT is: it goes with the month's files, or stays
-// as it was with the earlier files when their record is refused.
+// A month without VIES rows written where another month's VIES.TXT is: the one April's export wrote goes with the
+// month's files, or stays as it was with the earlier files when their record is refused. One the program did not
+// write (by hand, or changed since) stays byte for byte, and the toast says so.
 void TestVatActions::napFilesEarlierVies_data()
 {
     QTest::addColumn<bool>("refused");
-    QTest::newRow("recorded") << false;
-    QTest::newRow("record refused") << true;
+    QTest::addColumn<QString>("earlier"); // who wrote the VIES.TXT there
+    QTest::newRow("recorded") << false << "export";
+    QTest::newRow("record refused") << true << "export";
+    QTest::newRow("hand-made") << false << "hand";
+    QTest::newRow("changed since") << false << "changed";
 }
 
 void TestVatActions::napFilesEarlierVies()
 {
     QFETCH(bool, refused);
+    QFETCH(QString, earlier);
     JournalSession s;
     s.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {s.german});
     for (const auto &[key, value] : {std::pair{"id", "8001011234"}, {"city", "София"}, {"post_code", "1000"},
@@ -159,14 +165,38 @@ void TestVatActions::napFilesEarlierVies()
     // April has a sale into the EU; March, the working month, none.
     s.post(sale(s.german, 500'000'000, 0), QDate(2026, 4, 10));
     Folder folder;
-    const NapExport april = writeNapFiles(VatService{*s.db, s.app.userName()}, 2026, 4, folder.path);
-    QCOMPARE(april.error, QString());
-    QCOMPARE(april.removed, QStringList());
-    QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT", "VIES.TXT"}));
-    QMap<QString, QByteArray> earlier;
+    const QString viesPath = QDir(folder.path).filePath(QStringLiteral("VIES.TXT"));
+    if (earlier == QLatin1String("hand")) {
+        QVERIFY(writeWholeFile(viesPath, "VHR04/2026 ръчно\r\n"));
+    } else {
+        const NapExport april = writeNapFiles(VatService{*s.db, s.app.userName()}, 2026, 4, folder.path);
+        QCOMPARE(april.error, QString());
+        QCOMPARE(april.removed, QStringList());
+        QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT", "VIES.TXT"}));
+        QVERIFY(folder.read(QStringLiteral("VIES.TXT")).startsWith("VHR04/2026"));
+        if (earlier == QLatin1String("changed"))
+            QVERIFY(writeWholeFile(viesPath, folder.read(QStringLiteral("VIES.TXT")) + "VIR    2\r\n"));
+    }
+    const QByteArray vies = folder.read(QStringLiteral("VIES.TXT"));
+    if (earlier != QLatin1String("export")) {
+        VatActions vatActions;
+        Toasts said(s.app);
+        QVERIFY(vatActions.exportNapFiles(folder.url()));
+        QCOMPARE(said.events,
+                 QStringList{QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT в %1; VIES.TXT в "
+                                            "папката не е записан от програмата и е оставен")
+                                 .arg(QDir::toNativeSeparators(folder.path))});
+        QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT", "VIES.TXT"}));
+        QCOMPARE(folder.read(QStringLiteral("VIES.TXT")), vies);
+        QCOMPARE(folder.read(QStringLiteral("DEKLAR.TXT")).mid(65, 6), QByteArray("202603"));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                 QStringLiteral("Създадени файлове за НАП за период 03.2026: DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT; "
+                                "оставен VIES.TXT, който програмата не е записала"));
+        return;
+    }
+    QMap<QString, QByteArray> earlierFiles;
     for (const QString &name : folder.files())
-        earlier.insert(name, folder.read(name));
-    QVERIFY(earlier.value(QStringLiteral("VIES.TXT")).startsWith("VHR04/2026"));
+        earlierFiles.insert(name, folder.read(name));
     const QVariant audited = s.db->scalar(QStringLiteral("SELECT MAX(id) FROM audit_log"));
     if (refused)
         s.db->exec(QStringLiteral("CREATE TRIGGER refused BEFORE INSERT ON audit_log "
@@ -178,9 +208,9 @@ void TestVatActions::napFilesEarlierVies()
     if (refused) {
         QCOMPARE(said.events, QStringList{"error:Отказан запис."});
         QStringList after = folder.files();
-        QCOMPARE(after, earlier.keys());
+        QCOMPARE(after, earlierFiles.keys());
         for (const QString &name : after)
-            QVERIFY2(folder.read(name) == earlier.value(name), qPrintable(name));
+            QVERIFY2(folder.read(name) == earlierFiles.value(name), qPrintable(name));
         QCOMPARE(s.db->scalar(QStringLiteral("SELECT MAX(id) FROM audit_log")), audited);
         return;
     }
