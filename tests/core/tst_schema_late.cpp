@@ -576,7 +576,7 @@ void TestSchemaLate::seeds_data()
         QStringLiteral("5"));
     row("tables and views", "SELECT group_concat(type || ':' || n, ' ') FROM (SELECT type, COUNT(*) AS n FROM sqlite_master "
                             "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' GROUP BY type ORDER BY type)",
-        QStringLiteral("table:143 view:8"));
+        QStringLiteral("table:145 view:8"));
     row("loss year and impairments", "SELECT (SELECT COUNT(*) FROM pragma_table_info('tax_adjustments') WHERE name = "
                                      "'loss_year') || '/' || (SELECT COUNT(*) FROM pragma_table_info('receivable_impairments'))",
         QStringLiteral("1/9"));

@@ -48,6 +48,14 @@ struct FxBooks : LedgerBooks {
         return id;
     }
 
+    // The draft of a revaluation as an earlier version made it, recorded as the revaluation's.
+    qint64 olderRevaluation(const Document &made)
+    {
+        const qint64 id = repo().insertDraft(made);
+        db->exec(QStringLiteral("INSERT INTO fx_revaluation_documents (document_id) VALUES (?)"), {id});
+        return id;
+    }
+
     // "debit/credit cents" of each journal line of a document.
     QStringList lines(qint64 doc) const
     {

@@ -383,26 +383,30 @@ void TestFxCash::euroLineTakenBack()
 void TestFxCash::basisMakesNoRevaluation_data()
 {
     QTest::addColumn<qint64>("held"); // in the euro till since 01.03.2026
+    QTest::addColumn<bool>("toAlfa");
     QTest::addColumn<QString>("error");
-    QTest::newRow("till short") << qint64(10000)
+    const QString limit = QStringLiteral("Плащането в брой от 9\u00A0000,00 EUR достига ограничението от 5\u00A0112,92 EUR "
+                                         "(Закон за ограничаване на плащанията в брой). Платете по банка или изключете "
+                                         "контрола от „Банка и каса › Сметки и каси“.");
+    // Paid to nobody, the 9 000,00 are held to the 100,00 the till holds.
+    QTest::newRow("till short") << qint64(10000) << false
                                 << QStringLiteral("Каса няма достатъчна наличност към 10.03.2026: налични са 100,00 "
                                                   "EUR, а документът изплаща 9\u00A0000,00 EUR.");
-    QTest::newRow("over the limit") << qint64(10000000)
-                                    << QStringLiteral("Плащането в брой от 9\u00A0000,00 EUR достига ограничението от "
-                                                      "5\u00A0112,92 EUR (Закон за ограничаване на плащанията в брой). "
-                                                      "Платете по банка или изключете контрола от „Банка и каса › "
-                                                      "Сметки и каси“.");
+    // Paid to Алфа, the limit of a cash payment refuses it first, whatever the till holds.
+    QTest::newRow("till short, to Алфа") << qint64(10000) << true << limit;
+    QTest::newRow("over the limit") << qint64(10000000) << true << limit;
 }
 
-// A memorial order keyed by hand under the revaluation's basis pays 9 000,00 in cash to Алфа out of the euro till:
-// it is no revaluation, and the till's balance and the limit of a cash payment hold for it.
+// A memorial order keyed by hand under the revaluation's basis pays 9 000,00 in cash out of the euro till: it is no
+// revaluation, and the till's balance and the limit of a cash payment hold for it.
 void TestFxCash::basisMakesNoRevaluation()
 {
     QFETCH(qint64, held);
+    QFETCH(bool, toAlfa);
     QFETCH(QString, error);
     FxBooks b;
     b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса', currency = 'EUR' WHERE id = 4"));
-    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 alfa = toAlfa ? b.partner(QStringLiteral("Алфа")) : 0;
     b.document(QDate(2026, 3, 1), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), held)}, 0, true,
                QStringLiteral("ПКО"));
     DocumentInput memorial;

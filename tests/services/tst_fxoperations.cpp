@@ -964,11 +964,10 @@ void TestFxOperations::draftAtAStaleRate()
     made.date = end;
     made.basis = CurrencyService::revaluationBasis(end);
     made.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("724"), 1623, acme)};
-    const qint64 draft = b.repo().insertDraft(made);
+    const qint64 draft = b.olderRevaluation(made);
     b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
                               "VALUES (?, ?, '2026-03-31', 1100000, 1623)"),
                {draft, key});
-    b.db->exec(QStringLiteral("INSERT INTO fx_revaluation_documents (document_id) VALUES (?)"), {draft});
 
     const MonthEndService month(*b.db, QStringLiteral("Тест"));
     const MonthStep step = month.steps(2026, 3).last();
