@@ -35,13 +35,12 @@ QString revaluedAccountProblem(const Database &db, const QStringList &codes, con
             continue;
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM documents d WHERE d.status = ? "
-                           "AND d.doc_date >= ? AND d.type_code = ? AND d.storno_of IS NULL AND d.basis = ? || "
-                           "strftime('%d.%m.%Y', d.doc_date) AND EXISTS (SELECT 1 FROM entries e WHERE e.document_id = "
-                           "d.id AND (e.debit_code = ? OR e.credit_code = ?)) AND ")
+                           "AND d.doc_date >= ? AND d.type_code = ? AND d.storno_of IS NULL AND d.id IN (SELECT document_id FROM "
+                           "fx_revaluation_documents WHERE take_back = 0) AND EXISTS (SELECT 1 FROM entries e WHERE "
+                           "e.document_id = d.id AND (e.debit_code = ? OR e.credit_code = ?)) AND ")
                 + reversal::notReversed(QStringLiteral("d.id"))
                 + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC LIMIT 1"),
-            {docstatus::Posted, isoDate(date), doctype::Memorial, CurrencyService::revaluationBasis(QDate()), code,
-             code});
+            {docstatus::Posted, isoDate(date), doctype::Memorial, code, code});
         if (!q.next())
             continue;
         Document revaluation;
