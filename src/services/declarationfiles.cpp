@@ -85,7 +85,7 @@ namespace {
 
 void fillDays(Form1Record &r, const PayrollRow &row, const Employee &e, const MonthContext &m)
 {
-    if (e.contract_kind == contractkind::Civil || row.working_days == 0) {
+    if (row.profile == insprofile::Civil || row.working_days == 0) {
         const QDate from = e.hired_on.isValid() && e.hired_on > m.first ? e.hired_on : m.first;
         const QDate to = e.left_on.isValid() && e.left_on < m.last ? e.left_on : m.last;
         r.insured_days = from <= to ? PayrollService::workingDays(from, to) : 0;
@@ -115,9 +115,12 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
     for (const PayrollRow &row : payroll.rows) {
         const Employee e = staff.value(row.employee_id);
         const InsuredData data = insured(row.employee_id);
-        const QString code = insuredCodeOf(e, data);
+        // The line as the payroll was worked out: its profile, and the working day it kept; a line kept without
+        // one reads the employee's file.
+        const bool civil = row.profile == insprofile::Civil;
+        const QString code = insuredCodeOf(row.profile, !civil && e.contract_kind == contractkind::Management, data);
+        const int hours = row.day_hours > 0 ? row.day_hours : e.hours_per_day;
         const PersonName parts = nameParts(e.name);
-        const bool civil = e.contract_kind == contractkind::Civil;
         // A civil contract under the minimum wage is not insured: no record.
         if (civil && row.insurable_cents.cents == 0)
             continue;
@@ -136,7 +139,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
         fillDays(r, row, e, m);
         if (!withoutWorkingTime().contains(code)) {
             r.full_day_hours = 8;
-            r.day_hours = qBound(1, e.hours_per_day, 9);
+            r.day_hours = qBound(1, hours, 9);
         }
         if (!withoutHours().contains(code)) {
             const qint64 micros =
@@ -146,7 +149,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
                            {row.employee_id, year, month, paycalc::Overtime})
                     .toLongLong();
             r.overtime_hours = int((micros + 500000) / 1000000);
-            r.worked_hours = r.insured_days * e.hours_per_day + r.overtime_hours;
+            r.worked_hours = r.insured_days * hours + r.overtime_hours;
         }
         if (withQualification().contains(code)) {
             r.qual_group = data.qual_group;
@@ -189,7 +192,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             r.unpaid_health_rate = sum(r.rates.health_employer, r.rates.health_employee);
         }
         // Due on the insurable income, within the maximum as every contribution of the contract.
-        if (e.contract_kind == contractkind::Labour) {
+        if (!civil && e.contract_kind != contractkind::Management) {
             r.gvrs_base_cents = row.insurable_cents;
             r.gvrs_rate = m.gvrs;
         }

@@ -220,15 +220,21 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
 
 QString DeclarationService::insuredCodeOf(const Employee &employee, const InsuredData &data)
 {
+    return insuredCodeOf(employee.contract_kind == contractkind::Civil ? insprofile::Civil : employee.insurance_profile,
+                         employee.contract_kind == contractkind::Management, data);
+}
+
+QString DeclarationService::insuredCodeOf(const QString &profile, bool management, const InsuredData &data)
+{
     if (!data.insured_code.isEmpty())
         return data.insured_code;
-    if (employee.contract_kind == contractkind::Civil)
+    if (profile == insprofile::Civil)
         return QStringLiteral("14");
-    if (employee.contract_kind == contractkind::Management)
+    if (management)
         return QStringLiteral("10");
-    if (employee.insurance_profile == insprofile::FirstCategory)
+    if (profile == insprofile::FirstCategory)
         return QStringLiteral("02");
-    if (employee.insurance_profile == QLatin1String("T2"))
+    if (profile == QLatin1String("T2"))
         return QStringLiteral("03");
     return QStringLiteral("01");
 }

@@ -235,6 +235,9 @@ public:
     InsuredData insured(qint64 employeeId) const;
     OpResult saveInsured(qint64 employeeId, const InsuredData &data) const;
     static QString insuredCodeOf(const Employee &employee, const InsuredData &data);
+    // The code the person's data gives, else the one of the insurance profile (a payroll line's): a civil contract's
+    // 14, a management contract's 10, the first category's 02, the second's 03, any other 01.
+    static QString insuredCodeOf(const QString &profile, bool management, const InsuredData &data);
     // The code's title ("по трудов договор"), "код 07" for one without a title; empty for no code.
     static QString insuredCodeTitle(const QString &code);
     // The kind of the person's identifier in the declarations: 0 the personal number, 2 a foreigner's or an official

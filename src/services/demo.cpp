@@ -407,11 +407,11 @@ void CompanyService::attachDemoPayroll(qint64 documentId, const Document &doc) c
     for (const PayrollRow &row : payroll.rows) {
         db_.exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
                                 "employee_cents, tax_cents, net_cents, employer_cents, doo_cents, upf_cents, ppf_cents, "
-                                "health_cents, tzpb_micros) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                "health_cents, tzpb_micros, day_hours) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {documentId, row.employee_id, row.gross_cents.cents, row.insurable_cents.cents,
                   row.employee_cents.cents, row.tax_cents.cents, row.net_cents.cents, row.employer_cents.cents,
                   row.doo_cents.cents, row.upf_cents.cents, row.ppf_cents.cents, row.health_cents.cents,
-                  payroll.tzpb_rate.micros});
+                  payroll.tzpb_rate.micros, row.day_hours});
     }
 }
 

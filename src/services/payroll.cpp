@@ -933,6 +933,7 @@ Payroll PayrollService::calculate(int year, int month) const
         row.profile = civil ? insprofile::Civil : e.insurance_profile;
         row.centre_value_id = e.centre_value_id;
         row.working_days = monthDays;
+        row.day_hours = e.hours_per_day;
         const Money salary = data.agreed.value(e.id, e.salary_cents);
         profileRates(row, r, data, civil);
         const std::optional<FundRates> split = data.split(row.profile, DeclarationService::bornBefore1960(e));

@@ -83,6 +83,8 @@ struct PayrollRow {
     Money upf_cents;
     Money ppf_cents;
     Money health_cents;
+    // The hours of the working day the row was worked out with; 0 on a line kept without them.
+    int day_hours = 0;
     // Of a row worked out from the data (not stored): its deductions by pay element code.
     QMap<QString, Money> deductions_by_element;
 };

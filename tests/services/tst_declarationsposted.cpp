@@ -1,0 +1,118 @@
+// A posted month's Declaration 1 declares its payroll lines as they were worked out, whatever the employee's file
+// says since, and a declaration file counts as made only for the payroll that stands now.
+
+#include "payrollfixture.h"
+
+#include "services/assistant.h"
+#include "services/declarations.h"
+#include "services/documents.h"
+#include "services/payroll.h"
+
+using namespace tuvel;
+using tuvel::test::PayrollBooks;
+
+namespace {
+
+const QString Clerk = QStringLiteral("Иван Петров");
+
+struct Staff : PayrollBooks {
+    PayrollService payroll() const { return PayrollService{d(), Clerk}; }
+    DeclarationService declarations() const { return DeclarationService(d(), Clerk); }
+    DocumentService documents() const
+    {
+        DocumentService service(d(), Clerk, PostingAccounts{});
+        service.guard = rights::entry::Hr;
+        return service;
+    }
+    // Prepares and posts the month, stamped as posted at `at`; the payroll document's id.
+    qint64 post(int month, const QString &at)
+    {
+        const OpResult made = payroll().prepare(2026, month);
+        if (!made.ok()) {
+            qWarning() << made.error;
+            return 0;
+        }
+        if (const OpResult posted = documents().post(made.id); !posted.ok()) {
+            qWarning() << posted.error;
+            return 0;
+        }
+        db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"), {at, made.id});
+        return made.id;
+    }
+    void logged(const QString &kind, int month, const QString &at)
+    {
+        const OpResult made = declarations().logFile(kind, 2026, month, QStringLiteral("F"), 1);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        db->exec(QStringLiteral("UPDATE declaration_log SET created_at = ? WHERE id = ?"), {at, made.id});
+    }
+    bool payrollNotice(const QDate &today) const
+    {
+        for (const Notice &n : NotificationService(d(), Clerk).notices(today, 10)) {
+            if (n.kind == QLatin1String("payroll"))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestDeclarationsPosted : public QObject {
+    Q_OBJECT
+
+private slots:
+    void form1ReadsTheLines_data();
+    void form1ReadsTheLines();
+};
+
+// Иван, hired 01.01.2026 on 2 000,00, has May 2026 worked out and posted on his file of then; on 01.06 the file is
+// changed. May has 21 weekdays, of which 1, 6 and 25 May (24 May's Sunday moved) are holidays: 18 working days, all
+// worked. Labour on T3 at 8 hours: employee 13,78 % = 275,60; code 01, days "18" with 8 of a full 8 hours, 18 × 8 =
+// 144 hours worked, ТЗПБ 0,9 %. A civil contract's fee is declared with code 14, no working time, no hours and no ТЗПБ.
+void TestDeclarationsPosted::form1ReadsTheLines_data()
+{
+    QTest::addColumn<QString>("file"); // at posting
+    QTest::addColumn<QString>("change"); // made on 01.06
+    QTest::addColumn<bool>("lineHours"); // false: a line kept before the lines held their working day
+    QTest::addColumn<qint64>("employee");
+    QTest::addColumn<QStringList>("fields"); // 8, 19 (quoted), 26, 39
+    const QString labour = QStringLiteral("contract_kind = 'labour', insurance_profile = 'T3', hours_per_day = 8");
+    const QString t2 = QStringLiteral("insurance_profile = 'T2', hours_per_day = 4");
+    QTest::newRow("T3 at 8 hours made T2 at 4")
+        << labour << t2 << true << qint64(27560) << QStringList{"1", "\"1888\"", "144", "0.9"};
+    // Such a line reads the working day of the file as it is: 18 × 4 = 72.
+    QTest::newRow("a line kept without its working day")
+        << labour << t2 << false << qint64(27560) << QStringList{"1", "\"1884\"", "72", "0.9"};
+    // 2 000,00 less 25 % expenses is 1 500,00, over the minimum wage: insured, the employee's pension 6,58 %, УПФ 2,2 %
+    // and health 3,2 %: 11,98 % = 179,70.
+    QTest::newRow("civil contract made labour")
+        << QStringLiteral("contract_kind = 'civil', insurance_profile = 'CIV'") << labour << true << qint64(17970)
+        << QStringList{"14", "\"1800\"", "0", "0"};
+}
+
+void TestDeclarationsPosted::form1ReadsTheLines()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, change);
+    QFETCH(bool, lineHours);
+    QFETCH(qint64, employee);
+    QFETCH(QStringList, fields);
+    Staff s;
+    const qint64 ivan =
+        s.hire(QStringLiteral("2026-01-01"), 200000, QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', ")
+                                                         + file);
+    const qint64 may = s.post(5, QStringLiteral("2026-05-31T17:00:00"));
+    QVERIFY(may > 0);
+    QCOMPARE(s.payroll().payroll(2026, 5).rows.first().employee_cents.cents, employee);
+    s.db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(change), {ivan});
+    if (!lineHours)
+        s.db->exec(QStringLiteral("UPDATE payroll_lines SET day_hours = NULL WHERE document_id = ?"), {may});
+
+    const QList<Form1Record> records = s.declarations().form1(2026, 5);
+    QCOMPARE(records.size(), 1);
+    const QStringList f = DeclarationService::form1Fields(records.first(), 2026, 5, {}, {});
+    QCOMPARE((QStringList{f.at(7), f.at(18), f.at(25), f.at(38)}), fields);
+}
+
+QTEST_GUILESS_MAIN(TestDeclarationsPosted)
+#include "tst_declarationsposted.moc"
