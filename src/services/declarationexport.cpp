@@ -2,6 +2,9 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
+#include "core/document.h"
+#include "core/reversals.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
 #include "services/declarations.h"
@@ -236,6 +239,31 @@ std::optional<DeclarationLogEntry> DeclarationService::lastFile(const QString &k
                                           "declaration_log WHERE kind = ? AND year = ? AND month = ? ORDER BY id DESC "
                                           "LIMIT 1"),
                            {kind, year, month});
+    if (!q.next())
+        return std::nullopt;
+    return DeclarationLogEntry{kind, q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(),
+                               QDateTime::fromString(q.value(3).toString(), Qt::ISODate)};
+}
+
+std::optional<DeclarationLogEntry> DeclarationService::madeFile(const QString &kind, int year, int month) const
+{
+    const QDate first(year, month, 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    // The months whose payrolls the file declares: its own, or for the tax those paid in it.
+    const QString months = kind == QLatin1String("D6TAX")
+        ? QStringLiteral("substr(d.doc_date, 1, 7) IN (SELECT printf('%04d-%02d', p.year, p.month) FROM "
+                         "payroll_payments p WHERE p.paid_on BETWEEN ?3 AND ?4)")
+        : QStringLiteral("d.doc_date BETWEEN ?3 AND ?4");
+    const QString posted =
+        db_.scalar(QStringLiteral("SELECT COALESCE(MAX(d.posted_at), '') FROM documents d WHERE d.type_code = ?1 AND "
+                                  "d.status = ?2 AND d.storno_of IS NULL AND ")
+                       + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" AND ") + months,
+                   {doctype::Payroll, docstatus::Posted, isoDate(first), isoDate(last)})
+            .toString();
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT file_name, records, COALESCE(created_by, ''), created_at FROM "
+                                          "declaration_log WHERE kind = ? AND year = ? AND month = ? AND created_at >= ? "
+                                          "ORDER BY id DESC LIMIT 1"),
+                           {kind, year, month, posted});
     if (!q.next())
         return std::nullopt;
     return DeclarationLogEntry{kind, q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(),

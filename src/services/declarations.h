@@ -291,6 +291,10 @@ public:
     // name as it was.
     DeclarationExport exportSaft(const SaftService &saft, int year, int month, const QString &folder) const;
     std::optional<DeclarationLogEntry> lastFile(const QString &kind, int year, int month) const;
+    // The last file of the kind made for the payrolls that stand now: made at or after the posting of the month's
+    // current payroll ("D1", "D6"), or of each payroll paid in the month ("D6TAX"); a file made for a payroll
+    // reversed since is none. A posting without its stamp bounds nothing.
+    std::optional<DeclarationLogEntry> madeFile(const QString &kind, int year, int month) const;
     // What to tell, on the storno of the posted document, of the files already made for the periods it changes: of
     // a payroll, Declarations 1 and 6 of its month, the tax's Declaration 6 of the month it was paid in and the
     // income report of that year; of the annual equalisation's order, the tax's Declaration 6 of the month it was

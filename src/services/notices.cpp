@@ -147,7 +147,7 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
                        .arg(NotReversed),
                    {doctype::Payroll, docstatus::Posted, isoDate(previousMonth), isoDate(thisMonth.addDays(-1))})
             .toBool();
-    if (payroll && !declarations.lastFile(QStringLiteral("D1"), previousMonth.year(), previousMonth.month())) {
+    if (payroll && !declarations.madeFile(QStringLiteral("D1"), previousMonth.year(), previousMonth.month())) {
         const QDate due(today.year(), today.month(), 25);
         const Period label{previousMonth.year(), previousMonth.month(), false, {}};
         out << notice(QStringLiteral("payroll"), QStringLiteral("Декларации образец № 1 и № 6 за %1").arg(label.label()),

@@ -126,7 +126,7 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
         : m.lacking > 0
             ? warn(QStringLiteral("Липсват данни за %1")
                        .arg(countOf(m.lacking, QStringLiteral("лице"), QStringLiteral("лица"))))
-            : madeOr(service.lastFile(QStringLiteral("D1"), m.year, m.month), QStringLiteral("Готова за създаване"));
+            : madeOr(service.madeFile(QStringLiteral("D1"), m.year, m.month), QStringLiteral("Готова за създаване"));
     // What the records lack is named where the month's notes are.
     t.rows << overviewRow(
         QStringLiteral("Декларация образец № 1"),
@@ -141,7 +141,7 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
                           QStringLiteral("ДОО %1 · ДЗПО %2 · здравни %3 EUR")
                               .arg(m.funds.doo.toString(), (m.funds.upf + m.funds.ppf).toString(),
                                    m.funds.health.toString()),
-                          posted ? madeOr(service.lastFile(QStringLiteral("D6"), m.year, m.month),
+                          posted ? madeOr(service.madeFile(QStringLiteral("D6"), m.year, m.month),
                                           QStringLiteral("Готова за създаване"))
                                  : m.missing,
                           posted ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d6:") + ym(ctx));
@@ -149,7 +149,7 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
     t.rows << overviewRow(QStringLiteral("Декларация образец № 6: данък"),
                           taxDue ? QStringLiteral("удържан през %1: %2 EUR").arg(m.label, m.tax.toString())
                                  : QStringLiteral("данъкът се декларира за месеца, през който заплатите са изплатени"),
-                          taxDue ? madeOr(service.lastFile(QStringLiteral("D6TAX"), m.year, m.month),
+                          taxDue ? madeOr(service.madeFile(QStringLiteral("D6TAX"), m.year, m.month),
                                           QStringLiteral("Готова за създаване"))
                                  : cell(QStringLiteral("Няма изплатени заплати"), QStringLiteral("muted")),
                           taxDue ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d6tax:") + ym(ctx));

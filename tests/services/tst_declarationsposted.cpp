@@ -63,6 +63,7 @@ class TestDeclarationsPosted : public QObject {
 private slots:
     void form1ReadsTheLines_data();
     void form1ReadsTheLines();
+    void noticeAfterRepost();
 };
 
 // Иван, hired 01.01.2026 on 2 000,00, has May 2026 worked out and posted on his file of then; on 01.06 the file is
@@ -112,6 +113,35 @@ void TestDeclarationsPosted::form1ReadsTheLines()
     QCOMPARE(records.size(), 1);
     const QStringList f = DeclarationService::form1Fields(records.first(), 2026, 5, {}, {});
     QCOMPARE((QStringList{f.at(7), f.at(18), f.at(25), f.at(38)}), fields);
+}
+
+// March posted, its Declarations 1 and 6 made on 10.04; March reversed on 15.04 and posted anew on 16.04: the files
+// of 10.04 declare the payroll reversed, and the home page asks for the month's files again until one is made.
+void TestDeclarationsPosted::noticeAfterRepost()
+{
+    Staff s;
+    s.hire(QStringLiteral("2026-01-01"), 200000, QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234'"));
+    const QDate today(2026, 4, 20);
+    const qint64 first = s.post(3, QStringLiteral("2026-03-31T17:00:00"));
+    QVERIFY(first > 0);
+    QVERIFY(s.payrollNotice(today));
+    s.logged(QStringLiteral("D1"), 3, QStringLiteral("2026-04-10T09:00:00"));
+    s.logged(QStringLiteral("D6"), 3, QStringLiteral("2026-04-10T09:00:00"));
+    QVERIFY(!s.payrollNotice(today));
+
+    QVERIFY(s.declarations().filesBeforeStorno(first).contains(QStringLiteral("подайте коригиращи в портала на НАП")));
+    QCOMPARE(s.documents().storno(first, QDate(2026, 4, 15)).error, QString());
+    QVERIFY(s.post(3, QStringLiteral("2026-04-16T10:00:00")) > 0);
+    QVERIFY(!s.declarations().madeFile(QStringLiteral("D1"), 2026, 3));
+    QVERIFY(!s.declarations().madeFile(QStringLiteral("D6"), 2026, 3));
+    QVERIFY(s.declarations().lastFile(QStringLiteral("D1"), 2026, 3));
+    QVERIFY(s.payrollNotice(today));
+
+    // A file made in the second of the posting is of that payroll.
+    s.logged(QStringLiteral("D1"), 3, QStringLiteral("2026-04-16T10:00:00"));
+    QVERIFY(!s.payrollNotice(today));
+    QCOMPARE(s.declarations().madeFile(QStringLiteral("D1"), 2026, 3)->created_at,
+             QDateTime(QDate(2026, 4, 16), QTime(10, 0)));
 }
 
 QTEST_GUILESS_MAIN(TestDeclarationsPosted)

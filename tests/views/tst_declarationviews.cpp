@@ -104,6 +104,7 @@ private slots:
     void overviewStates_data();
     void overviewStates();
     void overviewProgress();
+    void overviewAfterRepost();
     void overviewCivilTax();
     void salaryFileState_data();
     void salaryFileState();
@@ -229,6 +230,37 @@ void TestDeclarationViews::overviewProgress()
 }
 
 // March ends the quarter: the advance tax of a civil contract paid in it joins the tax of the salaries.
+// March posted and paid on 31.03, its three files made on 10.04; March reversed on 15.04 and posted anew on
+// 16.04. The files of 10.04 declare the reversed payroll: each is to be made again, and one made after the new
+// posting shows.
+void TestDeclarationViews::overviewAfterRepost()
+{
+    DeclCompany c;
+    const qint64 first = c.payroll(true);
+    c.line(first, c.employee);
+    c.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2026-03-31T17:00:00' WHERE id = ?"), {first});
+    QCOMPARE(c.service().setPaidOn(2026, 3, QDate(2026, 3, 31)).error, QString());
+    for (const char *kind : {"D1", "D6", "D6TAX"})
+        QVERIFY(c.service().logFile(QLatin1String(kind), 2026, 3, QStringLiteral("F"), 1).ok());
+    c.db->exec(QStringLiteral("UPDATE declaration_log SET created_at = '2026-04-10T09:00:00'"));
+    const QString made = QStringLiteral("Създаден на 10.04.2026 09:00 | Файл");
+    QCOMPARE(c.states().mid(0, 3), (QStringList{made, made, made}));
+
+    c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, status, number, storno_of, posted_at) "
+                              "VALUES ('ВЗ', 'payroll', '2026-04-15', 'posted', '2', ?, '2026-04-15T12:00:00')"),
+               {first});
+    const qint64 again = c.payroll(true);
+    c.line(again, c.employee);
+    c.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2026-04-16T10:00:00' WHERE id = ?"), {again});
+    const QString ready = QStringLiteral("Готова за създаване | Файл");
+    QCOMPARE(c.states().mid(0, 3), (QStringList{ready, ready, ready}));
+
+    QVERIFY(c.service().logFile(QStringLiteral("D1"), 2026, 3, QStringLiteral("F"), 1).ok());
+    c.db->exec(QStringLiteral("UPDATE declaration_log SET created_at = '2026-04-17T08:30:00' WHERE id = (SELECT MAX(id) "
+                              "FROM declaration_log)"));
+    QCOMPARE(c.states().mid(0, 3), (QStringList{QStringLiteral("Създаден на 17.04.2026 08:30 | Файл"), ready, ready}));
+}
+
 void TestDeclarationViews::overviewCivilTax()
 {
     DeclCompany c;
