@@ -126,6 +126,14 @@ FirstPosted firstStandingPosted(const Database &db, qint64 loanId)
             date.year()};
 }
 
+// The year of the latest openings when the contract started before it: they brought its balance in, as a drawdown
+// of the books would have. 0 for a contract started since, beside an older balance of its partner or not.
+int openingsOf(const Database &db, const Loan &stored)
+{
+    const int year = db.scalar(QStringLiteral("SELECT COALESCE(MAX(fiscal_year), 0) FROM opening_balances")).toInt();
+    return year > 0 && stored.start.isValid() && stored.start < QDate(year, 1, 1) ? year : 0;
+}
+
 const QString PrincipalField = QStringLiteral("principalAccount");
 const QString InterestField = QStringLiteral("interestAccount");
 const QString PartnerField = QStringLiteral("partner");
@@ -141,7 +149,8 @@ struct HeldBalance {
 
 // The balances that keep a contract with a standing posted document on its accounts, and on its partner where an
 // account is kept by partner, as the books hold them: the openings that hold at the year of that document (the
-// latest year's up to it, carried on or not; none when no year has any, and then every line counts) and every
+// latest year's up to it, carried on or not; none when no year has any, and then every line counts), or of the
+// openings that brought a contract with none in, and every
 // posted line from their year on, whatever its date, so that one dated after the working date counts as well. An
 // interest account that is a cost or an income holds the period's interest, nothing the contract owes or is owed,
 // and keeps nothing. On an account not kept by partner the whole balance keeps the field, shared by other
@@ -194,7 +203,9 @@ QString subjectsText(const QStringList &subjects)
 // What is wrong with a change of the partner or an account of a contract with a standing posted document, naming
 // every field the change may not touch: its principal account stays whatever its balance, and its partner and
 // interest account while the books hold its balance on them, since the instalments to come would go elsewhere than
-// the balance. Once the balance is moved, they may change. Empty when none changes or nothing holds it.
+// the balance. Once the balance is moved, they may change. A contract the openings brought in, with no such
+// document, keeps its principal account too only while its balance stands there. Empty when none changes or
+// nothing holds it.
 QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
 {
     const bool principal = stored.principalAccount != loan.principalAccount;
@@ -203,18 +214,22 @@ QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
     if (!principal && !interest && !partner)
         return {};
     const FirstPosted posted = firstStandingPosted(db, stored.id);
-    if (posted.text.isEmpty())
+    const int openings = posted.text.isEmpty() ? openingsOf(db, stored) : 0;
+    if (posted.text.isEmpty() && openings == 0)
         return {};
     bool keepsPartner = false;
+    bool keepsPrincipal = false;
     bool keepsInterest = false;
     QStringList balances;
-    for (const HeldBalance &h : heldBalances(db, stored, posted.year)) {
-        const bool account = h.field == InterestField && interest;
+    for (const HeldBalance &h : heldBalances(db, stored, openings > 0 ? openings : posted.year)) {
+        const bool ofPrincipal = openings > 0 && h.field == PrincipalField && principal;
+        const bool account = (h.field == InterestField && interest) || ofPrincipal;
         const bool ofPartner = partner && h.byPartner;
         if (!account && !ofPartner)
             continue;
         keepsPartner = keepsPartner || ofPartner;
-        keepsInterest = keepsInterest || account;
+        keepsPrincipal = keepsPrincipal || ofPrincipal;
+        keepsInterest = keepsInterest || (account && !ofPrincipal);
         QString of;
         if (h.byPartner) {
             const QString name =
@@ -224,6 +239,22 @@ QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
         balances << QStringLiteral("по сметка %1%2 стои салдо %3")
                         .arg(h.account, of, Money{std::abs(h.balance.cents)}.toString());
     }
+    QStringList subjects;
+    if (keepsPartner)
+        subjects << QStringLiteral("Контрагентът");
+    if (keepsPrincipal)
+        subjects << QStringLiteral("Сметката за главницата");
+    if (keepsInterest)
+        subjects << QStringLiteral("Сметката за лихвите");
+    const QString stays = subjects.size() > 1 ? QStringLiteral("не се променят") : QStringLiteral("не се променя");
+    const QString moved = balances.size() > 1 ? QStringLiteral("салдата") : QStringLiteral("салдото");
+    const QString whileHeld = QStringLiteral("%1 %2, докато %3").arg(subjectsText(subjects), stays,
+                                                                    balances.join(QStringLiteral(" и ")));
+    if (openings > 0)
+        return balances.isEmpty() ? QString()
+                                  : QStringLiteral("%1: договорът е въведен с началните салда за %2 г. Първо "
+                                                   "прехвърлете %3 с мемориален ордер.")
+                                        .arg(whileHeld, QString::number(openings), moved);
     // The split of the loan by its term at an earlier date reads the contract's principal account as it is now.
     const QString kept = QStringLiteral("Сметката за главницата не се променя: по договора е осчетоводен %1, а "
                                         "разделянето на заема по срокове към минали дати чете сметката му.")
@@ -231,15 +262,6 @@ QString heldRefusal(const Database &db, const Loan &stored, const Loan &loan)
     const QString undo = QStringLiteral("сторнирайте осчетоводените документи по договора.");
     if (balances.isEmpty())
         return principal ? kept + QStringLiteral(" Първо ") + undo : QString();
-    QStringList subjects;
-    if (keepsPartner)
-        subjects << QStringLiteral("Контрагентът");
-    if (keepsInterest)
-        subjects << QStringLiteral("Сметката за лихвите");
-    const QString stays = subjects.size() > 1 ? QStringLiteral("не се променят") : QStringLiteral("не се променя");
-    const QString moved = balances.size() > 1 ? QStringLiteral("салдата") : QStringLiteral("салдото");
-    const QString whileHeld = QStringLiteral("%1 %2, докато %3").arg(subjectsText(subjects), stays,
-                                                                    balances.join(QStringLiteral(" и ")));
     if (principal)
         return QStringLiteral("%1 %2. Първо сторнирайте осчетоводените документи по договора; %3 се %4 и след като "
                               "%5 се %6 с мемориален ордер.")
@@ -600,14 +622,15 @@ LoanHeld LoanService::heldBy(qint64 loanId) const
         return held;
     const FirstPosted posted = firstStandingPosted(db_, loanId);
     held.posted = posted.text;
-    if (posted.text.isEmpty())
+    held.openings = posted.text.isEmpty() ? openingsOf(db_, *stored) : 0;
+    if (posted.text.isEmpty() && held.openings == 0)
         return held;
-    for (const HeldBalance &h : heldBalances(db_, *stored, posted.year)) {
+    for (const HeldBalance &h : heldBalances(db_, *stored, held.openings > 0 ? held.openings : posted.year)) {
         if (h.byPartner && !held.fields.contains(PartnerField))
             held.fields << PartnerField;
         held.fields << h.field;
     }
-    if (!held.fields.contains(PrincipalField))
+    if (held.openings == 0 && !held.fields.contains(PrincipalField))
         held.fields << PrincipalField;
     return held;
 }

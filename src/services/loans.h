@@ -45,6 +45,7 @@ struct LoanMoves {
 struct LoanHeld {
     QString posted;     // the first posted document that stands, "БИ 12 от 15.01.2026"; empty when none
     QStringList fields; // of "partner", "principalAccount" and "interestAccount", those a balance keeps
+    int openings = 0;   // with no such document, the year of the openings that brought the contract in; else 0
 };
 
 class LoanService {
@@ -54,12 +55,14 @@ public:
     // Saves the contract. A stopped one is stopped from `loan.stoppedOn`, which lies after its latest standing
     // posted document; without a day one stopped before keeps its own, and one with no such document is stopped
     // from its start. While a posted document of the contract stands and its accounts hold a balance (for its
-    // partner, where an account is kept by partner), that partner and those accounts stay.
+    // partner, where an account is kept by partner), that partner and those accounts stay; so do they, the
+    // principal account among them, for a contract started before the year of the latest openings, which brought
+    // its balance in, while they hold it and no such document stands.
     OpResult save(const Loan &loan) const;
     std::optional<Loan> load(qint64 id) const;
     QList<Loan> list(bool activeOnly) const;
     OpResult remove(qint64 id) const;
-    // What the contract's posted documents keep of it.
+    // What the contract's posted documents, or the openings that brought it in, keep of it.
     LoanHeld heldBy(qint64 loanId) const;
     QList<LoanRow> schedule(qint64 loanId) const;
     // One row of a schedule; nothing when there is none.

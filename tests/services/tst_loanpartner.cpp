@@ -96,6 +96,8 @@ private slots:
     void draftPostsOnTheContractsPartner();
     void keptByTheOpeningsThatHold_data();
     void keptByTheOpeningsThatHold();
+    void keptByTheOpeningsThatBroughtItIn_data();
+    void keptByTheOpeningsThatBroughtItIn();
     void refusalNamesEveryKeptField_data();
     void refusalNamesEveryKeptField();
 };
@@ -205,7 +207,8 @@ void TestLoanPartner::keptByTheOpeningsThatHold_data()
 
 // A loan brought in by the openings of 2025, 49 000,00 owed to Алфа on 152, repaid from 2026 in 49 linear
 // instalments of 1 000,00 (and 490,00 of interest on 622). Instalment 1 paid on 15.01.2026 leaves 48 000,00 on Алфа;
-// an МО that moves 1 000,00 of it to Бета leaves 49 000,00 on Алфа, and the partner stays with either.
+// an МО that moves 1 000,00 from Бета to Алфа (Дт 152 Бета, Кт 152 Алфа through 159) brings Алфа back to 49 000,00,
+// and the partner stays with either.
 void TestLoanPartner::keptByTheOpeningsThatHold()
 {
     QFETCH(bool, carried);
@@ -243,6 +246,77 @@ void TestLoanPartner::keptByTheOpeningsThatHold()
     QCOMPARE(b.loans().save(toBeta).error, refusal(QStringLiteral("49\u00a0000,00")));
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
     QCOMPARE(b.loans().heldBy(l.id).fields, (QStringList{"partner", "principalAccount"}));
+}
+
+void TestLoanPartner::keptByTheOpeningsThatBroughtItIn_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<bool>("carried");             // 2025 carried on to 2026
+    QTest::addColumn<QString>("principalAccount"); // changed to, beside the partner
+    QTest::addColumn<QString>("error");
+    const QString held = QStringLiteral("докато по сметка 152 на „Алфа ООД“ стои салдо 49\u00a0000,00: договорът е "
+                                        "въведен с началните салда за %1 г. Първо прехвърлете салдото с мемориален "
+                                        "ордер.");
+    const QDate before(2024, 6, 15);
+    QTest::newRow("brought in by the openings of 2025")
+        << before << false << "152" << QStringLiteral("Контрагентът не се променя, ") + held.arg(2025);
+    QTest::newRow("carried on to 2026")
+        << before << true << "152" << QStringLiteral("Контрагентът не се променя, ") + held.arg(2026);
+    QTest::newRow("the principal account with it")
+        << before << false << "159"
+        << QStringLiteral("Контрагентът и сметката за главницата не се променят, ") + held.arg(2025);
+    QTest::newRow("a new contract beside the older balance") << QDate(2025, 1, 15) << false << "152" << "";
+}
+
+// 49 000,00 owed to Алфа on 152 by the openings of 2025, a contract of 49 000,00 in 49 linear instalments from
+// 15.01.2026 and no payment yet. Started before 2025, the openings brought it in: its partner stays with Алфа, or
+// instalment 1 would book Дт 152 Бета 1 000,00 while the 49 000,00 stayed on Алфа. Once an МО moves them to Бета the
+// change saves, and instalment 1 leaves 48 000,00 on Бета. A contract started in 2025 is not that balance.
+void TestLoanPartner::keptByTheOpeningsThatBroughtItIn()
+{
+    QFETCH(QDate, start);
+    QFETCH(bool, carried);
+    QFETCH(QString, principalAccount);
+    QFETCH(QString, error);
+    PartnerLoanBooks b;
+    b.opening(QStringLiteral("152"), 2025, b.alfa, -4900000);
+    if (carried)
+        b.opening(QStringLiteral("152"), 2026, b.alfa, -4900000);
+    Loan l;
+    l.name = QStringLiteral("Алфа кредит 2");
+    l.partnerId = b.alfa;
+    l.principal = Money{4900000};
+    l.rate = Decimal{12000000};
+    l.start = start;
+    l.firstDue = QDate(2026, 1, 15);
+    l.instalments = 49;
+    l.method = QStringLiteral("linear");
+    l.principalAccount = QStringLiteral("152");
+    l.interestAccount = QStringLiteral("622");
+    l = b.stored(l);
+    Loan changed = l;
+    changed.partnerId = b.beta;
+    changed.principalAccount = principalAccount;
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.loans().save(changed).error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(b.loans().heldBy(l.id).openings, 0);
+        return;
+    }
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    QCOMPARE(b.loans().heldBy(l.id).fields, (QStringList{"partner", "principalAccount"}));
+    QCOMPARE(b.loans().heldBy(l.id).openings, carried ? 2026 : 2025);
+
+    b.moveToBeta(4900000, QDate(2026, 1, 10));
+    QCOMPARE(b.loans().heldBy(l.id).fields, QStringList());
+    QCOMPARE(b.loans().save(changed).error, QString());
+    if (principalAccount != QLatin1String("152"))
+        return;
+    const OpResult first = b.loans().pay(b.loans().schedule(l.id).at(0).id, QDate(), std::nullopt, true);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    // Алфа's lines give back the 49 000,00 of the openings; Бета's 49 000,00 less 1 000,00 of principal.
+    QCOMPARE(b.owedTo(b.alfa), qint64(-4900000));
+    QCOMPARE(b.owedTo(b.beta), qint64(4800000));
 }
 
 void TestLoanPartner::refusalNamesEveryKeptField_data()

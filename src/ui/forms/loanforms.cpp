@@ -142,6 +142,16 @@ QVariantMap loanForm(const Env &env, const QString &arg)
                    + (kept.isEmpty() ? QStringLiteral(".")
                                      : QStringLiteral(", а %1 — докато салдото по сметката му не е прехвърлено.")
                                            .arg(kept.join(QStringLiteral(" и "))));
+    } else if (held.openings > 0 && !held.fields.isEmpty()) {
+        QStringList kept;
+        for (const QString &key : held.fields)
+            kept << (key == QLatin1String("partner")            ? QStringLiteral("контрагентът")
+                     : key == QLatin1String("principalAccount") ? QStringLiteral("сметката за главницата")
+                                                                : QStringLiteral("сметката за лихвите"));
+        heldNote = QStringLiteral(" · Договорът е въведен с началните салда за %1 г.: %2 %3, докато салдото по "
+                                  "сметката не е прехвърлено.")
+                       .arg(QString::number(held.openings), kept.join(QStringLiteral(" и ")),
+                            kept.size() > 1 ? QStringLiteral("не се променят") : QStringLiteral("не се променя"));
     }
     QVariantMap form = describe(
         loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"), intro + missing + heldNote,
