@@ -526,8 +526,9 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         // end, for the days carried from earlier years are in the year's provision, so what was accrued for them then
         // stands in it too, and lapsed days or leavers of earlier years come back out; net of the uses of it made by
         // hand: the lines of any other memorial order that debit the account against the run's own expense accounts
-        // or the payables the payroll books the pay and the employer's contributions on, without a partner or an
-        // employee, as the provision's own lines are (a take-back, or leave pay met from it). A line against the
+        // or the payables the payroll books the pay and the employer's contributions on, without a partner, as the
+        // provision's own lines are (a take-back, or leave pay met from it), and without an employee unless against
+        // those payables, which the chart keeps by employee. A line against the
         // contributions expense or payable counts with the contributions, any other with the pay. A hand line that
         // credits the account accrues another cost on it, and one against any other account is another use of a
         // shared account: neither is the leave's. A line of a storno counts as the line it takes back, on that
@@ -541,8 +542,10 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         const QString own = QStringLiteral("p.basis LIKE 'Провизия за неизползвани отпуски %' AND o.note = ?5");
         const QString byHand =
             QStringLiteral("COALESCE(p.basis, '') NOT LIKE 'Провизия за неизползвани отпуски %' AND l.partner_id IS "
-                           "NULL AND l.employee_id IS NULL AND o.debit_code = ?1 AND o.credit_code IN (?5, ?6)");
+                           "NULL AND (l.employee_id IS NULL OR o.credit_code IN (?7, ?8)) AND o.debit_code = ?1 AND "
+                           "o.credit_code IN (?5, ?6)");
         const QVariantList args{provisionAccount, QString::number(year), doctype::Memorial, doctype::Storno};
+        const QVariantList payables{StaffPayable, ContributionsPayable};
         // The accounts a use of the provision is booked against, each counted on one side only: an account the
         // pay's side has is the pay's.
         const QVariantList paySide{payAccount, StaffPayable};
@@ -551,7 +554,7 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
             contributionsSide << (paySide.contains(code) ? QVariant() : QVariant(code));
         const auto accrued = [&](const QString &note, const QVariantList &side) {
             return Money{db.scalar(standing + own, args + QVariantList{note}).toLongLong()
-                         + db.scalar(standing + byHand, args + side).toLongLong()};
+                         + db.scalar(standing + byHand, args + side + payables).toLongLong()};
         };
         const Money payDiff = provision - accrued(PayNote, paySide);
         const Money contributionsDiff = contributions - accrued(ContributionsNote, contributionsSide);

@@ -201,12 +201,13 @@ void TestLeaveCarry::provisionFromFirstCountedYear()
 // partner, or one against an account the run does not book against is no take-back of the leave, and January books
 // back 100,00 and 19,42 as without it: 1 791,30 taken off against 4291 leave the account at −119,42, a fee of
 // 3 000,00 accrued on it from 604 at 4 671,88. A hand line crediting the account accrues another cost, even from the
-// run's own 609: a bonus of 2 000,00 stays, 3 671,88. Leave pay met from it on 421 is a use: 300,00 of it leave
-// 1 200,00 accrued for the pay, so January books 200,00 more; contributions met on 461, 58,26 of them, leave
-// 233,04, so January books 38,84 more. The account holds 1 671,88 both times.
+// run's own 609: a bonus of 2 000,00 stays, 3 671,88. Leave pay met from it on 421 is a use, naming the employee
+// 421 is kept by or not: 300,00 of it leave 1 200,00 accrued for the pay, so January books 200,00 more;
+// contributions met on 461, 58,26 of them, leave 233,04, so January books 38,84 more. The account holds 1 671,88
+// each time.
 void TestLeaveCarry::provisionTakenBackByHand_data()
 {
-    QTest::addColumn<QStringList>("byHand"); // "debit credit cents", "partner" last for a partner's line
+    QTest::addColumn<QStringList>("byHand"); // "debit credit cents", "partner" or "employee" last naming one
     QTest::addColumn<bool>("stornoed");
     QTest::addColumn<QStringList>("january");
     QTest::addColumn<qint64>("held");
@@ -222,6 +223,12 @@ void TestLeaveCarry::provisionTakenBackByHand_data()
         << QStringList{"609 499 200000"} << false << QStringList{"499 609 10000", "499 605 1942"} << qint64(367188);
     QTest::newRow("leave pay met from it") << QStringList{"499 421 30000"} << false
                                            << QStringList{"609 499 20000", "499 605 1942"} << qint64(167188);
+    QTest::newRow("leave pay met from it, naming the employee")
+        << QStringList{"499 421 30000 employee"} << false << QStringList{"609 499 20000", "499 605 1942"}
+        << qint64(167188);
+    QTest::newRow("contributions met from it, naming the employee")
+        << QStringList{"499 461 5826 employee"} << false << QStringList{"499 609 10000", "605 499 3884"}
+        << qint64(167188);
     QTest::newRow("contributions met from it") << QStringList{"499 461 5826"} << false
                                                << QStringList{"499 609 10000", "605 499 3884"} << qint64(167188);
     QTest::newRow("the hand order stornoed") << QStringList{"499 609 150000", "499 605 29130"} << true
@@ -250,7 +257,8 @@ void TestLeaveCarry::provisionTakenBackByHand()
         line.credit = parts[1];
         line.amount = Money{parts[2].toLongLong()};
         line.note = QStringLiteral("Обратно проводяване");
-        line.partnerId = parts.size() > 3 ? partner : 0;
+        line.partnerId = parts.value(3) == QLatin1String("partner") ? partner : 0;
+        line.employeeId = parts.value(3) == QLatin1String("employee") ? id : 0;
         lines << line;
     }
     DocumentInput input;
