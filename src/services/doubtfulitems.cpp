@@ -338,7 +338,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
             return fail(QStringLiteral("По %1 има плащане в чернова. Осчетоводете го или го изтрийте.")
                             .arg(item->reference()));
         if (!payable && taxConditions && date.isValid()) {
-            if (const QString early = limitationRefusal(*item, date); !early.isEmpty())
+            if (const QString early = limitationRefusal(*item, paidDays(db, *item), date); !early.isEmpty())
                 return fail(early);
         }
 
@@ -510,39 +510,78 @@ OpResult ReceivablesService::takeBackWithSetOff(const OpenItem &item, const QLis
     return saved;
 }
 
-QDate ReceivablesService::limitationFrom(const OpenItem &item)
+QList<QDate> ReceivablesService::paidDays(const Database &db, const OpenItem &item)
+{
+    // The day the money moved of each posted payment no reversal took back; a write-off, a set-off's move of a
+    // payment made for another item and money sent back are no payment of the debtor on this one.
+    QList<QDate> days;
+    db.each(QStringLiteral("SELECT DISTINCT COALESCE(s.paid_on, d.doc_date) FROM settlements s JOIN documents d ON "
+                           "d.id = s.payment_doc_id WHERE (s.invoice_doc_id = ?1 OR (?1 = 0 AND s.invoice_doc_id IS "
+                           "NULL AND s.open_item_id = ?2)) AND s.write_off = 0 AND s.set_off = 0 AND s.amount_cents "
+                           "> 0 AND d.status = ?3 AND d.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY 1"),
+            {item.docId, item.itemId, docstatus::Posted},
+            [&](const SqlRow &q) { days << fromIsoDate(q.text(0)); });
+    return days;
+}
+
+namespace {
+
+// The day a limitation of `years` runs from: the due date (or the date), or the latest payment made while it ran,
+// which acknowledged the debt and began it anew (ЗЗД, чл. 116 „а“); one made once it had run revives nothing. Only
+// the payments up to `by`, when valid.
+QDate limitationStart(const OpenItem &item, const QList<QDate> &paidDays, int years, const QDate &by = {})
+{
+    QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
+    if (!from.isValid())
+        return {};
+    for (const QDate &day : paidDays) {
+        if (by.isValid() && day > by)
+            break;
+        if (day > from && day <= from.addYears(years))
+            from = day;
+    }
+    return from;
+}
+
+} // namespace
+
+QDate ReceivablesService::limitationFrom(const OpenItem &item, const QList<QDate> &paidDays)
 {
     // The debtor may pay on the due day itself: the five years run from then and end with the day of the same date
     // (28 February for a 29th where the year has none), so the claim is barred from the day after.
-    const QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
+    const QDate from = limitationStart(item, paidDays, 5);
     return from.isValid() ? from.addYears(5).addDays(1) : QDate();
 }
 
-bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
+bool ReceivablesService::limitationRun(const OpenItem &item, const QList<QDate> &paidDays, const QDate &date)
 {
-    const QDate from = limitationFrom(item);
-    return from.isValid() && date.isValid() && date >= from;
+    const QDate start = limitationStart(item, paidDays, 5, date);
+    return start.isValid() && date.isValid() && date >= start.addYears(5).addDays(1);
 }
 
-QDate ReceivablesService::shortestLimitationFrom(const OpenItem &item)
+QDate ReceivablesService::shortestLimitationFrom(const OpenItem &item, const QList<QDate> &paidDays, const QDate &by)
 {
     // The three years of periodic payments and of damages and penalties, counted as the five years are.
-    const QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
+    const QDate from = limitationStart(item, paidDays, 3, by);
     return from.isValid() ? from.addYears(3).addDays(1) : QDate();
 }
 
-QString ReceivablesService::limitationRefusal(const OpenItem &item, const QDate &date)
+QString ReceivablesService::limitationRefusal(const OpenItem &item, const QList<QDate> &paidDays, const QDate &date)
 {
-    const QDate from = shortestLimitationFrom(item);
-    if (!from.isValid())
+    const QDate start = limitationStart(item, paidDays, 3, date);
+    if (!start.isValid())
         return QStringLiteral("По %1 няма падеж и дата, от които да тече давността: вземането се отписва без "
                               "условията на чл. 37 ЗКПО.")
             .arg(item.reference());
+    const QDate from = start.addYears(3).addDays(1);
     if (!date.isValid() || date >= from)
         return {};
-    return QStringLiteral("Давността по %1 изтича най-рано на %2 (тригодишната по чл. 111 ЗЗД): вземането се "
-                          "отписва при условията на чл. 37 ЗКПО от %3, а дотогава — без тях.")
-        .arg(item.reference(), dateText(from.addDays(-1)), dateText(from));
+    const QDate due = item.dueDate.isValid() ? item.dueDate : item.docDate;
+    const QString paid = start != due ? QStringLiteral(", от плащането на %1").arg(dateText(start)) : QString();
+    return QStringLiteral("Давността по %1 изтича най-рано на %2 (тригодишната по чл. 111 ЗЗД%3): вземането се "
+                          "отписва при условията на чл. 37 ЗКПО от %4, а дотогава — без тях.")
+        .arg(item.reference(), dateText(from.addDays(-1)), paid, dateText(from));
 }
 
 namespace {
@@ -691,7 +730,8 @@ QString conditionsTooEarly(const Database &db, const Document &doc)
                 if (!refusal.isEmpty())
                     return;
                 if (const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0)))
-                    refusal = ReceivablesService::limitationRefusal(*item, doc.date);
+                    refusal = ReceivablesService::limitationRefusal(*item, ReceivablesService::paidDays(db, *item),
+                                                                    doc.date);
             });
     return refusal;
 }

@@ -158,18 +158,22 @@ struct ReceivablesService {
     // The impairment the receivable still holds, by allowance and income account: of posted impairments, less what
     // payments reversed and write-offs took out.
     QList<HeldImpairment> heldImpairments(const QString &key) const;
-    // The first day the receivable's limitation of five years has run, counted from its due date (or its date): the
-    // day after the fifth anniversary; invalid when it has neither. What the form proposes for the tax conditions.
-    static QDate limitationFrom(const OpenItem &item);
-    // Whether the date is on or after `limitationFrom`.
-    static bool limitationRun(const OpenItem &item, const QDate &date);
+    // The days the debtor paid on the receivable, earliest first: of its posted payments that no reversal took back,
+    // write-offs, set-offs and money sent back left out. Each is an acknowledgement of the debt.
+    static QList<QDate> paidDays(const Database &db, const OpenItem &item);
+    // The first day the receivable's limitation of five years has run, counted from its due date (or its date), or
+    // from the latest of `paidDays` made while it ran, which began it anew: the day after the fifth anniversary;
+    // invalid when it has neither. What the form proposes for the tax conditions.
+    static QDate limitationFrom(const OpenItem &item, const QList<QDate> &paidDays);
+    // Whether the date is on or after `limitationFrom`, as the payments up to the date give it.
+    static bool limitationRun(const OpenItem &item, const QList<QDate> &paidDays, const QDate &date);
     // The first day the shortest limitation of the law (three years, of periodic payments and of damages) may have
-    // run, counted as `limitationFrom`: the program knows neither the claim's kind nor an interruption, so from then
-    // on the tax conditions are the user's to judge.
-    static QDate shortestLimitationFrom(const OpenItem &item);
+    // run, counted as `limitationFrom` from the payments up to `by` (all when invalid): the program knows neither
+    // the claim's kind nor any interruption but a payment, so from then on the tax conditions are the user's to judge.
+    static QDate shortestLimitationFrom(const OpenItem &item, const QList<QDate> &paidDays, const QDate &by = {});
     // Why a write-off on the date cannot meet the tax conditions: before `shortestLimitationFrom`, the day the
     // limitation ends at the earliest and the day it has run from; empty from then on.
-    static QString limitationRefusal(const OpenItem &item, const QDate &date);
+    static QString limitationRefusal(const OpenItem &item, const QList<QDate> &paidDays, const QDate &date);
     // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
     // After the year a receivable's limitation runs out, nothing of it counts any more.
     ImpairmentYear impairmentYear(int year) const;

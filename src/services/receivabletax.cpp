@@ -22,7 +22,8 @@ using impairkind::Impairment;
 using impairkind::Reversal;
 using impairkind::WrittenOff;
 
-// The year each receivable's limitation runs out in, read once a key; 0 when it never does for want of dates.
+// The year each receivable's limitation runs out in, read once a key, its payments counted; 0 when it never does
+// for want of dates.
 struct LimitationYears {
     const Database &db;
     QHash<QString, int> years;
@@ -33,7 +34,8 @@ struct LimitationYears {
         if (found != years.cend())
             return *found;
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
-        const QDate from = item ? ReceivablesService::limitationFrom(*item) : QDate();
+        const QDate from =
+            item ? ReceivablesService::limitationFrom(*item, ReceivablesService::paidDays(db, *item)) : QDate();
         const int year = from.isValid() ? from.year() : 0;
         years.insert(key, year);
         return year;

@@ -15,6 +15,8 @@ class TestBarredReceivables : public QObject {
 private slots:
     void profitTax_data();
     void profitTax();
+    void interruptedByPayment_data();
+    void interruptedByPayment();
 };
 
 // ФА to Алфа of 10.01.2020 for 1 000,00, due 10.02.2020: its limitation runs from 11.02.2025. Impaired by 600,00 on
@@ -73,7 +75,7 @@ void TestBarredReceivables::profitTax()
     QFETCH(int, year);
     Doubtful b;
     const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2020, 1, 10), 100000, 0, QDate(2020, 2, 10)));
-    QCOMPARE(ReceivablesService::limitationFrom(*b.settlements().item(key)), QDate(2025, 2, 11));
+    QCOMPARE(ReceivablesService::limitationFrom(*b.settlements().item(key), {}), QDate(2025, 2, 11));
     if (impaired)
         b.impair(key, 60000, QDate(2023, 12, 31));
     if (paid)
@@ -91,6 +93,67 @@ void TestBarredReceivables::profitTax()
     QTEST(c.accountingResult.cents, "result");
     QTEST(tuvel::test::receivableTaxRows(c), "rows");
     QTEST(c.taxResult.cents, "taxResult");
+}
+
+// ФА to Алфа of 10.03.2020 for 10 000,00, due 31.03.2020, impaired by 5 000,00 on 31.12.2021 (699/491): unpaid, its
+// limitation runs from 01.04.2025, the shortest from 01.04.2023. A payment of 2 000,00 acknowledges the debt and
+// the limitation runs anew from its day, if made before it ran out; it takes back 5 000,00 × 2 000 ÷ 10 000 =
+// 1 000,00 of the impairment, leaving 4 000,00. Paid on 15.06.2023 the five years run to 15.06.2028, and 2028
+// deducts the 4 000,00, not 2025; the three years had already run on 31.03.2023, so a write-off on the conditions on
+// 15.01.2025 stands. Paid on 15.06.2022 the three years run to 15.06.2025 and that write-off is refused. A
+// payment stornoed, or made once the five years ran (15.06.2026), moves nothing: 2025 deducts what is held then.
+void TestBarredReceivables::interruptedByPayment_data()
+{
+    QTest::addColumn<QDate>("paidOn"); // invalid: no payment
+    QTest::addColumn<bool>("stornoed");
+    QTest::addColumn<QDate>("limitationFrom");
+    QTest::addColumn<int>("barredIn");
+    QTest::addColumn<qint64>("barred");
+    QTest::addColumn<QString>("writeOff"); // the refusal of the write-off on the conditions on 15.01.2025
+    QTest::newRow("unpaid") << QDate() << false << QDate(2025, 4, 1) << 2025 << qint64(500000) << "";
+    QTest::newRow("paid after the three years") << QDate(2023, 6, 15) << false << QDate(2028, 6, 16) << 2028
+                                                << qint64(400000) << "";
+    QTest::newRow("that payment stornoed") << QDate(2023, 6, 15) << true << QDate(2025, 4, 1) << 2025
+                                           << qint64(500000) << "";
+    QTest::newRow("paid within the three years")
+        << QDate(2022, 6, 15) << false << QDate(2027, 6, 16) << 2027 << qint64(400000)
+        << QStringLiteral("Давността по %1 изтича най-рано на 15.06.2025 (тригодишната по чл. 111 ЗЗД, от плащането "
+                          "на 15.06.2022): вземането се отписва при условията на чл. 37 ЗКПО от 16.06.2025, а "
+                          "дотогава — без тях.");
+    QTest::newRow("paid once the limitation ran") << QDate(2026, 6, 15) << false << QDate(2025, 4, 1) << 2025
+                                                  << qint64(500000) << "";
+}
+
+void TestBarredReceivables::interruptedByPayment()
+{
+    QFETCH(QDate, paidOn);
+    QFETCH(bool, stornoed);
+    QFETCH(int, barredIn);
+    QFETCH(qint64, barred);
+    QFETCH(QString, writeOff);
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2020, 3, 10), 1000000, 0, QDate(2020, 3, 31)));
+    b.impair(key, 500000, QDate(2021, 12, 31));
+    if (paidOn.isValid()) {
+        const qint64 payment = b.bankPay(key, 200000, paidOn);
+        if (stornoed)
+            QCOMPARE(b.documents().storno(payment, paidOn.addDays(30)).error, QString());
+    }
+    const OpenItem item = *b.settlements().item(key);
+    QTEST(ReceivablesService::limitationFrom(item, ReceivablesService::paidDays(*b.db, item)), "limitationFrom");
+    for (const int year : {2025, 2027, 2028}) {
+        const ProfitTaxComputation c = ProfitTaxService(b.d(), Actor).compute(year);
+        QCOMPARE(tuvel::test::receivableTaxRows(c),
+                 year == barredIn ? QStringList{QStringLiteral("-%1 Обезценка на вземания с изтекла давност · ЗКПО, "
+                                                               "чл. 34")
+                                                    .arg(barred)}
+                                  : QStringList());
+    }
+    const QString before = tuvel::test::snapshot(*b.db);
+    const OpResult off = b.service().writeOff(key, QDate(2025, 1, 15), QStringLiteral("699"), true, true);
+    QCOMPARE(off.error, writeOff.isEmpty() ? QString() : writeOff.arg(item.reference()));
+    if (!off.ok())
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
 }
 
 QTEST_GUILESS_MAIN(TestBarredReceivables)

@@ -745,7 +745,7 @@ void TestDoubtfulItems::limitationRun()
     OpenItem item;
     item.dueDate = due;
     item.docDate = date;
-    QCOMPARE(ReceivablesService::limitationRun(item, on), run);
+    QCOMPARE(ReceivablesService::limitationRun(item, {}, on), run);
 }
 
 void TestDoubtfulItems::impairmentsWithinReceivables_data()

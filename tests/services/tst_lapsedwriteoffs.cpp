@@ -17,7 +17,8 @@ private slots:
 
 // ФА to Алфа of 10.01.2022 for 1 000,00, due 10.02.2022: its limitation runs from 11.02.2027. Written off on
 // 30.06.2026 without the conditions of ЗКПО, чл. 37 to 699, after an impairment of 600,00 on 31.12.2025 (699/491)
-// or none, or after a payment of 600,00 on 15.03.2026. 2027 also sells 5 000,00 to Бета, so that its tax shows at 10 %.
+// or none, or after a payment of 600,00 on 15.03.2026, which begins the limitation anew: it then runs from
+// 16.03.2031. 2027 also sells 5 000,00 to Бета, so that its tax shows at 10 %.
 void TestLapsedWriteOffs::limitationYear_data()
 {
     QTest::addColumn<bool>("impaired");
@@ -45,10 +46,13 @@ void TestLapsedWriteOffs::limitationYear_data()
     QTest::newRow("not impaired") << false << false << QDate() << 2027 << qint64(500000)
                                   << QStringList{lapsed.arg(100000)} << qint64(400000) << qint64(40000)
                                   << qint64(-10000);
-    // Only the 400,00 left was written off.
-    QTest::newRow("600,00 paid before") << false << true << QDate() << 2027 << qint64(500000)
-                                        << QStringList{lapsed.arg(40000)} << qint64(460000) << qint64(46000)
-                                        << qint64(-4000);
+    // Paid before, the 400,00 written off waits for 2031: 2027 has Бета's 5 000,00 alone.
+    QTest::newRow("600,00 paid before, 2027") << false << true << QDate() << 2027 << qint64(500000) << QStringList{}
+                                              << qint64(500000) << qint64(50000) << qint64(0);
+    // Only the 400,00 left was written off, and it counts in 2031, its deferred tax of 40,00 reversing.
+    QTest::newRow("600,00 paid before, 2031") << false << true << QDate() << 2031 << qint64(0)
+                                              << QStringList{lapsed.arg(40000)} << qint64(-40000) << qint64(0)
+                                              << qint64(-4000);
     const QString barred = QStringLiteral("-60000 Обезценка на вземания с изтекла давност · ЗКПО, чл. 34");
     // The storno in 2026 gives the receivable back: no write-off lapses in 2027, but the 600,00 impairment it holds
     // again counts then: 5 000,00 − 600,00 = 4 400,00.
@@ -76,7 +80,7 @@ void TestLapsedWriteOffs::limitationYear()
     QFETCH(int, year);
     Doubtful b;
     const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2022, 1, 10), 100000, 0, QDate(2022, 2, 10)));
-    QCOMPARE(ReceivablesService::limitationFrom(*b.settlements().item(key)), QDate(2027, 2, 11));
+    QCOMPARE(ReceivablesService::limitationFrom(*b.settlements().item(key), {}), QDate(2027, 2, 11));
     if (impaired)
         b.impair(key, 60000, QDate(2025, 12, 31));
     if (paid)

@@ -82,12 +82,12 @@ QString proposed(const Database &db, const QString &usual, const QList<Suggested
 }
 
 // The switch of the tax conditions names, while the limitation has not run by the day, the day it runs from.
-QString conditionsLabel(const OpenItem &item, const QDate &day)
+QString conditionsLabel(const OpenItem &item, const QList<QDate> &paidDays, const QDate &day)
 {
     const QString label = QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице");
-    if (ReceivablesService::limitationRun(item, day))
+    if (ReceivablesService::limitationRun(item, paidDays, day))
         return label + QStringLiteral(" (давността е изтекла)");
-    const QDate from = ReceivablesService::limitationFrom(item);
+    const QDate from = ReceivablesService::limitationFrom(item, paidDays);
     if (!from.isValid())
         return label + QStringLiteral(" (без падеж и дата давността не тече)");
     return label + QStringLiteral(" (давността изтича на %1: от %2)").arg(dateText(from.addDays(-1)), dateText(from));
@@ -124,6 +124,7 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                          field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
                                income, FieldType::Combo, accounts)});
     }
+    const QList<QDate> paid = ReceivablesService::paidDays(env.db, *item);
     Money impaired;
     for (const HeldImpairment &held : ReceivablesService{env.db, {}}.heldImpairments(item->key))
         impaired += held.amount;
@@ -164,7 +165,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                FieldType::Combo, accounts),
          field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"), income,
                FieldType::Combo, accounts),
-         field(QStringLiteral("conditions"), conditionsLabel(*item, day), ReceivablesService::limitationRun(*item, day),
+         field(QStringLiteral("conditions"), conditionsLabel(*item, paid, day),
+               ReceivablesService::limitationRun(*item, paid, day),
                FieldType::Check, {}, true)});
 }
 
