@@ -311,6 +311,10 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
     return rows;
 }
 
+// The row of the impairments still held when their receivables' limitation runs out, which was keyed by hand before
+// the program worked it out.
+const QString BarredImpairments = QStringLiteral("Обезценка на вземания с изтекла давност");
+
 // The rows the receivables give: an impairment is added back when booked and taken off when its receivable is paid,
 // written off on the conditions of ЗКПО чл. 37 or its limitation runs out; a write-off without them is not an
 // expense for tax until the year the limitation of its receivable runs out.
@@ -328,8 +332,7 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
            y.expensedWithout, year, TaxSource::Receivables);
     derive(rows, false, QStringLiteral("Отписани вземания с изтекла давност"), QStringLiteral("ЗКПО, чл. 37"), y.lapsed,
            year, TaxSource::Receivables);
-    derive(rows, false, QStringLiteral("Обезценка на вземания с изтекла давност"), QStringLiteral("ЗКПО, чл. 34"),
-           y.barred, year, TaxSource::Receivables);
+    derive(rows, false, BarredImpairments, QStringLiteral("ЗКПО, чл. 34"), y.barred, year, TaxSource::Receivables);
     return rows;
 }
 
@@ -391,6 +394,8 @@ std::optional<LossLeft> lossLeft(const ProfitTaxService &tax, const Database &db
 
 // Whether a stored row looks like the derived row of the assets' impairments or revaluations keyed by hand: the
 // same direction, and the same amount or a title that names it (one of receivables or stock is another matter).
+// The impairment of barred receivables is looked like by a title naming receivables and the limitation, not their
+// write-off.
 bool looksLike(const TaxAdjustment &stored, const TaxAdjustment &derived)
 {
     if (stored.kind == taxadjust::Loss || stored.increase != derived.increase)
@@ -399,6 +404,8 @@ bool looksLike(const TaxAdjustment &stored, const TaxAdjustment &derived)
     const auto names = [&](std::initializer_list<const char *> words) {
         return std::any_of(words.begin(), words.end(), [&](const char *w) { return title.contains(QString::fromUtf8(w)); });
     };
+    if (derived.source == TaxSource::Receivables)
+        return names({"вземан"}) && names({"давност"}) && !names({"отпис"});
     const bool stock = names({"сток", "материал", "запас", "продукц"});
     if (names({"вземан"}) || stock != (derived.source == TaxSource::Stock))
         return false;
@@ -411,8 +418,10 @@ QStringList repeatedRows(const QList<TaxAdjustment> &rows)
     QStringList told;
     for (const TaxAdjustment &derived : rows) {
         const bool stock = derived.source == TaxSource::Stock;
+        const bool barred = derived.source == TaxSource::Receivables && derived.title == BarredImpairments;
         if (!derived.automatic
-            || (derived.source != TaxSource::AssetImpairment && derived.source != TaxSource::AssetRevaluation && !stock))
+            || (derived.source != TaxSource::AssetImpairment && derived.source != TaxSource::AssetRevaluation && !stock
+                && !barred))
             continue;
         for (const TaxAdjustment &stored : rows) {
             if (stored.automatic || !looksLike(stored, derived))
@@ -422,8 +431,9 @@ QStringList repeatedRows(const QList<TaxAdjustment> &rows)
                                    "резултатът брои и двете. Ако е същото преобразуване, изтрийте ръчното.")
                         .arg(stored.title, stored.increase ? QStringLiteral("увеличение") : QStringLiteral("намаление"),
                              stored.amount.toString(), derived.title, derived.amount.toString(),
-                             stock ? QStringLiteral("обезценките на запасите")
-                                   : QStringLiteral("обезценките и преоценките на активите"));
+                             stock    ? QStringLiteral("обезценките на запасите")
+                             : barred ? QStringLiteral("обезценките на вземанията с изтекла давност")
+                                      : QStringLiteral("обезценките и преоценките на активите"));
         }
     }
     return told;

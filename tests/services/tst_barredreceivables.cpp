@@ -17,6 +17,8 @@ private slots:
     void profitTax();
     void interruptedByPayment_data();
     void interruptedByPayment();
+    void barredKeyedByHand_data();
+    void barredKeyedByHand();
 };
 
 // ФА to Алфа of 10.01.2020 for 1 000,00, due 10.02.2020: its limitation runs from 11.02.2025. Impaired by 600,00 on
@@ -154,6 +156,45 @@ void TestBarredReceivables::interruptedByPayment()
     QCOMPARE(off.error, writeOff.isEmpty() ? QString() : writeOff.arg(item.reference()));
     if (!off.ok())
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+void TestBarredReceivables::barredKeyedByHand_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("the same row") << "Обезценка на вземания с изтекла давност" << true;
+    QTest::newRow("in other words") << "Вземания с изтекла давност, чл. 34" << true;
+    QTest::newRow("a write-off") << "Отписани вземания с изтекла давност" << false;
+    QTest::newRow("another receivable's row") << "Обезценка на вземания" << false;
+}
+
+// The impairment of 600,00 of the first invoice, barred in 2025, keyed by hand as well before the program deducted
+// it: both count, and a row that names the barred receivables is told.
+void TestBarredReceivables::barredKeyedByHand()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, told);
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2020, 1, 10), 100000, 0, QDate(2020, 2, 10)));
+    b.impair(key, 60000, QDate(2023, 12, 31));
+    TaxAdjustment keyed;
+    keyed.year = 2025;
+    keyed.increase = false;
+    keyed.kind = QStringLiteral("temporary");
+    keyed.title = title;
+    keyed.amount = Money{60000};
+    const ProfitTaxService tax(b.d(), Actor);
+    QCOMPARE(tax.saveAdjustment(keyed).error, QString());
+    const ProfitTaxComputation c = tax.compute(2025);
+    QCOMPARE(c.taxResult.cents, qint64(-120000));
+    QCOMPARE(c.repeated,
+             told ? QStringList{QStringLiteral("„%1“ (намаление 600,00, въведено ръчно) може да повтаря „Обезценка на "
+                                               "вземания с изтекла давност“ (600,00), което програмата изчислява сама "
+                                               "от обезценките на вземанията с изтекла давност (ЗКПО, чл. 34): "
+                                               "резултатът брои и двете. Ако е същото преобразуване, изтрийте "
+                                               "ръчното.")
+                                    .arg(title)}
+                  : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBarredReceivables)
