@@ -15,11 +15,14 @@
 #include "services/company.h"
 #include "services/currencies.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
 #include "services/partners.h"
 #include "services/postingrules.h"
 #include "services/receivables.h"
 #include "services/vat.h"
 #include "support.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -51,26 +54,39 @@ bool goodsFromOtherEu(const QString &country, const QString &vat)
     return otherEu(country) || VatService::isNorthernIreland(vat);
 }
 
-// The supplier among the partners by VAT number, EIK or name; 0 when none.
-qint64 findSupplier(const Database &db, const UblParty &supplier, const QString &vat)
+// The supplier among the live partners by VAT number, EIK or, with `byName`, name; 0 when none.
+qint64 findSupplier(const Database &db, const UblParty &supplier, const QString &vat, bool byName)
 {
     if (!vat.isEmpty()) {
         const QString bare = vat.size() > 2 ? vat.mid(2) : vat;
         QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM partners WHERE REPLACE(UPPER(COALESCE(vat_number, '')), "
-                                             "' ', '') IN (?, ?) ORDER BY id LIMIT 1"),
+                                             "' ', '') IN (?, ?) AND anonymised = 0 ORDER BY id LIMIT 1"),
                               {vat, bare});
         if (q.next())
             return q.value(0).toLongLong();
     }
     if (!supplier.companyId.isEmpty()) {
-        QSqlQuery q =
-            db.exec(QStringLiteral("SELECT id FROM partners WHERE eik = ? ORDER BY id LIMIT 1"), {supplier.companyId});
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT id FROM partners WHERE eik = ? AND anonymised = 0 ORDER BY id LIMIT 1"),
+            {supplier.companyId});
         if (q.next())
             return q.value(0).toLongLong();
     }
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM partners WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1"),
-                          {supplier.name});
+    if (!byName)
+        return 0;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT id FROM partners WHERE name = ? COLLATE NOCASE AND anonymised = 0 ORDER BY id LIMIT 1"),
+        {supplier.name});
     return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The supplier's ЕИК or ЕГН: its company id, else the ten digits of a Bulgarian VAT number, a natural person's ЕГН.
+QString supplierCode(const UblParty &supplier, const QString &vat)
+{
+    if (!supplier.companyId.trimmed().isEmpty())
+        return supplier.companyId;
+    static const QRegularExpression personal(QStringLiteral("\\ABG(\\d{10})\\z"));
+    return personal.match(vat).captured(1);
 }
 
 // Adds the supplier, once more without EIK, IBAN and e-mail when refused; the refusal of the second try in *error.
@@ -461,8 +477,24 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                             .arg(inv.seller.name);
             return fail(out.error);
         }
+        // A name an erasure gives names no one; the erased card it may be is no supplier's.
+        if (isErasedPartnerName(inv.seller.name)) {
+            out.error = QStringLiteral("„%1“ е име на контрагент със заличени данни: фактурата не може да бъде "
+                                       "внесена.")
+                            .arg(inv.seller.name.simplified());
+            return fail(out.error);
+        }
         const QString vat = compact(inv.seller.vatId);
-        qint64 partnerId = findSupplier(db_, inv.seller, vat);
+        // A person erased here does not come back with her invoice. Named by her identifiers she is refused unless a
+        // live card bears them, never taken for a namesake's card by her name; named alone, unless a card bears it.
+        const QString code = supplierCode(inv.seller, vat);
+        const bool erased = namesErasedPartner(db_, code, vat, inv.seller.name);
+        qint64 partnerId = findSupplier(db_, inv.seller, vat, !erased || (code.isEmpty() && vat.isEmpty()));
+        if (partnerId == 0 && erased) {
+            out.error = QStringLiteral("Доставчикът е с данни, заличени в тази фирма: фактурата не може да бъде "
+                                       "внесена.");
+            return fail(out.error);
+        }
         const QString country = inv.seller.country.isEmpty() ? QStringLiteral("BG") : inv.seller.country.toUpper();
         // VAT a supplier under a Bulgarian VAT number charges is Bulgarian, wherever its address is; whether the
         // buyer charges it is decided by where the supplier is.

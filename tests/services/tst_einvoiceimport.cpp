@@ -6,10 +6,13 @@
 #include "supplierubl.h"
 #include "testsupport.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "core/taxsets.h"
 #include "services/cashvat.h"
 #include "services/currencies.h"
+#include "services/gdpr.h"
+#include "services/partners.h"
 #include "services/saft.h"
 #include "services/vat.h"
 
@@ -54,6 +57,8 @@ private slots:
     void unreadFiguresMakeNoTextLine();
     void outOfScopeFromAbroad_data();
     void outOfScopeFromAbroad();
+    void erasedSupplier_data();
+    void erasedSupplier();
 };
 
 void TestEInvoiceImport::reverseChargeDeal_data()
@@ -716,6 +721,78 @@ void TestEInvoiceImport::outOfScopeFromAbroad()
         QVERIFY2(!r.notes.contains(QStringLiteral("извън обхвата")), qPrintable(r.notes));
     else
         QVERIFY2(r.notes.contains(expected), qPrintable(r.notes));
+}
+
+void TestEInvoiceImport::erasedSupplier_data()
+{
+    QTest::addColumn<QByteArray>("supplier");
+    QTest::addColumn<bool>("namesake"); // a live card „Иван Петров Иванов“ of ЕГН 8802231574 on file
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("eik"); // the draft's supplier's, when taken in
+    const QString erased = QStringLiteral("Доставчикът е с данни, заличени в тази фирма: фактурата не може да бъде "
+                                          "внесена.");
+    // The erased person is Иван Петров Иванов, ЕГН 7501020018, with no VAT number on her card.
+    QTest::newRow("her ЕГН, another name") << party("И. П. Иванов", "", "BG", "7501020018") << false << erased
+                                           << QString();
+    QTest::newRow("her ЕГН beside a namesake's card")
+        << party("Иван Петров Иванов", "", "BG", "7501020018") << true << erased << QString();
+    QTest::newRow("her ЕГН in a VAT number") << party("Иван Петров Иванов", "BG7501020018", "BG") << false << erased
+                                             << QString();
+    QTest::newRow("her name alone") << party("иван  петров ИВАНОВ", "", "BG") << false << erased << QString();
+    QTest::newRow("the erasure's name") << party("Заличено лице П7", "", "BG") << false
+                                        << "„Заличено лице П7“ е име на контрагент със заличени данни: фактурата "
+                                           "не може да бъде внесена."
+                                        << QString();
+    QTest::newRow("her name alone, a live card bears it") << party("Иван Петров Иванов", "", "BG") << true
+                                                          << QString() << "8802231574";
+    QTest::newRow("a namesake of his own ЕГН") << party("Иван Петров Иванов", "", "BG", "8802231574") << false
+                                               << QString() << "8802231574";
+    QTest::newRow("a company") << party("Нова ЕООД", "BG175074752", "BG", "175074752") << false << QString()
+                               << "175074752";
+}
+
+// A natural person erased here, her card keeping only fingerprints of her ЕГН and name: an invoice of hers, by her
+// ЕГН or her name alone, is refused and leaves the file as it was; another supplier comes in as before.
+void TestEInvoiceImport::erasedSupplier()
+{
+    QFETCH(QByteArray, supplier);
+    QFETCH(bool, namesake);
+    QFETCH(QString, refusal);
+    QFETCH(QString, eik);
+    Demo d;
+    PartnerInput p;
+    p.name = QStringLiteral("Иван Петров Иванов");
+    p.eik = QStringLiteral("7501020018");
+    p.country = QStringLiteral("BG");
+    p.email = QStringLiteral("ivan@example.com");
+    const PartnerService partners{*d.db, Chief};
+    const qint64 ivan = partners.save(p).id;
+    QVERIFY(ivan > 0);
+    const GdprService gdpr{*d.db, access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    d.db->damageCheck().waitForFinished();
+    QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(ivan), QDate(2026, 11, 1)).error, QString());
+    if (namesake) {
+        p.eik = QStringLiteral("8802231574");
+        p.email.clear();
+        QCOMPARE(partners.save(p).error, QString());
+    }
+    const QString before = snapshotBesideRefusals(*d.db);
+    const QByteArray file = supplierFile(supplier, group("S", "20", "100.00", "20.00", "120.00"),
+                                         invoiceLine("1", "Консултация", "1", "100.00", "100"));
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("ivan.xml"));
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(r.documentId, qint64(0));
+        QCOMPARE(snapshotBesideRefusals(*d.db), before);
+        return;
+    }
+    const Document draft = *DocumentRepository(*d.db).load(r.documentId);
+    QVERIFY(draft.partnerId != ivan);
+    QCOMPARE(d.db->scalar(QStringLiteral("SELECT eik FROM partners WHERE id = ? AND anonymised = 0"),
+                          {draft.partnerId})
+                 .toString(),
+             eik);
 }
 
 QTEST_GUILESS_MAIN(TestEInvoiceImport)
