@@ -27,13 +27,16 @@ QString dimKey(qint64 dimensionId)
     return DimPrefix + QString::number(dimensionId);
 }
 
-// Whether the line holds a value for the feature (the document's partner counts for the line).
-bool carries(const EntryLine &line, qint64 documentPartner, const QString &feature, bool valueOnlyItemLines)
+// Whether the line holds a value for the feature on the account, one of its sides (the document's partner counts
+// for the line).
+bool carries(const EntryLine &line, const QString &account, qint64 documentPartner, const QString &feature,
+             const QList<ValueOnlySide> &valueOnly)
 {
     if (feature == QLatin1String("partner"))
         return line.partnerId > 0 || documentPartner > 0;
     if (feature == QLatin1String("quantity"))
-        return line.quantity.micros != 0 || (valueOnlyItemLines && line.itemId > 0);
+        return line.quantity.micros != 0
+            || (line.itemId > 0 && valueOnly.contains(ValueOnlySide{line.itemId, account}));
     if (feature == QLatin1String("currency"))
         return !line.currency.isEmpty() && line.fxRate.micros != 0;
     if (feature == QLatin1String("item"))
@@ -311,7 +314,7 @@ void AnalyticsService::followItemLine(qint64 entryId, qint64 documentId, const Q
             QVariantList{entryId} + of + QVariantList{occurrence} + of + QVariantList{qint64(0)});
 }
 
-QString AnalyticsService::missing(const Document &document, bool valueOnlyItemLines) const
+QString AnalyticsService::missing(const Document &document, const QList<ValueOnlySide> &valueOnly) const
 {
     if (document.typeCode == doctype::Closing || document.typeCode == doctype::Storno)
         return {};
@@ -331,7 +334,7 @@ QString AnalyticsService::missing(const Document &document, bool valueOnlyItemLi
     for (const EntryLine &line : document.lines) {
         for (const QString &account : {line.debit, line.credit}) {
             for (const QString &feature : required.values(account)) {
-                if (carries(line, document.partnerId, feature, valueOnlyItemLines))
+                if (carries(line, account, document.partnerId, feature, valueOnly))
                     continue;
                 const QString word = words.contains(feature) ? words.value(feature)
                                                              : QStringLiteral("„%1“").arg(featureName(feature));

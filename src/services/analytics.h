@@ -16,6 +16,15 @@
 
 namespace tuvel {
 
+// The side of a journal line of an item without a quantity that changes only the value of the item's stock: the
+// item's line on the account (a write-down on the item's account, a cost charged to work in progress).
+struct ValueOnlySide {
+    qint64 itemId = 0;
+    QString account;
+
+    friend bool operator==(const ValueOnlySide &, const ValueOnlySide &) = default;
+};
+
 // One kept feature of an account.
 struct AccountFeature {
     QString feature;
@@ -122,10 +131,10 @@ struct AnalyticsService {
     // Gives the written journal line of the document the dimension values of its line of the item of the goods line
     // at the index: the cost of goods follows the line that sold them.
     void followItemLine(qint64 entryId, qint64 documentId, const QList<DocLine> &lines, qsizetype index) const;
-    // The refusal for the first line that lacks a feature its account requires; empty when none does. With
-    // `valueOnlyItemLines` a line of an item without a quantity is a change of the value of its stock, which carries
-    // no quantity.
-    QString missing(const Document &document, bool valueOnlyItemLines = false) const;
+    // The refusal for the first line that lacks a feature its account requires; empty when none does. A line of an
+    // item without a quantity on a side of `valueOnly` is a change of the value of its stock, which carries no
+    // quantity there.
+    QString missing(const Document &document, const QList<ValueOnlySide> &valueOnly = {}) const;
 
     QList<Dimension> dimensions(bool activeOnly) const;
     QList<DimensionValue> values(qint64 dimensionId, bool activeOnly) const;

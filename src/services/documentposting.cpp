@@ -5,6 +5,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "services/analytics.h"
 #include "services/closing.h"
@@ -172,15 +173,18 @@ OpResult DocumentService::postDraft(qint64 documentId, bool made)
 
 namespace {
 
-// Whether the document is a write-down of stock (its change of value written beside it): its lines of the item
-// change only the item's value, as when the write-down is posted at once.
-bool writesDown(const Database &db, const Document &doc)
+// The side a write-down of stock (its change of value written beside it) books without a quantity: the written-down
+// item's line on the item's account, as when the write-down is posted at once. None for another document.
+QList<ValueOnlySide> writtenDown(const Database &db, const Document &doc)
 {
-    return doc.typeCode == doctype::Memorial
-        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_adjustments WHERE document_id = ? AND kind = ? "
-                                    "AND move_id IS NULL)"),
-                     {doc.id, stockadjust::Impairment})
-               .toBool();
+    QList<ValueOnlySide> sides;
+    if (doc.typeCode != doctype::Memorial)
+        return sides;
+    db.each(QStringLiteral("SELECT DISTINCT a.item_id, i.account_code FROM stock_adjustments a JOIN stock_items i ON "
+                           "i.id = a.item_id WHERE a.document_id = ? AND a.kind = ? AND a.move_id IS NULL"),
+            {doc.id, stockadjust::Impairment},
+            [&](const SqlRow &q) { sides.append(ValueOnlySide{q.integer(0), q.text(1)}); });
+    return sides;
 }
 
 // The deductible part of the entry as the draft's lines give it at the coefficient: its goods lines' of the entry's
@@ -234,8 +238,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     context.unsettled = saved.unsettled;
     context.readItems = saved.readItems;
     context.settlementRows = saved.settlementRows;
-    QString problem =
-        AnalyticsService{database, user}.missing(doc, valueOnlyItemLines || writesDown(database, doc));
+    QString problem = AnalyticsService{database, user}.missing(doc, valueOnlySides + writtenDown(database, doc));
     if (problem.isEmpty())
         problem = relatedNoteRefusal(*this, doc);
     if (problem.isEmpty())

@@ -9,6 +9,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/posting.h"
+#include "services/analytics.h"
 #include "services/settlements.h"
 #include "services/vat.h"
 
@@ -147,8 +148,8 @@ public:
     bool postsWithItsSource = false;
     // Set by a service whose lines of an item without a quantity change only the value of its stock (a production
     // order's close, the parts of a change of value passed on): an account that requires a quantity on every line
-    // does not ask it of them, as it still does of lines keyed by hand.
-    bool valueOnlyItemLines = false;
+    // does not ask it of them on these sides, as it still does of lines keyed by hand and of their other sides.
+    QList<ValueOnlySide> valueOnlySides;
     DocumentRepository repository;
     PostingEngine engine;
 

@@ -30,10 +30,10 @@ const QString Post = rights::InvPost;
 const QString Closed = QStringLiteral("Поръчката не съществува или е приключена.");
 
 // Saves and posts a production document in the caller's transaction; every right it asks for is "inv.post".
-// `valueOnly`: its lines of the product without a quantity change only the product's value (a close, a cost
-// charged).
+// `valueOnly`: the sides on which its lines of the product without a quantity change only the product's value (a
+// close's on work in progress and the product's account, a cost charged's on work in progress).
 OpResult postDocument(const Database &db, const QString &user, const QString &type, const QDate &date,
-                      const QString &basis, const QList<EntryLine> &lines, bool valueOnly = false)
+                      const QString &basis, const QList<EntryLine> &lines, const QList<ValueOnlySide> &valueOnly = {})
 {
     DocumentInput input;
     input.typeCode = type;
@@ -44,7 +44,7 @@ OpResult postDocument(const Database &db, const QString &user, const QString &ty
                               PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                               QStringLiteral("4532")});
     documents.guard = rights::EntryRights::only(rights::InvPost);
-    documents.valueOnlyItemLines = valueOnly;
+    documents.valueOnlySides = valueOnly;
     return documents.saveLines(input, lines, true);
 }
 
@@ -226,6 +226,10 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
             return fail(early);
         if (!postable(db, account) || account == o->wipAccount)
             return fail(QStringLiteral("Изберете сметката, от която идва разходът."));
+        if (StockService{db, user}.keepsItems(account))
+            return fail(QStringLiteral("По сметка %1 се водят стоки: те влизат в поръчката с изписване, а разходът е "
+                                       "от друга сметка.")
+                            .arg(account));
 
         // A cost of the product in progress: a value of the product without a quantity, as the close books it.
         EntryLine line;
@@ -236,7 +240,7 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         line.itemId = o->itemId;
         const OpResult saved = postDocument(db, user, doctype::Memorial, date,
                                             QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line},
-                                            true);
+                                            {ValueOnlySide{o->itemId, o->wipAccount}});
         if (!saved.ok())
             return saved;
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "
@@ -321,7 +325,11 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                                QStringLiteral("Към незавършеното производство: %1").arg(product->name), *product, 0);
         }
         if (!lines.isEmpty()) {
-            const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines, close);
+            QList<ValueOnlySide> valueOnly;
+            if (close)
+                valueOnly = {ValueOnlySide{product->id, o->wipAccount},
+                             ValueOnlySide{product->id, product->accountCode}};
+            const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines, valueOnly);
             if (!saved.ok())
                 return saved;
             documentId = saved.id;

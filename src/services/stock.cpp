@@ -878,7 +878,7 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
 
 OpResult saveStockDocument(const Database &db, const QString &user, const QString &typeCode, const QDate &date,
                            const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post,
-                           bool valueOnly)
+                           const QList<ValueOnlySide> &valueOnly)
 {
     DocumentInput input;
     input.typeCode = typeCode;
@@ -889,7 +889,7 @@ OpResult saveStockDocument(const Database &db, const QString &user, const QStrin
                               PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                               QStringLiteral("4532")});
     documents.guard = rights::EntryRights::only(rights::InvPost);
-    documents.valueOnlyItemLines = valueOnly;
+    documents.valueOnlySides = valueOnly;
     return documents.saveLines(input, {line}, post);
 }
 

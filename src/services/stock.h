@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/money.h"
 #include "core/recordkinds.h"
+#include "services/analytics.h"
 
 #include <QDate>
 #include <QList>
@@ -146,14 +147,16 @@ struct StockService {
     QList<Purchase> purchasesOfGoods() const;
     // Whether goods were taken in against the document.
     bool receivedAgainst(qint64 documentId) const;
+    // Whether an item is kept on the account.
+    bool keepsItems(const QString &account) const;
 };
 
 // Saves a stock document with one journal line in the caller's transaction, every right it asks for being
-// "inv.post", and posts it when asked; the result's id is the document. `valueOnly`: the line, of an item without a
-// quantity, changes only the value of its stock (a write-down).
+// "inv.post", and posts it when asked; the result's id is the document. `valueOnly`: the sides on which the line, of
+// an item without a quantity, changes only the value of its stock (a write-down's on the item's account).
 OpResult saveStockDocument(const Database &db, const QString &user, const QString &typeCode, const QDate &date,
                            const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post,
-                           bool valueOnly = false);
+                           const QList<ValueOnlySide> &valueOnly = {});
 
 // Posts a stock document without journal lines that carries the moves `carried` writes under its id before it is
 // posted: a count, a scrapping or a return of goods of no value, which later moves go by and its storno takes back.

@@ -99,4 +99,10 @@ bool StockService::receivedAgainst(qint64 documentId) const
         .toBool();
 }
 
+bool StockService::keepsItems(const QString &account) const
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE account_code = ?)"), {account})
+        .toBool();
+}
+
 } // namespace tuvel

@@ -443,7 +443,8 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         input.basis = basis;
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::EntryRights::only(rights::InvPost);
-        documents.valueOnlyItemLines = true; // every line moves a value alone
+        for (const EntryLine &l : booking.lines) // every line moves a value alone, from one side to the other
+            documents.valueOnlySides << ValueOnlySide{l.itemId, l.debit} << ValueOnlySide{l.itemId, l.credit};
         const OpResult saved = documents.saveLines(input, booking.lines, true);
         if (!saved.ok())
             return saved.error;

@@ -460,6 +460,10 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
             return fail(above);
         if (!postable(db, account) || account == item->accountCode)
             return fail(QStringLiteral("Изберете сметката за разхода от обезценка."));
+        if (stock.keepsItems(account))
+            return fail(QStringLiteral("По сметка %1 се водят стоки: обезценката е разход, изберете сметка за разхода "
+                                       "от обезценка.")
+                            .arg(account));
 
         EntryLine line;
         line.debit = account;
@@ -469,7 +473,8 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         line.itemId = item->id;
         const QString basis = QStringLiteral("Обезценка на %1 до нетната реализируема стойност").arg(item->name);
         const OpResult saved = saveStockDocument(db, user, doctype::Memorial, date,
-                                                 QStringLiteral("Вътрешен документ"), basis, line, post, true);
+                                                 QStringLiteral("Вътрешен документ"), basis, line, post,
+                                                 {ValueOnlySide{item->id, item->accountCode}});
         if (!saved.ok())
             return saved;
         writeDownChange(db, stock, *item, saved.id, date, amount.cents, basis);

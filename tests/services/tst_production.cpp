@@ -595,6 +595,9 @@ void TestProduction::chargeRefusals_data()
     QTest::newRow("own work in progress") << "Труд" << 100LL << "309" << which;
     QTest::newRow("group") << "Труд" << 100LL << "40" << which;
     QTest::newRow("inactive") << "Труд" << 100LL << "308" << which;
+    QTest::newRow("a materials account") << "Труд" << 100LL << "302"
+                                         << "По сметка 302 се водят стоки: те влизат в поръчката с изписване, а "
+                                            "разходът е от друга сметка.";
     QTest::newRow("title of spaces") << "   " << 100LL << "421" << what;
     QTest::newRow("amount of 0") << "Труд" << 0LL << "421" << what;
 }

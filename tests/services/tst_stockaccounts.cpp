@@ -3,6 +3,7 @@
 
 #include "stockfixture.h"
 
+#include "core/documentrepository.h"
 #include "services/documents.h"
 #include "services/warehousing.h"
 
@@ -64,6 +65,7 @@ private slots:
     void ownFreightGoesToTheGoodsAccount();
     void writeDownOfGoodsKeptWithQuantities_data();
     void writeDownOfGoodsKeptWithQuantities();
+    void handLineBesideAWriteDownNeedsQuantity();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -250,6 +252,45 @@ void TestStockAccounts::writeDownOfGoodsKeptWithQuantities()
                  .toString(),
              QStringLiteral("609/304 2500 0"));
     s.agrees(QStringLiteral("304"), 7500);
+}
+
+// A, 10 × 10,00 on 304, whose every line must carry a quantity; a draft write-down of A by 25,00 (Дт 609 / Кт 304)
+// saved again with a line keyed beside it, Дт 304 / Кт 401 50,00 of B without a quantity. Only A's line on 304 is
+// a change of value: B's line is refused as in any memorial, and 304 keeps 100,00 in stock and ledger.
+void TestStockAccounts::handLineBesideAWriteDownNeedsQuantity()
+{
+    Books s;
+    s.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    const qint64 a = s.goods(QStringLiteral("A"));
+    const qint64 b = s.goods(QStringLiteral("B"));
+    s.buy({{a, 10'000'000, 10000, 0}});
+    s.db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES ('304', 'item', "
+                              "0), ('304', 'quantity', 1)"));
+    const OpResult down = s.wh().writeDown(Day, a, Money{2500}, QStringLiteral("609"), false);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    const std::optional<Document> draft = DocumentRepository(s.d()).load(down.id);
+    QVERIFY(draft && draft->lines.size() == 1);
+    DocumentInput input;
+    input.id = down.id;
+    input.typeCode = draft->typeCode;
+    input.date = draft->date;
+    input.partnerLabel = draft->partnerName;
+    input.basis = draft->basis;
+    EntryLine byHand;
+    byHand.debit = QStringLiteral("304");
+    byHand.credit = QStringLiteral("401");
+    byHand.amount = Money{5000};
+    byHand.itemId = b;
+    DocumentService documents = s.documents();
+    const OpResult saved = documents.saveLines(input, {draft->lines.first(), byHand}, false);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+
+    const QString before = snapshotBesideRefusals(s.d());
+    QCOMPARE(documents.post(down.id).error,
+             QStringLiteral("Сметка 304 изисква количество във всяка статия. Попълнете го в „Аналитичност“ на "
+                            "документа."));
+    QCOMPARE(snapshotBesideRefusals(s.d()), before);
+    s.agrees(QStringLiteral("304"), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestStockAccounts)

@@ -546,6 +546,8 @@ void TestWarehousing::movementRefusalsWriteNothing_data()
     QTest::newRow("count equal to the book") << "countSame"
                                              << "Преброеното съвпада с книжната наличност: няма какво да се осчетоводи.";
     QTest::newRow("write-down over the value") << "downMuch" << "Обезценката е по-голяма от стойността на наличното: 4,00.";
+    QTest::newRow("write-down charged to a goods account")
+        << "downToGoods" << "По сметка 302 се водят стоки: обезценката е разход, изберете сметка за разхода от обезценка.";
     // Values past the bound of money: a surplus valued at the largest 64-bit number, and one whose value from a
     // purchase price overflows.
     const QString bound = QStringLiteral("най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
@@ -572,6 +574,8 @@ void TestWarehousing::movementRefusalsWriteNothing()
         s.move(a, 1000, 100, Day.addDays(5), 2, 0, s.draft());
     if (op == QLatin1String("transferClosed"))
         s.closeMonth(2025, 3);
+    if (op == QLatin1String("downToGoods"))
+        s.goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
     const QString before = snapshot(s.d());
     const auto out = [&](const QString &account, qint64 warehouse) {
         return s.wh().issue(StockIssue{Day, a, 1000, warehouse, 0, account, {}, QStringLiteral("issue")});
@@ -598,6 +602,8 @@ void TestWarehousing::movementRefusalsWriteNothing()
         r = s.wh().count(Day, a, 1, 0, 4000, QStringLiteral("609"), QStringLiteral("702"));
     else if (op == QLatin1String("downMuch"))
         r = s.wh().writeDown(Day, a, Money{401}, QStringLiteral("609"), true);
+    else if (op == QLatin1String("downToGoods"))
+        r = s.wh().writeDown(Day, a, Money{100}, QStringLiteral("302"), true);
     else if (op == QLatin1String("surplusHuge"))
         r = s.wh().takeIn(StockReceipt{Day, a, 1000, std::numeric_limits<qint64>::max(), 1, {}, {},
                                        QStringLiteral("609"), {}, QStringLiteral("surplus")});
