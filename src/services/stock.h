@@ -147,6 +147,14 @@ struct StockService {
     QList<Purchase> purchasesOfGoods() const;
     // Whether goods were taken in against the document.
     bool receivedAgainst(qint64 documentId) const;
+    // Goods of a document's lines not all taken in against it yet: what of them its lines hold beyond its receipts.
+    struct Awaiting {
+        qint64 itemId = 0;
+        qint64 quantity = 0; // thousandths
+        qint64 value = 0;    // cents, the lines' base less the receipts' value
+    };
+    // The goods of the document's lines not all taken in against it yet, in the order of its lines.
+    QList<Awaiting> awaitingReceipt(qint64 documentId) const;
     // Whether an item is kept on the account.
     bool keepsItems(const QString &account) const;
 };

@@ -663,7 +663,18 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
                                                          "разпредели")
                                         : QStringLiteral("стоките по него вече не са в склада и не поемат разходи")));
         }
-        const qint64 amount = StockService{db, user}.spreadable(costDocumentId);
+        const StockService stock{db, user};
+        // Spread over its own receipts, the document's goods not yet taken in would leave their value to the others.
+        if (costDocumentId == deliveryDocumentId) {
+            if (const QList<StockService::Awaiting> awaiting = stock.awaitingReceipt(costDocumentId);
+                !awaiting.isEmpty()) {
+                const std::optional<StockItem> item = stock.item(awaiting.first().itemId);
+                return fail(QStringLiteral("Стоката „%1“ по %2 още не е заприходена: заприходете я, после "
+                                           "разпределете разходите.")
+                                .arg(item ? item->name : QString(), cost->reference()));
+            }
+        }
+        const qint64 amount = stock.spreadable(costDocumentId);
         if (amount <= 0)
             return fail(QStringLiteral("По %1 няма стойност по сметката на стоките, която да не е разпределена.")
                             .arg(cost->reference()));

@@ -66,6 +66,7 @@ private slots:
     void writeDownOfGoodsKeptWithQuantities_data();
     void writeDownOfGoodsKeptWithQuantities();
     void handLineBesideAWriteDownNeedsQuantity();
+    void ownFreightWaitsForItsGoods();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -291,6 +292,34 @@ void TestStockAccounts::handLineBesideAWriteDownNeedsQuantity()
                             "документа."));
     QCOMPARE(snapshotBesideRefusals(s.d()), before);
     s.agrees(QStringLiteral("304"), 10000);
+}
+
+// One purchase of M, 10 × 10,00 on 302, taken in with it, L, tracked, 5 × 10,00 on 302, and transport 20,00 on 304.
+// Spread over its own receipts before L is taken in, the 70,00 not taken in would all go onto M: refused, naming L.
+// Once L is in, the 20,00 goes by value, M 20,00 × 100 / 150 = 13,33, L 6,67: 302 170,00, 304 nothing.
+void TestStockAccounts::ownFreightWaitsForItsGoods()
+{
+    Books s;
+    const qint64 m = s.goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
+    const qint64 l = s.goods(QStringLiteral("L"), QStringLiteral("average"), QStringLiteral("lot"), QStringLiteral("302"));
+    DocLine transport = Books::line(0, 1, 2000, QStringLiteral("304"));
+    transport.description = QStringLiteral("Транспорт");
+    const OpResult bought = s.purchase({Books::line(m, 10, 1000), Books::line(l, 5, 1000), transport});
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+
+    const QString before = snapshotBesideRefusals(s.d());
+    QCOMPARE(s.wh().spreadCosts(bought.id, bought.id, false).error,
+             QStringLiteral("Стоката „L“ по ФП 1001 още не е заприходена: заприходете я, после разпределете "
+                            "разходите."));
+    QCOMPARE(snapshotBesideRefusals(s.d()), before);
+
+    QVERIFY(s.wh().receive(bought.id, l, 5000, Money{5000}, 1, QStringLiteral("Л1"), {}).ok());
+    const OpResult spread = s.wh().spreadCosts(bought.id, bought.id, false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    QCOMPARE(s.service().bookValue(m, Far, 0), qint64(11333));
+    QCOMPARE(s.service().bookValue(l, Far, 0), qint64(5667));
+    s.agrees(QStringLiteral("302"), 17000);
+    s.agrees(QStringLiteral("304"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStockAccounts)

@@ -10,6 +10,10 @@
 #include "services/support.h"
 #include "services/warehousing.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace tuvel::forms {
 
 namespace {
@@ -69,7 +73,8 @@ QVariantMap accountField(const Env &env, const QString &key, const QString &labe
 }
 
 // Goods take in only what the purchase holds on their item's account: the form tells it account by account and
-// opens on the first item whose account still holds some, with that value.
+// opens on the first of the purchase's own goods not yet taken in whose account still holds some, with what of it
+// is left (else on the first item whose account holds some, with that value).
 QVariantMap stockInForm(const Env &env, const QString &arg)
 {
     const Choices c(env);
@@ -77,16 +82,26 @@ QVariantMap stockInForm(const Env &env, const QString &arg)
     const std::optional<Document> doc = DocumentRepository(env.db).load(id);
     const StockService stock{env.db, env.user};
     QMap<QString, qint64> open; // by the items' accounts
+    QHash<qint64, QString> accountOf;
     QString item = c.firstItem();
     qint64 value = 0;
     for (const StockItem &i : stock.items()) {
         if (!i.active || !i.isGoods())
             continue;
+        accountOf.insert(i.id, i.accountCode);
         if (!open.contains(i.accountCode))
             open.insert(i.accountCode, std::max<qint64>(stock.unassignedOn(id, i.accountCode), 0));
         if (value == 0 && open.value(i.accountCode) > 0) {
             item = QString::number(i.id);
             value = open.value(i.accountCode);
+        }
+    }
+    for (const StockService::Awaiting &a : stock.awaitingReceipt(id)) {
+        const qint64 held = accountOf.contains(a.itemId) ? open.value(accountOf.value(a.itemId)) : 0;
+        if (held > 0) {
+            item = QString::number(a.itemId);
+            value = a.value > 0 ? std::min(held, a.value) : held;
+            break;
         }
     }
     QStringList left;

@@ -2,6 +2,7 @@
 
 #include "core/doctypes.h"
 #include "core/ledger.h"
+#include "core/stocksets.h"
 #include "services/documents.h"
 #include "services/saft.h"
 #include "services/stock.h"
@@ -43,6 +44,7 @@ private slots:
     void operations();
     void freightOnAnAccountWithoutItems();
     void receiptOpensOnWhatItsAccountHolds();
+    void receiptOpensOnThePurchasesOwnGoods();
     void operationRefusals_data();
     void operationRefusals();
     void writeDownAccount();
@@ -269,6 +271,47 @@ void TestFormsStock::receiptOpensOnWhatItsAccountHolds()
              QStringLiteral("остават за разпределяне 100,00 EUR по сметка 304"));
     c.accepted(key, c.filled(key, values({{"qty", "10"}})), QStringLiteral("Заприходени 10 за 100,00 EUR."));
     QCOMPARE(StockService(c.db(), {}).unassigned(purchase.id), qint64(0));
+}
+
+// A bolt and a phone, tracked by lots, both kept on 304; a purchase of 2 phones × 150,00 and transport 20,00, both
+// on 304. The receipt form opens on the phone, the purchase's own goods, with its 300,00, not on the bolt, first by
+// name, with all 320,00 of 304.
+void TestFormsStock::receiptOpensOnThePurchasesOwnGoods()
+{
+    FormCompany c;
+    c.submit(QStringLiteral("item:new"),
+             c.filled(QStringLiteral("item:new"), values({{"code", "Б-1"}, {"name", "Болт"}})));
+    c.submit(QStringLiteral("item:new"),
+             c.filled(QStringLiteral("item:new"), values({{"code", "Т-1"}, {"name", "Телефон"}})));
+    const qint64 phone = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'Т-1'")).toLongLong();
+    const ItemDetails lots{{}, {}, 0, 0, stockvaluation::Average, stocktracking::Lot};
+    QVERIFY(Warehousing(c.db(), c.app.userName()).setItemDetails(phone, lots).ok());
+    const qint64 supplier =
+        c.db().exec(QStringLiteral("INSERT INTO partners (name, vat_number) VALUES ('Доставчик ООД', 'BG131071587')"))
+            .lastInsertId()
+            .toLongLong();
+    DocLine phones;
+    phones.itemId = phone;
+    phones.quantity = Decimal{2'000'000};
+    phones.price = Decimal{150'000'000};
+    DocLine transport;
+    transport.description = QStringLiteral("Транспорт");
+    transport.price = Decimal{20'000'000};
+    transport.account = QStringLiteral("304");
+    DocumentInput bought;
+    bought.typeCode = doctype::PurchaseInvoice;
+    bought.number = QStringLiteral("101");
+    bought.date = c.app.periodStart().addDays(4);
+    bought.partnerId = supplier;
+    bought.lines = {phones, transport};
+    const OpResult purchase = DocumentService(c.db(), c.app.userName(), PostingAccounts{}).save(bought, true);
+    QVERIFY2(purchase.ok(), qPrintable(purchase.error));
+
+    const QString key = QStringLiteral("stockin:%1").arg(purchase.id);
+    QCOMPARE(c.field(key, QStringLiteral("item")).value(QStringLiteral("value")).toString(), QString::number(phone));
+    QCOMPARE(c.field(key, QStringLiteral("value")).value(QStringLiteral("value")).toString(), QStringLiteral("300,00"));
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("остават за разпределяне 320,00 EUR по сметка 304"));
 }
 
 void TestFormsStock::operationRefusals_data()
