@@ -187,19 +187,26 @@ QString giveBackReversal(const SettlementService &service, qint64 documentId)
         if (taken <= 0 || after >= 0)
             continue;
         // The give-back that stands, the latest first: the one to reverse first.
-        QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, '') FROM settlements s JOIN "
+        QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), s.excess FROM settlements s JOIN "
                                              "documents d ON d.id = s.payment_doc_id WHERE ")
                                   + (found->docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
                                                       : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?"))
                                   + QStringLiteral(" AND s.amount_cents < 0 AND d.status = ? AND ")
                                   + reversal::notReversed(QStringLiteral("d.id"))
-                                  + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                                  + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC, s.excess DESC LIMIT 1"),
                               {found->docId > 0 ? found->docId : found->itemId, docstatus::Posted});
         Document giveBack;
+        bool returned = false; // a row below zero marked excess sent a payment back
         if (q.next()) {
             giveBack.typeCode = q.value(0).toString();
             giveBack.number = q.value(1).toString();
+            returned = q.value(2).toLongLong() != 0;
         }
+        if (returned)
+            return QStringLiteral("%1 върна плащането по %2: сторното би оставило %3 %4 върнати без плащане. "
+                                  "Сторнирайте първо %1.")
+                .arg(giveBack.reference(), found->reference(), Money{-after}.toString(),
+                     euro ? QStringLiteral("EUR") : found->currency);
         return QStringLiteral("Плащането надплати %1, а %2 върна надплатеното: сторното би оставило %3 %4 върнати без "
                               "надплащане. Сторнирайте първо %2.")
             .arg(found->reference(), giveBack.reference(), Money{-after}.toString(),

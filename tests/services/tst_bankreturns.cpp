@@ -132,8 +132,9 @@ private slots:
             const qint64 id = b.payment(QDate(2026, 3, 10), {line}, {SettlementInput{1, LedgerBooks::docKey(invoice), Money{cents}, {}, false}}, false);
             b.db->exec(QStringLiteral("UPDATE documents SET kind = ? WHERE id = ?"), {docKindKey(kind), id});
             b.post(id);
+            return id;
         };
-        pay(byBank, QStringLiteral("503"), DocKind::Bank);
+        const qint64 bankPayment = pay(byBank, QStringLiteral("503"), DocKind::Bank);
         if (byCash > 0)
             pay(byCash, QStringLiteral("501"), DocKind::Cash);
 
@@ -156,6 +157,12 @@ private slots:
         // Its storno takes the invoice back to paid; the copy entered again sends the payment back again.
         if (open == 0)
             return;
+        // The bank's payment stands under the return: its storno would leave what came back (the bank's less the
+        // cash paid) sent back of nothing.
+        QCOMPARE(b.documents().storno(bankPayment, QDate(2026, 3, 24)).error,
+                 QStringLiteral("%1 върна плащането по %2: сторното би оставило %3 EUR върнати без плащане. "
+                                "Сторнирайте първо %1.")
+                     .arg(b.repo().load(r.id)->reference(), item.reference(), Money{byBank - byCash}.toString()));
         QCOMPARE(b.documents().storno(r.id, QDate(2026, 3, 25)).error, QString());
         QCOMPARE(b.settlements().item(item.key)->paid, Money{byBank + byCash});
         const OpResult copy = b.documents().clone(r.id, QDate(2026, 3, 26));
