@@ -217,7 +217,8 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     // payment back (a returned transfer), up to what they paid.
     QList<EntryLine> back;
     if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
-        back = bankreturn::linesOf(e, bank, *partner, matcher, lineNo, left, booking.settlements, booking.items);
+        back = bankreturn::linesOf(e, bank, *partner, matcher, lineNo, left, booking.settlements, booking.items,
+                                   movementNo, booking.notes);
         const qsizetype returned = back.size();
         QList<QList<const OpenItem *>> backOf;
         for (const OpenItem *over : matcher.overpaidOf(e, *partner, matcher.owesOnOwnSide(e, partner->id))) {

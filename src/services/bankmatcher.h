@@ -207,19 +207,18 @@ public:
         return result;
     }
 
-    // The partner's euro items on the other side than the entry's, neither reversed nor overpaid, that its details
-    // name after a mark or in a list and that payments of bank documents paid, less what this import brought back
-    // of them: the movement may be such a payment sent back. Each with the account it stands on; read the first time
-    // asked.
+    // The partner's euro items on the other side than the entry's, neither reversed nor a payment kept as credit,
+    // that its details name after a mark or in a list and that payments of bank documents paid, this import's own
+    // among them, less what this import brought back of them: the movement may be such a payment sent back. A number
+    // that also names an item of the partner on the entry's own side, paid or not, names none: the movement may pay
+    // that one again. Each with the account it stands on; read the first time asked.
     QList<const OpenItem *> returnedOf(const StatementEntry &e, const Partner &partner)
     {
         std::optional<Items> &items = e.credit ? paidPayables_ : paidReceivables_;
         if (!items) {
             QList<OpenItem> list = SettlementService{db_}.items(
                 e.credit ? SettlementSide::Payable : SettlementSide::Receivable, false);
-            list.removeIf([](const OpenItem &i) {
-                return !i.currency.isEmpty() || i.reversed || i.overpaid() || i.paymentCredit() || i.paid.cents <= 0;
-            });
+            list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || i.reversed || i.paymentCredit(); });
             QList<const OpenItem *> of;
             for (const OpenItem &i : std::as_const(list))
                 of << &i;
@@ -232,24 +231,37 @@ public:
         }
         const auto fits = [&](qsizetype k) {
             const OpenItem &i = items->list.at(k);
-            return i.partnerId == partner.id && returnable(i) > givenBack.value(i.key);
+            return i.partnerId == partner.id && returnable(i).cents > 0;
         };
         Named named = namedOf(e, &partner, !e.credit);
         // A bare number may be anything of the transfer's: only a marked or listed one names the item.
         named.rest.clear();
+        const auto ownSide = [&](const QString &number) { return oneOwner({number}, e.credit, &partner); };
+        named.marked.removeIf(ownSide);
+        named.listed.removeIf(ownSide);
         QList<const OpenItem *> result;
         for (const qsizetype k : placesIn(*items, named, fits))
             result << &items->list.at(k);
         return result;
     }
 
-    // What posted payments of bank documents that stand paid on the item, net of what they gave back; read once.
+    // What the movement may still send back of the item: what posted payments of bank documents stand paid on it
+    // (`SettlementService::paidByBank`), with what this import settled and less what it brought back of it.
     Money returnable(const OpenItem &item)
     {
-        const auto it = bankPaid_.constFind(item.key);
-        if (it != bankPaid_.constEnd())
+        auto it = bankPaid_.constFind(item.key);
+        if (it == bankPaid_.constEnd())
+            it = bankPaid_.insert(item.key, SettlementService{db_}.paidByBank(item));
+        return *it + settled.value(item.key) - givenBack.value(item.key);
+    }
+
+    // Empty, or why a payment sent back is not booked onto the item (SettlementService::returnProblem); read once.
+    QString returnProblem(const OpenItem &item)
+    {
+        const auto it = returnProblems_.constFind(item.key);
+        if (it != returnProblems_.constEnd())
             return *it;
-        return *bankPaid_.insert(item.key, SettlementService{db_}.paidByBank(item));
+        return *returnProblems_.insert(item.key, SettlementService{db_}.returnProblem(item));
     }
 
     // The account each item stands on, in the order given, as the check of the draft's lines reads it: a line that
@@ -477,6 +489,7 @@ private:
     std::optional<Items> paidReceivables_;
     std::optional<Items> paidPayables_;
     QHash<QString, Money> bankPaid_; // by item key, as returnable read them
+    QHash<QString, QString> returnProblems_; // by item key, as returnProblem read them
     QHash<QString, QString> accounts_; // by item key, as accountsOf read them
 };
 

@@ -11,9 +11,11 @@ namespace tuvel::bankreturn {
 // The lines that book the known partner's movement, as far as `left` of it goes, as sending back what bank
 // documents paid on the items of the other side its details name: each on the item's account with the partner,
 // its rows lowering what the item has paid, numbered from `lineNo`. Takes what it books off `left`; none when the
-// details name no such item.
+// details name no such item. What an item overpaid is given back with it. An item that takes no payment sent back
+// (SettlementService::returnProblem) is left, with a note of movement `movementNo` in `notes`.
 QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, qint32 lineNo, Money &left,
-                         QList<SettlementInput> &settlements, SettlementService::ReadItems &items);
+                         QList<SettlementInput> &settlements, SettlementService::ReadItems &items,
+                         const QString &movementNo, QStringList &notes);
 
 } // namespace tuvel::bankreturn

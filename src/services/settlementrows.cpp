@@ -1,6 +1,7 @@
 #include "settlements.h"
 #include "settlementsql.h"
 
+#include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
@@ -52,6 +53,17 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
     written.reserve(inputs.size());
     if (!fresh)
         db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
+    // What the rows other than payments sent back settle on each item, signed as stored: a payment sent back may
+    // also take back what this document pays on the item.
+    QHash<QString, Money> others;
+    for (const SettlementInput &input : inputs) {
+        if (input.returned)
+            continue;
+        const std::optional<OpenItem> &found = itemOf(service, items, input.key);
+        if (found)
+            others[input.key] += input.setOffOn.isValid() || !found->overpaid() ? input.amount : -input.amount;
+    }
+    QHash<QString, Money> sentBack;
     for (const SettlementInput &input : inputs) {
         const std::optional<OpenItem> &found = itemOf(service, items, input.key);
         if (!found)
@@ -71,14 +83,17 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
             throw DbError(QStringLiteral("Сумата на плащането трябва да е положителна."));
         // Drafts, this one included, do not lower what is left to pay. What the partner paid above the item is
         // given back, and so is a payment sent back: the row lowers what the item has paid.
-        const bool returned = input.returned && !it.overpaid();
+        const bool returned = input.returned;
         const bool back = it.overpaid() || returned;
         const bool inCurrency = !it.currency.isEmpty();
         const Money remaining = it.reversed ? Money{} : it.amount - it.paid;
         if (returned) {
-            const Money paid = it.reversed || inCurrency ? Money{} : service.paidByBank(it);
-            if (input.amount > paid)
-                throw DbError(returnRefusal(input.amount, it, paid));
+            if (const QString problem = service.returnProblem(it); !problem.isEmpty())
+                throw DbError(problem);
+            const Money paid = std::max(service.paidByBank(it) + others.value(input.key), Money{});
+            sentBack[input.key] += input.amount;
+            if (sentBack.value(input.key) > paid)
+                throw DbError(returnRefusal(sentBack.value(input.key), it, paid));
         } else if (back && !inCurrency && input.amount > -remaining) {
             throw DbError(QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
                               .arg(input.amount.toString(), it.reference(), (-remaining).toString()));
@@ -251,7 +266,7 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
         const Money rest = inCurrency ? it.fxAmount - it.fxPaid : it.amount - it.paid;
         const bool back = (row.cents != 0 ? row.cents : row.fxCents) < 0;
         // A payment sent back is sent back again, as the bank documents' payments now allow.
-        const bool returned = back && row.excess && !it.overpaid();
+        const bool returned = back && row.excess;
         if (back && !it.overpaid() && !returned) {
             throw DbError(
                 it.reversed
@@ -577,7 +592,7 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     QHash<QString, Settled> byItem;
     QSet<QString> excess; // items a statement's movement pays past their remainder
     QSet<QString> writtenOff;
-    QSet<QString> returned; // items a movement sends a payment back of
+    QHash<QString, Money> returned; // what a movement sends back of a payment, by item
     for (const SettlementInput &row : rows) {
         if (!byItem.contains(row.key))
             keys << row.key;
@@ -585,7 +600,7 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
         sum.amount += row.amount;
         sum.fxAmount += row.fxAmount;
         if (row.returned)
-            returned.insert(row.key);
+            returned[row.key] -= row.amount;
         else if (row.excess)
             excess.insert(row.key);
         if (row.writeOff)
@@ -595,15 +610,21 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
         const std::optional<OpenItem> &found = itemOf(*this, items, key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
-        const Settled &sum = byItem.value(key);
+        Settled sum = byItem.value(key);
         const Money remaining = found->reversed ? Money{} : found->amount - found->paid;
         const Money fxRemaining = found->fxAmount - found->fxPaid;
-        // A payment sent back takes no more than bank documents paid, now, of an item the partner did not overpay.
-        if (sum.amount.cents < 0 && returned.contains(key) && !found->overpaid()) {
-            const Money paid = found->reversed || !found->currency.isEmpty() ? Money{} : paidByBank(*found);
-            if (-sum.amount > paid)
-                return returnRefusal(-sum.amount, *found, paid);
-            continue;
+        // A payment sent back takes no more than bank documents paid, now, and the document's other rows on the item
+        // leave; those rows are checked as the rest are.
+        if (returned.contains(key)) {
+            if (const QString problem = returnProblem(*found); !problem.isEmpty())
+                return problem;
+            const Money back = returned.value(key);
+            sum.amount += back;
+            const Money paid = std::max(paidByBank(*found) + sum.amount, Money{});
+            if (back > paid)
+                return returnRefusal(back, *found, paid);
+            if (sum.amount.cents == 0)
+                continue;
         }
         // Rows that give back may take no more than the partner overpaid, now.
         if (sum.amount.cents < 0 || sum.fxAmount.cents < 0) {
@@ -640,14 +661,39 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
 
 Money SettlementService::paidByBank(const OpenItem &item) const
 {
-    if (!item.currency.isEmpty())
+    if (!item.currency.isEmpty() || item.reversed)
         return {};
-    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN documents d "
-                                          "ON d.id = s.payment_doc_id WHERE ")
-                               + (item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?") : QStringLiteral("s.open_item_id = ?"))
-                               + QStringLiteral(" AND d.kind = ? AND s.set_off = 0 AND s.write_off = 0 AND ") + Effective,
-                           {item.docId > 0 ? item.docId : item.itemId, docKindKey(DocKind::Bank), docstatus::Posted})
-                     .toLongLong()};
+    // The set-offs of a bank document's payment moved it off one item onto another.
+    const Money byBank{db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN "
+                                                "documents d ON d.id = s.payment_doc_id WHERE ")
+                                     + (item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
+                                                       : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?"))
+                                     + QStringLiteral(" AND d.kind = ? AND s.write_off = 0 AND ") + Effective,
+                                 {item.docId > 0 ? item.docId : item.itemId, docKindKey(DocKind::Bank),
+                                  docstatus::Posted})
+                           .toLongLong()};
+    return std::max(std::min(byBank, item.paid), Money{});
+}
+
+QString SettlementService::returnProblem(const OpenItem &item) const
+{
+    if (item.docId <= 0)
+        return {};
+    // The tax of an invoice under cash accounting falls due with its payments, which the walk of a month reads as
+    // paid and never as sent back.
+    if (db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {item.docId}).toInt() != 0)
+        return QStringLiteral("%1 е с касова отчетност на ДДС и върнатото плащане не се отнася към нея.")
+            .arg(item.reference());
+    // The impairment a payment took back into income would stay taken back on an item that owes again.
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments r JOIN documents d ON d.id = "
+                                 "r.document_id WHERE r.item_key = ? AND r.kind = ? AND ")
+                      + Effective
+                      + QStringLiteral(" AND EXISTS (SELECT 1 FROM settlements p WHERE p.payment_doc_id = d.id))"),
+                  {item.key, impairkind::Reversal, docstatus::Posted})
+            .toBool())
+        return QStringLiteral("Плащането по %1 възстанови обезценката ѝ и върнатото плащане не се отнася към нея.")
+            .arg(item.reference());
+    return {};
 }
 
 QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const

@@ -93,8 +93,8 @@ struct SettlementInput {
     // alone take of the line's amount. Invalid for every other row.
     QDate setOffOn{};
     // A statement's movement that sends back a payment: the row lowers what the item has paid, by no more than
-    // payments of bank documents paid on it, whatever the partner overpaid. Stored below zero with `excess` set,
-    // and read back so.
+    // payments of bank documents paid on it (`paidByBank`) and the document's other rows on it leave, overpaid or
+    // not. Stored below zero with `excess` set, and read back so.
     bool returned = false;
 };
 
@@ -196,9 +196,12 @@ struct SettlementService {
     // Without `credit` only the invoice's own write-off refuses, as before a note's amount is known.
     QString writtenOffProblem(qint64 invoiceId, Money credit = {}) const;
     QString writtenOffProblem(const OpenItem &item) const;
-    // What posted payments of bank documents that stand settled on the euro item, net of what they gave back: what
-    // a returned transfer may take back of it.
+    // What posted payments of bank documents that stand settled on the euro item, net of what they gave back and
+    // set off, and no more than the item has paid: what a returned transfer may take back of it.
     Money paidByBank(const OpenItem &item) const;
+    // Empty, or why a returned transfer is not sent back onto the item: its invoice is under cash accounting of
+    // VAT, or a payment took its impairment back.
+    QString returnProblem(const OpenItem &item) const;
     // The settlement rows of a payment document by line number.
     QList<SettlementInput> forDocument(qint64 paymentDocId) const;
     // Sets off the partner's credit on an overpaid euro item against another item of the same partner, side and

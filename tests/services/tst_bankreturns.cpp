@@ -4,6 +4,7 @@
 #include "services/bank.h"
 #include "services/documents.h"
 #include "services/postingrules.h"
+#include "services/receivables.h"
 
 #include <algorithm>
 
@@ -34,6 +35,16 @@ struct Returns : LedgerBooks {
     OpResult import(qint64 cents, const QString &details, const QString &file = QStringLiteral("returns.csv")) const
     {
         return BankService{d(), Actor}.importStatement(statementCsv({{cents, Alfa, AlfaIban, details}}), file, 0);
+    }
+
+    // A statement of 20.03.2026 of Алфа's movements (signed cents, details), its notes into `notes`.
+    OpResult importAll(const QList<std::pair<qint64, QString>> &movements, QStringList *notes,
+                       const QString &file = QStringLiteral("returns.csv")) const
+    {
+        QList<std::tuple<qint64, QString, QString, QString>> rows;
+        for (const auto &[cents, details] : movements)
+            rows.append({cents, Alfa, AlfaIban, details});
+        return BankService{d(), Actor}.importStatement(statementCsv(rows), file, 0, notes);
     }
 
     // The rows of a payment document as "line number amount".
@@ -170,6 +181,151 @@ private slots:
         QCOMPARE(b.rows(copy.id), rows);
         QCOMPARE(b.documents().post(copy.id).error, QString());
         QCOMPARE((b.settlements().item(item.key)->amount - b.settlements().item(item.key)->paid).cents, open);
+    }
+
+    // Where a movement naming a paid invoice of the other side sends back less than it, or nothing: `invoice` is the
+    // one it names, `lines` the movement's lines once imported, `open` what the invoice owes once they are posted,
+    // `note` a part of the import's notes (none: no note).
+    void returnIsBounded_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QList<std::pair<qint64, QString>>>("movements");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<qint64>("open");
+        QTest::addColumn<QString>("note");
+        using Movements = QList<std::pair<qint64, QString>>;
+        const QString back = QStringLiteral("Върнат превод по ф-ра 1");
+        // ФП 1 of 1 000,00 paid 1 000,00 by the bank, lowered by a note of 250,00 + 20 % = 300,00 to 700,00; the
+        // 300,00 overpaid set off onto ФП 2 of 500,00. 700,00 stand paid by the bank: those come back, ФП 1 owes
+        // its 700,00 again and 300,00 are Алфа's credit.
+        QTest::newRow("a note and a set-off lower what came by bank")
+            << "setoff" << Movements{{100000, back}}
+            << QStringList{"503 401 700,00 Върнато плащане от Алфа ЕООД по ФП 1",
+                           "503 411 300,00 Постъпление от Алфа ЕООД"}
+            << qint64(70000) << QString();
+        // ФП 1 of 1 000,00 paid 1 200,00 by the bank: 200,00 overpaid go back and 1 000,00 are sent back.
+        QTest::newRow("an overpaid invoice sent back whole")
+            << "overpaid" << Movements{{120000, back}}
+            << QStringList{"503 401 1\u00a0200,00 Върнато плащане от Алфа ЕООД по ФП 1"} << qint64(100000)
+            << QString();
+        // ФП 1 paid by this statement's first movement, which its second sends back.
+        QTest::newRow("paid in the same statement")
+            << "open" << Movements{{-100000, QStringLiteral("Плащане по ф-ра 1")}, {100000, back}}
+            << QStringList{"401 503 1\u00a0000,00 Плащане към Алфа ЕООД по ф-ра 0000000001",
+                           "503 401 1\u00a0000,00 Върнато плащане от Алфа ЕООД по ФП 1"}
+            << qint64(100000) << QString();
+        // Алфа's own ФА 5 of 500,00 is paid, and so is our ФП 5: its 500,00 „по ф-ра 5“ pay ФА 5 again, as Алфа's
+        // credit; ФП 5 stays paid.
+        QTest::newRow("the number names an invoice of the movement's own side")
+            << "both" << Movements{{50000, QStringLiteral("Плащане по ф-ра 5")}}
+            << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД"} << qint64(0) << QString();
+        // ФП 1 of 1 000,00 + 200,00 VAT under cash accounting, paid 1 200,00 on 10.03: March claimed its 200,00.
+        QTest::newRow("an invoice under cash accounting of VAT")
+            << "cashvat" << Movements{{120000, back}}
+            << QStringList{"503 411 1\u00a0200,00 Постъпление от Алфа ЕООД"} << qint64(0)
+            << QStringLiteral("Движение 1 за 1\u00a0200,00 EUR връща плащане по ФП 1: ФП 1 е с касова отчетност на "
+                              "ДДС и върнатото плащане не се отнася към нея. Сумата остава по сметката на Алфа ЕООД; "
+                              "разнесете я ръчно.");
+        // ФА 1 of 1 000,00 impaired by 400,00, paid by a statement, which took the 400,00 back into income.
+        QTest::newRow("a receivable whose payment took its impairment back")
+            << "impaired" << Movements{{-100000, QStringLiteral("Връщане по ф-ра 1")}}
+            << QStringList{"401 503 1\u00a0000,00 Плащане към Алфа ЕООД"} << qint64(0)
+            << QStringLiteral("Плащането по ФА 1 възстанови обезценката ѝ");
+    }
+    void returnIsBounded()
+    {
+        QFETCH(QString, setup);
+        using Movements = QList<std::pair<qint64, QString>>;
+        QFETCH(Movements, movements);
+        QFETCH(QStringList, lines);
+        QFETCH(qint64, open);
+        QFETCH(QString, note);
+        Returns b;
+        const auto purchase = [&](qint64 base, qint64 vat) {
+            return b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), base, vat);
+        };
+        const auto byBank = [&](qint64 invoice, qint64 cents, bool receipt = false) {
+            const EntryLine line = receipt ? LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), cents, b.alfa)
+                                           : LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), cents, b.alfa);
+            SettlementInput row{1, LedgerBooks::docKey(invoice), Money{cents}, {}, true};
+            b.payment(QDate(2026, 3, 10), {line}, {row});
+        };
+        qint64 invoice = 0;
+        if (setup == QLatin1String("setoff")) {
+            invoice = purchase(100000, 0);
+            const qint64 other = purchase(50000, 0);
+            byBank(invoice, 100000);
+            ReceivedNote lower;
+            lower.number = QStringLiteral("К-1");
+            lower.issued = lower.received = QDate(2026, 3, 12);
+            lower.base = Money{25000};
+            lower.reason = QStringLiteral("отбив");
+            QCOMPARE(b.documents().receivedNote(invoice, lower).error, QString());
+            QCOMPARE(ReceivablesService(b.d(), Actor)
+                         .setOff(LedgerBooks::docKey(invoice), LedgerBooks::docKey(other), QDate(2026, 3, 15))
+                         .error,
+                     QString());
+            QCOMPARE(b.settlements().item(LedgerBooks::docKey(invoice))->paid, Money{70000});
+        } else if (setup == QLatin1String("overpaid")) {
+            invoice = purchase(100000, 0);
+            byBank(invoice, 120000);
+        } else if (setup == QLatin1String("open")) {
+            invoice = purchase(100000, 0);
+        } else if (setup == QLatin1String("both")) {
+            const qint64 own = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
+            invoice = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
+            for (const qint64 id : {own, invoice}) {
+                b.nextNumber = 5;
+                b.post(id);
+            }
+            byBank(own, 50000, true);
+            byBank(invoice, 50000);
+        } else if (setup == QLatin1String("cashvat")) {
+            invoice = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000, 20000, {}, 0, false);
+            b.db->exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {invoice});
+            b.post(invoice);
+            byBank(invoice, 120000);
+        } else if (setup == QLatin1String("impaired")) {
+            b.account(QStringLiteral("491"), QStringLiteral("passive"), QStringLiteral("4"));
+            b.account(QStringLiteral("699"), QStringLiteral("expense"), QStringLiteral("6"));
+            b.account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("7"));
+            invoice = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+            QCOMPARE(ReceivablesService(b.d(), Actor)
+                         .impair(LedgerBooks::docKey(invoice), Money{40000}, QDate(2026, 3, 5), QStringLiteral("699"),
+                                 QStringLiteral("491"), QStringLiteral("709"), true)
+                         .error,
+                     QString());
+            const OpResult paid = b.importAll({{100000, QStringLiteral("Плащане по ф-ра 1")}}, nullptr,
+                                              QStringLiteral("paid.csv"));
+            QCOMPARE(paid.error, QString());
+            QCOMPARE(b.documents().post(paid.id).error, QString());
+            QCOMPARE(Ledger(b.d()).balance(QStringLiteral("491"), QDate(2026, 3, 31)), Money{});
+        }
+        const Money paidBefore = b.settlements().item(LedgerBooks::docKey(invoice))->paid;
+
+        QStringList notes;
+        const OpResult r = b.importAll(movements, &notes);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.bookedLines(r.id, b.alfa), lines);
+        QCOMPARE(notes.join(QLatin1Char(' ')).contains(note), true);
+        QCOMPARE(note.isEmpty(), notes.isEmpty());
+        QCOMPARE(b.documents().post(r.id).error, QString());
+        const OpenItem item = *b.settlements().item(LedgerBooks::docKey(invoice));
+        QCOMPARE((item.amount - item.paid).cents, open);
+        // Never past what the invoice comes to.
+        QVERIFY(item.paid.cents >= 0);
+        if (open == 0) {
+            QCOMPARE(item.paid, paidBefore);
+            return;
+        }
+        // Its storno takes the invoice back; the copy entered again sends back as much again.
+        QCOMPARE(b.documents().storno(r.id, QDate(2026, 3, 25)).error, QString());
+        QCOMPARE(b.settlements().item(item.key)->paid, paidBefore);
+        const OpResult copy = b.documents().clone(r.id, QDate(2026, 3, 26));
+        QCOMPARE(copy.error, QString());
+        QCOMPARE(b.documents().post(copy.id).error, QString());
+        const OpenItem again = *b.settlements().item(item.key);
+        QCOMPARE((again.amount - again.paid).cents, open);
     }
 
     // Two statements send back the one payment of 1 000,00 of ФП 1: once the first is posted, the second has
