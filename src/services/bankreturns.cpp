@@ -13,23 +13,9 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Par
 {
     QList<EntryLine> lines;
     QList<QStringList> numbers; // of each line, the items it sends back
-    for (const OpenItem *paid : matcher.returnedOf(e, partner)) {
-        if (left.cents <= 0)
-            break;
-        // What the partner paid above the item is given back first; a movement no larger is only that, as before.
-        const Money over = std::max(paid->paid - paid->amount - matcher.givenBack.value(paid->key), Money{});
-        if (over.cents > 0 && left <= over)
-            continue;
-        const Money amount = std::min(left - over, matcher.returnable(*paid) - over);
-        if (amount.cents <= 0)
-            continue;
-        if (const QString problem = matcher.returnProblem(*paid); !problem.isEmpty()) {
-            notes << QStringLiteral("Движение %1 за %2 EUR връща плащане по %3: %4 Сумата остава по сметката на %5; "
-                                    "разнесете я ръчно.")
-                         .arg(movementNo, e.amount.toString(), paid->reference(), problem, partner.name);
-            continue;
-        }
-        const QString &account = *paid->account;
+    // Books `amount` onto the item's line, a payment sent back or what the partner overpaid given back.
+    const auto book = [&](const OpenItem &item, Money amount, bool returned) {
+        const QString &account = *item.account;
         qsizetype at = 0;
         while (at < lines.size() && (e.credit ? lines.at(at).credit : lines.at(at).debit) != account)
             ++at;
@@ -41,16 +27,52 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Par
             lines << line;
             numbers << QStringList();
         }
-        lines[at].amount += over + amount;
-        numbers[at] << paid->reference();
-        matcher.givenBack[paid->key] += over + amount;
-        if (over.cents > 0)
-            settlements.append({qint32(lineNo + at), paid->key, over, Money{}, false, false, e.date});
-        SettlementInput row{qint32(lineNo + at), paid->key, amount, Money{}, false, false, e.date};
-        row.returned = true;
+        lines[at].amount += amount;
+        if (!numbers.at(at).contains(item.reference()))
+            numbers[at] << item.reference();
+        matcher.givenBack[item.key] += amount;
+        SettlementInput row{qint32(lineNo + at), item.key, amount, Money{}, false, false, e.date};
+        row.returned = returned;
         settlements.append(row);
-        items.insert(paid->key, *paid);
-        left -= over + amount;
+        items.insert(item.key, item);
+        left -= amount;
+    };
+    const auto overOf = [&](const OpenItem &item) {
+        return std::max(item.paid - item.amount - matcher.givenBack.value(item.key), Money{});
+    };
+    QList<const OpenItem *> named;
+    Money over; // what the partner overpaid on the items named
+    for (const OpenItem *paid : matcher.returnedOf(e, partner)) {
+        if (const QString problem = matcher.returnProblem(*paid); !problem.isEmpty()) {
+            // A refund of no more than the partner overpaid sends no payment back.
+            if (paid->overpaid() && left <= overOf(*paid))
+                continue;
+            notes << QStringLiteral("Движение %1 за %2 EUR връща плащане по %3: %4 Сумата остава по сметката на %5; "
+                                    "разнесете я ръчно.")
+                         .arg(movementNo, e.amount.toString(), paid->reference(), problem, partner.name);
+            continue;
+        }
+        named << paid;
+        over += overOf(*paid);
+    }
+    // What the partner overpaid on them goes back first, as a refund. Only a movement beyond all of it, of a partner
+    // that owes nothing on the movement's own side (which the rest may pay), sends their payments back as well; else
+    // the overpaid items are left to the refund.
+    const bool beyond = left > over && !matcher.owesOnOwnSide(e, partner.id);
+    if (over.cents > 0 && beyond) {
+        for (const OpenItem *paid : std::as_const(named)) {
+            if (const Money part = overOf(*paid); part.cents > 0)
+                book(*paid, part, false);
+        }
+    }
+    for (const OpenItem *paid : std::as_const(named)) {
+        if (left.cents <= 0)
+            break;
+        if (paid->overpaid() && !beyond)
+            continue;
+        const Money amount = std::min(left, matcher.returnable(*paid));
+        if (amount.cents > 0)
+            book(*paid, amount, true);
     }
     for (qsizetype at = 0; at < lines.size(); ++at)
         lines[at].note = (e.credit ? QStringLiteral("Върнато плащане от %1 по %2")

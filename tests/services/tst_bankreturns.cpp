@@ -208,6 +208,12 @@ private slots:
             << "overpaid" << Movements{{120000, back}}
             << QStringList{"503 401 1\u00a0200,00 Върнато плащане от Алфа ЕООД по ФП 1"} << qint64(100000)
             << QString();
+        // ФП 1 of 1 000,00 paid 1 200,00 and ФП 2 of 500,00 paid 600,00: both overpayments, 300,00, go back first,
+        // and the 100,00 beyond them are sent back of ФП 1, which owes them again.
+        QTest::newRow("two overpaid invoices, the overpaid parts first")
+            << "twooverpaid" << Movements{{40000, QStringLiteral("Върнат превод по ф-ри 1 и 2")}}
+            << QStringList{"503 401 400,00 Върнато плащане от Алфа ЕООД по ФП 1 и ФП 2"} << qint64(10000)
+            << QString();
         // ФП 1 paid by this statement's first movement, which its second sends back.
         QTest::newRow("paid in the same statement")
             << "open" << Movements{{-100000, QStringLiteral("Плащане по ф-ра 1")}, {100000, back}}
@@ -269,6 +275,11 @@ private slots:
         } else if (setup == QLatin1String("overpaid")) {
             invoice = purchase(100000, 0);
             byBank(invoice, 120000);
+        } else if (setup == QLatin1String("twooverpaid")) {
+            invoice = purchase(100000, 0);
+            const qint64 other = purchase(50000, 0);
+            byBank(invoice, 120000);
+            byBank(other, 60000);
         } else if (setup == QLatin1String("open")) {
             invoice = purchase(100000, 0);
         } else if (setup == QLatin1String("both")) {
