@@ -189,24 +189,35 @@ std::optional<QByteArray> readArchive(const QString &archivePath, QString *error
     return bytes;
 }
 
+QString takenRefusal(const QString &path)
+{
+    return QStringLiteral("Вече има файл „%1“.").arg(native(path));
+}
+
 // The sealed file opened with the password into `part`, a new file beside the target named with the placing of
 // `files`, or as the run's leftover without one (`part` empty: one is made and named there); empty on success, else
-// the refusal, and no part stays.
+// the refusal, and no part stays. *unreadable tells a refusal of the sealed file itself (it cannot be read, does not
+// open or holds no SQLite file) from one of the target or the writing.
 QString openInto(const QString &archivePath, const QString &password, const QString &target, QString &part,
-                 RecordedFiles *files)
+                 RecordedFiles *files, bool *unreadable = nullptr)
 {
     QString error;
+    const auto refused = [&](const QString &refusal) {
+        if (unreadable)
+            *unreadable = true;
+        return refusal;
+    };
     std::optional<QByteArray> archive = readArchive(archivePath, &error);
     if (!archive)
-        return error;
+        return refused(error);
     const auto contents = cryptobox::open(*archive, password, &error);
     if (!contents)
-        return error;
+        return refused(error);
     archive.reset();
     if (!contents->startsWith(QByteArrayView("SQLite format 3")))
-        return QStringLiteral("Архивът не съдържа фирмен файл.");
-    if (QFileInfo::exists(target))
-        return QStringLiteral("Вече има файл „%1“.").arg(native(target));
+        return refused(QStringLiteral("Архивът не съдържа фирмен файл."));
+    if (companyfiles::occupied(target))
+        return takenRefusal(target);
 
     // The part is this run's own new file, named as its leftover before it is made: written in place, it replaces
     // nothing.
@@ -246,16 +257,30 @@ OpResult openParts(const QString &archivePath, const QString &password, const QS
 {
     part->clear();
     sidePart->clear();
+    // Nothing opens onto a name some file has, nor beside a file under the name of the target's attached files,
+    // which the new company would read as its own.
+    const QString targetSide = AttachmentStore::pathFor(target);
+    for (const QString &path : {target, targetSide}) {
+        if (companyfiles::occupied(path))
+            return fail(takenRefusal(path));
+    }
     const QString opened = openInto(archivePath, password, target, *part, files);
     if (!opened.isEmpty())
         return fail(opened);
-    // The attached files from the sealed copy beside the archive; one that does not open is as none.
+    // The attached files from the sealed copy beside the archive; one that does not open is as none, but a target
+    // taken meanwhile or a failed writing is told as it is.
     const QString side = AttachmentStore::pathFor(*part);
     const QString sealedSide = AttachmentStore::pathFor(archivePath);
     if (QFileInfo::exists(sealedSide)) {
         QString opening = side;
-        if (!openInto(sealedSide, password, AttachmentStore::pathFor(target), opening, files).isEmpty()
-            || !AttachmentStore::verifyCopy(opening, {}).isEmpty())
+        bool unreadable = false;
+        const QString refusal = openInto(sealedSide, password, targetSide, opening, files, &unreadable);
+        if (!refusal.isEmpty() && !unreadable) {
+            dropParts({*part});
+            part->clear();
+            return fail(refusal);
+        }
+        if (!refusal.isEmpty() || !AttachmentStore::verifyCopy(opening, {}).isEmpty())
             dropParts({opening});
         else
             *sidePart = opening;
@@ -454,8 +479,11 @@ QString SecurityService::openingRefusal(const QString &archivePath, const QStrin
         return refusal;
     if (!QFileInfo::exists(archivePath) || QFileInfo(archivePath).isDir())
         return QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath));
-    if (companyfiles::occupied(target))
-        return QStringLiteral("Вече има файл „%1“.").arg(native(target));
+    // The attached files' name too: a company file takes no side file it did not make.
+    for (const QString &path : {target, AttachmentStore::pathFor(target)}) {
+        if (companyfiles::occupied(path))
+            return takenRefusal(path);
+    }
     return {};
 }
 

@@ -63,8 +63,8 @@ struct SecurityService {
     // The largest archive file sealed or opened, read and decrypted in memory at once: 1024 MB.
     static constexpr qint64 MaxArchiveBytes = qint64(1) << 30;
     // Turns an archive, with the sealed copy of its attached files beside it, into a new company file at the
-    // target; never overwrites a file. When attached files would have no content it opens nothing unless
-    // `withoutContent`, and the refusal names them.
+    // target; never overwrites a file, nor opens beside a file under the name of the target's attached files. When
+    // attached files would have no content it opens nothing unless `withoutContent`, and the refusal names them.
     // Checks no right and writes no audit record: `openAsCompany` does both.
     static OpResult openBackup(const QString &archivePath, const QString &password, const QString &target,
                                bool withoutContent = false);
@@ -77,7 +77,7 @@ struct SecurityService {
     OpResult openAsCompany(const QString &archivePath, const QString &password, const QString &target,
                            bool withoutContent = false, QStringList *erased = nullptr) const;
     // What `openAsCompany` refuses before it reads the archive (the right, an archive that is not a file, a target
-    // some file has), empty when nothing.
+    // some file has, or whose attached files' name "<target>-files" some file has), empty when nothing.
     QString openingRefusal(const QString &archivePath, const QString &target) const;
     // The label of the choice that opens an archive without the attached files it does not carry.
     static const QString WithoutContentLabel;
