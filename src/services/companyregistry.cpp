@@ -253,7 +253,11 @@ OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QSt
     dir.setPath(dir.canonicalPath());
     const QString slug = ids::slug(company.name);
     QString candidate = dir.absoluteFilePath(slug + Extension);
-    for (int counter = 2; companyfiles::occupied(candidate); ++counter) {
+    // A name is taken while its attached files' name is: the new company would read a file it did not make.
+    const auto taken = [](const QString &path) {
+        return companyfiles::occupied(path) || companyfiles::occupied(AttachmentStore::pathFor(path));
+    };
+    for (int counter = 2; taken(candidate); ++counter) {
         if (QFileInfo(candidate).isSymLink())
             return fail(QStringLiteral("Името %1 в папката на фирмите е връзка към друг файл. Фирмата не е създадена.")
                             .arg(QFileInfo(candidate).fileName()));

@@ -50,7 +50,8 @@ public:
 
     // The company files of the folder, sorted by name; an unreadable file lists with its error.
     QList<CompanyEntry> companies() const;
-    // Creates and fills a new company file named after the company; its path goes to `createdPath`.
+    // Creates and fills a new company file named after the company ("<slug>.orx", or "<slug>-2.orx" and on while that
+    // name or its attached files' name is taken); its path goes to `createdPath`.
     OpResult create(const CompanyInfo &company, int year, const QString &user, QString *createdPath = nullptr) const;
 
     // Writes a compacted copy of the open database to the target, replacing a file of that name once the copy is
