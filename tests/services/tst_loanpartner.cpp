@@ -31,6 +31,27 @@ struct PartnerLoanBooks : PaymentBooks {
         alfa = partner(QStringLiteral("Алфа ООД"));
     }
 
+    // 49 000,00 owed to Алфа on 152 by the openings of 2025, and of 2026 when carried: a contract started on `start`,
+    // repaid from 15.01.2026 in 49 linear instalments at 12 % a year.
+    Loan broughtIn(const QString &name, const QDate &start, bool carried)
+    {
+        opening(QStringLiteral("152"), 2025, alfa, -4900000);
+        if (carried)
+            opening(QStringLiteral("152"), 2026, alfa, -4900000);
+        Loan l;
+        l.name = name;
+        l.partnerId = alfa;
+        l.principal = Money{4900000};
+        l.rate = Decimal{12000000};
+        l.start = start;
+        l.firstDue = QDate(2026, 1, 15);
+        l.instalments = 49;
+        l.method = QStringLiteral("linear");
+        l.principalAccount = QStringLiteral("152");
+        l.interestAccount = QStringLiteral("622");
+        return stored(l);
+    }
+
     LoanService loans() const { return LoanService{d(), Actor}; }
     DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
 
@@ -213,21 +234,7 @@ void TestLoanPartner::keptByTheOpeningsThatHold()
 {
     QFETCH(bool, carried);
     PartnerLoanBooks b;
-    b.opening(QStringLiteral("152"), 2025, b.alfa, -4900000);
-    if (carried)
-        b.opening(QStringLiteral("152"), 2026, b.alfa, -4900000);
-    Loan l;
-    l.name = QStringLiteral("Алфа кредит 1");
-    l.partnerId = b.alfa;
-    l.principal = Money{4900000};
-    l.rate = Decimal{12000000};
-    l.start = QDate(2025, 12, 15);
-    l.firstDue = QDate(2026, 1, 15);
-    l.instalments = 49;
-    l.method = QStringLiteral("linear");
-    l.principalAccount = QStringLiteral("152");
-    l.interestAccount = QStringLiteral("622");
-    l = b.stored(l);
+    const Loan l = b.broughtIn(QStringLiteral("Алфа кредит 1"), QDate(2025, 12, 15), carried);
     const OpResult first = b.loans().pay(b.loans().schedule(l.id).at(0).id, QDate(), std::nullopt, true);
     QVERIFY2(first.ok(), qPrintable(first.error));
     const auto refusal = [&](const QString &balance) {
@@ -279,21 +286,7 @@ void TestLoanPartner::keptByTheOpeningsThatBroughtItIn()
     QFETCH(QString, principalAccount);
     QFETCH(QString, error);
     PartnerLoanBooks b;
-    b.opening(QStringLiteral("152"), 2025, b.alfa, -4900000);
-    if (carried)
-        b.opening(QStringLiteral("152"), 2026, b.alfa, -4900000);
-    Loan l;
-    l.name = QStringLiteral("Алфа кредит 2");
-    l.partnerId = b.alfa;
-    l.principal = Money{4900000};
-    l.rate = Decimal{12000000};
-    l.start = start;
-    l.firstDue = QDate(2026, 1, 15);
-    l.instalments = 49;
-    l.method = QStringLiteral("linear");
-    l.principalAccount = QStringLiteral("152");
-    l.interestAccount = QStringLiteral("622");
-    l = b.stored(l);
+    const Loan l = b.broughtIn(QStringLiteral("Алфа кредит 2"), start, carried);
     Loan changed = l;
     changed.partnerId = b.beta;
     changed.principalAccount = principalAccount;
