@@ -279,6 +279,40 @@ DocumentService takeBackDocuments(const PostingContext &context)
     return documents;
 }
 
+// A whole credit note's storno brings its invoice back open, while a take-back of the note's day still takes back the
+// revaluation's difference on it: the invoice would read as revalued by the take-back, which is reversed only with
+// its revaluation. The revaluation goes first, and is made again once the note is reversed.
+QString wholeNoteUnderTakeBack(const Database &db, const Document &note)
+{
+    if (note.stornoOf <= 0 || note.isStorno())
+        return {};
+    const QString key = QStringLiteral("doc:") + QString::number(note.stornoOf);
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT r.type_code, COALESCE(r.number, ''), r.doc_date, t.type_code, COALESCE(t.number, '') "
+                       "FROM fx_revaluations tv JOIN documents t ON t.id = tv.document_id JOIN fx_revaluations rv ON "
+                       "rv.item_key = tv.item_key AND rv.as_of = tv.as_of JOIN documents r ON r.id = rv.document_id "
+                       "AND r.doc_date = rv.as_of WHERE tv.item_key = ?1 AND t.status = ?2 AND r.status = ?2 AND t.id "
+                       "IN (SELECT document_id FROM fx_revaluation_documents WHERE take_back = 1) AND r.id IN (SELECT "
+                       "document_id FROM fx_revaluation_documents WHERE take_back = 0) AND ")
+            + reversal::notReversed(QStringLiteral("t.id")) + QStringLiteral(" AND ")
+            + reversal::notReversed(QStringLiteral("r.id"))
+            + QStringLiteral(" ORDER BY r.doc_date DESC, r.posting_seq DESC LIMIT 1"),
+        {key, docstatus::Posted});
+    if (!q.next())
+        return {};
+    Document revaluation;
+    revaluation.typeCode = q.value(0).toString();
+    revaluation.number = q.value(1).toString();
+    Document takeBack;
+    takeBack.typeCode = q.value(3).toString();
+    takeBack.number = q.value(4).toString();
+    const std::optional<OpenItem> invoice = SettlementService{db}.item(key);
+    return QStringLiteral("%1 е преоценена с %2 от %3, а %4 връща разликата ѝ с кредитното известие. Сторнирайте "
+                          "първо преоценката, после известието, и преоценете отново.")
+        .arg(invoice ? invoice->reference() : key, revaluation.reference(),
+             dateText(fromIsoDate(q.value(2).toString())), takeBack.reference());
+}
+
 // A take-back follows its revaluation: reversed alone, it would put back on the partner's account the difference
 // of an item no longer there. A later revaluation took the values this one gave as its book values, also of an item
 // it found at its rate and left no row of: reversed under it, the later differences would rest on values no longer
@@ -287,7 +321,7 @@ QString revaluationUnderLater(const PostingContext &context, const Document &sou
 {
     const std::optional<bool> stamp = revaluationStamp(context.database, source.id);
     if (!stamp)
-        return {};
+        return wholeNoteUnderTakeBack(context.database, source);
     if (*stamp) {
         if (context.withItsSource)
             return {};

@@ -23,6 +23,7 @@ private slots:
     void notedByTheRevaluationsDay_data();
     void notedByTheRevaluationsDay();
     void wholeNoteKeepsThePayment();
+    void wholeNoteStornoUnderTakeBack();
 };
 
 namespace {
@@ -345,6 +346,39 @@ void TestFxRevaluationAsOf::wholeNoteKeepsThePayment()
     QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 57143);
     QCOMPARE(b.ledger(QStringLiteral("411")), -36364);
     QCOMPARE(b.ledger(QStringLiteral("724")), -(673 + 1058));
+    QCOMPARE(b.broken(), QString());
+}
+
+// ФА 1 (909,09 EUR) credited whole on 05.12; revalued as of 30.11 at 1,05, МО 1 puts 43,29 on it and МО 2 takes
+// them back on 05.12. The note's storno on 10.12 would bring ФА 1 back while МО 2 still takes its difference back:
+// refused until the revaluation, with its take-back, is reversed. Then the note is reversed, and revalued again ФА 1
+// stands at 952,38 = USD 1 000,00 / 1,05, 43,29 on 724, with no take-back.
+void TestFxRevaluationAsOf::wholeNoteStornoUnderTakeBack()
+{
+    OpenBooks b;
+    DocumentService s = b.service();
+    const qint64 invoice = exportInvoice(b);
+    const qint64 note = ok(s.creditNote(invoice, QDate(2026, 12, 5), QStringLiteral("Развален договор"))).id;
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    QCOMPARE(b.ledger(QStringLiteral("411")), 0);
+
+    const QString before = b.content();
+    QCOMPARE(s.storno(note, QDate(2026, 12, 10)).error,
+             QStringLiteral("ФА 1 е преоценена с МО 1 от 30.11.2026, а МО 2 връща разликата ѝ с кредитното известие. "
+                            "Сторнирайте първо преоценката, после известието, и преоценете отново."));
+    QCOMPARE(b.content(), before);
+
+    ok(s.storno(revaluation, MonthEnd));
+    ok(s.storno(note, QDate(2026, 12, 10)));
+    QCOMPARE(b.ledger(QStringLiteral("411")), 90909);
+    const qint64 again = ok(b.currencies().revalue(MonthEnd, true)).id;
+    QCOMPARE(linesOf(b, again), QStringList{"2026-11-30 411/724 4329"});
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluation_documents f JOIN documents d ON d.id = "
+                                    "f.document_id WHERE f.take_back = 1 AND d.status = 'posted' AND NOT EXISTS "
+                                    "(SELECT 1 FROM documents s WHERE s.storno_of = d.id)")),
+             0);
+    QCOMPARE(b.ledger(QStringLiteral("411")), 95238);
+    QCOMPARE(b.ledger(QStringLiteral("724")), -4329);
     QCOMPARE(b.broken(), QString());
 }
 
