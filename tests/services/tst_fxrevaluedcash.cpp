@@ -1,5 +1,6 @@
 // A bank account in a currency revalued as of a day: a movement that pays no item (a fee, an exchange) dated by
-// that day, posted after the revaluation, or the storno of one, waits until the revaluation is reversed.
+// that day, posted after the revaluation, or the storno of one, waits until the revaluation is reversed, unless the
+// account with it stays at the day's rate.
 
 #include "openfixture.h"
 
@@ -13,6 +14,7 @@ private slots:
     void movedByTheRevaluationsDay_data();
     void movedByTheRevaluationsDay();
     void stornoByTheRevaluationsDay();
+    void stornoAtTheDaysRate();
 };
 
 namespace {
@@ -101,6 +103,11 @@ void TestFxRevaluedCash::movedByTheRevaluationsDay_data()
     QTest::newRow("exchange on the day") << QStringLiteral("503") << QStringLiteral("504") << qint64(9259)
                                          << qint64(10000) << MonthEnd << false
                                          << refused(QStringLiteral("30.11.2026")) << qint64(85714) << qint64(-4064);
+    // A fee of USD 10,00 on the day at its rate 1,05 is 9,52: USD 990,00 carried 942,86 = 990,00 / 1,05, where the
+    // revaluation would put them; 724 keeps its 43,29.
+    QTest::newRow("fee on the day at its rate") << QStringLiteral("629") << QStringLiteral("504") << qint64(952)
+                                                << qint64(1000) << MonthEnd << false << QString() << qint64(94286)
+                                                << qint64(-4329);
     // After the day, or on the euro account, the 952,38 of 30.11 stay: 43,29 on 724.
     QTest::newRow("fee after the day") << QStringLiteral("629") << QStringLiteral("504") << qint64(926)
                                        << qint64(1000) << QDate(2026, 12, 1) << false << QString() << qint64(95238)
@@ -165,6 +172,23 @@ void TestFxRevaluedCash::stornoByTheRevaluationsDay()
     ok(s.storno(fee, QDate(2026, 12, 1)));
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
     QCOMPARE(b.ledger(QStringLiteral("504")), 95212);
+    QCOMPARE(b.broken(), QString());
+}
+
+// The fee of USD 10,00 at 1,05 (9,52) on 30.11 after the revaluation, and its storno of the same day: USD 1 000,00
+// carried 952,38 again, at the day's rate, so neither waits for the revaluation.
+void TestFxRevaluedCash::stornoAtTheDaysRate()
+{
+    OpenBooks b;
+    DocumentService s = b.service();
+    dollars(b);
+    ok(b.revalue(MonthEnd, 1'050'000));
+    const OpResult fee = move(b, MonthEnd, QStringLiteral("629"), QStringLiteral("504"), 952, 1000);
+    QCOMPARE(fee.error, QString());
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
+    QCOMPARE(s.storno(fee.id, MonthEnd).error, QString());
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 95238);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -4329);
     QCOMPARE(b.broken(), QString());
 }
 
