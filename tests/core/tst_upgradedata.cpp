@@ -732,6 +732,29 @@ void TestUpgradeData::upgradeKeepsData_data()
         << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
                                       "('BS', '49', 'balance', '03240')")}
         << deferralRows << QStringLiteral("49 balance 03240 0") + deferralDefaults;
+    // The memorial orders of an older file under the revaluation's basis: a revaluation of a currency account is one,
+    // a till's cash-out in the currency keyed under the same basis is not.
+    int beforeRevaluations = 0;
+    while (beforeRevaluations < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeRevaluations).endsWith(QLatin1String("_revaluation_documents.sql")))
+        ++beforeRevaluations;
+    QTest::newRow("only a revaluation's lines mark an older order as one")
+        << beforeRevaluations
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('5021', 'Сметка в USD', 'active'), "
+                                      "('502', 'Каса в USD', 'active'), ('624', 'Разходи от курсови разлики', 'expense'), "
+                                      "('724', 'Приходи от курсови разлики', 'income')"),
+                       QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, currency) VALUES "
+                                      "('bank', 'USD', '5021', 'USD'), ('cash', 'Каса USD', '502', 'USD')"),
+                       QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, basis) VALUES "
+                                      "(1, 'МО', 'order', '1', '2025-11-30', 'Преоценка на валутните позиции към 30.11.2025'), "
+                                      "(2, 'МО', 'order', '2', '2026-03-10', 'Преоценка на валутните позиции към 10.03.2026')"),
+                       QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                      "VALUES (1, 1, '5021', '724', 4329)"),
+                       QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                      "fx_amount_cents) VALUES (2, 1, '624', '502', 9091, 10000)"),
+                       QStringLiteral("UPDATE documents SET status = 'posted'")}
+        << QStringLiteral("SELECT group_concat(document_id || ':' || take_back, ' ') FROM fx_revaluation_documents")
+        << QStringLiteral("1:0");
 }
 
 void TestUpgradeData::upgradeKeepsData()
