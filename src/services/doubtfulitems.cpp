@@ -226,12 +226,14 @@ QList<AccountableRow> ReceivablesService::accountable(const QDate &asOf) const
         result.append(AccountableRow{q.value(0).toLongLong(), q.value(1).toString(), Money{q.value(2).toLongLong()},
                                      Money{q.value(3).toLongLong()}});
     // The openings typed by hand, of a year the books hold no line before, name no employee: they stand on the row
-    // without one, a debit as received, a credit as accounted for. A carried opening is the lines before its year.
-    const Money opening{db.scalar(QStringLiteral("SELECT COALESCE(SUM(o.amount_cents), 0) FROM opening_balances o "
-                                                 "WHERE o.account_code = '422' AND o.fiscal_year <= ? AND NOT EXISTS "
-                                                 "(SELECT 1 FROM ledger_lines l WHERE (l.debit_code = '422' OR "
-                                                 "l.credit_code = '422') AND l.doc_date < printf('%04d-01-01', "
-                                                 "o.fiscal_year))"),
+    // without one, a debit as received, a credit as accounted for. A carried opening is the lines before its year;
+    // of the years with no line before them only the latest counts, as a close carries an earlier one into it.
+    const Money opening{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
+                                                 "WHERE account_code = '422' AND fiscal_year = (SELECT "
+                                                 "MAX(o.fiscal_year) FROM opening_balances o WHERE o.account_code = "
+                                                 "'422' AND o.fiscal_year <= ? AND NOT EXISTS (SELECT 1 FROM "
+                                                 "ledger_lines l WHERE (l.debit_code = '422' OR l.credit_code = "
+                                                 "'422') AND l.doc_date < printf('%04d-01-01', o.fiscal_year)))"),
                                   {asOf.year()})
                             .toLongLong()};
     if (opening.cents == 0)

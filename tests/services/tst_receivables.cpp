@@ -265,6 +265,10 @@ void TestReceivables::accountableOpenings_data()
     QTest::newRow("in its year") << "next year" << QDate(2027, 1, 31) << QStringList{QStringLiteral(": 500,00 / 0,00")};
     // The opening of 2027 carried from the advance of 2026 is that line: not counted twice.
     QTest::newRow("carried opening") << "carried" << QDate(2027, 3, 31) << QStringList{QStringLiteral("Иван: 500,00 / 0,00")};
+    // The opening of 2026 typed by hand and, with no 422 line in 2026, carried by the close to 2027 as the same
+    // 500,00: the ledger holds 500,00 on 31.03.2027, not both years' 1 000,00.
+    QTest::newRow("opening carried without lines") << "carried opening" << QDate(2027, 3, 31)
+                                                   << QStringList{QStringLiteral(": 500,00 / 0,00")};
 }
 
 void TestReceivables::accountableOpenings()
@@ -285,6 +289,9 @@ void TestReceivables::accountableOpenings()
     } else if (setup == QLatin1String("credit")) {
         b.opening(QStringLiteral("422"), 2026, 0, -20000);
     } else if (setup == QLatin1String("next year")) {
+        b.opening(QStringLiteral("422"), 2027, 0, 50000);
+    } else if (setup == QLatin1String("carried opening")) {
+        b.opening(QStringLiteral("422"), 2026, 0, 50000);
         b.opening(QStringLiteral("422"), 2027, 0, 50000);
     } else {
         EntryLine advance = LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 50000);
