@@ -142,7 +142,7 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         if (isVies)
             viesPath = path;
         // A month without VIES rows has no VIES.TXT: an earlier month's that an export wrote goes with this month's
-        // files; one the program did not write (by hand, of another company) stays as it is.
+        // files; one without its record (by hand, of another company, or from before the record was kept) stays.
         const bool none = isVies && bytes.isEmpty();
         if (none && !QFileInfo(path).isFile())
             continue;
@@ -181,7 +181,7 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         if (!out.removed.isEmpty())
             action += QStringLiteral("; изтрит по-ранен %1").arg(out.removed.join(QStringLiteral(", ")));
         if (!out.kept.isEmpty())
-            action += QStringLiteral("; оставен %1, който програмата не е записала")
+            action += QStringLiteral("; оставен %1, който не е от записаните тук")
                           .arg(out.kept.join(QStringLiteral(", ")));
         if (out.written.contains(QStringLiteral("VIES.TXT")))
             db.exec(QStringLiteral("INSERT INTO vies_files (path, sha256) VALUES (?, ?) ON CONFLICT (path) DO UPDATE "

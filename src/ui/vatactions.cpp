@@ -32,7 +32,7 @@ bool VatActions::exportNapFiles(const QUrl &folder)
             told += QStringLiteral("; по-ранният %1 е изтрит: за периода няма данни за VIES")
                         .arg(out.removed.join(QStringLiteral(", ")));
         for (const QString &name : out.kept)
-            told += QStringLiteral("; %1 в папката не е записан от програмата и е оставен").arg(name);
+            told += QStringLiteral("; %1 в папката не е от записаните тук и е оставен: проверете дали е за периода").arg(name);
         for (const QString &note : out.notes)
             told += QStringLiteral(". ") + note;
         app->notify(told);

@@ -184,14 +184,14 @@ void TestVatActions::napFilesEarlierVies()
         QVERIFY(vatActions.exportNapFiles(folder.url()));
         QCOMPARE(said.events,
                  QStringList{QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT в %1; VIES.TXT в "
-                                            "папката не е записан от програмата и е оставен")
+                                            "папката не е от записаните тук и е оставен: проверете дали е за периода")
                                  .arg(QDir::toNativeSeparators(folder.path))});
         QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT", "VIES.TXT"}));
         QCOMPARE(folder.read(QStringLiteral("VIES.TXT")), vies);
         QCOMPARE(folder.read(QStringLiteral("DEKLAR.TXT")).mid(65, 6), QByteArray("202603"));
         QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
                  QStringLiteral("Създадени файлове за НАП за период 03.2026: DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT; "
-                                "оставен VIES.TXT, който програмата не е записала"));
+                                "оставен VIES.TXT, който не е от записаните тук"));
         return;
     }
     QMap<QString, QByteArray> earlierFiles;
