@@ -104,9 +104,11 @@ QList<StockService::Awaiting> StockService::awaitingReceipt(qint64 documentId) c
     QList<Awaiting> result;
     const QString received = QStringLiteral("(SELECT COALESCE(SUM(m.%1), 0) FROM stock_moves m WHERE "
                                             "m.document_id = ?1 AND m.item_id = l.item_id)");
+    // A line booked to another account than its item's is never taken in against the document.
     db.each(QStringLiteral("SELECT l.item_id, SUM(l.quantity_micros) / 1000 - %1 AS quantity, SUM(l.base_cents) - %2 "
                            "FROM document_lines l JOIN stock_items i ON i.id = l.item_id WHERE l.document_id = ?1 AND "
-                           "i.kind <> ?2 GROUP BY l.item_id HAVING quantity > 0 ORDER BY MIN(l.line_no)")
+                           "i.kind <> ?2 AND l.account_code = i.account_code GROUP BY l.item_id "
+                           "HAVING quantity > 0 ORDER BY MIN(l.line_no)")
                 .arg(received.arg(QStringLiteral("qty_milli")), received.arg(QStringLiteral("value_cents"))),
             {documentId, itemkind::Service},
             [&](const SqlRow &q) { result.append(Awaiting{q.integer(0), q.integer(1), q.integer(2)}); });
@@ -115,7 +117,9 @@ QList<StockService::Awaiting> StockService::awaitingReceipt(qint64 documentId) c
 
 bool StockService::keepsItems(const QString &account) const
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE account_code = ?)"), {account})
+    // A service's account is a placeholder: no goods are kept on it.
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE account_code = ? AND kind <> ?)"),
+                     {account, itemkind::Service})
         .toBool();
 }
 

@@ -67,6 +67,7 @@ private slots:
     void writeDownOfGoodsKeptWithQuantities();
     void handLineBesideAWriteDownNeedsQuantity();
     void ownFreightWaitsForItsGoods();
+    void serviceKeepsNoGoodsOnItsAccount();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -320,6 +321,20 @@ void TestStockAccounts::ownFreightWaitsForItsGoods()
     QCOMPARE(s.service().bookValue(l, Far, 0), qint64(5667));
     s.agrees(QStringLiteral("302"), 17000);
     s.agrees(QStringLiteral("304"), 0);
+}
+
+// A service's stored account is a placeholder: a write-down may take its expense onto it.
+void TestStockAccounts::serviceKeepsNoGoodsOnItsAccount()
+{
+    Books s;
+    const qint64 a = s.goods(QStringLiteral("A"));
+    const qint64 work = s.goods(QStringLiteral("Труд"));
+    s.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    s.d().exec(QStringLiteral("UPDATE stock_items SET kind = 'service', account_code = '609' WHERE id = ?"), {work});
+    s.move(a, 10000, 10000);
+    QVERIFY(!s.service().keepsItems(QStringLiteral("609")));
+    const OpResult down = s.wh().writeDown(Day, a, Money{2500}, QStringLiteral("609"), true);
+    QVERIFY2(down.ok(), qPrintable(down.error));
 }
 
 QTEST_GUILESS_MAIN(TestStockAccounts)
