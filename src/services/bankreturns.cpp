@@ -41,36 +41,39 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Par
         return std::max(item.paid - item.amount - matcher.givenBack.value(item.key), Money{});
     };
     QList<const OpenItem *> named;
+    QStringList problems; // of each item whose payment cannot be sent back, why
     Money over; // what the partner overpaid on the items named
+    Money kept; // of it, on items whose payments are not sent back: the refund gives it back after
     for (const OpenItem *paid : matcher.returnedOf(e, partner)) {
+        over += overOf(*paid);
         if (const QString problem = matcher.returnProblem(*paid); !problem.isEmpty()) {
-            // A refund of no more than the partner overpaid sends no payment back.
-            if (paid->overpaid() && left <= overOf(*paid))
-                continue;
-            notes << QStringLiteral("Движение %1 за %2 EUR връща плащане по %3: %4 Сумата остава по сметката на %5; "
-                                    "разнесете я ръчно.")
-                         .arg(movementNo, e.amount.toString(), paid->reference(), problem, partner.name);
+            kept += overOf(*paid);
+            problems << QStringLiteral("Движение %1 за %2 EUR връща плащане по %3: %4 Сумата остава по сметката на %5; "
+                                       "разнесете я ръчно.")
+                            .arg(movementNo, e.amount.toString(), paid->reference(), problem, partner.name);
             continue;
         }
         named << paid;
-        over += overOf(*paid);
     }
     // What the partner overpaid on them goes back first, as a refund. Only a movement beyond all of it, of a partner
     // that owes nothing on the movement's own side (which the rest may pay), sends their payments back as well; else
-    // the overpaid items are left to the refund.
+    // the refund takes it all and no payment is sent back.
     const bool beyond = left > over && !matcher.owesOnOwnSide(e, partner.id);
-    if (over.cents > 0 && beyond) {
+    if (over.cents > 0 && !beyond)
+        return lines;
+    notes << problems;
+    if (over.cents > 0) {
         for (const OpenItem *paid : std::as_const(named)) {
             if (const Money part = overOf(*paid); part.cents > 0)
                 book(*paid, part, false);
         }
     }
     for (const OpenItem *paid : std::as_const(named)) {
-        if (left.cents <= 0)
+        if (left <= kept)
             break;
         if (paid->overpaid() && !beyond)
             continue;
-        const Money amount = std::min(left, matcher.returnable(*paid));
+        const Money amount = std::min(left - kept, matcher.returnable(*paid));
         if (amount.cents > 0)
             book(*paid, amount, true);
     }

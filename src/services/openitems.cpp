@@ -161,6 +161,38 @@ QString revaluationReversal(const SettlementService &service, qint64 documentId)
              found ? found->reference() : q.value(0).toString());
 }
 
+// The refusal of taking `taken` of what bank documents paid on `item` off it, while a return stands on the item
+// that sent back more than the bank would then have paid.
+QString returnReversal(const Database &db, const OpenItem &item, qint64 taken)
+{
+    const QVariant id = item.docId > 0 ? item.docId : item.itemId;
+    const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
+                                          : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
+    const qint64 byBank = db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN "
+                                                   "documents d ON d.id = s.payment_doc_id WHERE ")
+                                        + ofItem + QStringLiteral(" AND d.kind = ? AND s.write_off = 0 AND ")
+                                        + settlementsql::Effective,
+                                    {id, docKindKey(DocKind::Bank), docstatus::Posted})
+                              .toLongLong()
+        - taken;
+    if (byBank >= 0)
+        return {};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, '') FROM settlements s JOIN documents d "
+                                         "ON d.id = s.payment_doc_id WHERE ")
+                              + ofItem
+                              + QStringLiteral(" AND s.amount_cents < 0 AND s.excess = 1 AND ") + settlementsql::Effective
+                              + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                          {id, docstatus::Posted});
+    if (!q.next())
+        return {};
+    Document back;
+    back.typeCode = q.value(0).toString();
+    back.number = q.value(1).toString();
+    return QStringLiteral("%1 върна плащането по %2: сторното би оставило %3 EUR върнати без плащане. "
+                          "Сторнирайте първо %1.")
+        .arg(back.reference(), item.reference(), Money{-byBank}.toString());
+}
+
 // What a give-back of a partner's credit rests on: reversing a payment that overpaid an item would leave the item
 // given back more than is paid on it, a debt on the partner's account that no invoice holds.
 QString giveBackReversal(const SettlementService &service, qint64 documentId)
@@ -177,6 +209,9 @@ QString giveBackReversal(const SettlementService &service, qint64 documentId)
             {documentId}, [&](const SqlRow &q) {
                 rows.append({settlementsql::keyOf(q.integer(0), q.integer(1)), q.integer(2), q.integer(3)});
             });
+    const bool bankPayment =
+        db.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {documentId}).toString()
+        == docKindKey(DocKind::Bank);
     for (const Row &row : std::as_const(rows)) {
         const std::optional<OpenItem> found = service.item(row.key);
         if (!found || found->reversed)
@@ -184,6 +219,11 @@ QString giveBackReversal(const SettlementService &service, qint64 documentId)
         const bool euro = found->currency.isEmpty();
         const qint64 taken = euro ? row.cents : row.fxCents;
         const qint64 after = (euro ? found->paid.cents : found->fxPaid.cents) - taken;
+        // A return sent back what bank documents paid, whatever else paid the item: without the payment, what bank
+        // documents pay nets below zero and the return stands against no payment.
+        if (const QString returned = bankPayment && euro && taken > 0 ? returnReversal(db, *found, taken) : QString();
+            !returned.isEmpty())
+            return returned;
         if (taken <= 0 || after >= 0)
             continue;
         // The give-back that stands, the latest first: the one to reverse first.

@@ -684,11 +684,14 @@ QString SettlementService::returnProblem(const OpenItem &item) const
     if (db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {item.docId}).toInt() != 0)
         return QStringLiteral("%1 е с касова отчетност на ДДС и върнатото плащане не се отнася към нея.")
             .arg(item.reference());
-    // The impairment a payment took back into income would stay taken back on an item that owes again.
+    // The impairment a payment took back into income would stay taken back on an item that owes again: one the
+    // payment's own rows took back, or one a set-off of a payment took back on an order of its own.
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments r JOIN documents d ON d.id = "
                                  "r.document_id WHERE r.item_key = ? AND r.kind = ? AND ")
                       + Effective
-                      + QStringLiteral(" AND EXISTS (SELECT 1 FROM settlements p WHERE p.payment_doc_id = d.id))"),
+                      + QStringLiteral(" AND (EXISTS (SELECT 1 FROM settlements p WHERE p.payment_doc_id = d.id) OR "
+                                       "(r.set_off_payment_id IS NOT NULL AND ")
+                      + reversal::notReversed(QStringLiteral("r.set_off_payment_id")) + QStringLiteral(")))"),
                   {item.key, impairkind::Reversal, docstatus::Posted})
             .toBool())
         return QStringLiteral("Плащането по %1 възстанови обезценката ѝ и върнатото плащане не се отнася към нея.")

@@ -108,6 +108,12 @@ private slots:
                            "503 411 400,00 Постъпление от Алфа ЕООД"}
             << QStringList{"1 0000000001 \u2212600,00", "2 кредит 400,00"} << qint64(60000) << qint64(-60000)
             << qint64(-40000);
+        // 400,00 through the bank, 600,00 in cash: the 400,00 sent back leave 600,00 paid, yet the bank's payment
+        // stands under the return all the same.
+        QTest::newRow("more paid in cash than by the bank")
+            << true << qint64(40000) << qint64(60000) << qint64(40000) << QStringLiteral("Върнат превод по ф-ра 1")
+            << QStringList{"503 401 400,00 Върнато плащане от Алфа ЕООД по ФП 1"}
+            << QStringList{"1 0000000001 \u2212400,00"} << qint64(40000) << qint64(-40000) << qint64(0);
         QTest::newRow("nothing named")
             << true << qint64(100000) << qint64(0) << qint64(100000) << QStringLiteral("Върнат превод")
             << QStringList{"503 411 1\u00a0000,00 Постъпление от Алфа ЕООД"} << QStringList{"1 кредит 1\u00a0000,00"}
@@ -168,12 +174,12 @@ private slots:
         // Its storno takes the invoice back to paid; the copy entered again sends the payment back again.
         if (open == 0)
             return;
-        // The bank's payment stands under the return: its storno would leave what came back (the bank's less the
-        // cash paid) sent back of nothing.
+        // The bank's payment stands under the return, whatever the cash paid: its storno would leave all the bank's
+        // money that came back sent back of nothing.
         QCOMPARE(b.documents().storno(bankPayment, QDate(2026, 3, 24)).error,
                  QStringLiteral("%1 върна плащането по %2: сторното би оставило %3 EUR върнати без плащане. "
                                 "Сторнирайте първо %1.")
-                     .arg(b.repo().load(r.id)->reference(), item.reference(), Money{byBank - byCash}.toString()));
+                     .arg(b.repo().load(r.id)->reference(), item.reference(), Money{byBank}.toString()));
         QCOMPARE(b.documents().storno(r.id, QDate(2026, 3, 25)).error, QString());
         QCOMPARE(b.settlements().item(item.key)->paid, Money{byBank + byCash});
         const OpResult copy = b.documents().clone(r.id, QDate(2026, 3, 26));
@@ -214,6 +220,18 @@ private slots:
             << "twooverpaid" << Movements{{40000, QStringLiteral("Върнат превод по ф-ри 1 и 2")}}
             << QStringList{"503 401 400,00 Върнато плащане от Алфа ЕООД по ФП 1 и ФП 2"} << qint64(10000)
             << QString();
+        // ФП 1 of 1 000,00 paid 1 200,00, ФП 2 of 500,00 paid 500,00: 200,00 are no more than ФП 1's overpayment,
+        // given back on ФП 1 as a refund; ФП 2 stays paid.
+        QTest::newRow("no more than the overpaid part sends no payment back")
+            << "overpaidandpaid" << Movements{{20000, QStringLiteral("Върнат превод по ф-ри 1 и 2")}}
+            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"} << qint64(0)
+            << QString();
+        // The same with ФП 1 of 1 000,00 + 200,00 under cash accounting of VAT, paid 1 440,00: its 240,00 overpaid
+        // take the 200,00 although its payment is never sent back.
+        QTest::newRow("the overpaid part of an invoice under cash accounting")
+            << "cashvatoverpaid" << Movements{{20000, QStringLiteral("Върнат превод по ф-ри 1 и 2")}}
+            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"} << qint64(0)
+            << QString();
         // ФП 1 paid by this statement's first movement, which its second sends back.
         QTest::newRow("paid in the same statement")
             << "open" << Movements{{-100000, QStringLiteral("Плащане по ф-ра 1")}, {100000, back}}
@@ -235,6 +253,12 @@ private slots:
         // ФА 1 of 1 000,00 impaired by 400,00, paid by a statement, which took the 400,00 back into income.
         QTest::newRow("a receivable whose payment took its impairment back")
             << "impaired" << Movements{{-100000, QStringLiteral("Връщане по ф-ра 1")}}
+            << QStringList{"401 503 1\u00a0000,00 Плащане към Алфа ЕООД"} << qint64(0)
+            << QStringLiteral("Плащането по ФА 1 възстанови обезценката ѝ");
+        // ФА 1 of 1 000,00 impaired by 400,00; ФА 2 of 500,00 paid 1 500,00 by the bank, 1 000,00 of it set off
+        // onto ФА 1, which took the 400,00 back into income on an order of its own.
+        QTest::newRow("a receivable whose set-off took its impairment back")
+            << "impairedsetoff" << Movements{{-100000, QStringLiteral("Връщане по ф-ра 1")}}
             << QStringList{"401 503 1\u00a0000,00 Плащане към Алфа ЕООД"} << qint64(0)
             << QStringLiteral("Плащането по ФА 1 възстанови обезценката ѝ");
     }
@@ -280,6 +304,16 @@ private slots:
             const qint64 other = purchase(50000, 0);
             byBank(invoice, 120000);
             byBank(other, 60000);
+        } else if (setup == QLatin1String("overpaidandpaid") || setup == QLatin1String("cashvatoverpaid")) {
+            const bool cashVat = setup == QLatin1String("cashvatoverpaid");
+            const qint64 over = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000,
+                                          cashVat ? 20000 : 0, {}, 0, false);
+            if (cashVat)
+                b.db->exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {over});
+            b.post(over);
+            invoice = purchase(50000, 0);
+            byBank(over, cashVat ? 144000 : 120000);
+            byBank(invoice, 50000);
         } else if (setup == QLatin1String("open")) {
             invoice = purchase(100000, 0);
         } else if (setup == QLatin1String("both")) {
@@ -296,7 +330,7 @@ private slots:
             b.db->exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {invoice});
             b.post(invoice);
             byBank(invoice, 120000);
-        } else if (setup == QLatin1String("impaired")) {
+        } else if (setup.startsWith(QLatin1String("impaired"))) {
             b.account(QStringLiteral("491"), QStringLiteral("passive"), QStringLiteral("4"));
             b.account(QStringLiteral("699"), QStringLiteral("expense"), QStringLiteral("6"));
             b.account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("7"));
@@ -306,6 +340,19 @@ private slots:
                                  QStringLiteral("491"), QStringLiteral("709"), true)
                          .error,
                      QString());
+            if (setup == QLatin1String("impairedsetoff")) {
+                const qint64 other = b.sale(b.alfa, QDate(2026, 3, 1), 50000, 0);
+                byBank(other, 150000, true);
+                QCOMPARE(ReceivablesService(b.d(), Actor)
+                             .setOff(LedgerBooks::docKey(other), LedgerBooks::docKey(invoice), QDate(2026, 3, 15))
+                             .error,
+                         QString());
+                QCOMPARE(b.settlements().item(LedgerBooks::docKey(invoice))->paid, Money{100000});
+                QCOMPARE(Ledger(b.d()).balance(QStringLiteral("491"), QDate(2026, 3, 31)), Money{});
+                QCOMPARE(Ledger(b.d()).balance(QStringLiteral("709"), QDate(2026, 3, 31)), Money{-40000});
+            }
+        }
+        if (setup == QLatin1String("impaired")) {
             const OpResult paid = b.importAll({{100000, QStringLiteral("Плащане по ф-ра 1")}}, nullptr,
                                               QStringLiteral("paid.csv"));
             QCOMPARE(paid.error, QString());
