@@ -88,6 +88,17 @@ struct Construction {
             return 0;
         return id;
     }
+    // ДА-1 built of the 4 issued to 207, commissioned on 17.03.2025 onto 204, April accrued: its scrapping to 609 of
+    // 20.05.2025, posted or a draft.
+    OpResult scrapShed(bool posted)
+    {
+        const qint64 shed = build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+        if (shed == 0)
+            return OpResult{0, QStringLiteral("ДА-1 не е построен.")};
+        if (const OpResult april = assets.accrue(2025, 4, true); !april.ok())
+            return april;
+        return life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), posted);
+    }
     // The construction asset of the cost on 207; its id, 0 on failure.
     qint64 card(const char *number, qint64 cents)
     {
@@ -608,12 +619,7 @@ void TestStockAssets::builtAndWrittenOff()
     QFETCH(QDate, noted);
     const QDate end(noted.year(), 12, 31);
     Construction c;
-    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
-    QVERIFY(shed > 0);
-    const OpResult april = c.assets.accrue(2025, 4, true);
-    QVERIFY2(april.ok(), qPrintable(april.error));
-    const OpResult scrapped =
-        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    const OpResult scrapped = c.scrapShed(true);
     QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
     QCOMPARE(c.books(), QStringLiteral("0/0/6000/0"));
     QCOMPARE(c.s.ledger(QStringLiteral("609"), Far), qint64(3967));
@@ -654,12 +660,7 @@ void TestStockAssets::builtAndWrittenOff()
 void TestStockAssets::builtAndDisposalDrafted()
 {
     Construction c;
-    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
-    QVERIFY(shed > 0);
-    const OpResult april = c.assets.accrue(2025, 4, true);
-    QVERIFY2(april.ok(), qPrintable(april.error));
-    const OpResult scrapped =
-        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), false);
+    const OpResult scrapped = c.scrapShed(false);
     QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
 
     const QString before = snapshot(c.s.d());
@@ -682,11 +683,7 @@ void TestStockAssets::builtAndDisposalDrafted()
 void TestStockAssets::freightOnBuiltAndDisposalDrafted()
 {
     Construction c;
-    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
-    QVERIFY(shed > 0);
-    QVERIFY(c.assets.accrue(2025, 4, true).ok());
-    const OpResult scrapped =
-        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), false);
+    const OpResult scrapped = c.scrapShed(false);
     QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
     const qint64 freight = c.s.freight(2000, QDate(2025, 5, 25));
 
