@@ -5,6 +5,7 @@
 #include "postfixture.h"
 
 #include "core/dockinds.h"
+#include "core/document.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/currencies.h"
@@ -328,5 +329,15 @@ struct OpenBooks : PostBooks {
         return {};
     }
 };
+
+// Posted debits less credits of an account up to the day.
+inline qint64 ledgerOn(const OpenBooks &b, const QString &account, const QDate &day)
+{
+    return b.count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
+                                  "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
+                                  "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted' "
+                                  "AND d.doc_date <= ?2"),
+                   {account, isoDate(day)});
+}
 
 } // namespace tuvel::test

@@ -49,16 +49,6 @@ qint64 exportInvoice(OpenBooks &b)
     return ok(b.service().save(sale, true)).id;
 }
 
-// Posted debits less credits of an account up to the day.
-qint64 ledgerOn(const OpenBooks &b, const QString &account, const QDate &day)
-{
-    return b.count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
-                                  "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
-                                  "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted' "
-                                  "AND d.doc_date <= ?2"),
-                   {account, isoDate(day)});
-}
-
 // "date debit/credit cents" of each line of the document.
 QStringList linesOf(const OpenBooks &b, qint64 doc)
 {

@@ -49,16 +49,6 @@ OpResult move(OpenBooks &b, const QDate &date, const QString &debit, const QStri
     return b.service().saveLines(in, {line}, post);
 }
 
-// Posted debits less credits of an account up to the day.
-qint64 ledgerOn(const OpenBooks &b, const QString &account, const QDate &day)
-{
-    return b.count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END) - "
-                                  "SUM(CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
-                                  "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted' "
-                                  "AND d.doc_date <= ?2"),
-                   {account, isoDate(day)});
-}
-
 // USD 1 000,00 bought for 909,09 EUR on 05.11.2026 onto the dollar account 504.
 void dollars(OpenBooks &b)
 {
