@@ -468,8 +468,13 @@ void Reader::headerText(const QString &e, const QString &t)
         inv.typeCode = t;
         inv.creditNote = inv.creditNote || creditNoteCode(t);
     }
-    else if (e == QLatin1String("Note"))
-        inv.note = t;
+    else if (e == QLatin1String("Note")) {
+        // Notes may repeat: each is kept (a legal mention need not come last), up to one kept value's length.
+        if (inv.note.isEmpty())
+            inv.note = t;
+        else if (inv.note.size() + t.size() + 3 <= UblMaxText)
+            inv.note += QStringLiteral(" · ") + t;
+    }
     else if (e == QLatin1String("TaxPointDate"))
         inv.taxPointDate = dateOf(t);
     else if (e == QLatin1String("DocumentCurrencyCode"))

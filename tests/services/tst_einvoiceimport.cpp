@@ -444,6 +444,9 @@ void TestEInvoiceImport::cashAccountingSupplier_data()
                           << QStringLiteral("ПДКК");
     QTest::newRow("9 %, in English") << QByteArray("Sale · касова отчетност / cash accounting") << QByteArray("9")
                                      << qint64(9000) << QStringLiteral("ПДКК");
+    QTest::newRow("first of two notes")
+        << QByteArray("Фактурата е издадена при касова отчетност</cbc:Note><cbc:Note>Благодарим Ви!") << QByteArray("20")
+        << qint64(20000) << QStringLiteral("ПДКК");
     QTest::newRow("no such note") << QByteArray("Продажба") << QByteArray("20") << qint64(20000)
                                   << QStringLiteral("ПДК");
 }
