@@ -262,7 +262,7 @@ QString vatAccountOf(const Document &invoice)
     return {};
 }
 
-// A note under OSS states the member state's tax as the invoice does and books it on the invoice's account. The
+// A note under OSS books the member state's tax on the invoice's account. The
 // built VAT lines follow the entries that carry VAT, in their order.
 void bookOssVat(const DocumentService::BuiltLines &built, const Document &invoice, Document &note)
 {
@@ -273,7 +273,6 @@ void bookOssVat(const DocumentService::BuiltLines &built, const Document &invoic
     }
     if (!taxedDeals.contains(vatdeal::Oss))
         return;
-    note.extras.vatBasis = invoice.extras.vatBasis;
     const QString account = vatAccountOf(invoice);
     qsizetype group = 0;
     for (EntryLine &line : note.lines) {
@@ -409,6 +408,8 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
         DocExtras extras;
         extras.composer = user;
         extras.noteReason = why;
+        // The note corrects the same supply: it states the ground its invoice stated.
+        extras.vatBasis = invoice->extras.vatBasis;
         // In the invoice's currency, so that the note lowers the item in that currency as well.
         if (invoice->extras.inCurrency()) {
             extras.currency = invoice->extras.currency;
@@ -681,6 +682,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         note.extras.relatedDocId = invoice->id;
         note.extras.noteReason = why;
         note.extras.composer = user;
+        note.extras.vatBasis = invoice->extras.vatBasis;
         bookOssVat(built, *invoice, note);
         if (invoice->extras.inCurrency()) {
             note.extras.currency = invoice->extras.currency;

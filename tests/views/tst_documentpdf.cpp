@@ -167,6 +167,14 @@ void TestDocumentPdf::requisites_data()
         << QStringList{"Данъчна основа · вътреобщностна доставка на стоки 750,00", "Основание: ЗДДС, чл. 53",
                        "Основание: ЗДДС, чл. 21, ал. 2", "Сума за плащане, EUR 850,00"}
         << QStringList{"Основание: ЗДДС, чл. 53 Сума за плащане"};
+    // The ground typed on a supply at 0 % of 3 × 250,00: a note of 1 × 250,00, and a whole note, state it as the
+    // invoice did, not the deal's general ground.
+    for (const QString &kind : {QStringLiteral("zero note"), QStringLiteral("zero whole")})
+        QTest::newRow(qPrintable(kind))
+            << kind
+            << QStringList{"КРЕДИТНО ИЗВЕСТИЕ", kind == QLatin1String("zero note") ? "−250,00" : "−750,00",
+                           "Основание: чл. 53, ал. 1 ЗДДС"}
+            << QStringList{"Основание: ЗДДС, чл. 53"};
     // Of the sale 0000000001 (120,00 + 24,00): 1 × 50,00 back, −50,00 and −10,00.
     QTest::newRow("credit note")
         << "credit"
@@ -239,6 +247,21 @@ void TestDocumentPdf::requisites()
                                                         QStringLiteral("ВОД"))});
         in.typeCode = QStringLiteral("ФА");
         id = b.saved(in);
+    } else if (kind.startsWith(QLatin1String("zero "))) {
+        DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Бюро „Оптима“"), 3 * One, 250 * One, 0,
+                                                        QStringLiteral("ВОД"))});
+        in.typeCode = QStringLiteral("ФА");
+        in.extras.vatBasis = QStringLiteral("чл. 53, ал. 1 ЗДДС");
+        const qint64 sale = b.saved(in);
+        DocumentService s = b.service(Issuer);
+        const OpResult note =
+            kind == QLatin1String("zero note")
+                ? s.creditNoteLines(sale, Day,
+                                    {goodsLine(QStringLiteral("Бюро „Оптима“"), One, 250 * One, 0, QStringLiteral("ВОД"))},
+                                    QStringLiteral("Върната стока"))
+                : s.creditNote(sale, Day, QStringLiteral("Грешно издадена фактура"));
+        QCOMPARE(note.error, QString());
+        id = note.id;
     } else if (kind == QLatin1String("two zero")) {
         DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Бюро „Оптима“"), 3 * One, 250 * One, 0,
                                                         QStringLiteral("ВОД")),
