@@ -2,6 +2,8 @@
 
 #include "app/appcontroller.h"
 #include "core/tempfiles.h"
+#include "services/attachmentstore.h"
+#include "services/companyfiles.h"
 #include "services/companyregistry.h"
 
 #include <QCoreApplication>
@@ -46,6 +48,21 @@ void clearInterruptedRuns(const QString &companiesFolder)
     removeStaleRunFiles(companiesFolder);
 }
 
+QString demoCompanyPath(const QString &companiesFolder)
+{
+    const QString stem = QFileInfo(DemoCompanyFile).completeBaseName();
+    QString path = companyfiles::numberedName(companiesFolder, stem, 1);
+    // A file with content is a demo made before (or another instance's just made); attached files beside an empty or
+    // missing one are a leftover the new demo would read as its own.
+    for (int number = 2; number < 1000; ++number) {
+        const QFileInfo file(path);
+        if ((file.isFile() && file.size() > 0) || !companyfiles::occupied(AttachmentStore::pathFor(path)))
+            break;
+        path = companyfiles::numberedName(companiesFolder, stem, number);
+    }
+    return path;
+}
+
 OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver)
 {
     clearInterruptedRuns(companiesFolder);
@@ -59,7 +76,7 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
     if (!last.isEmpty())
         opened = AppController::openCompanyFile(last, false, check, named);
     if (!opened.db)
-        opened = AppController::openCompanyFile(QDir(companiesFolder).filePath(DemoCompanyFile), true, check, named);
+        opened = AppController::openCompanyFile(demoCompanyPath(companiesFolder), true, check, named);
     if (opened.db)
         opened.db->moveToThread(receiver);
     return opened;

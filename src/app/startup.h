@@ -25,6 +25,10 @@ namespace tuvel {
 // The demo company's file name inside the companies folder.
 inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 
+// The demo company's file in the companies folder: the first of "vuruzur-trade-demo.orx", "vuruzur-trade-demo-2.orx"
+// … that holds something to open, or that is empty or free with no attached files of another company beside it.
+QString demoCompanyPath(const QString &companiesFolder);
+
 // Clears what interrupted runs left: a restore or a copy broken off in the companies and backups folders, the temporary
 // folders of killed runs with the files they named as theirs elsewhere (the parts of a sealed archive), and what the
 // runs kept in the companies folder (keepRunFilesIn of core/tempfiles.h); what a run that lives makes stays.

@@ -252,6 +252,18 @@ bool occupied(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+bool nameTaken(const QString &companyPath)
+{
+    return occupied(companyPath) || occupied(AttachmentStore::pathFor(companyPath));
+}
+
+QString numberedName(const QString &folder, const QString &stem, int number)
+{
+    const QDir dir(folder);
+    return dir.absoluteFilePath(number <= 1 ? stem + QStringLiteral(".orx")
+                                            : QStringLiteral("%1-%2.orx").arg(stem).arg(number));
+}
+
 bool replace(const QString &from, const QString &to)
 {
     std::error_code error;

@@ -37,6 +37,11 @@ bool finishPlacing(const QString &companyPath, Placing placing = Placing::Any);
 void removeWithCompanions(const QString &path);
 // Whether there is an entry of that name, a dangling symbolic link included.
 bool occupied(const QString &path);
+// Whether a new company may not take the name: something has it, or has its attached files' name ("-files"), which
+// the new company would read as its own.
+bool nameTaken(const QString &companyPath);
+// "<stem>.orx" in the folder for the first, "<stem>-<number>.orx" for a later one.
+QString numberedName(const QString &folder, const QString &stem, int number);
 // Gives the closed file `from` the name `to` in one step, replacing a file of that name; false on failure.
 bool replace(const QString &from, const QString &to);
 // Gives the closed file `from` the name `to` in one step when nothing has that name yet; false otherwise.

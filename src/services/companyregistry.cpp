@@ -252,16 +252,12 @@ OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QSt
     // The folder with its links resolved; a name taken by a link, even one to nothing, is never written through.
     dir.setPath(dir.canonicalPath());
     const QString slug = ids::slug(company.name);
-    QString candidate = dir.absoluteFilePath(slug + Extension);
-    // A name is taken while its attached files' name is: the new company would read a file it did not make.
-    const auto taken = [](const QString &path) {
-        return companyfiles::occupied(path) || companyfiles::occupied(AttachmentStore::pathFor(path));
-    };
-    for (int counter = 2; taken(candidate); ++counter) {
+    QString candidate = companyfiles::numberedName(dir.absolutePath(), slug, 1);
+    for (int counter = 2; companyfiles::nameTaken(candidate); ++counter) {
         if (QFileInfo(candidate).isSymLink())
             return fail(QStringLiteral("Името %1 в папката на фирмите е връзка към друг файл. Фирмата не е създадена.")
                             .arg(QFileInfo(candidate).fileName()));
-        candidate = dir.absoluteFilePath(QStringLiteral("%1-%2.orx").arg(slug).arg(counter));
+        candidate = companyfiles::numberedName(dir.absolutePath(), slug, counter);
     }
 
     // The company is made whole in a temporary file that takes its name only at the end.
