@@ -16,6 +16,7 @@
 #include "services/attachmentstore.h"
 #include "support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -453,7 +454,10 @@ QString AttachmentService::erasedFileName(qint64 id)
     return QStringLiteral("Заличен файл %1").arg(id);
 }
 
-QString AttachmentService::viewedCopyPath(qint64 id, const QString &fileName)
+namespace {
+
+// The name of a viewed copy in its company's folder.
+QString viewedCopyName(qint64 id, const QString &fileName)
 {
     // The name as the file is shown (a record kept from before hidden characters were replaced on adding holds them),
     // so that the copy is named alike from the stored name and the shown one; a separator left in an old record
@@ -461,16 +465,39 @@ QString AttachmentService::viewedCopyPath(qint64 id, const QString &fileName)
     const QString name = safetext::replaceHidden(fileName, QLatin1Char('_'))
                              .replace(QLatin1Char('/'), QLatin1Char('_'))
                              .replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QStringLiteral("%1-%2").arg(id).arg(name);
+}
+
+QString viewedCopiesFolder()
+{
     const QString folder = privateTempFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("orx-files/%1-%2").arg(id).arg(name));
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("orx-files"));
+}
+
+} // namespace
+
+QString AttachmentService::viewedCopyPath(const QString &companyPath, qint64 id, const QString &fileName)
+{
+    const QString folder = viewedCopiesFolder();
+    if (folder.isEmpty())
+        return {};
+    const QFileInfo company(companyPath);
+    const QString canonical = company.canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir::cleanPath(company.absoluteFilePath()) : canonical;
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return QDir(folder).filePath(key + QLatin1Char('/') + viewedCopyName(id, fileName));
 }
 
 void AttachmentService::removeViewedCopies(const QList<std::pair<qint64, QString>> &files)
 {
-    for (const auto &[id, name] : files) {
-        const QString path = viewedCopyPath(id, name);
-        if (!path.isEmpty())
-            QFile::remove(path);
+    const QString folder = viewedCopiesFolder();
+    if (folder.isEmpty() || files.isEmpty())
+        return;
+    for (const QString &company : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QDir dir(QDir(folder).filePath(company));
+        for (const auto &[id, name] : files)
+            QFile::remove(dir.filePath(viewedCopyName(id, name)));
     }
 }
 

@@ -137,12 +137,15 @@ public:
     OpResult takeDestructionsFrom(const Database &company) const;
     // "Заличен файл 12": the name an erased file's record keeps.
     static QString erasedFileName(qint64 id);
-    // Where this run writes a file's content for the system's viewer: "orx-files/<id>-<name>" in its private
-    // temporary folder (core/tempfiles.h), which goes when the run ends; empty without the folder. The name is taken
-    // as it is shown (hidden characters replaced), the same for a stored name and a shown one.
-    static QString viewedCopyPath(qint64 id, const QString &fileName);
-    // This run's viewed copies of the files, by their ids and the names they had, removed: an erasure leaves none of
-    // the person's files in the run's folder until it ends. No other run's folder is touched.
+    // Where this run writes a file's content for the system's viewer: "orx-files/<company>/<id>-<name>" in its private
+    // temporary folder (core/tempfiles.h), which goes when the run ends; empty without the folder. <company> is a hash
+    // of the company file's path, so that two companies' files of one id never share a copy (each version of a file
+    // has an id of its own). The name is taken as it is shown (hidden characters replaced), the same for a stored name
+    // and a shown one.
+    static QString viewedCopyPath(const QString &companyPath, qint64 id, const QString &fileName);
+    // This run's viewed copies of the files, by their ids and the names they had, removed from the folders of every
+    // company it opened: an erasure carried into a copy of the company leaves none of the person's files in the
+    // run's folder until it ends. No other run's folder is touched.
     static void removeViewedCopies(const QList<std::pair<qint64, QString>> &files);
 
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include "core/access.h"
+#include "core/wholefile.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 
@@ -75,6 +76,7 @@ private slots:
     void destroyInterrupted_data();
     void destroyInterrupted();
     void addInterrupted();
+    void viewedCopiesByCompany();
 };
 
 void TestAttachmentKeeping::linkAndUpdate()
@@ -359,6 +361,40 @@ void TestAttachmentKeeping::addInterrupted()
     QCOMPARE(k.files().missingContent(), 0);
     const qint64 id = k.add(QStringLiteral("a.txt"), "bytes");
     QCOMPARE(*k.files().content(id), QByteArray("bytes"));
+}
+
+// Two companies' files of one id and name, viewed in one run, get copies of their own; an erasure's removal of a
+// file's copies reaches every company's folder of the run, and leaves other files' copies.
+void TestAttachmentKeeping::viewedCopiesByCompany()
+{
+    Keeping first;
+    Keeping second;
+    const QString name = QStringLiteral("фактура.pdf");
+    QCOMPARE(first.add(name, "%PDF-1.4 първа"), 1);
+    QCOMPARE(second.add(name, "%PDF-1.4 втора"), 1);
+    QCOMPARE(second.add(QStringLiteral("друга.pdf"), "%PDF-1.4 друга"), 2);
+    const QString firstCopy = AttachmentService::viewedCopyPath(first.path(), 1, name);
+    const QString secondCopy = AttachmentService::viewedCopyPath(second.path(), 1, name);
+    const QString otherCopy = AttachmentService::viewedCopyPath(second.path(), 2, QStringLiteral("друга.pdf"));
+    QVERIFY(!firstCopy.isEmpty());
+    QVERIFY2(firstCopy != secondCopy, qPrintable(firstCopy));
+    QVERIFY(firstCopy.endsWith(QStringLiteral("/1-фактура.pdf")));
+    // The same company named another way keeps its copy.
+    QCOMPARE(AttachmentService::viewedCopyPath(first.dir.path() + QStringLiteral("/./") + QFileInfo(first.path()).fileName(),
+                                               1, name),
+             firstCopy);
+    for (const auto &[path, bytes] : {std::pair{firstCopy, QByteArray("първа")}, {secondCopy, "втора"},
+                                      {otherCopy, "друга"}}) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeWholeFile(path, bytes));
+    }
+    QCOMPARE(bytesOf(firstCopy), QByteArray("първа"));
+
+    AttachmentService::removeViewedCopies({{1, name}});
+    QVERIFY(!QFile::exists(firstCopy));
+    QVERIFY(!QFile::exists(secondCopy));
+    QCOMPARE(bytesOf(otherCopy), QByteArray("друга"));
+    QFile::remove(otherCopy);
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentKeeping)

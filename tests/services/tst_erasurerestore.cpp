@@ -203,8 +203,8 @@ void TestErasureRestore::restoreKeepsTheErasure()
     const QByteArray archive = bytesOf(e.backup) + bytesOf(AttachmentStore::pathFor(e.backup));
     QVERIFY(archive.contains(Secrets.at(3).toUtf8()));
     // The run's copies of her contract and her invoice's file, as the viewer was given them.
-    const QString viewedContract = AttachmentService::viewedCopyPath(1, QStringLiteral("Договор Иванка.txt"));
-    const QString viewedBill = AttachmentService::viewedCopyPath(e.bill, QStringLiteral("faktura.pdf"));
+    const QString viewedContract = AttachmentService::viewedCopyPath(e.path, 1, QStringLiteral("Договор Иванка.txt"));
+    const QString viewedBill = AttachmentService::viewedCopyPath(e.path, e.bill, QStringLiteral("faktura.pdf"));
     QVERIFY(QDir().mkpath(QFileInfo(viewedContract).path()));
     QVERIFY(writeWholeFile(viewedContract, Contract) && writeWholeFile(viewedBill, Bill));
     const OpResult restored = e.registry.restore(Database::open(e.path), User, e.backup);

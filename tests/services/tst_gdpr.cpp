@@ -584,9 +584,9 @@ void TestGdpr::erasureKeepsSharedFiles()
     b.db->exec(QStringLiteral("UPDATE attachments SET file_name = ? WHERE id = ?"), {stored, attached.id});
 
     // Named as the viewer's copy is, after the name the file is shown with.
-    const QString copy = AttachmentService::viewedCopyPath(attached.id, files.attachment(attached.id)->fileName);
-    const QString otherViewed = AttachmentService::viewedCopyPath(attached.id + 1, QStringLiteral("faktura.pdf"));
-    QVERIFY2(copy.endsWith(QStringLiteral("/orx-files/%1-%2").arg(attached.id).arg(viewed)), qPrintable(copy));
+    const QString copy = AttachmentService::viewedCopyPath(b.db->path(), attached.id, files.attachment(attached.id)->fileName);
+    const QString otherViewed = AttachmentService::viewedCopyPath(b.db->path(), attached.id + 1, QStringLiteral("faktura.pdf"));
+    QVERIFY2(copy.endsWith(QStringLiteral("/%1-%2").arg(attached.id).arg(viewed)), qPrintable(copy));
     QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
     QVERIFY(writeWholeFile(copy, bytes) && writeWholeFile(otherViewed, "Фактура 2"));
 

@@ -459,7 +459,7 @@ bool Forms::openAttachment(qint64 attachmentId)
             app->notifyError(QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));
             return false;
         }
-        const QString path = AttachmentService::viewedCopyPath(attachmentId, a->fileName);
+        const QString path = AttachmentService::viewedCopyPath(app->database()->path(), attachmentId, a->fileName);
         if (!QDir().mkpath(QFileInfo(path).path()) || !writeWholeFile(path, *bytes)) {
             app->notifyError(QStringLiteral("Файлът не може да бъде записан във временната папка."));
             return false;

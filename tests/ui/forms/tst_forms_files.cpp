@@ -906,11 +906,12 @@ void TestFormsFiles::attachments()
 
     // Opening writes the content to the temporary folder (there is no program to open it here).
     const qint64 newest = AttachmentService(c.db(), {}).list(QStringLiteral("document"), doc).value(0).id;
-    const QString opened = AttachmentService::viewedCopyPath(newest, QStringLiteral("подписан договор.pdf"));
+    const QString opened = AttachmentService::viewedCopyPath(c.db().path(), newest, QStringLiteral("подписан договор.pdf"));
     QFile::remove(opened);
     c.forms.openAttachment(newest);
     QCOMPARE(fileBytes(opened), QByteArray("%PDF-1.4 подписан"));
-    QVERIFY(opened.endsWith(QStringLiteral("/orx-files/%1-подписан договор.pdf").arg(newest)));
+    QVERIFY(opened.contains(QStringLiteral("/orx-files/")));
+    QVERIFY(opened.endsWith(QStringLiteral("/%1-подписан договор.pdf").arg(newest)));
     QFile::remove(opened);
     QVERIFY(!c.forms.openAttachment(newest + 100));
     QCOMPARE(lastToast(c), QStringLiteral("Няма такъв прикачен файл."));
