@@ -311,6 +311,8 @@ private:
             entry_.amount = text;
         else if (ends(QLatin1StringView("Ntry/CdtDbtInd")))
             entry_.entry.credit = text == QLatin1String("CRDT");
+        else if (ends(QLatin1StringView("Ntry/RvslInd")))
+            entry_.entry.reversal = text == QLatin1String("true") || text == QLatin1String("1");
         else if (ends(QLatin1StringView("Ntry/BookgDt/Dt")) || ends(QLatin1StringView("Ntry/BookgDt/DtTm")))
             entry_.entry.date = bankfiles::parseIsoDate(text);
         else if (ends(QLatin1StringView("Ntry/AcctSvcrRef")))

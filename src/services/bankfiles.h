@@ -24,6 +24,9 @@ struct StatementPart {
 struct StatementEntry {
     Money amount; // never negative
     bool credit = true; // money came into the account
+    // The bank marks the movement as taking back an earlier one of the other direction: MT940's "RD" (a debit
+    // reversed, money back in) and "RC" (a credit reversed, money out), camt.053's RvslInd.
+    bool reversal = false;
     QDate date;
     QString name; // the payer of a credit, the payee of a debit
     QString iban; // normalized; empty when none was found

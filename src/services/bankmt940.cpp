@@ -121,6 +121,7 @@ QString mtLine(const QString &value, StatementEntry &entry)
         return QStringLiteral("Невалидна дата или сума в поле :61: „%1“.").arg(value.left(40));
     const QString mark = m.captured(3);
     entry.credit = mark == QLatin1String("C") || mark == QLatin1String("RD");
+    entry.reversal = mark.startsWith(QLatin1Char('R'));
     entry.amount = *amount;
     const QString bankRef = m.captured(8).trimmed();
     entry.reference = bankRef.isEmpty() ? m.captured(7).trimmed() : bankRef;

@@ -50,8 +50,8 @@ QByteArray camtFile(const QByteArray &ns, const QByteArray &p, const QByteArray 
 const QByteArray Camt02 = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.02";
 const QByteArray Camt08 = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.08";
 
-// Opening 50.00 Dr, +1300.00 (two batched transactions), -100.50, closing 1149.50 Cr. The parties of version .02
-// carry their names directly ("Dbtr/Nm"); `status` is the entry status element of the version.
+// Opening 50.00 Dr, +1300.00 (two batched transactions), -100.50 marked as a reversal, closing 1149.50 Cr. The
+// parties of version .02 carry their names directly ("Dbtr/Nm"); `status` is the entry status element of the version.
 QByteArray camtStatement(const QByteArray &status, bool partyChoice)
 {
     const auto party = [&](const char *role, const char *name) {
@@ -70,7 +70,7 @@ QByteArray camtStatement(const QByteArray &status, bool partyChoice)
            "<TxDtls><RltdPties>" + party("Dbtr", "Алфа ЕООД") + "<DbtrAcct><Id><IBAN>BG22UNCR70001522334455</IBAN></Id></DbtrAcct>"
            + party("Cdtr", "Ние") + "</RltdPties><RmtInf><Ustrd>ф-ра 7</Ustrd></RmtInf></TxDtls>"
            "<TxDtls><RmtInf><Ustrd>ф-ра 8</Ustrd></RmtInf></TxDtls></NtryDtls><AddtlNtryInf>ф-ра 7</AddtlNtryInf></Ntry>"
-           "<Ntry><Amt Ccy=\"EUR\">100.50</Amt><CdtDbtInd>DBIT</CdtDbtInd>" + status
+           "<Ntry><Amt Ccy=\"EUR\">100.50</Amt><CdtDbtInd>DBIT</CdtDbtInd><RvslInd>true</RvslInd>" + status
            + "<BookgDt><DtTm>2024-03-31T10:00:00</DtTm></BookgDt>" + code + "<NtryDtls><TxDtls><RltdPties>"
            + party("Dbtr", "Ние") + party("Cdtr", "Бета АД")
            + "<CdtrAcct><Id><IBAN>DE89370400440532013000</IBAN></Id></CdtrAcct></RltdPties></TxDtls></NtryDtls></Ntry>"
@@ -210,9 +210,13 @@ private slots:
         QCOMPARE(s.closing, Money{-600});
         QCOMPARE(s.reference, QStringLiteral("REF 2024-01-03"));
         QCOMPARE(s.entries.size(), 2);
+        // RD takes a debit back: money in; RC a credit: money out.
         QVERIFY(s.entries[0].credit);
+        QVERIFY(s.entries[0].reversal);
         QCOMPARE(s.entries[0].details, QStringLiteral("Плащане"));
         QVERIFY(!s.entries[1].credit);
+        QVERIFY(s.entries[1].reversal);
+        QVERIFY(!readMt940(Mt940Bare).statements.first().entries.first().reversal);
     }
 
     void mt940SeveralStatements()
@@ -321,7 +325,9 @@ private slots:
         QCOMPARE(s.entries[0].iban, QStringLiteral("BG22UNCR70001522334455"));
         QCOMPARE(s.entries[0].details, QStringLiteral("ф-ра 7 ф-ра 8"));
         QCOMPARE(s.entries[0].reference, QStringLiteral("R1"));
+        QVERIFY(!s.entries[0].reversal);
         QVERIFY(!s.entries[1].credit);
+        QVERIFY(s.entries[1].reversal);
         QCOMPARE(s.entries[1].name, QStringLiteral("Бета АД"));
         QCOMPARE(s.entries[1].iban, QStringLiteral("DE89370400440532013000"));
         QCOMPARE(s.entries[1].date, QDate(2024, 3, 31));
