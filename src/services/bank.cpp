@@ -217,7 +217,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     // payment back (a returned transfer), up to what they paid.
     QList<EntryLine> back;
     if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
-        back = bankreturn::linesOf(e, bank, *partner, matcher, lineNo, left, booking.settlements, booking.items,
+        back = bankreturn::linesOf(db, e, bank, *partner, matcher, lineNo, left, booking.settlements, booking.items,
                                    movementNo, booking.notes);
         const qsizetype returned = back.size();
         QList<QList<const OpenItem *>> backOf;
@@ -373,7 +373,13 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
                                 left});
     if (back.isEmpty() || left.cents > 0)
         back << line;
-    return back + apart;
+    QList<EntryLine> lines = back + apart;
+    // The line text tells what the bank marked as a reversal.
+    if (e.reversal) {
+        for (EntryLine &booked : lines)
+            booked.note += QStringLiteral(" (сторно от банката)");
+    }
+    return lines;
 }
 
 } // namespace

@@ -173,21 +173,7 @@ public:
     // the others in the order of `load`. Read the first time asked.
     QList<const OpenItem *> overpaidOf(const StatementEntry &e, const Partner &partner, bool namedOnly)
     {
-        std::optional<Items> &items = e.credit ? overpaidPayables_ : overpaidReceivables_;
-        if (!items) {
-            QList<OpenItem> list = SettlementService{db_}.items(
-                e.credit ? SettlementSide::Payable : SettlementSide::Receivable, true);
-            list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || !i.overpaid(); });
-            QList<const OpenItem *> of;
-            for (const OpenItem &i : std::as_const(list))
-                of << &i;
-            const QStringList accounts = accountsOf(of);
-            for (qsizetype k = 0; k < list.size(); ++k) {
-                if (!accounts.at(k).isEmpty())
-                    list[k].account = accounts.at(k);
-            }
-            items = indexed(std::move(list));
-        }
+        const std::optional<Items> &items = overpaidOtherSide(e);
         const auto fits = [&](qsizetype k) {
             const OpenItem &i = items->list.at(k);
             return i.partnerId == partner.id && i.account && i.paid - i.amount > givenBack.value(i.key);
@@ -214,21 +200,7 @@ public:
     // that one again. Each with the account it stands on; read the first time asked.
     QList<const OpenItem *> returnedOf(const StatementEntry &e, const Partner &partner)
     {
-        std::optional<Items> &items = e.credit ? paidPayables_ : paidReceivables_;
-        if (!items) {
-            QList<OpenItem> list = SettlementService{db_}.items(
-                e.credit ? SettlementSide::Payable : SettlementSide::Receivable, false);
-            list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || i.reversed || i.paymentCredit(); });
-            QList<const OpenItem *> of;
-            for (const OpenItem &i : std::as_const(list))
-                of << &i;
-            const QStringList accounts = accountsOf(of);
-            for (qsizetype k = 0; k < list.size(); ++k)
-                list[k].account = accounts.at(k).isEmpty()
-                                      ? (e.credit ? QStringLiteral("401") : QStringLiteral("411"))
-                                      : accounts.at(k);
-            items = indexed(std::move(list));
-        }
+        const std::optional<Items> &items = paidOtherSide(e);
         const auto fits = [&](qsizetype k) {
             const OpenItem &i = items->list.at(k);
             return i.partnerId == partner.id && returnable(i).cents > 0;
@@ -243,6 +215,32 @@ public:
         for (const qsizetype k : placesIn(*items, named, fits))
             result << &items->list.at(k);
         return result;
+    }
+
+    // The item of the key on the other side than the entry's, as returnedOf reads them, else as overpaidOf reads
+    // them (a payment kept as the partner's credit among them); nullptr when neither holds it.
+    const OpenItem *otherSideItem(const StatementEntry &e, const QString &key)
+    {
+        for (const std::optional<Items> *items : {&paidOtherSide(e), &overpaidOtherSide(e)}) {
+            const QList<OpenItem> &list = (*items)->list;
+            const auto it = std::find_if(list.cbegin(), list.cend(), [&](const OpenItem &i) { return i.key == key; });
+            if (it != list.cend())
+                return &*it;
+        }
+        return nullptr;
+    }
+
+    // The details name some item of the partner, of either side, paid, reversed or not (a payment kept as its
+    // credit aside), after a mark, in a list or as a whole number.
+    bool namesItemOf(const StatementEntry &e, const Partner &partner)
+    {
+        for (const bool receivable : {true, false}) {
+            const Items &items = everyItem(receivable);
+            const auto ofPartner = [&](qsizetype k) { return items.list.at(k).partnerId == partner.id; };
+            if (!placesIn(items, namedOf(e, &partner, receivable), ofPartner).isEmpty())
+                return true;
+        }
+        return false;
     }
 
     // What the movement may still send back of the item: what posted payments of bank documents stand paid on it
@@ -313,6 +311,64 @@ private:
         return *items;
     }
 
+    // The euro items of the other side than the entry's, neither reversed nor a payment kept as credit, paid or not,
+    // each with the account it stands on: what returnedOf reads. Read the first time asked.
+    const std::optional<Items> &paidOtherSide(const StatementEntry &e)
+    {
+        std::optional<Items> &items = e.credit ? paidPayables_ : paidReceivables_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                e.credit ? SettlementSide::Payable : SettlementSide::Receivable, false);
+            list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || i.reversed || i.paymentCredit(); });
+            QList<const OpenItem *> of;
+            for (const OpenItem &i : std::as_const(list))
+                of << &i;
+            const QStringList accounts = accountsOf(of);
+            for (qsizetype k = 0; k < list.size(); ++k)
+                list[k].account = accounts.at(k).isEmpty()
+                                      ? (e.credit ? QStringLiteral("401") : QStringLiteral("411"))
+                                      : accounts.at(k);
+            items = indexed(std::move(list));
+        }
+        return items;
+    }
+
+    // The euro items of the other side than the entry's that the partner holds overpaid, with the account each stands
+    // on where it has one: what overpaidOf reads. Read the first time asked.
+    const std::optional<Items> &overpaidOtherSide(const StatementEntry &e)
+    {
+        std::optional<Items> &items = e.credit ? overpaidPayables_ : overpaidReceivables_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                e.credit ? SettlementSide::Payable : SettlementSide::Receivable, true);
+            list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || !i.overpaid(); });
+            QList<const OpenItem *> of;
+            for (const OpenItem &i : std::as_const(list))
+                of << &i;
+            const QStringList accounts = accountsOf(of);
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                if (!accounts.at(k).isEmpty())
+                    list[k].account = accounts.at(k);
+            }
+            items = indexed(std::move(list));
+        }
+        return items;
+    }
+
+    // Every item of a side, paid and reversed ones included, but for the payments kept as a partner's credit. Read
+    // the first time asked.
+    const Items &everyItem(bool receivable)
+    {
+        std::optional<Items> &items = receivable ? everyReceivable_ : everyPayable_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                receivable ? SettlementSide::Receivable : SettlementSide::Payable, false);
+            list.removeIf([](const OpenItem &i) { return i.paymentCredit(); });
+            items = indexed(std::move(list));
+        }
+        return *items;
+    }
+
     // The items indexed by their numbers, in the order given.
     static Items indexed(QList<OpenItem> items)
     {
@@ -339,13 +395,7 @@ private:
     // Of `partner` when given: each of the numbers names some of its items on the side, whatever other partners hold.
     bool oneOwner(const QStringList &numbers, bool receivable, const Partner *partner = nullptr)
     {
-        std::optional<Items> &items = receivable ? everyReceivable_ : everyPayable_;
-        if (!items) {
-            QList<OpenItem> list = SettlementService{db_}.items(
-                receivable ? SettlementSide::Receivable : SettlementSide::Payable, false);
-            list.removeIf([](const OpenItem &i) { return i.paymentCredit(); });
-            items = indexed(std::move(list));
-        }
+        const Items *items = &everyItem(receivable);
         QSet<qint64> owners;
         for (const QString &number : numbers) {
             QList<qsizetype> places =

@@ -1,12 +1,75 @@
 #include "services/bankreturns.h"
 
+#include "core/doctypes.h"
+#include "core/reversals.h"
+#include "services/settlementsql.h"
 #include "services/support.h"
 
 #include <algorithm>
 
 namespace tuvel::bankreturn {
 
-QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Partner &partner,
+namespace {
+
+// A standing bank payment's line that the movement may take back: its reference and what it paid on each item.
+struct Payment {
+    QString reference;
+    QList<std::pair<const OpenItem *, Money>> paid;
+};
+
+// The lines of posted bank documents that stand (neither reversed nor a reversal), of the partner, that moved
+// exactly the movement's amount on the bank's account the other way: what the bank's mark may take back. In
+// `taken` those that settled only items of the other side, each wholly, which may still take all of it back.
+qsizetype standingPayments(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
+                           bankmatch::Matcher &matcher, QList<Payment> &taken)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT e.document_id, e.line_no, d.type_code, COALESCE(d.number, '') FROM "
+                                         "entries e JOIN documents d ON d.id = e.document_id WHERE d.kind = ? AND "
+                                         "d.status = ? AND d.storno_of IS NULL AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" AND COALESCE(e.partner_id, d.partner_id) = ? AND "
+                                               "e.amount_cents = ? AND ")
+                              + (e.credit ? QStringLiteral("e.credit_code = ?") : QStringLiteral("e.debit_code = ?"))
+                              + QStringLiteral(" ORDER BY d.doc_date, d.id, e.line_no"),
+                          {docKindKey(DocKind::Bank), docstatus::Posted, partner.id, e.amount.cents, bank});
+    qsizetype found = 0;
+    while (q.next()) {
+        ++found;
+        Document doc;
+        doc.typeCode = q.value(2).toString();
+        doc.number = q.value(3).toString();
+        Payment payment{doc.reference(), {}};
+        QSqlQuery rows = db.exec(QStringLiteral("SELECT COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
+                                                "amount_cents, set_off, write_off FROM settlements WHERE "
+                                                "payment_doc_id = ? AND line_no = ? ORDER BY id"),
+                                 {q.value(0), q.value(1)});
+        Money settled;
+        bool plain = true;
+        while (plain && rows.next()) {
+            const Money amount{rows.value(2).toLongLong()};
+            const OpenItem *item = matcher.otherSideItem(
+                e, settlementsql::keyOf(rows.value(0).toLongLong(), rows.value(1).toLongLong()));
+            plain = amount.cents > 0 && rows.value(3).toInt() == 0 && rows.value(4).toInt() == 0 && item
+                    && item->account;
+            if (!plain)
+                break;
+            // Neither sent back since nor given back as what the partner overpaid.
+            const Money left = item->paymentCredit()
+                                   ? item->paid - item->amount - matcher.givenBack.value(item->key)
+                                   : matcher.returnable(*item);
+            plain = left >= amount;
+            settled += amount;
+            payment.paid.append({item, amount});
+        }
+        if (plain && settled == e.amount)
+            taken << payment;
+    }
+    return found;
+}
+
+} // namespace
+
+QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,
                          const QString &movementNo, QStringList &notes)
@@ -44,7 +107,41 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Par
     QStringList problems; // of each item whose payment cannot be sent back, why
     Money over; // what the partner overpaid on the items named
     Money kept; // of it, on items whose payments are not sent back: the refund gives it back after
-    for (const OpenItem *paid : matcher.returnedOf(e, partner)) {
+    const QList<const OpenItem *> returned = matcher.returnedOf(e, partner);
+    // The bank's mark on a movement that names no item takes back the one standing bank payment of the partner of
+    // its amount, what it paid on each item.
+    if (e.reversal && returned.isEmpty() && !matcher.namesItemOf(e, partner)) {
+        QList<Payment> taken;
+        const qsizetype found = standingPayments(db, e, bank, partner, matcher, taken);
+        QString why;
+        if (taken.size() == 1) {
+            for (const auto &[item, amount] : std::as_const(taken.first().paid)) {
+                if (const QString problem = matcher.returnProblem(*item); !problem.isEmpty() && why.isEmpty())
+                    why = problem;
+            }
+        } else if (taken.isEmpty()) {
+            why = found == 0 ? QStringLiteral("по сметката няма плащане по банка с %1 за %2 EUR.")
+                                   .arg(partner.name, e.amount.toString())
+                             : QStringLiteral("плащането по банка с %1 за %2 EUR вече е върнато или не е разнесено "
+                                              "само по фактури.")
+                                   .arg(partner.name, e.amount.toString());
+        } else {
+            QStringList references;
+            for (const Payment &p : std::as_const(taken))
+                references << p.reference;
+            why = QStringLiteral("плащанията по банка с %1 за %2 EUR са няколко (%3).")
+                      .arg(partner.name, e.amount.toString(), references.join(QStringLiteral(", ")));
+        }
+        if (!why.isEmpty()) {
+            notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката и не назовава фактура: %3 Сумата остава "
+                                    "по сметката на %4; разнесете я ръчно.")
+                         .arg(movementNo, e.amount.toString(), why, partner.name);
+            return lines;
+        }
+        for (const auto &[item, amount] : std::as_const(taken.first().paid))
+            book(*item, amount, !item->paymentCredit());
+    }
+    for (const OpenItem *paid : returned) {
         over += overOf(*paid);
         if (const QString problem = matcher.returnProblem(*paid); !problem.isEmpty()) {
             kept += overOf(*paid);

@@ -12,8 +12,11 @@ namespace tuvel::bankreturn {
 // documents paid on the items of the other side its details name: each on the item's account with the partner,
 // its rows lowering what the item has paid, numbered from `lineNo`. Takes what it books off `left`; none when the
 // details name no such item. What an item overpaid is given back with it. An item that takes no payment sent back
-// (SettlementService::returnProblem) is left, with a note of movement `movementNo` in `notes`.
-QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const Partner &partner,
+// (SettlementService::returnProblem) is left, with a note of movement `movementNo` in `notes`. A movement the bank
+// marks as a reversal that names no item of the partner sends back the one standing bank payment of the partner on
+// the account `bank` of its amount that may still be taken back whole, what it paid on each item; with none, several
+// or an item that takes none, nothing is booked and `notes` say why.
+QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,
                          const QString &movementNo, QStringList &notes);

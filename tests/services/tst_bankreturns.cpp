@@ -47,6 +47,26 @@ struct Returns : LedgerBooks {
         return BankService{d(), Actor}.importStatement(statementCsv(rows), file, 0, notes);
     }
 
+    // An MT940 statement numbered `number` of 20.03.2026 of Алфа's movements: each one's mark ("C", "D", "RC",
+    // "RD"), cents and details.
+    static QByteArray mt940(const QList<std::tuple<QString, qint64, QString>> &movements, int number = 1)
+    {
+        const auto amount = [](qint64 cents) {
+            return Money{cents}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
+        };
+        QString text = QStringLiteral(":20:R%1\n:25:BG80BNBG96611020345678\n:28C:%1/1\n:60F:C260319EUR0,00\n").arg(number);
+        qint64 closing = 0;
+        for (const auto &[mark, cents, details] : movements) {
+            closing += mark == QLatin1String("C") || mark == QLatin1String("RD") ? cents : -cents;
+            text += QStringLiteral(":61:2603200320%1%2NTRFNONREF\n:86:?20%3?32%4?31%5\n")
+                        .arg(mark, amount(cents), details, Alfa, AlfaIban);
+        }
+        text += QStringLiteral(":62F:%1%2EUR%3\n")
+                    .arg(closing < 0 ? QStringLiteral("D") : QStringLiteral("C"), QStringLiteral("260320"),
+                         amount(std::abs(closing)));
+        return text.toUtf8();
+    }
+
     // The rows of a payment document as "line number amount".
     QStringList rows(qint64 doc) const
     {
@@ -384,6 +404,157 @@ private slots:
         QCOMPARE(b.documents().post(copy.id).error, QString());
         const OpenItem again = *b.settlements().item(item.key);
         QCOMPARE((again.amount - again.paid).cents, open);
+    }
+
+    // The bank's reversal mark (MT940 RD/RC, camt.053 RvslInd) on a movement of Алфа ЕООД of 20.03. Naming an
+    // invoice it sends back what the bank paid on it, as the text does; naming none it sends back the one standing
+    // bank payment of Алфа on 503 of its amount that is not yet sent back, else it stays Алфа's credit with a note.
+    // A movement naming an open invoice of its own side pays it, marked or not. `open`: what `invoice` owes once
+    // the statement is posted.
+    void reversalMarkSendsBack_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<qint64>("open");
+        const QString back = QStringLiteral("503 401 1\u00a0000,00 Върнато плащане от Алфа ЕООД по ФП 1 (сторно от банката)");
+        const QString credit = QStringLiteral("503 411 %1 Постъпление от Алфа ЕООД (сторно от банката)");
+        const QString why = QStringLiteral("Движение 1 за %1 EUR е сторно от банката и не назовава фактура: %2 Сумата "
+                                           "остава по сметката на Алфа ЕООД; разнесете я ръчно.");
+        // ФП 1 of 1 000,00 paid 1 000,00 on 10.03 by БИ 2.
+        QTest::newRow("naming the invoice") << "paid" << "mt940" << "RD" << qint64(100000)
+                                            << QStringLiteral("Сторно по ф-ра 1") << QStringList{back} << QString()
+                                            << qint64(100000);
+        QTest::newRow("naming nothing") << "paid" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
+                                        << QStringList{back} << QString() << qint64(100000);
+        QTest::newRow("camt.053 naming nothing") << "paid" << "camt" << "" << qint64(100000)
+                                                 << QStringLiteral("Върнат превод") << QStringList{back} << QString()
+                                                 << qint64(100000);
+        // Алфа also owes ФА 3 of 1 000,00: the bank's mark says the money is the payment coming back, not ФА 3's.
+        QTest::newRow("naming nothing while a sale is open")
+            << "paidowes" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод") << QStringList{back}
+            << QString() << qint64(100000);
+        // ФП 1 and ФП 2 of 1 000,00 each, paid by БИ 3 and БИ 4.
+        QTest::newRow("two payments of the amount")
+            << "twopaid" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
+            << why.arg(QStringLiteral("1\u00a0000,00"),
+                       QStringLiteral("плащанията по банка с Алфа ЕООД за 1\u00a0000,00 EUR са няколко (БИ 3, БИ 4)."))
+            << qint64(0);
+        QTest::newRow("no payment of the amount")
+            << "paid" << "mt940" << "RD" << qint64(60000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("600,00"))}
+            << why.arg(QStringLiteral("600,00"),
+                       QStringLiteral("по сметката няма плащане по банка с Алфа ЕООД за 600,00 EUR."))
+            << qint64(0);
+        // БИ 2 sent back by a statement posted before: ФП 1 owes its 1 000,00 again.
+        QTest::newRow("the payment already sent back")
+            << "returned" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
+            << why.arg(QStringLiteral("1\u00a0000,00"),
+                       QStringLiteral("плащането по банка с Алфа ЕООД за 1\u00a0000,00 EUR вече е върнато или не е "
+                                      "разнесено само по фактури."))
+            << qint64(100000);
+        // ФП 1 of 1 000,00 + 200,00 under cash accounting of VAT, paid 1 200,00.
+        QTest::newRow("the payment of an invoice under cash accounting")
+            << "cashvat" << "mt940" << "RD" << qint64(120000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0200,00"))}
+            << why.arg(QStringLiteral("1\u00a0200,00"),
+                       QStringLiteral("ФП 1 е с касова отчетност на ДДС и върнатото плащане не се отнася към нея."))
+            << qint64(0);
+        // ФА 1 of 1 000,00 paid 1 000,00 by БИ 2; our bank takes the receipt back.
+        QTest::newRow("a receipt taken back")
+            << "receipt" << "mt940" << "RC" << qint64(100000) << QStringLiteral("Върнат превод")
+            << QStringList{"411 503 1\u00a0000,00 Върнато постъпление на Алфа ЕООД по ФА 1 (сторно от банката)"}
+            << QString() << qint64(100000);
+        // ФА 5 of 500,00 open, ФП 5 of 500,00 paid by the bank: „по ф-ра 5“ pays ФА 5, marked or not.
+        QTest::newRow("marked, naming an open invoice of its own side")
+            << "both" << "mt940" << "RD" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
+            << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005 (сторно от банката)"}
+            << QString() << qint64(0);
+        QTest::newRow("unmarked, naming an open invoice of its own side")
+            << "both" << "mt940" << "C" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
+            << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005"} << QString() << qint64(0);
+    }
+    void reversalMarkSendsBack()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, format);
+        QFETCH(QString, mark);
+        QFETCH(qint64, cents);
+        QFETCH(QString, details);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, note);
+        QFETCH(qint64, open);
+        Returns b;
+        const auto byBank = [&](qint64 invoice, qint64 amount, bool receipt) {
+            const EntryLine line = receipt ? LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), amount, b.alfa)
+                                           : LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), amount, b.alfa);
+            b.payment(QDate(2026, 3, 10), {line}, {SettlementInput{1, LedgerBooks::docKey(invoice), Money{amount}, {}, false}});
+        };
+        const auto purchase = [&](qint64 base, qint64 vat) {
+            return b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), base, vat);
+        };
+        qint64 invoice = 0;
+        if (setup == QLatin1String("paid") || setup == QLatin1String("paidowes") || setup == QLatin1String("returned")) {
+            invoice = purchase(100000, 0);
+            byBank(invoice, 100000, false);
+            if (setup == QLatin1String("paidowes"))
+                b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+            if (setup == QLatin1String("returned")) {
+                const OpResult first = BankService{b.d(), Actor}.importStatement(
+                    Returns::mt940({{QStringLiteral("C"), 100000, QStringLiteral("Върнат превод по ф-ра 1")}}, 7),
+                    QStringLiteral("first.sta"), 0);
+                QCOMPARE(first.error, QString());
+                QCOMPARE(b.documents().post(first.id).error, QString());
+            }
+        } else if (setup == QLatin1String("twopaid")) {
+            invoice = purchase(100000, 0);
+            const qint64 other = purchase(100000, 0);
+            byBank(invoice, 100000, false);
+            byBank(other, 100000, false);
+        } else if (setup == QLatin1String("cashvat")) {
+            invoice = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000, 20000, {}, 0, false);
+            b.db->exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {invoice});
+            b.post(invoice);
+            byBank(invoice, 120000, false);
+        } else if (setup == QLatin1String("receipt")) {
+            invoice = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+            byBank(invoice, 100000, true);
+        } else if (setup == QLatin1String("both")) {
+            invoice = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
+            const qint64 paid = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
+            for (const qint64 id : {invoice, paid}) {
+                b.nextNumber = 5;
+                b.post(id);
+            }
+            byBank(paid, 50000, false);
+        }
+        const QByteArray file =
+            format == QLatin1String("camt")
+                ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><BkToCstmrStmt><Stmt><Id>R1</Id>"
+                                 "<CreDtTm>2026-03-20T08:00:00</CreDtTm><Acct><Id><IBAN>BG80BNBG96611020345678</IBAN>"
+                                 "</Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                                 "<RvslInd>true</RvslInd><Sts>BOOK</Sts><BookgDt><Dt>2026-03-20</Dt></BookgDt><NtryDtls>"
+                                 "<TxDtls><RltdPties><Dbtr><Nm>%2</Nm></Dbtr><DbtrAcct><Id><IBAN>%3</IBAN></Id>"
+                                 "</DbtrAcct></RltdPties><RmtInf><Ustrd>%4</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+                                 "</Stmt></BkToCstmrStmt></Document>")
+                      .arg(Money{cents}.toPlainString(), Alfa, AlfaIban, details)
+                      .toUtf8()
+                : Returns::mt940({{mark, cents, details}});
+        QStringList notes;
+        const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("marked.sta"), 0, &notes);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.bookedLines(r.id, b.alfa), lines);
+        const QStringList marked = notes.filter(QStringLiteral("сторно от банката"));
+        QCOMPARE(marked, note.isEmpty() ? QStringList() : QStringList{note});
+        QCOMPARE(b.documents().post(r.id).error, QString());
+        const OpenItem item = *b.settlements().item(LedgerBooks::docKey(invoice));
+        QCOMPARE((item.amount - item.paid).cents, open);
     }
 
     // Two statements send back the one payment of 1 000,00 of ФП 1: once the first is posted, the second has
