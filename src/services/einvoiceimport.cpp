@@ -89,11 +89,27 @@ QString supplierCode(const UblParty &supplier, const QString &vat)
     return personal.match(vat).captured(1);
 }
 
-// Adds the supplier, once more without EIK, IBAN and e-mail when refused; the refusal of the second try in *error.
-qint64 addSupplier(const Database &db, const QString &user, const UblInvoice &inv, const QString &vat,
-                   const QString &country, QString *error)
+// A Bulgarian ЕИК or ЕГН as a partner's card keeps it, its digits alone, also where the file writes it with the
+// prefix of a VAT number ("BG123456789"); another company id as the file gives it.
+QString cardCode(const QString &companyId)
 {
-    const UblParty &s = inv.seller;
+    static const QRegularExpression prefixed(QStringLiteral("\\ABG(\\d{9}|\\d{10}|\\d{13})\\z"));
+    const QRegularExpressionMatch m = prefixed.match(compact(companyId));
+    return m.hasMatch() ? m.captured(1) : companyId;
+}
+
+// A Bulgarian supplier's VAT number as a partner's card keeps it, with its prefix, also where the file gives the
+// digits alone.
+QString cardVat(const QString &vat, const QString &country)
+{
+    static const QRegularExpression bare(QStringLiteral("\\A\\d{9,10}\\z"));
+    return country == QLatin1String("BG") && bare.match(vat).hasMatch() ? QStringLiteral("BG") + vat : vat;
+}
+
+// Adds the supplier, once more without EIK, IBAN and e-mail when refused; the refusal of the second try in *error.
+qint64 addSupplier(const Database &db, const QString &user, const UblInvoice &inv, const UblParty &s,
+                   const QString &vat, const QString &country, QString *error)
+{
     PartnerInput p;
     p.name = s.name;
     p.role = otherEu(country) ? QStringLiteral("Доставчик от ЕС") : QStringLiteral("Доставчик");
@@ -484,18 +500,21 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                             .arg(inv.seller.name.simplified());
             return fail(out.error);
         }
-        const QString vat = compact(inv.seller.vatId);
+        const QString country = inv.seller.country.isEmpty() ? QStringLiteral("BG") : inv.seller.country.toUpper();
+        // The supplier's ids as the partners' cards keep them, with or without the country prefix the file gives.
+        UblParty seller = inv.seller;
+        seller.companyId = cardCode(seller.companyId);
+        const QString vat = cardVat(compact(seller.vatId), country);
         // A person erased here does not come back with her invoice. Named by her identifiers she is refused unless a
         // live card bears them, never taken for a namesake's card by her name; named alone, unless a card bears it.
-        const QString code = supplierCode(inv.seller, vat);
-        const bool erased = namesErasedPartner(db_, code, vat, inv.seller.name);
-        qint64 partnerId = findSupplier(db_, inv.seller, vat, !erased || (code.isEmpty() && vat.isEmpty()));
+        const QString code = supplierCode(seller, vat);
+        const bool erased = namesErasedPartner(db_, code, vat, seller.name);
+        qint64 partnerId = findSupplier(db_, seller, vat, !erased || (code.isEmpty() && vat.isEmpty()));
         if (partnerId == 0 && erased) {
             out.error = QStringLiteral("Доставчикът е с данни, заличени в тази фирма: фактурата не може да бъде "
                                        "внесена.");
             return fail(out.error);
         }
-        const QString country = inv.seller.country.isEmpty() ? QStringLiteral("BG") : inv.seller.country.toUpper();
         // VAT a supplier under a Bulgarian VAT number charges is Bulgarian, wherever its address is; whether the
         // buyer charges it is decided by where the supplier is.
         const QString taxCountry = vat.startsWith(QLatin1String("BG")) ? QStringLiteral("BG") : country;
@@ -503,7 +522,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
 
         if (partnerId == 0) {
             QString refusal;
-            partnerId = addSupplier(db_, user_, inv, vat, country, &refusal);
+            partnerId = addSupplier(db_, user_, inv, seller, vat, country, &refusal);
             if (partnerId == 0) {
                 out.error = QStringLiteral("Доставчикът „%1“ не е в контрагентите и не може да бъде добавен: %2 Добавете "
                                            "го и внесете файла отново.")

@@ -741,6 +741,10 @@ void TestEInvoiceImport::erasedSupplier_data()
         << party("Иван Петров Иванов", "", "BG", "7501020018") << true << erased << QString();
     QTest::newRow("her ЕГН in a VAT number") << party("Иван Петров Иванов", "BG7501020018", "BG") << false << erased
                                              << QString();
+    QTest::newRow("her ЕГН with the country prefix") << party("И. П. Иванов", "", "BG", "BG 7501020018") << false
+                                                     << erased << QString();
+    QTest::newRow("her ЕГН as a VAT number without the prefix") << party("И. П. Иванов", "7501020018", "BG") << false
+                                                                << erased << QString();
     QTest::newRow("her name alone") << party("иван  петров ИВАНОВ", "", "BG") << false << erased << QString();
     QTest::newRow("the erasure's name") << party("Заличено лице П7", "", "BG") << false
                                         << "„Заличено лице П7“ е име на контрагент със заличени данни: фактурата "
@@ -752,6 +756,8 @@ void TestEInvoiceImport::erasedSupplier_data()
                                                << QString() << "8802231574";
     QTest::newRow("a company") << party("Нова ЕООД", "BG175074752", "BG", "175074752") << false << QString()
                                << "175074752";
+    QTest::newRow("a company by its prefixed ЕИК") << party("Нова ЕООД", "", "BG", "BG175074752") << false
+                                                   << QString() << "175074752";
 }
 
 // A natural person erased here, her card keeping only fingerprints of her ЕГН and name: an invoice of hers, by her
