@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
+#include "gdpr.h"
 #include "linepartners.h"
 #include "support.h"
 #include "tabletext.h"
@@ -53,6 +54,12 @@ const QString &textOf(QStringView field, QString &before)
 
 } // namespace
 
+QString EntryImport::erasedNamed(bool note)
+{
+    return QStringLiteral("%1 назовава лице с данни, заличени в тази фирма: редът не може да бъде внесен.")
+        .arg(note ? QStringLiteral("бележката") : QStringLiteral("основанието"));
+}
+
 EntryImportRead EntryImport::read(const QString &text, bool leva) const
 {
     const auto refuse = [](const QString &error) {
@@ -64,8 +71,19 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return refuse(denial);
+        EntryImportRead out;
         // The partner a line names by name or EIK; the partners are read once a line names one.
         LinePartners partners(db_);
+        // The bases and notes, against the names of the persons erased here.
+        ErasedNames erasedNames(db_);
+        QSet<std::pair<QString, bool>> textsBefore;
+        const auto erasedIn = [&](const QString &free, bool note, qint32 at) {
+            if (free.trimmed().isEmpty() || textsBefore.contains({free, note}))
+                return false;
+            textsBefore.insert({free, note});
+            out.texts.append({free, at, note});
+            return erasedNames.namedIn(free);
+        };
         const PeriodService periods(db_, user_);
         QHash<qint32, bool> closedMonth;
         const auto closed = [&](const QDate &date) {
@@ -87,7 +105,6 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
 
         if (!tabletext::isText(text))
             return refuse(tabletext::notTextMessage());
-        EntryImportRead out;
         QList<EntryImportDocument> &docs = out.documents;
         // No more documents than lines: room for them at once, so that no document is moved as the list grows
         // (the pages of the room not taken are never touched).
@@ -168,6 +185,10 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                     out.partners.append({named, partnerId, lineNo});
                 }
             }
+            const QString note = f.size() > 8 ? f[8].toString() : QString();
+            const bool erasedBasis = erasedIn(f[3].toString(), false, lineNo);
+            if (erasedBasis || erasedIn(note, true, lineNo))
+                return bad(erasedNamed(!erasedBasis));
             if (docs.isEmpty() || date != lastDate || type != docs.last().input.typeCode || f[2] != lastNumber
                 || f[3] != lastBasis) {
                 lastDate = date;
@@ -185,7 +206,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             entry.debit = debit;
             entry.credit = credit;
             entry.amount = amount;
-            entry.note = f.size() > 8 ? f[8].toString() : QString();
+            entry.note = note;
             entry.partnerId = partnerId;
             docs.last().lines.append(std::move(entry));
             before = true;

@@ -27,10 +27,19 @@ struct EntryImportPartner {
     qint32 line = 0;
 };
 
+// A free text of the table (a basis or a line's note), as the line first giving it reads it: held against the names
+// of the persons erased here when the lines are read and again when they are saved.
+struct EntryImportText {
+    QString text;
+    qint32 line = 0;
+    bool note = false; // a line's note, else a basis
+};
+
 // The documents of a table checked line by line, or the reason of its first bad line.
 struct EntryImportRead {
     QList<EntryImportDocument> documents;
     QList<EntryImportPartner> partners; // in the order of the table
+    QList<EntryImportText> texts;       // each once, in the order of the table
     QString error;
 };
 
@@ -55,8 +64,11 @@ public:
     // Reads and checks the table without writing anything.
     EntryImportRead read(const QString &text, bool leva) const;
     // Saves what `read` found, checking again inside the write what may have changed since: the right, the months,
-    // the types, the accounts and the partners (one erased meanwhile is refused as the reading refuses it).
+    // the types, the accounts, the partners and the texts (one naming a person erased meanwhile is refused as the
+    // reading refuses it).
     EntryImportResult save(const EntryImportRead &read, bool leva) const;
+    // Why a line whose basis or note names a person whose data are erased here is refused.
+    static QString erasedNamed(bool note);
 
 private:
     const Database &db_;

@@ -256,6 +256,12 @@ QString unknownPartner(const QString &name, const QString &eik, const QString &v
 const QString ErasedNoCard = QStringLiteral("контрагентът е с данни, заличени в тази фирма, а картата му не е в нея: "
                                             "документът не може да бъде внесен.");
 
+// A document's text that names a person erased here, `what` the text: the person is not named.
+QString erasedNamed(const QString &what)
+{
+    return QStringLiteral("%1 назовава лице с данни, заличени в тази фирма: документът не може да бъде внесен.").arg(what);
+}
+
 // The partner the identifiers name: a card of the company, else the erased card of a person whose data are erased
 // here, which the documents of the file keep naming as the erasure left it. 0 when neither; `erasedNoCard` is set
 // when the person is erased here and the company lacks the erased card.
@@ -692,6 +698,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (progress && (passed % ProgressStep == 0 || passed == total))
                 progress(passed, total);
         };
+        // The documents' texts against the names of the persons erased here.
+        ErasedNames erasedNames(db);
         for (jsonscan::Elements all = documentValues; all.next(&element);) {
             const QJsonObject o = objectOf(element);
             const QString type = field(o, "type");
@@ -789,6 +797,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 });
                 !tooLong.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(label, tooLong));
+            if (erasedNames.namedIn(basis))
+                return fail(QStringLiteral("%1: %2").arg(label, erasedNamed(QStringLiteral("основанието"))));
             const TypeRow &t = **known;
             // A reversal's type names no kind of the table: the reversal is of its source's kind.
             const DocumentKind *row = documentKind(t.kind);
@@ -827,6 +837,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 return fail(QStringLiteral("%1: %2").arg(label, unknownPartner(partner, eik, vat)));
             if (input.partnerId == 0)
                 input.partnerLabel = issued.isEmpty() ? partner : issued;
+            if (erasedNames.namedIn(input.partnerLabel))
+                return fail(QStringLiteral("%1: %2").arg(label, erasedNamed(QStringLiteral("контрагентът"))));
 
             QList<EntryLine> lines;
             for (const QJsonValue &lv : o.value(QLatin1String("lines")).toArray()) {
@@ -845,6 +857,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                     line.amount = -line.amount;
                 }
                 line.note = field(l, "note");
+                if (erasedNames.namedIn(line.note))
+                    return fail(QStringLiteral("%1, статия %2: %3")
+                                    .arg(label, QString::number(lines.size() + 1),
+                                         erasedNamed(QStringLiteral("бележката"))));
                 // The line's partner, whose balance on the account the line moves, is named as the document's is.
                 const QString lineEik = field(l, "partner_eik").trimmed();
                 const QString lineVat = ids::normalizeVat(field(l, "partner_vat").trimmed());

@@ -97,6 +97,27 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
 // Whether a card from outside names a partner erased here: by `erasedPartnerOf`, or, given by its name alone, by the
 // name an erased card had whatever identifiers it bore (an erasure of an older build kept no such name).
 bool namesErasedPartner(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);
+// The names of the partners erased here, by the fingerprints their erasures kept, which a free text an import
+// brings from outside (a note, a basis, a label) is held against. The fingerprints are read at the first text.
+class ErasedNames {
+public:
+    explicit ErasedNames(const Database &db)
+        : db_(db)
+    {
+    }
+    // Whether a run of the text's words is the name of a partner erased here, in any case and spacing, whole or with
+    // the marks around it ("на Иван Петров," or „Иван Петров“).
+    bool namedIn(const QString &text);
+
+private:
+    bool isErasedName(const QString &words);
+
+    const Database &db_;
+    std::optional<QSet<QString>> marks_;
+    QByteArray key_;
+    QString last_;
+    bool lastNamed_ = false;
+};
 // Keeps the fingerprints of the partner's identifiers, and of its name, while its card still holds them, inside the
 // erasure's write.
 void keepErasedPartnerMarks(const Database &db, qint64 id);

@@ -3,10 +3,12 @@
 // outside files link, asks it too.
 
 #include "gdpr.h"
+#include "gdprnamings.h"
 
 #include "core/database.h"
 #include "core/identifiers.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -173,6 +175,69 @@ bool namesErasedPartner(const Database &db, const QString &eik, const QString &v
            && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erased_marks WHERE mark = ? AND kind = 'partner')"),
                         {mark})
                   .toBool();
+}
+
+namespace {
+
+// The most words a name runs to ("ЕТ „Иван Петров Иванов - 95“").
+constexpr qsizetype NameWords = 8;
+
+bool isMark(QChar c)
+{
+    return !c.isLetterOrNumber();
+}
+
+} // namespace
+
+bool ErasedNames::isErasedName(const QString &words)
+{
+    const QString n = words.toCaseFolded();
+    if (n.size() < gdprnaming::ShortestNaming)
+        return false;
+    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key_);
+    for (const QString &kind : {QStringLiteral("person-name\n"), QStringLiteral("name\n")}) {
+        code.reset();
+        code.addData((kind + n).toUtf8());
+        if (marks_->contains(QString::fromLatin1(code.result().toHex())))
+            return true;
+    }
+    return false;
+}
+
+bool ErasedNames::namedIn(const QString &text)
+{
+    if (!marks_) {
+        marks_.emplace();
+        key_ = erasureKey(db_);
+        if (!key_.isEmpty())
+            db_.each(QStringLiteral("SELECT mark FROM erased_marks WHERE kind = 'partner'"), {},
+                     [&](const SqlRow &r) { marks_->insert(r.text(0)); });
+    }
+    if (marks_->isEmpty() || text.trimmed().isEmpty())
+        return false;
+    if (text == last_)
+        return lastNamed_;
+    const QStringList words = text.simplified().split(QLatin1Char(' '));
+    bool named = false;
+    for (qsizetype from = 0; from < words.size() && !named; ++from) {
+        QString run;
+        for (qsizetype to = from; to < words.size() && to - from < NameWords && !named; ++to) {
+            run += (to == from ? QString() : QStringLiteral(" ")) + words.at(to);
+            if (run.size() > textbound::Name)
+                break;
+            // The run as it stands, and without the marks around it.
+            qsizetype first = 0;
+            qsizetype last = run.size();
+            while (first < last && isMark(run.at(first)))
+                ++first;
+            while (last > first && isMark(run.at(last - 1)))
+                --last;
+            named = isErasedName(run) || ((first > 0 || last < run.size()) && isErasedName(run.mid(first, last - first)));
+        }
+    }
+    last_ = text;
+    lastNamed_ = named;
+    return named;
 }
 
 bool isErasedPartnerName(const QString &name)

@@ -1,0 +1,154 @@
+// A person whose data are erased here, named only in a free text an import brings from outside (a journal line's
+// note or basis, an exchange file's basis, note or partner label): the import is refused without naming her, and
+// nothing is written.
+
+#include "bookfixture.h"
+#include "exchangefixture.h"
+
+#include "core/access.h"
+#include "services/documents.h"
+#include "services/entryimport.h"
+#include "services/exchange.h"
+#include "services/gdpr.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Мария Иванова");
+const QString Ivan = QStringLiteral("Иван Петров Иванов");
+const QString Heading = QStringLiteral("дата;вид;номер;основание;дебит;кредит;сума;контрагент;бележка\n");
+
+QString erase(const Database &db, qint64 id)
+{
+    const GdprService gdpr{db, access::System};
+    if (!gdpr.setKeepYears(1).ok())
+        return QStringLiteral("no keeping period");
+    db.damageCheck().waitForFinished();
+    return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
+}
+
+// The company with Иван Петров Иванов, ЕГН 7501020018, and a live card of Мария Колева.
+struct Journal : Books {
+    qint64 ivan = 0;
+    Journal()
+    {
+        for (const char *code : {"503", "602"})
+            account(QLatin1String(code), QStringLiteral("active_passive"));
+        ivan = partner(Ivan, QStringLiteral("7501020018"));
+        partner(QStringLiteral("Мария Колева"), QStringLiteral("8802231574"));
+    }
+};
+
+} // namespace
+
+class TestErasedTexts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void journalTexts_data();
+    void journalTexts();
+    void exchangeTexts_data();
+    void exchangeTexts();
+};
+
+void TestErasedTexts::journalTexts_data()
+{
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("error"); // of the table read after the erasure
+    const QString inNote = QStringLiteral("Ред 3: бележката назовава лице с данни, заличени в тази фирма: редът не "
+                                          "може да бъде внесен.");
+    const QString inBasis = QStringLiteral("Ред 3: основанието назовава лице с данни, заличени в тази фирма: редът не "
+                                           "може да бъде внесен.");
+    QTest::newRow("her name in the note") << "Наем" << "Аванс от Иван Петров Иванов по договор" << inNote;
+    QTest::newRow("her name in quotes, other case and spacing")
+        << "Наем" << "Аванс от „иван  петров ИВАНОВ“, по договор" << inNote;
+    QTest::newRow("her name in the basis") << "Заем от Иван Петров Иванов" << "" << inBasis;
+    QTest::newRow("a longer name holding hers") << "Наем" << "Иван Петров Ивановски" << QString();
+    QTest::newRow("a live partner named") << "Наем" << "Аванс от Мария Колева" << QString();
+}
+
+// The erased person named in the third line's free text: the table is refused whether it is read after the erasure
+// or was read before it and saved after, and nothing is written; other texts come in.
+void TestErasedTexts::journalTexts()
+{
+    QFETCH(QString, basis);
+    QFETCH(QString, note);
+    QFETCH(QString, error);
+    Journal j;
+    const QString text = Heading + QStringLiteral("05.02.2026;МО;1;Наем;602;503;10;;Първа вноска\n"
+                                                  "05.02.2026;МО;2;%1;602;503;20;;%2\n")
+                                       .arg(basis, note);
+    const EntryImport import(*j.db, User);
+    const EntryImportRead early = import.read(text, false);
+    QCOMPARE(early.error, QString());
+    QCOMPARE(erase(*j.db, j.ivan), QString());
+
+    const QString before = snapshot(*j.db);
+    const EntryImportResult saved = import.save(early, false);
+    QCOMPARE(saved.error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(saved.documents, 2);
+        QCOMPARE(j.db->scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE note = ?"), {note}).toInt(),
+                 note.isEmpty() ? 0 : 1);
+        return;
+    }
+    QVERIFY(saved.ids.isEmpty());
+    QCOMPARE(snapshot(*j.db), before);
+    QCOMPARE(import.read(text, false).error, error);
+}
+
+void TestErasedTexts::exchangeTexts_data()
+{
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("label"); // of the document, which names no card
+    QTest::addColumn<QString>("error");
+    const QString tail = QStringLiteral(" назовава лице с данни, заличени в тази фирма: документът не може да бъде "
+                                        "внесен.");
+    QTest::newRow("her name in the basis")
+        << "Заем от Иван Петров Иванов" << "" << "" << "Документ 1 (МО ): основанието" + tail;
+    QTest::newRow("her name in a line's note")
+        << "Заем" << "Вноска на Иван Петров Иванов." << "" << "Документ 1 (МО ), статия 1: бележката" + tail;
+    QTest::newRow("her name as the label") << "Заем" << "" << Ivan << "Документ 1 (МО ): контрагентът" + tail;
+    QTest::newRow("other texts") << "Заем" << "Вноска" << "Мария Колева" << QString();
+}
+
+// Another company's file whose document names the person erased here only in its texts: refused whole.
+void TestErasedTexts::exchangeTexts()
+{
+    QFETCH(QString, basis);
+    QFETCH(QString, note);
+    QFETCH(QString, label);
+    QFETCH(QString, error);
+    Journal source;
+    DocumentInput in;
+    in.typeCode = QStringLiteral("МО");
+    in.date = QDate(2026, 3, 20);
+    in.basis = basis;
+    in.partnerLabel = label;
+    EntryLine line;
+    line.debit = QStringLiteral("602");
+    line.credit = QStringLiteral("503");
+    line.amount = Money{50000};
+    line.note = note;
+    QCOMPARE(DocumentService(source.d(), User, PostingAccounts{}).saveLines(in, {line}, false).error, QString());
+    const QByteArray file = ExchangeService{source.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
+
+    Journal here;
+    QCOMPARE(erase(*here.db, here.ivan), QString());
+    const QString before = snapshot(*here.db);
+    const ImportResult r = ExchangeService{*here.db, User}.importJson(file);
+    QCOMPARE(r.error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(r.documents, 1);
+        return;
+    }
+    QCOMPARE(snapshot(*here.db), before);
+}
+
+QTEST_GUILESS_MAIN(TestErasedTexts)
+
+#include "tst_erasedtexts.moc"
