@@ -201,6 +201,7 @@ ImportResult ExchangeService::importPartners(const QString &text) const
 ImportResult ExchangeService::importItems(const QString &text) const
 {
     const StockService stock{db, user};
+    ErasedNames erasedNames(db);
     return eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
         StockItem item;
         item.code = fieldAt(row, 0);
@@ -209,6 +210,10 @@ ImportResult ExchangeService::importItems(const QString &text) const
             return QStringLiteral("Ред %1: липсва код или наименование.").arg(rowNo);
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)"), {item.code}).toBool())
             return QString();
+        if (erasedNames.namedIn(item.name))
+            return QStringLiteral("Ред %1: наименованието назовава лице с данни, заличени в тази фирма: редът не може "
+                                  "да бъде внесен.")
+                .arg(rowNo);
         const QString kind = fieldAt(row, 2).toLower();
         item.kind = kind.startsWith(QStringLiteral("усл")) || kind == itemkind::Service ? itemkind::Service
                                                                                         : itemkind::Goods;

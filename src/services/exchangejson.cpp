@@ -656,6 +656,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         }
 
         const StockService stock{db, user};
+        ErasedNames erasedNames(db);
         for (jsonscan::Elements all(top.value(QStringLiteral("items"))); all.next(&element);) {
             const QJsonObject o = objectOf(element);
             StockItem item;
@@ -663,6 +664,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (item.code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)", item.code))
                 continue;
             item.name = field(o, "name").simplified();
+            if (erasedNames.namedIn(item.name))
+                return fail(QStringLiteral("Стока или услуга %1: наименованието назовава лице с данни, заличени в тази "
+                                           "фирма: файлът не може да бъде внесен.")
+                                .arg(shown(item.code)));
             item.kind = field(o, "kind") == itemkind::Service ? itemkind::Service : itemkind::Goods;
             if (!field(o, "unit").isEmpty())
                 item.unit = field(o, "unit");
@@ -698,8 +703,6 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (progress && (passed % ProgressStep == 0 || passed == total))
                 progress(passed, total);
         };
-        // The documents' texts against the names of the persons erased here.
-        ErasedNames erasedNames(db);
         for (jsonscan::Elements all = documentValues; all.next(&element);) {
             const QJsonObject o = objectOf(element);
             const QString type = field(o, "type");

@@ -10,6 +10,7 @@
 #include "services/entryimport.h"
 #include "services/exchange.h"
 #include "services/gdpr.h"
+#include "services/stock.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -34,7 +35,7 @@ struct Journal : Books {
     qint64 ivan = 0;
     Journal()
     {
-        for (const char *code : {"503", "602"})
+        for (const char *code : {"304", "503", "602"})
             account(QLatin1String(code), QStringLiteral("active_passive"));
         ivan = partner(Ivan, QStringLiteral("7501020018"));
         partner(QStringLiteral("Мария Колева"), QStringLiteral("8802231574"));
@@ -51,6 +52,8 @@ private slots:
     void journalTexts();
     void exchangeTexts_data();
     void exchangeTexts();
+    void itemNames_data();
+    void itemNames();
 };
 
 void TestErasedTexts::journalTexts_data()
@@ -144,6 +147,52 @@ void TestErasedTexts::exchangeTexts()
     QCOMPARE(r.error, error);
     if (error.isEmpty()) {
         QCOMPARE(r.documents, 1);
+        return;
+    }
+    QCOMPARE(snapshot(*here.db), before);
+}
+
+void TestErasedTexts::itemNames_data()
+{
+    QTest::addColumn<bool>("json"); // the item from an exchange file, else from a list of items
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    const QString tail = QStringLiteral("наименованието назовава лице с данни, заличени в тази фирма: ");
+    QTest::newRow("a list, her name") << false << "Консултация на Иван Петров Иванов"
+                                      << "Ред 2: " + tail + "редът не може да бъде внесен.";
+    QTest::newRow("a list, another name") << false << "Консултация" << QString();
+    QTest::newRow("an exchange file, her name") << true << "Консултация на Иван Петров Иванов"
+                                                << "Стока или услуга У1: " + tail + "файлът не може да бъде внесен.";
+    QTest::newRow("an exchange file, another name") << true << "Консултация" << QString();
+}
+
+// An item whose name names the person erased here is not taken, and nothing of the file is.
+void TestErasedTexts::itemNames()
+{
+    QFETCH(bool, json);
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    Journal here;
+    QCOMPARE(erase(*here.db, here.ivan), QString());
+    const QString before = snapshot(*here.db);
+    ImportResult r;
+    if (json) {
+        Journal source;
+        StockItem item;
+        item.code = QStringLiteral("У1");
+        item.name = name;
+        item.kind = itemkind::Service;
+        QCOMPARE((StockService{source.d(), User}.saveItem(item).error), QString());
+        r = ExchangeService{*here.db, User}.importJson(
+            ExchangeService{source.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    } else {
+        r = ExchangeService{*here.db, User}.importItems(
+            QStringLiteral("код;наименование;вид;мярка;продажна цена;покупна цена;ДДС\nУ1;%1;услуга;ч;100;0;20\n")
+                .arg(name));
+    }
+    QCOMPARE(r.error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(here.db->scalar(QStringLiteral("SELECT name FROM stock_items WHERE code = 'У1'")).toString(), name);
         return;
     }
     QCOMPARE(snapshot(*here.db), before);
