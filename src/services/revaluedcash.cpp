@@ -9,6 +9,7 @@
 #include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/money.h"
+#include "core/postingorder.h"
 #include "core/reversals.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
@@ -50,10 +51,29 @@ std::pair<Money, Money> movedOn(const QList<EntryLine> &lines, const QString &co
     return {euro, fx};
 }
 
+// Whether the revaluation `revaluation` as of `day`, which wrote no line on the cash account, found it at its rate: the
+// account held a balance on the day as the books stood before the revaluation was posted, and one it revalues (its
+// amount in the currency known).
+bool lookedAt(const Database &db, const CashAccount &account, qint64 revaluation, const QDate &day)
+{
+    QSqlQuery held = db.exec(
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.debit_code = ?1 THEN l.amount_cents ELSE -l.amount_cents END), "
+                       "0), COALESCE(SUM(CASE WHEN l.currency <> ?3 THEN 0 WHEN l.debit_code = ?1 THEN "
+                       "COALESCE(l.fx_amount_cents, 0) ELSE -COALESCE(l.fx_amount_cents, 0) END), 0) FROM ledger_lines l "
+                       "JOIN documents d ON d.id = l.document_id WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND "
+                       "l.doc_date <= ?2 AND ")
+            + postingorder::postedBefore(QStringLiteral("d"), QStringLiteral("?4")),
+        {account.accountCode, isoDate(day), account.currency, revaluation});
+    if (!held.next() || (held.value(0).toLongLong() == 0 && held.value(1).toLongLong() == 0))
+        return false;
+    return !CashAccountService{db, {}}.openedInEuro(account) && CurrencyService{db}.euroLineOn(account, day).isEmpty();
+}
+
 // The refusal of a document that moves, dated `date`, the accounts its lines name (in their order): the first of them
-// that a standing posted revaluation dated by that day or later has a line on, while the account, with the lines
-// counted, would no longer sit at that revaluation's rate on its day. It names the latest such revaluation, the one
-// to reverse first. `what` names the movement, `then` the step after the revaluation's storno. Empty if none.
+// that a standing posted revaluation dated by that day or later revalued (a line on it, or found at its rate), while
+// the account, with the lines counted, would no longer sit at that revaluation's rate on its day. It names the latest
+// such revaluation, the one to reverse first. `what` names the movement, `then` the step after the revaluation's
+// storno. Empty if none.
 QString revaluedAccountProblem(const Database &db, const QList<EntryLine> &lines, const QDate &date,
                                const QString &what, const QString &then)
 {
@@ -68,19 +88,22 @@ QString revaluedAccountProblem(const Database &db, const QList<EntryLine> &lines
         const auto account = accounts.constFind(code);
         if (account == accounts.cend())
             continue;
+        // Each standing revaluation dated by the day or later, and whether it wrote a line on the account.
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM documents d WHERE d.status = ? "
-                           "AND d.doc_date >= ? AND d.type_code = ? AND d.storno_of IS NULL AND d.id IN (SELECT document_id FROM "
-                           "fx_revaluation_documents WHERE take_back = 0) AND EXISTS (SELECT 1 FROM entries e WHERE "
-                           "e.document_id = d.id AND (e.debit_code = ? OR e.credit_code = ?)) AND ")
+            QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.id, EXISTS (SELECT 1 FROM entries e "
+                           "WHERE e.document_id = d.id AND (e.debit_code = ?4 OR e.credit_code = ?4)) FROM documents d "
+                           "WHERE d.status = ?1 AND d.doc_date >= ?2 AND d.type_code = ?3 AND d.storno_of IS NULL AND "
+                           "d.id IN (SELECT document_id FROM fx_revaluation_documents WHERE take_back = 0) AND ")
                 + reversal::notReversed(QStringLiteral("d.id"))
                 + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC"),
-            {docstatus::Posted, isoDate(date), doctype::Memorial, code, code});
+            {docstatus::Posted, isoDate(date), doctype::Memorial, code});
         const auto [euro, fx] = movedOn(lines, code, account->currency);
         Document latest;
         QDate latestDay;
         while (q.next()) {
             const QDate day = fromIsoDate(q.value(2).toString());
+            if (!q.value(4).toBool() && !lookedAt(db, *account, q.value(3).toLongLong(), day))
+                continue;
             if (!latestDay.isValid()) {
                 latest.typeCode = q.value(0).toString();
                 latest.number = q.value(1).toString();

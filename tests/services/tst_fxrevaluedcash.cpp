@@ -15,6 +15,8 @@ private slots:
     void movedByTheRevaluationsDay();
     void stornoByTheRevaluationsDay();
     void stornoAtTheDaysRate();
+    void foundAtItsRate_data();
+    void foundAtItsRate();
 };
 
 namespace {
@@ -179,6 +181,51 @@ void TestFxRevaluedCash::stornoAtTheDaysRate()
     QCOMPARE(s.storno(fee.id, MonthEnd).error, QString());
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 95238);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -4329);
+    QCOMPARE(b.broken(), QString());
+}
+
+void TestFxRevaluedCash::foundAtItsRate_data()
+{
+    QTest::addColumn<qint64>("euro"); // of the fee of USD 10,00 on 25.11
+    QTest::addColumn<QString>("error");
+    // At 1,08 the fee is 9,26: 952,38 − 9,26 = 943,12 carried against USD 990,00 at 1,05, 942,86; 0,26 off.
+    QTest::newRow("fee off the day's rate")
+        << qint64(926)
+        << refusal(QStringLiteral("движението"), QStringLiteral("25.11.2026"), QStringLiteral("осчетоводете движението"),
+                   2);
+    // At 1,05 it is 9,52: 942,86 carried, the day's value.
+    QTest::newRow("fee at the day's rate") << qint64(952) << QString();
+}
+
+// USD 1 000,00 bought on 05.11 for 952,38, what they are at 1,05 on 30.11: the revaluation then, made for ФА 1 in
+// dollars, writes no line on 504, yet it found 504 at its rate and the books of the day hold it so.
+void TestFxRevaluedCash::foundAtItsRate()
+{
+    QFETCH(qint64, euro);
+    QFETCH(QString, error);
+    OpenBooks b;
+    DocumentService s = b.service();
+    b.account(QStringLiteral("629"), QStringLiteral("expense"));
+    ok(move(b, QDate(2026, 11, 5), QStringLiteral("504"), QStringLiteral("503"), 95238, 100000));
+    ok(b.fxSale(100000, 1'100'000, QDate(2026, 11, 10)));
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE document_id = ? AND '504' IN (debit_code, "
+                                    "credit_code)"),
+                     {revaluation}),
+             0);
+    const auto fee = [&] {
+        return move(b, QDate(2026, 11, 25), QStringLiteral("629"), QStringLiteral("504"), euro, 1000);
+    };
+
+    const QString before = b.content();
+    QCOMPARE(fee().error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        ok(s.storno(revaluation, MonthEnd));
+        ok(fee());
+        ok(b.currencies().revalue(MonthEnd, true));
+    }
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
     QCOMPARE(b.broken(), QString());
 }
 
