@@ -10,6 +10,7 @@ namespace tuvel {
     X(settlementEffect)                                                                                               \
     X(revaluationEffect)                                                                                              \
     X(revaluedCashEffect)                                                                                             \
+    X(revaluedPartyEffect)                                                                                            \
     X(creditLimitEffect)                                                                                              \
     X(ossEffect)                                                                                                      \
     X(cashVatEffect)                                                                                                  \
