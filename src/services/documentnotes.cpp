@@ -320,6 +320,14 @@ void documentparts::bookNote(const PostingContext &context, const Document &note
         postingeffects::returnLines(context, note, invoiceId);
 }
 
+QString documentparts::creditNoteSignRefusal(const Document &note)
+{
+    if (note.typeCode != CreditType || note.stornoOf > 0 || note.total().cents < 0)
+        return {};
+    return QStringLiteral("Кредитното известие намалява фактурата и сумата му е със знак минус: въведете "
+                          "количествата или цените на редовете му със знак минус.");
+}
+
 QString documentparts::relatedNoteRefusal(const DocumentService &service, const Document &note)
 {
     const qint64 invoiceId = notedInvoice(note);

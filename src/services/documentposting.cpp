@@ -238,7 +238,9 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     context.unsettled = saved.unsettled;
     context.readItems = saved.readItems;
     context.settlementRows = saved.settlementRows;
-    QString problem = AnalyticsService{database, user}.missing(doc, valueOnlySides + writtenDown(database, doc));
+    QString problem = creditNoteSignRefusal(doc);
+    if (problem.isEmpty())
+        problem = AnalyticsService{database, user}.missing(doc, valueOnlySides + writtenDown(database, doc));
     if (problem.isEmpty())
         problem = relatedNoteRefusal(*this, doc);
     if (problem.isEmpty())

@@ -543,6 +543,8 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
         }
         standOnNotedInvoice(*this, input, *kind, doc);
         fillHeader(doc, input, *type, *kind, body);
+        if (const QString sign = creditNoteSignRefusal(doc); !sign.isEmpty())
+            return fail(sign);
         if (doc.extras.composer.trimmed().isEmpty())
             doc.extras.composer = issuerOf(*this, *kind);
         DraftChange change{type->code, doc, body.entries, input.ossCountry};

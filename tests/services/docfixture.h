@@ -51,10 +51,13 @@ struct DocBooks : AdminBooks {
     {
         return DocumentService(d(), user, PostingAccounts{});
     }
-    // A credit note's draft saved with its lines above nought, made one as older builds stored it: its quantities,
-    // amounts and VAT below nought, as a note issued from its invoice holds them.
-    void asOlderNoteDraft(qint64 draft) const
+    // A debit note's draft made a credit note's as older builds stored it, which no save now writes: its type КИ and,
+    // `red`, its quantities, amounts and VAT below nought, as a note issued from its invoice holds them.
+    void asOlderCreditNoteDraft(qint64 draft, bool red = true) const
     {
+        db->exec(QStringLiteral("UPDATE documents SET type_code = 'КИ' WHERE id = ?"), {draft});
+        if (!red)
+            return;
         db->exec(QStringLiteral("UPDATE documents SET vat_base_cents = -vat_base_cents, vat_amount_cents = "
                                 "-vat_amount_cents, fx_base_cents = -fx_base_cents, fx_vat_cents = -fx_vat_cents "
                                 "WHERE id = ?"),

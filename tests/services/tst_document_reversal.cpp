@@ -602,11 +602,13 @@ void TestDocumentReversal::noteBalance()
     for (const qint64 note : {credit.id, debit.id})
         QCOMPARE(s.repository.load(note)->extras.composer, s.user);
 
-    // Drafts count for nothing.
+    // Drafts count for nothing: a credit note's, as older builds stored it.
     DocumentInput draft = invoice(b.bgPlain, line(10'000'000));
-    draft.typeCode = QStringLiteral("КИ");
+    draft.typeCode = QStringLiteral("ДИ");
     draft.extras.relatedDocId = sale;
-    QVERIFY(s.save(draft, false).ok());
+    const OpResult drafted = s.save(draft, false);
+    QVERIFY(drafted.ok());
+    b.asOlderCreditNoteDraft(drafted.id);
     QCOMPARE(s.invoiceBalance(sale), Money{11200});
 
     // One cent over what remains is refused; exactly what remains is accepted.

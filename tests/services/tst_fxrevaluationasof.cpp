@@ -272,13 +272,13 @@ void TestFxRevaluationAsOf::notedByTheRevaluationsDay()
     qint64 draft = 0;
     if (drafted) {
         DocumentInput in = tuvel::test::invoice(b.bgPlain, {returned()}, notedOn);
-        in.typeCode = QStringLiteral("КИ");
+        in.typeCode = QStringLiteral("ДИ");
         in.extras.currency = QStringLiteral("USD");
         in.extras.fxRate = Decimal{1'100'000};
         in.extras.relatedDocId = invoice;
         in.extras.noteReason = QStringLiteral("Върната стока");
         draft = ok(s.save(in, false)).id;
-        b.asOlderNoteDraft(draft);
+        b.asOlderCreditNoteDraft(draft);
     }
     const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
     const auto note = [&]() -> OpResult {

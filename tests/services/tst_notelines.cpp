@@ -383,14 +383,14 @@ void TestNoteLines::goodsCostCarriesTheProject()
         QVERIFY(b.tagged(r.id).contains(QStringLiteral("702/304 -40000 #1")));
     } else if (then == QLatin1String("draft")) {
         DocumentInput in = tuvel::test::invoice(b.bgWithVat, {sold}, QDate(2026, 3, 20));
-        in.typeCode = QStringLiteral("КИ");
+        in.typeCode = QStringLiteral("ДИ");
         in.lines.first().quantity = Decimal{4'000'000};
         in.line.dims[b.dimension()] = b.value();
         in.extras.relatedDocId = invoice;
         in.extras.noteReason = QStringLiteral("Върната стока");
         r = s.save(in, false);
         QCOMPARE(r.error, QString());
-        b.asOlderNoteDraft(r.id);
+        b.asOlderCreditNoteDraft(r.id);
         r = s.post(r.id);
         QCOMPARE(r.error, QString());
         QVERIFY(b.tagged(r.id).contains(QStringLiteral("702/304 -40000 #1")));

@@ -209,7 +209,7 @@ private slots:
         OpResult note;
         if (drafted) {
             DocumentInput in;
-            in.typeCode = QStringLiteral("КИ");
+            in.typeCode = QStringLiteral("ДИ");
             in.date = Day.addDays(2);
             in.partnerId = b.customer;
             in.basis = QStringLiteral("Кредитно известие към ф-ра");
@@ -218,7 +218,7 @@ private slots:
             in.extras.noteReason = QStringLiteral("върнати");
             note = b.service().save(in, false);
             QVERIFY2(note.ok(), qPrintable(note.error));
-            b.asOlderNoteDraft(note.id);
+            b.asOlderCreditNoteDraft(note.id);
             QCOMPARE(b.state(order), QString());
             QVERIFY2(b.service().post(note.id).ok(), "the note's draft");
         } else {
