@@ -272,6 +272,8 @@ QString stockReversal(const PostingContext &context, const Document &source)
     QString refusal = reverseShares(db, context.user, source.id, 0, any);
     for (const qint64 spread : spreadDocuments(db, source.id)) {
         if (refusal.isEmpty())
+            refusal = draftedDisposalOfSpread(db, context.user, spread);
+        if (refusal.isEmpty())
             refusal = reverseShares(db, context.user, spread, 0, any);
     }
     return refusal.isEmpty() ? laterShares(db, context.user, source.id, 0, any) : refusal;

@@ -860,8 +860,6 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
     const bool moved = !booking.lines.isEmpty();
     if (const QString refusal = addSoldParts(db, sold, booking); !refusal.isEmpty())
         return refusal;
-    if (const QString drafted = draftedDisposalOfBuilt(db, user, booking); !drafted.isEmpty())
-        return drafted;
     qint64 made = 0;
     if (const QString booked = writeBooking(db, user, booking, carrier.date, moved ? note : basis, draftId, carrier.id,
                                             &made);

@@ -167,9 +167,13 @@ struct AssetCostChange {
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
                       QList<AssetCostChange> *costs, QList<qint64> *writtenOff);
 
-// The refusal of a change of value of the booking on goods built into an asset whose disposal is a draft, which holds
-// the value the asset had; empty when none is. Reads only.
-QString draftedDisposalOfBuilt(const Database &db, const QString &user, const ValueBooking &booking);
+// The refusal of a change of value of the booking on goods in an asset whose disposal is a draft, which holds the
+// value the asset had: goods built into it, or issued to the account it is on (a line of the booking moves that
+// account); empty when none is. Reads only.
+QString draftedDisposalOfGoods(const Database &db, const QString &user, const ValueBooking &booking);
+// The same of what the reversal of a stock document made by a spread or a write-down's shares takes back: its lines
+// and its changes of value.
+QString draftedDisposalOfSpread(const Database &db, const QString &user, qint64 spreadId);
 
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.

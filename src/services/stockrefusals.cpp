@@ -498,7 +498,7 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
     return {};
 }
 
-QString draftedDisposalOfBuilt(const Database &db, const QString &user, const ValueBooking &booking)
+QString draftedDisposalOfGoods(const Database &db, const QString &user, const ValueBooking &booking)
 {
     const AssetService assets{db, user};
     const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
@@ -509,7 +509,38 @@ QString draftedDisposalOfBuilt(const Database &db, const QString &user, const Va
                 return drafted;
         }
     }
+    // Goods issued straight to the account of an asset in the register are in the value it holds there.
+    QMap<QString, qint64> moved; // debit positive
+    for (const EntryLine &line : booking.lines) {
+        moved[line.debit] += line.amount.cents;
+        moved[line.credit] -= line.amount.cents;
+    }
+    for (const FixedAsset &a : assets.assets()) {
+        if (moved.value(a.accountCode) == 0)
+            continue;
+        if (const QString drafted = AssetLife::draftedDisposalRefusal(a); !drafted.isEmpty())
+            return drafted;
+    }
     return {};
+}
+
+QString draftedDisposalOfSpread(const Database &db, const QString &user, qint64 spreadId)
+{
+    ValueBooking booking;
+    db.each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ?"),
+            {spreadId}, [&](const SqlRow &q) {
+                EntryLine line;
+                line.debit = q.text(0);
+                line.credit = q.text(1);
+                line.amount = Money{q.integer(2)};
+                booking.lines << line;
+            });
+    db.each(QStringLiteral("SELECT item_id, COALESCE(lot_id, 0), COALESCE(move_id, 0), -value_cents FROM "
+                           "stock_adjustments WHERE document_id = ?"),
+            {spreadId}, [&](const SqlRow &q) {
+                booking.changes << ValueBooking::Change{q.integer(0), q.integer(1), q.integer(2), q.integer(3)};
+            });
+    return draftedDisposalOfGoods(db, user, booking);
 }
 
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
@@ -517,8 +548,6 @@ QString routeToAssets(const Database &db, const QString &user, ValueBooking &boo
 {
     if (!isSupplierNote(db, draftId))
         return {};
-    if (const QString drafted = draftedDisposalOfBuilt(db, user, booking); !drafted.isEmpty())
-        return drafted;
     const AssetService assets{db, user};
     const AssetLife life{db, user};
     const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();

@@ -417,6 +417,8 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
 {
     if (input.isEmpty())
         return {};
+    if (const QString drafted = draftedDisposalOfGoods(db, user, input); !drafted.isEmpty())
+        return drafted;
     ValueBooking booking = input;
     QList<AssetCostChange> costs;
     QList<qint64> writtenOff;

@@ -165,6 +165,8 @@ private slots:
     void laterChange();
     void registeredAsset_data();
     void registeredAsset();
+    void registeredAssetDisposalDrafted_data();
+    void registeredAssetDisposalDrafted();
     void commissionedAsset_data();
     void commissionedAsset();
     void twoBuiltOnOneAccount_data();
@@ -304,6 +306,69 @@ void TestStockAssets::registeredAsset()
     }
     QCOMPARE(s.ledger(QStringLiteral("204"), Far), held);
     QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, cost);
+}
+
+// The 4 issued straight to 204 on the 13th are in machine ДА-1 there, in use from March, April accrued, its scrapping
+// of 20.05.2025 a draft, which holds the value the machine had. Whatever would change the goods' value on 204 is
+// refused as it is for goods built into an asset, and changes nothing: the freight of 20,00 spread on 25.05 (+8,00
+// on 40,00); the storno on 25.05 of a freight spread on the 14th (−8,00 on 48,00); that of a write-down of 30,00
+// dated the 12th, before the issue (+12,00 on 28,00), or posted after the issue (the 4 gave their 12,00: +12,00 on
+// 28,00).
+void TestStockAssets::registeredAssetDisposalDrafted_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("stornoed"); // the change made before the card and reversed after the draft
+    QTest::addColumn<qint64>("cost");   // of the card, cents
+    QTest::newRow("a freight spread") << "freight" << false << qint64(4000);
+    QTest::newRow("a freight's storno") << "freight" << true << qint64(4800);
+    QTest::newRow("a write-down's storno") << "write-down" << true << qint64(2800);
+    QTest::newRow("the storno of a write-down posted after the issue") << "later write-down" << true << qint64(2800);
+}
+
+void TestStockAssets::registeredAssetDisposalDrafted()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stornoed);
+    QFETCH(qint64, cost);
+    IssuedGoods g(QStringLiteral("average"), change);
+    Shop &s = g.s;
+    s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
+    s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+    qint64 made = g.written;
+    if (change == QLatin1String("later write-down")) {
+        const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
+        QVERIFY2(down.ok(), qPrintable(down.error));
+        made = down.id;
+    }
+    if (change == QLatin1String("freight") && stornoed) {
+        made = s.freight(2000, Day.addDays(4));
+        const OpResult spread = g.change(change, Day.addDays(4), made);
+        QVERIFY2(spread.ok(), qPrintable(spread.error));
+    }
+    QCOMPARE(s.ledger(QStringLiteral("204"), Far), cost);
+    const AssetService assets{s.d(), User};
+    FixedAsset machine;
+    machine.inventoryNo = QStringLiteral("ДА-1");
+    machine.name = QStringLiteral("Машина");
+    machine.commissionedOn = QDate(2025, 3, 1);
+    machine.cost = Money{cost};
+    machine.rate = Decimal{10'000'000};
+    machine.taxRate = Decimal{10'000'000};
+    const OpResult card = assets.save(machine);
+    QVERIFY2(card.ok(), qPrintable(card.error));
+    const OpResult april = assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    const OpResult scrapped = AssetLife(s.d(), User).dispose(card.id, QDate(2025, 5, 20), QStringLiteral("scrap"),
+                                                             QStringLiteral("609"), false);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+
+    const QDate day(2025, 5, 25);
+    const qint64 freight = stornoed ? 0 : s.freight(2000, day);
+    const QString before = snapshot(s.d());
+    const OpResult r = stornoed ? g.documents.storno(made, day) : g.change(change, day, freight);
+    QCOMPARE(r.error, QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте "
+                                     "черновата, после опитайте отново."));
+    QCOMPARE(snapshot(s.d()), before);
 }
 
 // The 4 issued to 207 on the 13th (Дт 207 Кт 304 40,00) built ДА-1 „Навес“, a construction asset of 40,00 on 207,
