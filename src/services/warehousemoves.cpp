@@ -164,6 +164,14 @@ QString aboveBook(const StockService &stock, qint64 itemId, const QDate &date, q
     return cents <= book ? QString() : aboveValue(book);
 }
 
+// The refusal of a write-down's expense on an account goods are kept on.
+QString goodsAccountRefusal(const QString &account)
+{
+    return QStringLiteral("По сметка %1 се водят стоки: обезценката е разход, изберете сметка за разхода от "
+                          "обезценка.")
+        .arg(account);
+}
+
 // a × b ÷ c rounded down, for 0 ≤ a < c and b ≥ 0: the result is below b.
 qint64 mulDivDown(qint64 a, qint64 b, qint64 c)
 {
@@ -461,9 +469,7 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         if (!postable(db, account) || account == item->accountCode)
             return fail(QStringLiteral("Изберете сметката за разхода от обезценка."));
         if (stock.keepsItems(account))
-            return fail(QStringLiteral("По сметка %1 се водят стоки: обезценката е разход, изберете сметка за разхода "
-                                       "от обезценка.")
-                            .arg(account));
+            return fail(goodsAccountRefusal(account));
 
         EntryLine line;
         line.debit = account;
@@ -508,11 +514,13 @@ QString Warehousing::renewWriteDown(const Document &doc) const
         return QStringLiteral("Изберете стока.");
     if (doc.typeCode != doctype::Memorial)
         return QStringLiteral("Черновата е обезценка на „%1“ и остава мемориален ордер.").arg(item->name);
-    // What the lines take off the item's account for the item.
+    // What the lines take off the item's account for the item; an expense, never onto goods.
     qint64 cents = 0;
     for (const EntryLine &line : doc.lines) {
         if (line.itemId != itemId)
             continue;
+        if (line.credit == item->accountCode && line.debit != item->accountCode && stock.keepsItems(line.debit))
+            return goodsAccountRefusal(line.debit);
         if (line.credit == item->accountCode)
             cents += line.amount.cents;
         if (line.debit == item->accountCode)

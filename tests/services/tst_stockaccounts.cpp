@@ -66,6 +66,8 @@ private slots:
     void writeDownOfGoodsKeptWithQuantities_data();
     void writeDownOfGoodsKeptWithQuantities();
     void handLineBesideAWriteDownNeedsQuantity();
+    void writeDownDraftOntoGoods_data();
+    void writeDownDraftOntoGoods();
     void ownFreightWaitsForItsGoods();
     void serviceKeepsNoGoodsOnItsAccount();
 };
@@ -293,6 +295,61 @@ void TestStockAccounts::handLineBesideAWriteDownNeedsQuantity()
                             "документа."));
     QCOMPARE(snapshotBesideRefusals(s.d()), before);
     s.agrees(QStringLiteral("304"), 10000);
+}
+
+// A, 10 × 10,00 on 304; M kept on 302. A draft write-down of A by 25,00 (Дт 609 / Кт 304) whose line was turned to
+// debit 302: saved again so it is refused as the form refuses it, and posted as it was kept in the file (an older
+// draft) it is refused the same, and nothing changes: 304 keeps 100,00 and 302 nothing. Saved again onto 609 it posts:
+// 304 75,00.
+void TestStockAccounts::writeDownDraftOntoGoods_data()
+{
+    QTest::addColumn<bool>("saved"); // saved again through the document service, else changed in the file
+    QTest::newRow("saved again") << true;
+    QTest::newRow("an older draft") << false;
+}
+
+void TestStockAccounts::writeDownDraftOntoGoods()
+{
+    QFETCH(bool, saved);
+    Books s;
+    s.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    const qint64 a = s.goods(QStringLiteral("A"));
+    s.goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
+    s.buy({{a, 10'000'000, 10000, 0}});
+    const OpResult down = s.wh().writeDown(Day, a, Money{2500}, QStringLiteral("609"), false);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    const std::optional<Document> draft = DocumentRepository(s.d()).load(down.id);
+    QVERIFY(draft && draft->lines.size() == 1);
+    DocumentInput input;
+    input.id = down.id;
+    input.typeCode = draft->typeCode;
+    input.date = draft->date;
+    input.partnerLabel = draft->partnerName;
+    input.basis = draft->basis;
+    EntryLine line = draft->lines.first();
+    line.debit = QStringLiteral("302");
+    DocumentService documents = s.documents();
+    const QString refusal = QStringLiteral("По сметка 302 се водят стоки: обезценката е разход, изберете сметка за "
+                                           "разхода от обезценка.");
+    QString before = snapshotBesideRefusals(s.d());
+    if (saved) {
+        QCOMPARE(documents.saveLines(input, {line}, false).error, refusal);
+        QCOMPARE(snapshotBesideRefusals(s.d()), before);
+    } else {
+        s.d().exec(QStringLiteral("UPDATE entries SET debit_code = '302' WHERE document_id = ?"), {down.id});
+        before = snapshotBesideRefusals(s.d());
+        QCOMPARE(documents.post(down.id).error, refusal);
+        QCOMPARE(snapshotBesideRefusals(s.d()), before);
+    }
+    s.agrees(QStringLiteral("304"), 10000);
+    s.agrees(QStringLiteral("302"), 0);
+
+    line.debit = QStringLiteral("609");
+    const OpResult again = documents.saveLines(input, {line}, false);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    const OpResult posted = documents.post(down.id);
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    s.agrees(QStringLiteral("304"), 7500);
 }
 
 // One purchase of M, 10 × 10,00 on 302, taken in with it, L, tracked, 5 × 10,00 on 302, and transport 20,00 on 304.
