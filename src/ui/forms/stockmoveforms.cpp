@@ -74,7 +74,7 @@ QVariantMap accountField(const Env &env, const QString &key, const QString &labe
 
 // Goods take in only what the purchase holds on their item's account: the form tells it account by account and
 // opens on the first of the purchase's own goods not yet taken in whose account still holds some, with what of it
-// is left (else on the first item whose account holds some, with that value).
+// is left (else on the first item whose account holds some, with that value). Another item picked brings its own.
 QVariantMap stockInForm(const Env &env, const QString &arg)
 {
     const Choices c(env);
@@ -82,27 +82,41 @@ QVariantMap stockInForm(const Env &env, const QString &arg)
     const std::optional<Document> doc = DocumentRepository(env.db).load(id);
     const StockService stock{env.db, env.user};
     QMap<QString, qint64> open; // by the items' accounts
-    QHash<qint64, QString> accountOf;
+    QHash<qint64, qint64> valueOf; // by item: what of its account it may take
     QString item = c.firstItem();
     qint64 value = 0;
+    const QList<StockService::Awaiting> awaiting = stock.awaitingReceipt(id);
+    QVariantList items = c.items;
     for (const StockItem &i : stock.items()) {
         if (!i.active || !i.isGoods())
             continue;
-        accountOf.insert(i.id, i.accountCode);
         if (!open.contains(i.accountCode))
             open.insert(i.accountCode, std::max<qint64>(stock.unassignedOn(id, i.accountCode), 0));
+        valueOf.insert(i.id, open.value(i.accountCode));
         if (value == 0 && open.value(i.accountCode) > 0) {
             item = QString::number(i.id);
             value = open.value(i.accountCode);
         }
     }
-    for (const StockService::Awaiting &a : stock.awaitingReceipt(id)) {
-        const qint64 held = accountOf.contains(a.itemId) ? open.value(accountOf.value(a.itemId)) : 0;
-        if (held > 0) {
+    bool awaited = false;
+    for (const StockService::Awaiting &a : awaiting) {
+        const qint64 held = valueOf.value(a.itemId);
+        if (held <= 0)
+            continue;
+        // The purchase's own goods not yet taken in bring what of them is left.
+        valueOf.insert(a.itemId, a.value > 0 ? std::min(held, a.value) : held);
+        if (!awaited) {
             item = QString::number(a.itemId);
-            value = a.value > 0 ? std::min(held, a.value) : held;
-            break;
+            value = valueOf.value(a.itemId);
+            awaited = true;
         }
+    }
+    for (QVariant &o : items) {
+        QVariantMap choice = o.toMap();
+        const qint64 itemId = choice.value(QStringLiteral("value")).toLongLong();
+        choice.insert(QStringLiteral("fills"),
+                      QVariantMap{{QStringLiteral("value"), Money{valueOf.value(itemId)}.toString()}});
+        o = choice;
     }
     QStringList left;
     for (auto it = open.cbegin(); it != open.cend(); ++it) {
@@ -113,7 +127,7 @@ QVariantMap stockInForm(const Env &env, const QString &arg)
                     QStringLiteral("остават за разпределяне ")
                         + (left.isEmpty() ? QStringLiteral("0,00 EUR") : left.join(QStringLiteral(", "))),
                     QStringLiteral("Заприходи"),
-                    {field(QStringLiteral("item"), QStringLiteral("Стока"), item, FieldType::Combo, c.items), qtyField(),
+                    {field(QStringLiteral("item"), QStringLiteral("Стока"), item, FieldType::Combo, items), qtyField(),
                      halfText(QStringLiteral("value"), QStringLiteral("Стойност, EUR"), Money{value}.toString()),
                      c.warehouse(), lotField(TakeInHint),
                      hintField(QStringLiteral("expiry"), QStringLiteral("Срок на годност"), QString(),

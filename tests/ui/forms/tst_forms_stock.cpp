@@ -275,7 +275,7 @@ void TestFormsStock::receiptOpensOnWhatItsAccountHolds()
 
 // A bolt and a phone, tracked by lots, both kept on 304; a purchase of 2 phones × 150,00 and transport 20,00, both
 // on 304. The receipt form opens on the phone, the purchase's own goods, with its 300,00, not on the bolt, first by
-// name, with all 320,00 of 304.
+// name, with all 320,00 of 304. Picking the bolt brings its 320,00, picking the phone again its 300,00.
 void TestFormsStock::receiptOpensOnThePurchasesOwnGoods()
 {
     FormCompany c;
@@ -312,6 +312,13 @@ void TestFormsStock::receiptOpensOnThePurchasesOwnGoods()
     QCOMPARE(c.field(key, QStringLiteral("value")).value(QStringLiteral("value")).toString(), QStringLiteral("300,00"));
     QCOMPARE(c.forms.form(key).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("остават за разпределяне 320,00 EUR по сметка 304"));
+    QStringList brought;
+    for (const QVariant &o : c.field(key, QStringLiteral("item")).value(QStringLiteral("options")).toList()) {
+        const QVariantMap choice = o.toMap();
+        brought << choice.value(QStringLiteral("text")).toString() + QLatin1Char(' ')
+                       + choice.value(QStringLiteral("fills")).toMap().value(QStringLiteral("value")).toString();
+    }
+    QCOMPARE(brought.join(QStringLiteral(", ")), QStringLiteral("Б-1 · Болт 320,00, Т-1 · Телефон 300,00"));
 }
 
 void TestFormsStock::operationRefusals_data()
