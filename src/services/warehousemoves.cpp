@@ -20,6 +20,7 @@
 #include "warehousingparts.h"
 
 #include <QMap>
+#include <algorithm>
 
 namespace tuvel {
 
@@ -595,7 +596,12 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(itemId);
         const std::optional<Document> doc = DocumentRepository(db).load(documentId);
-        if (!item || !item->isGoods() || !item->active)
+        // Inactive means no new use: the goods a purchase's lines bought are still taken in against it.
+        const QList<StockService::Awaiting> awaited = stock.awaitingReceipt(documentId);
+        if (!item || !item->isGoods()
+            || (!item->active && std::none_of(awaited.cbegin(), awaited.cend(), [&](const StockService::Awaiting &a) {
+                   return a.itemId == itemId;
+               })))
             return fail(QStringLiteral("Изберете стока."));
         if (!doc || !doc->posted || !kindHas(doc->kind, &DocumentKind::isPurchase) || doc->stornoOf > 0
             || doc->hasStorno)

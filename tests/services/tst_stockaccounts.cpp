@@ -69,6 +69,7 @@ private slots:
     void writeDownDraftOntoGoods_data();
     void writeDownDraftOntoGoods();
     void ownFreightWaitsForItsGoods();
+    void ownFreightOnAnInactiveItem();
     void serviceKeepsNoGoodsOnItsAccount();
 };
 
@@ -378,6 +379,35 @@ void TestStockAccounts::ownFreightWaitsForItsGoods()
     QCOMPARE(s.service().bookValue(l, Far, 0), qint64(5667));
     s.agrees(QStringLiteral("302"), 17000);
     s.agrees(QStringLiteral("304"), 0);
+}
+
+// M, tracked, 10 × 10,00 on 302 and transport 20,00 on 304 on one purchase; M made inactive before it was taken in.
+// Inactive means no new use: the goods already bought are taken in against the purchase, which no other takes, and
+// take the whole 20,00 spread over its own receipts: 302 120,00, 304 nothing.
+void TestStockAccounts::ownFreightOnAnInactiveItem()
+{
+    Books s;
+    const qint64 m = s.goods(QStringLiteral("M"), QStringLiteral("average"), QStringLiteral("lot"),
+                             QStringLiteral("302"));
+    DocLine transport = Books::line(0, 1, 2000, QStringLiteral("304"));
+    transport.description = QStringLiteral("Транспорт");
+    const OpResult bought = s.purchase({Books::line(m, 10, 1000), transport});
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    StockItem item = *s.service().item(m);
+    item.active = false;
+    const OpResult off = s.service().saveItem(item);
+    QVERIFY2(off.ok(), qPrintable(off.error));
+    const qint64 other = s.buy({{s.goods(QStringLiteral("B")), 1'000'000, 500, 0}});
+    QCOMPARE(s.wh().receive(other, m, 1000, Money{500}, 1, QStringLiteral("Л0"), {}).error,
+             QStringLiteral("Изберете стока."));
+
+    const OpResult in = s.wh().receive(bought.id, m, 10000, Money{10000}, 1, QStringLiteral("Л1"), {});
+    QVERIFY2(in.ok(), qPrintable(in.error));
+    const OpResult spread = s.wh().spreadCosts(bought.id, bought.id, false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    QCOMPARE(s.service().bookValue(m, Far, 0), qint64(12000));
+    s.agrees(QStringLiteral("302"), 12000);
+    s.agrees(QStringLiteral("304"), 500);
 }
 
 // A service's stored account is a placeholder: a write-down may take its expense onto it.

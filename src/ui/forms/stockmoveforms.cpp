@@ -88,8 +88,13 @@ QVariantMap stockInForm(const Env &env, const QString &arg)
     const QList<StockService::Awaiting> awaiting = stock.awaitingReceipt(id);
     QVariantList items = c.items;
     for (const StockItem &i : stock.items()) {
-        if (!i.active || !i.isGoods())
+        // An item made inactive still takes in the goods the purchase bought.
+        const bool awaited = std::any_of(awaiting.cbegin(), awaiting.cend(),
+                                         [&](const StockService::Awaiting &a) { return a.itemId == i.id; });
+        if (!i.isGoods() || (!i.active && !awaited))
             continue;
+        if (!i.active)
+            items << option(QString::number(i.id), QStringLiteral("%1 · %2").arg(i.code, i.name));
         if (!open.contains(i.accountCode))
             open.insert(i.accountCode, std::max<qint64>(stock.unassignedOn(id, i.accountCode), 0));
         valueOf.insert(i.id, open.value(i.accountCode));

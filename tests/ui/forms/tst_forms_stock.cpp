@@ -275,7 +275,8 @@ void TestFormsStock::receiptOpensOnWhatItsAccountHolds()
 
 // A bolt and a phone, tracked by lots, both kept on 304; a purchase of 2 phones × 150,00 and transport 20,00, both
 // on 304. The receipt form opens on the phone, the purchase's own goods, with its 300,00, not on the bolt, first by
-// name, with all 320,00 of 304. Picking the bolt brings its 320,00, picking the phone again its 300,00.
+// name, with all 320,00 of 304. Picking the bolt brings its 320,00, picking the phone again its 300,00; the phone
+// made inactive is still offered for the goods bought.
 void TestFormsStock::receiptOpensOnThePurchasesOwnGoods()
 {
     FormCompany c;
@@ -312,13 +313,20 @@ void TestFormsStock::receiptOpensOnThePurchasesOwnGoods()
     QCOMPARE(c.field(key, QStringLiteral("value")).value(QStringLiteral("value")).toString(), QStringLiteral("300,00"));
     QCOMPARE(c.forms.form(key).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("остават за разпределяне 320,00 EUR по сметка 304"));
-    QStringList brought;
-    for (const QVariant &o : c.field(key, QStringLiteral("item")).value(QStringLiteral("options")).toList()) {
-        const QVariantMap choice = o.toMap();
-        brought << choice.value(QStringLiteral("text")).toString() + QLatin1Char(' ')
+    const auto brought = [&] {
+        QStringList out;
+        for (const QVariant &o : c.field(key, QStringLiteral("item")).value(QStringLiteral("options")).toList()) {
+            const QVariantMap choice = o.toMap();
+            out << choice.value(QStringLiteral("text")).toString() + QLatin1Char(' ')
                        + choice.value(QStringLiteral("fills")).toMap().value(QStringLiteral("value")).toString();
-    }
-    QCOMPARE(brought.join(QStringLiteral(", ")), QStringLiteral("Б-1 · Болт 320,00, Т-1 · Телефон 300,00"));
+        }
+        return out.join(QStringLiteral(", "));
+    };
+    QCOMPARE(brought(), QStringLiteral("Б-1 · Болт 320,00, Т-1 · Телефон 300,00"));
+    // Made inactive, the phone still takes in the goods the purchase bought.
+    c.db().exec(QStringLiteral("UPDATE stock_items SET active = 0 WHERE id = ?"), {phone});
+    QCOMPARE(c.field(key, QStringLiteral("item")).value(QStringLiteral("value")).toString(), QString::number(phone));
+    QCOMPARE(brought(), QStringLiteral("Б-1 · Болт 320,00, Т-1 · Телефон 300,00"));
 }
 
 void TestFormsStock::operationRefusals_data()
