@@ -140,11 +140,6 @@ public:
     // gave the item the storno reverses; it is posted with the revaluation, and no revaluation of its own day.
     static QString takeBackPrefix();
 
-    // Why the invoice or note in a currency cannot be posted on its date: a standing revaluation dated by that day or
-    // later revalued items in that currency on the partner account it stands on, while it is not at that
-    // revaluation's rate. It names the latest such revaluation. Empty for a euro document or any other.
-    QString revaluedPartyProblem(const Document &doc) const;
-
     // The first document that moves the cash account without an amount in its currency by the date and stands, other
     // than a revaluation and an exchange difference, as "type № number от date"; empty when none does.
     QString euroLineOn(const CashAccount &account, const QDate &date) const;

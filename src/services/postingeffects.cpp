@@ -10,7 +10,6 @@ namespace tuvel {
     X(settlementEffect)                                                                                               \
     X(revaluationEffect)                                                                                              \
     X(revaluedCashEffect)                                                                                             \
-    X(revaluedPartyEffect)                                                                                            \
     X(creditLimitEffect)                                                                                              \
     X(ossEffect)                                                                                                      \
     X(cashVatEffect)                                                                                                  \

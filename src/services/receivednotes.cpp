@@ -8,7 +8,6 @@
 #include "services/analytics.h"
 #include "services/assetlife.h"
 #include "services/chart.h"
-#include "services/currencies.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
 #include "services/stock.h"
@@ -265,8 +264,6 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
             doc.extras.fxBase = fxBase;
             doc.extras.fxVat = fxVat;
             markCurrency(doc);
-            if (const QString revalued = CurrencyService{database}.revaluedPartyProblem(doc); !revalued.isEmpty())
-                return fail(revalued);
         }
 
         doc.id = repository.insertDraft(doc);
