@@ -2,7 +2,8 @@
 // revalued and its difference taken back on that later day, also where who enters a document does not post it, and
 // the take-back goes only with the revaluation; every change after the day is looked at, not the latest alone; and a
 // payment or a credit note, issued or posted from its draft, dated by the day of a posted revaluation of its item
-// waits until the revaluation is reversed.
+// waits until the revaluation is reversed; an invoice dated by the day, keyed after, is taken by a revaluation of the
+// day made again.
 
 #include "openfixture.h"
 
@@ -24,6 +25,7 @@ private slots:
     void notedByTheRevaluationsDay();
     void wholeNoteKeepsThePayment();
     void wholeNoteStornoUnderTakeBack();
+    void invoicedByTheDayRevaluedAgain();
 };
 
 namespace {
@@ -369,6 +371,28 @@ void TestFxRevaluationAsOf::wholeNoteStornoUnderTakeBack()
              0);
     QCOMPARE(b.ledger(QStringLiteral("411")), 95238);
     QCOMPARE(b.ledger(QStringLiteral("724")), -4329);
+    QCOMPARE(b.broken(), QString());
+}
+
+// ФА 1, revalued on 30.11 at 1,05 to 952,38. ФА 2 to Бета, USD 100,00 of 25.11 at 1,10 (90,91), keyed after the
+// revaluation, posts: 411 holds 1 043,29 on 30.11 until the day is revalued again, which adds 95,24 − 90,91 = 4,33 and
+// leaves 1 047,62 = USD 1 100,00 at 1,05, ФА 1 not revalued twice.
+void TestFxRevaluationAsOf::invoicedByTheDayRevaluedAgain()
+{
+    OpenBooks b;
+    exportInvoice(b);
+    ok(b.revalue(MonthEnd, 1'050'000));
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 95238);
+    DocumentInput late = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 10000);
+    late.date = QDate(2026, 11, 25);
+    late.posting.vatRate = Decimal{0};
+    late.extras.currency = QStringLiteral("USD");
+    late.extras.fxRate = Decimal{1'100'000};
+    ok(b.service().save(late, true));
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 104329);
+    ok(b.currencies().revalue(MonthEnd, true));
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 104762);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -4762);
     QCOMPARE(b.broken(), QString());
 }
 
