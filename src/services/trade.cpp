@@ -411,14 +411,20 @@ OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day)
 std::optional<TradeService::Invoice> TradeService::invoiceOf(qint64 id, qint64 documentId) const
 {
     QSqlQuery q = db_.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.status, "
-                                          "COALESCE(d.vat_base_cents, 0) + COALESCE(d.vat_amount_cents, 0), t.advance "
-                                          "FROM documents d JOIN trade_invoices t ON t.document_id = d.id "
-                                          "AND t.trade_doc_id = ? WHERE d.id = ?"),
+                                          "COALESCE(d.vat_base_cents, 0) + COALESCE(d.vat_amount_cents, 0), t.advance, "
+                                          "COALESCE(%1, '') FROM documents d JOIN trade_invoices t "
+                                          "ON t.document_id = d.id AND t.trade_doc_id = ? WHERE d.id = ?")
+                               .arg(reversal::standingType(QStringLiteral("d.id"))),
                            {id, documentId});
     if (!q.next())
         return std::nullopt;
-    return Invoice{q.value(0).toString(), q.value(1).toString(), QDate::fromString(q.value(2).toString(), Qt::ISODate),
-                   q.value(3).toString() == docstatus::Posted, Money{q.value(4).toLongLong()}, q.value(5).toInt() != 0};
+    return Invoice{q.value(0).toString(),
+                   q.value(1).toString(),
+                   QDate::fromString(q.value(2).toString(), Qt::ISODate),
+                   q.value(3).toString() == docstatus::Posted,
+                   Money{q.value(4).toLongLong()},
+                   q.value(5).toInt() != 0,
+                   q.value(6).toString()};
 }
 
 } // namespace tuvel

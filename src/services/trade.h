@@ -97,6 +97,7 @@ public:
         bool posted = false;
         Money total; // VAT included
         bool advance = false;
+        QString reversal; // the type code of the storno or whole credit note that reverses it; empty when none does
     };
     // The invoice made from the trade document; nothing when the document is not one of its invoices.
     std::optional<Invoice> invoiceOf(qint64 id, qint64 documentId) const;

@@ -154,9 +154,17 @@ void addInvoices(Table &t, const Context &ctx, const TradeDoc &doc, const QList<
                                  date(invoice->date), invoice->advance ? QStringLiteral(" · аванс") : QString()),
                         QStringLiteral("bold"));
         padTo(r, columns - 2);
-        r.cells << cell(invoice->total.toString(), QStringLiteral("right"))
-                << (invoice->posted ? cell(QStringLiteral("осчетоводена"), QStringLiteral("ok"))
-                                    : cell(QStringLiteral("чернова в „Операции“"), QStringLiteral("warn")));
+        // A reversed invoice bills nothing any more: it reads as what reversed it, never as posted.
+        const bool reversed = !invoice->reversal.isEmpty();
+        r.cells << cell(invoice->total.toString(), reversed ? QStringLiteral("right muted") : QStringLiteral("right"));
+        if (reversed)
+            r.cells << cell(invoice->reversal == doctype::CreditNote ? QStringLiteral("кредитирана изцяло")
+                                                                     : QStringLiteral("сторнирана"),
+                            QStringLiteral("muted"));
+        else if (invoice->posted)
+            r.cells << cell(QStringLiteral("осчетоводена"), QStringLiteral("ok"));
+        else
+            r.cells << cell(QStringLiteral("чернова в „Операции“"), QStringLiteral("warn"));
         t.rows << r;
     }
 }

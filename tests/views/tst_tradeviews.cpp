@@ -225,6 +225,50 @@ private slots:
                                                     "24,00", "осчетоводена"}));
     }
 
+    void reversedInvoices_data()
+    {
+        QTest::addColumn<QString>("reversal");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("left"); // the order's line
+        // The order of 10 × 50,00 at 20 %: ФА of 500,00 + 100,00 VAT = 600,00.
+        QTest::newRow("stornoed") << "storno" << "сторнирана" << "muted" << "остава за фактуриране 10";
+        QTest::newRow("credited whole") << "note" << "кредитирана изцяло" << "muted" << "остава за фактуриране 10";
+        // The note's storno brings the invoice back as it was.
+        QTest::newRow("its note stornoed") << "note, storno" << "осчетоводена" << "ok" << "съвпада";
+    }
+
+    // An invoice that a reversal takes back reads as reversed, as the order's lines count it, never as posted.
+    void reversedInvoices()
+    {
+        QFETCH(QString, reversal);
+        QFETCH(QString, state);
+        QFETCH(QString, style);
+        QFETCH(QString, left);
+        TradeViewBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), Day, {}, {},
+                                     {goodsLine(QStringLiteral("Кафе"), 10 * One, 50 * One)});
+        const OpResult final = b.trade().invoice(order, Day, QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        QVERIFY(b.service().post(final.id).ok());
+        const QString number = b.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {final.id}).toString();
+        OpResult undo = reversal.startsWith(QLatin1String("note"))
+                            ? b.service().creditNote(final.id, Day.addDays(1), QStringLiteral("Грешка"))
+                            : b.service().storno(final.id, Day.addDays(1));
+        QVERIFY2(undo.ok(), qPrintable(undo.error));
+        if (reversal.endsWith(QLatin1String(", storno"))) {
+            undo = b.service().storno(undo.id, Day.addDays(2));
+            QVERIFY2(undo.ok(), qPrintable(undo.error));
+        }
+        const views::Table t = b.view(QStringLiteral("sales.td"), QString::number(order));
+        QCOMPARE(t.rows.at(1).cells.last().text, left);
+        const views::Row &invoice = t.rows.last();
+        QCOMPARE(invoice.docId, final.id);
+        QCOMPARE(texts(invoice), (QStringList{"", QStringLiteral("ФА %1 от 10.03.2026").arg(number), "", "", "",
+                                              "600,00", state}));
+        QCOMPARE(invoice.cells.last().style, style);
+    }
+
     void priceLists()
     {
         TradeViewBooks b;
