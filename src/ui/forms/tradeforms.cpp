@@ -117,6 +117,9 @@ QVariantMap receiveForm(const Env &env, const QString &arg)
 
 QVariantMap receiveSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    if (!day.isValid())
+        return error(QStringLiteral("Датата е във вид дд.мм.гггг."));
     const qint64 id = wholeNumber(arg);
     const TradeService service(env.db, env.user);
     QList<TradeReceiptInput> inputs;
@@ -129,7 +132,6 @@ QVariantMap receiveSubmit(const Env &env, const QString &arg, const QVariantMap 
             return error(QStringLiteral("Ред %1: невалидно количество.").arg(s.lineNo));
         inputs << TradeReceiptInput{s.lineNo, *quantity};
     }
-    const QDate day = dateValue(values, QStringLiteral("date"));
     const OpResult r = service.receive(id, day, inputs, text(values, QStringLiteral("note")));
     return done(env, r, QStringLiteral("Доставката е записана с дата %1.").arg(dateText(day)));
 }

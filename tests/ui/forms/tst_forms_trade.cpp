@@ -121,6 +121,9 @@ private slots:
         c.refused(key, c.filled(key, {{"q1", ""}, {"q2", ""}}),
                   QStringLiteral("Въведете доставено количество поне за един ред."));
         c.refused(key, c.filled(key, {{"q1", "4"}, {"q2", "две"}}), QStringLiteral("Ред 2: невалидно количество."));
+        // A missing or malformed date is refused as such, never as one before the order.
+        for (const char *day : {"", "31.02.2026", "2026-03-10"})
+            c.refused(key, c.filled(key, {{"date", day}, {"q1", "4"}}), QStringLiteral("Датата е във вид дд.мм.гггг."));
         const QVariantMap r = c.submit(key, c.filled(key, {{"q1", "1,5"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
         QCOMPARE(r.value("message").toString(),
