@@ -114,11 +114,20 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
     QList<Form1Record> records;
     for (const PayrollRow &row : payroll.rows) {
         const Employee e = staff.value(row.employee_id);
-        const InsuredData data = insured(row.employee_id);
-        // The line as the payroll was worked out: its profile, and the working day it kept; a line kept without
-        // one reads the employee's file.
+        // The line as the payroll was worked out: its profile, and the working day and the insured data it kept;
+        // a line kept without them reads the employee's file, as does one kept without a qualification group. The
+        // name, the personal number and the dates are the file's, so that a correction reaches every file.
+        InsuredData data = insured(row.employee_id);
+        bool management = e.contract_kind == contractkind::Management;
+        if (row.insured) {
+            management = row.insured->management;
+            data.insured_code = row.insured->insured_code;
+            data.kid = row.insured->kid;
+            if (row.insured->qual_group > 0)
+                data.qual_group = row.insured->qual_group;
+        }
         const bool civil = row.profile == insprofile::Civil;
-        const QString code = insuredCodeOf(row.profile, !civil && e.contract_kind == contractkind::Management, data);
+        const QString code = insuredCodeOf(row.profile, !civil && management, data);
         const int hours = row.day_hours > 0 ? row.day_hours : e.hours_per_day;
         const PersonName parts = nameParts(e.name);
         // A civil contract under the minimum wage is not insured: no record.
@@ -192,7 +201,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             r.unpaid_health_rate = sum(r.rates.health_employer, r.rates.health_employee);
         }
         // Due on the insurable income, within the maximum as every contribution of the contract.
-        if (!civil && e.contract_kind != contractkind::Management) {
+        if (!civil && !management) {
             r.gvrs_base_cents = row.insurable_cents;
             r.gvrs_rate = m.gvrs;
         }

@@ -934,6 +934,9 @@ Payroll PayrollService::calculate(int year, int month) const
         row.centre_value_id = e.centre_value_id;
         row.working_days = monthDays;
         row.day_hours = e.hours_per_day;
+        const InsuredData held = DeclarationService(db, user).insured(e.id);
+        row.insured =
+            RowInsured{e.contract_kind == contractkind::Management, held.insured_code, held.qual_group, held.kid};
         const Money salary = data.agreed.value(e.id, e.salary_cents);
         profileRates(row, r, data, civil);
         const std::optional<FundRates> split = data.split(row.profile, DeclarationService::bornBefore1960(e));

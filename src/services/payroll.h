@@ -47,6 +47,14 @@ struct Employee : EmployeeFile {
     QString iban;
 };
 
+// What Declaration 1 reads of the person's file besides the working day, as it was when a payroll row was worked out.
+struct RowInsured {
+    bool management = false;
+    QString insured_code; // typed on the card; empty: the one of the profile
+    int qual_group = 0;
+    QString kid; // empty: the company's
+};
+
 // One employee's payroll line of a month.
 struct PayrollRow {
     qint64 employee_id = 0;
@@ -85,6 +93,8 @@ struct PayrollRow {
     Money health_cents;
     // The hours of the working day the row was worked out with; 0 on a line kept without them.
     int day_hours = 0;
+    // None on a line kept without it.
+    std::optional<RowInsured> insured;
     // Of a row worked out from the data (not stored): its deductions by pay element code.
     QMap<QString, Money> deductions_by_element;
 };

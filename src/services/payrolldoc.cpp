@@ -44,7 +44,7 @@ const char *const LineColumns =
     "gross_cents, insurable_cents, employee_cents, tax_cents, net_cents, employer_cents, base_cents, seniority_cents, "
     "extras_cents, leave_cents, sick_cents, deductions_cents, working_days, worked_days, leave_days, sick_days, profile, "
     "centre_value_id, employer_sick_days, benefit_days, unpaid_days, health_base_cents, health_extra_cents, relief_cents, "
-    "doo_cents, upf_cents, ppf_cents, health_cents, day_hours";
+    "doo_cents, upf_cents, ppf_cents, health_cents, day_hours, management, insured_code, qual_group, kid";
 
 PayrollRow storedRow(const QSqlQuery &q)
 {
@@ -273,17 +273,23 @@ void storeLines(const Database &db, qint64 documentId, const Payroll &payroll)
 {
     const QString sql =
         QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, tzpb_micros, %1) VALUES (?, ?, ?%2)")
-            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(29));
+            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(33));
     for (const PayrollRow &r : payroll.rows) {
         const QVariant centre = r.centre_value_id > 0 ? QVariant(r.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong));
         const Money relief = std::min(r.relief_cents, r.gross_cents - r.employee_cents);
+        // The card's data the line was worked out with; NULL, as on an older line, when the row holds none.
+        const std::optional<RowInsured> &held = r.insured;
+        const QVariant none;
         db.exec(sql, {documentId, r.employee_id, payroll.tzpb_rate.micros, r.gross_cents.cents,
                       r.insurable_cents.cents, r.employee_cents.cents, r.tax_cents.cents, r.net_cents.cents,
                       r.employer_cents.cents, r.base_cents.cents, r.seniority_cents.cents, r.extras_cents.cents,
                       r.leave_cents.cents, r.sick_cents.cents, r.deductions_cents.cents, r.working_days,
                       r.worked_days, r.leave_days, r.sick_days, r.profile, centre, r.employer_sick_days,
                       r.benefit_days, r.unpaid_days, r.health_base_cents.cents, r.health_extra_cents.cents,
-                      relief.cents, r.doo_cents.cents, r.upf_cents.cents, r.ppf_cents.cents, r.health_cents.cents, r.day_hours});
+                      relief.cents, r.doo_cents.cents, r.upf_cents.cents, r.ppf_cents.cents, r.health_cents.cents,
+                      r.day_hours, held ? QVariant(held->management) : none,
+                      held ? QVariant(textNotNull(held->insured_code)) : none, held ? QVariant(held->qual_group) : none,
+                      held ? QVariant(textNotNull(held->kid)) : none});
     }
 }
 
@@ -317,7 +323,8 @@ Payroll PayrollService::payroll(int year, int month) const
                        "l.sick_cents, l.deductions_cents, l.working_days, l.worked_days, l.leave_days, l.sick_days, "
                        "l.profile, COALESCE(l.centre_value_id, 0), l.employer_sick_days, l.benefit_days, "
                        "l.unpaid_days, l.health_base_cents, l.health_extra_cents, l.relief_cents, l.doo_cents, "
-                       "l.upf_cents, l.ppf_cents, l.health_cents, l.tzpb_micros, l.day_hours FROM payroll_lines l "
+                       "l.upf_cents, l.ppf_cents, l.health_cents, l.tzpb_micros, l.day_hours, l.management, "
+                       "l.insured_code, l.qual_group, l.kid FROM payroll_lines l "
                        "JOIN employees e ON e.id = l.employee_id WHERE l.document_id = ? ORDER BY e.hired_on, e.id"),
         {documentId});
     QList<PayrollRow> stored;
@@ -325,6 +332,9 @@ Payroll PayrollService::payroll(int year, int month) const
     while (q.next()) {
         stored << storedRow(q);
         stored.last().day_hours = q.value(31).toInt();
+        if (!q.value(32).isNull())
+            stored.last().insured = RowInsured{q.value(32).toBool(), q.value(33).toString(), q.value(34).toInt(),
+                                               q.value(35).toString()};
         if (!tzpb && !q.value(30).isNull())
             tzpb = Decimal{q.value(30).toLongLong()};
     }

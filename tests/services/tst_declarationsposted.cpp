@@ -1,5 +1,5 @@
-// A posted month's Declaration 1 declares its payroll lines as they were worked out, whatever the employee's file
-// says since, and a declaration file counts as made only for the payroll that stands now.
+// A posted month's Declaration 1 declares its payroll lines and the card's data they kept as they were worked out,
+// whatever the employee's file says since, and a declaration file counts as made only for the payroll that stands now.
 
 #include "payrollfixture.h"
 
@@ -45,6 +45,31 @@ struct Staff : PayrollBooks {
         QVERIFY2(made.ok(), qPrintable(made.error));
         db->exec(QStringLiteral("UPDATE declaration_log SET created_at = ? WHERE id = ?"), {at, made.id});
     }
+    // The company's data of Declaration 1: its ЕИК, activity code 6201 and main activity row 1.
+    void declaring()
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Алфа ООД', '123456789')"));
+        DeclarationSettings settings;
+        settings.kid = QStringLiteral("6201");
+        settings.activity_row = 1;
+        QCOMPARE(declarations().saveSettings(settings).error, QString());
+    }
+    // The month's Declaration 1 file, its one record's fields 8, 19, 26, 28, 29, 34 and 46.
+    QStringList declared(int month) const
+    {
+        QString error;
+        const QByteArray file = declarations().form1File(2026, month, &error, nullptr);
+        if (!error.isEmpty())
+            return {error};
+        const QStringList lines = QString::fromLatin1(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (lines.size() != 2) // the record and the end of the file
+            return lines;
+        const QStringList f = lines.first().split(QLatin1Char(','));
+        QStringList picked;
+        for (const int no : {8, 19, 26, 28, 29, 34, 46})
+            picked << f.value(no - 1);
+        return picked;
+    }
     bool payrollNotice(const QDate &today) const
     {
         for (const Notice &n : NotificationService(d(), Clerk).notices(today, 10)) {
@@ -63,6 +88,8 @@ class TestDeclarationsPosted : public QObject {
 private slots:
     void form1ReadsTheLines_data();
     void form1ReadsTheLines();
+    void form1KeepsTheCardOfTheMonth_data();
+    void form1KeepsTheCardOfTheMonth();
     void noticeAfterRepost();
 };
 
@@ -113,6 +140,64 @@ void TestDeclarationsPosted::form1ReadsTheLines()
     QCOMPARE(records.size(), 1);
     const QStringList f = DeclarationService::form1Fields(records.first(), 2026, 5, {}, {});
     QCOMPARE((QStringList{f.at(7), f.at(18), f.at(25), f.at(38)}), fields);
+}
+
+// Иван, hired 01.01.2026 on 2 000,00 under a labour contract on T3 at 8 hours, group 5 and activity 4690 on his card,
+// has May posted; on 01.06 his card is changed and June posted; both files are made in July. May, 18 working days, is
+// declared as it was worked out: code 01, "18" days with 8 of a full 8 hours, 144 hours, and the guarantee fund's base
+// 2 000,00 (at the rate 0 of 2026). June has 22 working days, all worked, and declares the card as changed. A manager
+// (code 10) is declared without working time or hours ("2200", 0) and, not being under a labour contract, without the
+// guarantee fund's base; a code 10 typed on the card of an employee keeps that base. Either month's contributions are
+// the same: 13,78 % of 2 000,00 = 275,60 of the employee's, on the insurable 2 000,00.
+void TestDeclarationsPosted::form1KeepsTheCardOfTheMonth_data()
+{
+    QTest::addColumn<QString>("change"); // made on 01.06
+    QTest::addColumn<bool>("lineCard"); // false: May's line kept before the lines held the card's data
+    QTest::addColumn<QStringList>("may");
+    QTest::addColumn<QStringList>("june");
+    const QStringList asWorked{"1", "\"1888\"", "144", "5", "\"4690\"", "2000.00", "2000.00"};
+    QTest::newRow("made a manager")
+        << QStringLiteral("contract_kind = 'management'") << true << asWorked
+        << QStringList{"10", "\"2200\"", "0", "5", "\"4690\"", "2000.00", "0"};
+    QTest::newRow("insured code typed as 10")
+        << QStringLiteral("insured_code = '10'") << true << asWorked
+        << QStringList{"10", "\"2200\"", "0", "5", "\"4690\"", "2000.00", "2000.00"};
+    // Without an activity of his own he is declared with the company's.
+    QTest::newRow("group and activity changed")
+        << QStringLiteral("qual_group = 2, kid = ''") << true << asWorked
+        << QStringList{"1", "\"2288\"", "176", "2", "\"6201\"", "2000.00", "2000.00"};
+    // Such a line reads the card as it is.
+    QTest::newRow("a line kept without the card's data")
+        << QStringLiteral("contract_kind = 'management'") << false
+        << QStringList{"10", "\"1800\"", "0", "5", "\"4690\"", "2000.00", "0"}
+        << QStringList{"10", "\"2200\"", "0", "5", "\"4690\"", "2000.00", "0"};
+}
+
+void TestDeclarationsPosted::form1KeepsTheCardOfTheMonth()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, lineCard);
+    QFETCH(QStringList, may);
+    QFETCH(QStringList, june);
+    Staff s;
+    s.declaring();
+    const qint64 ivan = s.hire(QStringLiteral("2026-01-01"), 200000,
+                               QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', contract_kind = "
+                                              "'labour', insurance_profile = 'T3', hours_per_day = 8, qual_group = 5, "
+                                              "kid = '4690'"));
+    const qint64 mayDoc = s.post(5, QStringLiteral("2026-05-31T17:00:00"));
+    QVERIFY(mayDoc > 0);
+    if (!lineCard)
+        s.db->exec(QStringLiteral("UPDATE payroll_lines SET management = NULL, insured_code = NULL, qual_group = NULL, "
+                                  "kid = NULL WHERE document_id = ?"),
+                   {mayDoc});
+    s.db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(change), {ivan});
+    QVERIFY(s.post(6, QStringLiteral("2026-06-30T17:00:00")) > 0);
+    for (const int month : {5, 6})
+        QCOMPARE(s.payroll().payroll(2026, month).rows.first().employee_cents.cents, qint64(27560));
+
+    QCOMPARE(s.declared(5), may);
+    QCOMPARE(s.declared(6), june);
 }
 
 // March posted, its Declarations 1 and 6 made on 10.04; March reversed on 15.04 and posted anew on 16.04: the files
