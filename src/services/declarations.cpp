@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/payrollsets.h"
 #include "core/periods.h"
 #include "core/textbound.h"
@@ -212,6 +213,12 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
                   data.term_date.isValid() ? QVariant(data.term_date.toString(Qt::ISODate))
                                            : QVariant(QMetaType(QMetaType::QString)),
                   textNotNull(data.end_reason.trimmed()), data.main_job, employeeId});
+        // A draft payroll's lines keep what its Declaration 1 reads: they take the change, as a new working out would.
+        db_.exec(QStringLiteral("UPDATE payroll_lines SET insured_code = ?, qual_group = ?, kid = ? WHERE "
+                                "employee_id = ? AND insured_code IS NOT NULL AND document_id IN (SELECT d.id FROM "
+                                "documents d WHERE d.type_code = ? AND ")
+                     + docstatus::draftsIndexed(QStringLiteral("d")) + QStringLiteral(")"),
+                 {data.insured_code.trimmed(), data.qual_group, data.kid.trimmed(), employeeId, doctype::Payroll});
         writeAudit(db_, login_, QStringLiteral("Данни за декларациите на %1").arg(name), QStringLiteral("employee"),
                    employeeId);
         return OpResult{employeeId, {}};

@@ -90,6 +90,7 @@ private slots:
     void form1ReadsTheLines();
     void form1KeepsTheCardOfTheMonth_data();
     void form1KeepsTheCardOfTheMonth();
+    void draftTakesTheCardChange();
     void noticeAfterRepost();
 };
 
@@ -198,6 +199,26 @@ void TestDeclarationsPosted::form1KeepsTheCardOfTheMonth()
 
     QCOMPARE(s.declared(5), may);
     QCOMPARE(s.declared(6), june);
+}
+
+// May prepared with Иван on group 5 and no code of his own; before it is posted his card is given group 3 and the
+// code 10: the draft's line takes them, and May is declared with them (code 10 without working time or hours, the
+// guarantee fund's base kept, as he is not a manager).
+void TestDeclarationsPosted::draftTakesTheCardChange()
+{
+    Staff s;
+    s.declaring();
+    const qint64 ivan = s.hire(QStringLiteral("2026-01-01"), 200000,
+                               QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', qual_group = 5, "
+                                              "insurance_profile = 'T3'"));
+    const OpResult draft = s.payroll().prepare(2026, 5);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    InsuredData card = s.declarations().insured(ivan);
+    card.qual_group = 3;
+    card.insured_code = QStringLiteral("10");
+    QCOMPARE(s.declarations().saveInsured(ivan, card).error, QString());
+    QCOMPARE(s.documents().post(draft.id).error, QString());
+    QCOMPARE(s.declared(5), (QStringList{"10", "\"1800\"", "0", "3", "\"6201\"", "2000.00", "2000.00"}));
 }
 
 // March posted, its Declarations 1 and 6 made on 10.04; March reversed on 15.04 and posted anew on 16.04: the files
