@@ -360,8 +360,10 @@ OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 pla
         if (!date.isValid() || plannedQtyMilli < 1)
             return fail(QStringLiteral("Въведете датата и количеството за производство."));
         const std::optional<StockItem> product = StockService{db, user}.item(r->itemId);
+        // Work in progress is stock of section 3 that keeps no goods of its own: the order maps the account onto the
+        // statements' work-in-progress lines, which a bank or a materials account must never read as.
         if (!postable(db, wipAccount) || (product && product->accountCode == wipAccount)
-            || wipAccount.startsWith(QLatin1Char('6')) || wipAccount.startsWith(QLatin1Char('7')))
+            || !wipAccount.startsWith(QLatin1Char('3')) || StockService{db, user}.keepsItems(wipAccount))
             return fail(QStringLiteral("Изберете балансова сметка за незавършеното производство (от раздел 3), "
                                        "различна от сметката на продукта."));
         if (!warehousing::warehouseExists(db, warehouseId))

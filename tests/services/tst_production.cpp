@@ -386,7 +386,11 @@ void TestProduction::wipAccountRules_data()
     QTest::addColumn<bool>("accepted");
 
     QTest::newRow("class 3") << "309" << true;
-    QTest::newRow("outside class 3") << "411" << true;
+    // Outside section 3, or an account goods are kept on: the statements would read cash, a receivable or the
+    // materials as work in progress.
+    QTest::newRow("receivable") << "411" << false;
+    QTest::newRow("bank") << "503" << false;
+    QTest::newRow("the materials' account") << "302" << false;
     QTest::newRow("expense") << "601" << false;
     QTest::newRow("income") << "702" << false;
     QTest::newRow("group") << "30" << false;
