@@ -100,10 +100,12 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     QList<QList<Money>> statedOf; // what each transaction's details say its items pay, of each of them
     QStringList mentioned; // every item the transactions name, each once, in the order named
     bool severalNamed = false; // a transaction names items of two or more partners
+    // What the bank marks as a reversal takes back a movement of the other direction: it never pays an item of its
+    // own side (a debit of ours given back is no partner paying us, a credit taken back no payment of ours).
     for (const StatementEntry &piece : std::as_const(pieces)) {
         QStringList several;
         statedOf.append(QList<Money>());
-        namedOf << (e.severalParties ? QList<const OpenItem *>()
+        namedOf << (e.severalParties || e.reversal ? QList<const OpenItem *>()
                                      : matcher.itemsOf(piece, partner, &several, &statedOf.last()));
         severalNamed = severalNamed || !several.isEmpty();
         for (const OpenItem *item : std::as_const(namedOf.last()))
@@ -149,7 +151,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         for (const OpenItem *item : its)
             euroRoom += std::max(roomOf(*item), Money{});
         QList<const OpenItem *> itsForeign;
-        if (owner != 0 && (its.isEmpty() || piece.amount > euroRoom)) {
+        if (owner != 0 && !e.reversal && (its.isEmpty() || piece.amount > euroRoom)) {
             for (const OpenItem *other : matcher.foreignOf(piece, partner, owner)) {
                 itsForeign << other;
                 if (!foreign.contains(other))
@@ -217,8 +219,8 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     // payment back (a returned transfer), up to what they paid.
     QList<EntryLine> back;
     if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
-        back = bankreturn::linesOf(db, e, bank, *partner, matcher, lineNo, left, booking.settlements, booking.items,
-                                   movementNo, booking.notes);
+        back = bankreturn::linesOf(db, e, bank, *partner, matcher, booking.lines, lineNo, left, booking.settlements,
+                                   booking.items, movementNo, booking.notes);
         const qsizetype returned = back.size();
         QList<QList<const OpenItem *>> backOf;
         for (const OpenItem *over : matcher.overpaidOf(e, *partner, matcher.owesOnOwnSide(e, partner->id))) {
@@ -302,13 +304,20 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         return (e.credit ? QStringLiteral("Постъпление от %1 %2") : QStringLiteral("Плащане към %1 %2"))
             .arg(item->partnerName, invoices);
     };
-    if (e.credit) {
+    // A movement of no counterparty is the bank's fee; the bank's reversal of one gives the fee back, and a credit
+    // it takes back is no fee.
+    const bool nobody = !partner && !item && e.name.isEmpty() && e.iban.isEmpty();
+    if (e.credit && nobody && e.reversal) {
+        line.debit = bank;
+        line.credit = QStringLiteral("629");
+        line.note = QStringLiteral("Банкови такси");
+    } else if (e.credit) {
         line.debit = bank;
         line.credit = item ? accounts.first() : QStringLiteral("411");
         line.note = item                ? paidNote(paidOn.first())
                     : !display.isEmpty() ? QStringLiteral("Постъпление от %1").arg(display)
                                          : QStringLiteral("Неразпознато постъпление");
-    } else if (!partner && !item && e.name.isEmpty() && e.iban.isEmpty()) {
+    } else if (nobody && !e.reversal) {
         line.debit = QStringLiteral("629");
         line.credit = bank;
         line.note = QStringLiteral("Банкови такси");

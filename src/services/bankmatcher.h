@@ -197,7 +197,8 @@ public:
     // that its details name after a mark or in a list and that payments of bank documents paid, this import's own
     // among them, less what this import brought back of them: the movement may be such a payment sent back. A number
     // that also names an item of the partner on the entry's own side, paid or not, names none: the movement may pay
-    // that one again. Each with the account it stands on; read the first time asked.
+    // that one again, unless the bank marks the movement as a reversal: that never pays an item of its own side.
+    // Each with the account it stands on; read the first time asked.
     QList<const OpenItem *> returnedOf(const StatementEntry &e, const Partner &partner)
     {
         const std::optional<Items> &items = paidOtherSide(e);
@@ -209,8 +210,10 @@ public:
         // A bare number may be anything of the transfer's: only a marked or listed one names the item.
         named.rest.clear();
         const auto ownSide = [&](const QString &number) { return oneOwner({number}, e.credit, &partner); };
-        named.marked.removeIf(ownSide);
-        named.listed.removeIf(ownSide);
+        if (!e.reversal) {
+            named.marked.removeIf(ownSide);
+            named.listed.removeIf(ownSide);
+        }
         QList<const OpenItem *> result;
         for (const qsizetype k : placesIn(*items, named, fits))
             result << &items->list.at(k);
@@ -230,18 +233,19 @@ public:
         return nullptr;
     }
 
-    // The details name some item of the partner, of either side, paid, reversed or not (a payment kept as its
-    // credit aside), after a mark, in a list or as a whole number.
+    // The details name some item of the partner on the other side than the entry's, paid, reversed or not (a payment
+    // kept as its credit aside), as returnedOf reads names: after a mark or in a list.
     bool namesItemOf(const StatementEntry &e, const Partner &partner)
     {
-        for (const bool receivable : {true, false}) {
-            const Items &items = everyItem(receivable);
-            const auto ofPartner = [&](qsizetype k) { return items.list.at(k).partnerId == partner.id; };
-            if (!placesIn(items, namedOf(e, &partner, receivable), ofPartner).isEmpty())
-                return true;
-        }
-        return false;
+        const Items &items = everyItem(!e.credit);
+        Named named = namedOf(e, &partner, !e.credit);
+        named.rest.clear();
+        const auto ofPartner = [&](qsizetype k) { return items.list.at(k).partnerId == partner.id; };
+        return !placesIn(items, named, ofPartner).isEmpty();
     }
+
+    // The day the entry's money moved: its own, else the statement's.
+    QDate dayOf(const StatementEntry &e) const { return e.date.isValid() ? e.date : day_; }
 
     // What the movement may still send back of the item: what posted payments of bank documents stand paid on it
     // (`SettlementService::paidByBank`), with what this import settled and less what it brought back of it.

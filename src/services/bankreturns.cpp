@@ -6,6 +6,7 @@
 #include "services/support.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tuvel::bankreturn {
 
@@ -17,52 +18,81 @@ struct Payment {
     QList<std::pair<const OpenItem *, Money>> paid;
 };
 
-// The lines of posted bank documents that stand (neither reversed nor a reversal), of the partner, that moved
-// exactly the movement's amount on the bank's account the other way: what the bank's mark may take back. In
-// `taken` those that settled only items of the other side, each wholly, which may still take all of it back.
+// The lines that stand, of the partner, that moved exactly the movement's amount on the bank's account the other way
+// by the movement's day: of posted bank documents (neither reversed nor a reversal), then this import's lines before
+// it (`booked`, with their rows among `settlements`). What the bank's mark may take back. In `taken` those that
+// settled only euro items of the other side, each wholly, which may still take all of it back; in `foreign` the
+// items in another currency the others paid.
 qsizetype standingPayments(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
-                           bankmatch::Matcher &matcher, QList<Payment> &taken)
+                           bankmatch::Matcher &matcher, const QList<EntryLine> &booked,
+                           const QList<SettlementInput> &settlements, QList<Payment> &taken, QStringList &foreign)
 {
+    qsizetype found = 0;
+    // Whether the rows of a line (invoice or item key, amount, set off or written off) may all be taken back.
+    using Row = std::tuple<QString, Money, bool>;
+    const auto consider = [&](Payment payment, const QList<Row> &rows) {
+        ++found;
+        Money settled;
+        for (const auto &[key, amount, aside] : rows) {
+            const OpenItem *item = matcher.otherSideItem(e, key);
+            if (!item) {
+                if (const std::optional<OpenItem> other = SettlementService{db}.item(key);
+                    other && !other->currency.isEmpty()) {
+                    const QString text = QStringLiteral("%1 в %2").arg(other->reference(), other->currency);
+                    if (!foreign.contains(text))
+                        foreign << text;
+                }
+                return;
+            }
+            if (amount.cents <= 0 || aside || !item->account)
+                return;
+            // Neither sent back since nor given back as what the partner overpaid.
+            const Money left = item->paymentCredit()
+                                   ? item->paid - item->amount - matcher.givenBack.value(item->key)
+                                   : matcher.returnable(*item);
+            if (left < amount)
+                return;
+            settled += amount;
+            payment.paid.append({item, amount});
+        }
+        if (settled == e.amount)
+            taken << payment;
+    };
     QSqlQuery q = db.exec(QStringLiteral("SELECT e.document_id, e.line_no, d.type_code, COALESCE(d.number, '') FROM "
                                          "entries e JOIN documents d ON d.id = e.document_id WHERE d.kind = ? AND "
                                          "d.status = ? AND d.storno_of IS NULL AND ")
                               + reversal::notReversed(QStringLiteral("d.id"))
                               + QStringLiteral(" AND COALESCE(e.partner_id, d.partner_id) = ? AND "
-                                               "e.amount_cents = ? AND ")
+                                               "e.amount_cents = ? AND d.doc_date <= ? AND ")
                               + (e.credit ? QStringLiteral("e.credit_code = ?") : QStringLiteral("e.debit_code = ?"))
                               + QStringLiteral(" ORDER BY d.doc_date, d.id, e.line_no"),
-                          {docKindKey(DocKind::Bank), docstatus::Posted, partner.id, e.amount.cents, bank});
-    qsizetype found = 0;
+                          {docKindKey(DocKind::Bank), docstatus::Posted, partner.id, e.amount.cents,
+                           isoDate(matcher.dayOf(e)), bank});
     while (q.next()) {
-        ++found;
         Document doc;
         doc.typeCode = q.value(2).toString();
         doc.number = q.value(3).toString();
-        Payment payment{doc.reference(), {}};
-        QSqlQuery rows = db.exec(QStringLiteral("SELECT COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
+        QList<Row> rows;
+        QSqlQuery read = db.exec(QStringLiteral("SELECT COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
                                                 "amount_cents, set_off, write_off FROM settlements WHERE "
                                                 "payment_doc_id = ? AND line_no = ? ORDER BY id"),
                                  {q.value(0), q.value(1)});
-        Money settled;
-        bool plain = true;
-        while (plain && rows.next()) {
-            const Money amount{rows.value(2).toLongLong()};
-            const OpenItem *item = matcher.otherSideItem(
-                e, settlementsql::keyOf(rows.value(0).toLongLong(), rows.value(1).toLongLong()));
-            plain = amount.cents > 0 && rows.value(3).toInt() == 0 && rows.value(4).toInt() == 0 && item
-                    && item->account;
-            if (!plain)
-                break;
-            // Neither sent back since nor given back as what the partner overpaid.
-            const Money left = item->paymentCredit()
-                                   ? item->paid - item->amount - matcher.givenBack.value(item->key)
-                                   : matcher.returnable(*item);
-            plain = left >= amount;
-            settled += amount;
-            payment.paid.append({item, amount});
+        while (read.next())
+            rows.append({settlementsql::keyOf(read.value(0).toLongLong(), read.value(1).toLongLong()),
+                         Money{read.value(2).toLongLong()}, read.value(3).toInt() != 0 || read.value(4).toInt() != 0});
+        consider(Payment{doc.reference(), {}}, rows);
+    }
+    // This import's own payments, as its rows stand so far.
+    for (qsizetype at = 0; at < booked.size(); ++at) {
+        const EntryLine &line = booked.at(at);
+        if (line.partnerId != partner.id || line.amount != e.amount || (e.credit ? line.credit : line.debit) != bank)
+            continue;
+        QList<Row> rows;
+        for (const SettlementInput &row : settlements) {
+            if (row.lineNo == qint32(at + 1))
+                rows.append({row.key, row.amount, row.returned || row.writeOff || row.setOffOn.isValid()});
         }
-        if (plain && settled == e.amount)
-            taken << payment;
+        consider(Payment{QStringLiteral("ред %1 на извлечението").arg(at + 1), {}}, rows);
     }
     return found;
 }
@@ -70,7 +100,7 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
 } // namespace
 
 QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
-                         bankmatch::Matcher &matcher, qint32 lineNo, Money &left,
+                         bankmatch::Matcher &matcher, const QList<EntryLine> &booked, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,
                          const QString &movementNo, QStringList &notes)
 {
@@ -108,11 +138,19 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
     Money over; // what the partner overpaid on the items named
     Money kept; // of it, on items whose payments are not sent back: the refund gives it back after
     const QList<const OpenItem *> returned = matcher.returnedOf(e, partner);
+    // Where the movement's money stays when nothing is sent back: the partner's credit on 411 or 401.
+    const QString stays = QStringLiteral("Сумата остава по сметка %1 на %2; разнесете я ръчно.")
+                              .arg(e.credit ? QStringLiteral("411") : QStringLiteral("401"), partner.name);
     // The bank's mark on a movement that names no item takes back the one standing bank payment of the partner of
     // its amount, what it paid on each item.
-    if (e.reversal && returned.isEmpty() && !matcher.namesItemOf(e, partner)) {
+    if (e.reversal && returned.isEmpty() && matcher.namesItemOf(e, partner)) {
+        notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката, но назованата фактура няма плащане по банка, "
+                                "което да върне. %3")
+                     .arg(movementNo, e.amount.toString(), stays);
+    } else if (e.reversal && returned.isEmpty()) {
         QList<Payment> taken;
-        const qsizetype found = standingPayments(db, e, bank, partner, matcher, taken);
+        QStringList foreign;
+        const qsizetype found = standingPayments(db, e, bank, partner, matcher, booked, settlements, taken, foreign);
         QString why;
         if (taken.size() == 1) {
             for (const auto &[item, amount] : std::as_const(taken.first().paid)) {
@@ -122,9 +160,13 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
         } else if (taken.isEmpty()) {
             why = found == 0 ? QStringLiteral("по сметката няма плащане по банка с %1 за %2 EUR.")
                                    .arg(partner.name, e.amount.toString())
-                             : QStringLiteral("плащането по банка с %1 за %2 EUR вече е върнато или не е разнесено "
-                                              "само по фактури.")
-                                   .arg(partner.name, e.amount.toString());
+                  : !foreign.isEmpty()
+                      ? QStringLiteral("плащането по банка с %1 за %2 EUR е по фактура във валута (%3), а извлечението "
+                                       "не разнася такива.")
+                            .arg(partner.name, e.amount.toString(), foreign.join(QStringLiteral(", ")))
+                      : QStringLiteral("плащането по банка с %1 за %2 EUR вече е върнато или не е разнесено само по "
+                                       "фактури.")
+                            .arg(partner.name, e.amount.toString());
         } else {
             QStringList references;
             for (const Payment &p : std::as_const(taken))
@@ -133,9 +175,8 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
                       .arg(partner.name, e.amount.toString(), references.join(QStringLiteral(", ")));
         }
         if (!why.isEmpty()) {
-            notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката и не назовава фактура: %3 Сумата остава "
-                                    "по сметката на %4; разнесете я ръчно.")
-                         .arg(movementNo, e.amount.toString(), why, partner.name);
+            notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката и не назовава фактура: %3 %4")
+                         .arg(movementNo, e.amount.toString(), why, stays);
             return lines;
         }
         for (const auto &[item, amount] : std::as_const(taken.first().paid))

@@ -408,9 +408,10 @@ private slots:
 
     // The bank's reversal mark (MT940 RD/RC, camt.053 RvslInd) on a movement of Алфа ЕООД of 20.03. Naming an
     // invoice it sends back what the bank paid on it, as the text does; naming none it sends back the one standing
-    // bank payment of Алфа on 503 of its amount that is not yet sent back, else it stays Алфа's credit with a note.
-    // A movement naming an open invoice of its own side pays it, marked or not. `open`: what `invoice` owes once
-    // the statement is posted.
+    // bank payment of Алфа on 503 of its amount by its day that is not yet sent back, this statement's own before it
+    // among them, else it stays Алфа's credit with a note. A marked movement never pays an invoice of its own side.
+    // `open`: what `invoice` owes once the statement is posted; `other`: what the setup's second invoice owes then
+    // (-1: none).
     void reversalMarkSendsBack_data()
     {
         QTest::addColumn<QString>("setup");
@@ -421,36 +422,54 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("note");
         QTest::addColumn<qint64>("open");
+        QTest::addColumn<qint64>("other");
         const QString back = QStringLiteral("503 401 1\u00a0000,00 Върнато плащане от Алфа ЕООД по ФП 1 (сторно от банката)");
         const QString credit = QStringLiteral("503 411 %1 Постъпление от Алфа ЕООД (сторно от банката)");
         const QString why = QStringLiteral("Движение 1 за %1 EUR е сторно от банката и не назовава фактура: %2 Сумата "
-                                           "остава по сметката на Алфа ЕООД; разнесете я ръчно.");
+                                           "остава по сметка 411 на Алфа ЕООД; разнесете я ръчно.");
         // ФП 1 of 1 000,00 paid 1 000,00 on 10.03 by БИ 2.
         QTest::newRow("naming the invoice") << "paid" << "mt940" << "RD" << qint64(100000)
                                             << QStringLiteral("Сторно по ф-ра 1") << QStringList{back} << QString()
-                                            << qint64(100000);
+                                            << qint64(100000) << qint64(-1);
         QTest::newRow("naming nothing") << "paid" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
-                                        << QStringList{back} << QString() << qint64(100000);
+                                        << QStringList{back} << QString() << qint64(100000) << qint64(-1);
         QTest::newRow("camt.053 naming nothing") << "paid" << "camt" << "" << qint64(100000)
                                                  << QStringLiteral("Върнат превод") << QStringList{back} << QString()
-                                                 << qint64(100000);
+                                                 << qint64(100000) << qint64(-1);
         // Алфа also owes ФА 3 of 1 000,00: the bank's mark says the money is the payment coming back, not ФА 3's.
         QTest::newRow("naming nothing while a sale is open")
             << "paidowes" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод") << QStringList{back}
-            << QString() << qint64(100000);
+            << QString() << qint64(100000) << qint64(100000);
+        // ФА 4 of 300,00 (numbered 0000000004) paid long ago: the bank's code "AC04" names no invoice.
+        QTest::newRow("a bare number of a paid sale")
+            << "paidsale" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод AC04")
+            << QStringList{back} << QString() << qint64(100000) << qint64(0);
+        // ФП 1 of 1 000,00 unpaid; the same statement pays it and then the bank takes the payment back: ФП 1 owes
+        // its 1 000,00 again, 401 and 503 back where they were.
+        QTest::newRow("the payment earlier in the statement")
+            << "sameday" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
+            << QStringList{"401 503 1\u00a0000,00 Плащане към Алфа ЕООД по ф-ра 0000000001", back} << QString()
+            << qint64(100000) << qint64(-1);
         // ФП 1 and ФП 2 of 1 000,00 each, paid by БИ 3 and БИ 4.
         QTest::newRow("two payments of the amount")
             << "twopaid" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
             << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
             << why.arg(QStringLiteral("1\u00a0000,00"),
                        QStringLiteral("плащанията по банка с Алфа ЕООД за 1\u00a0000,00 EUR са няколко (БИ 3, БИ 4)."))
-            << qint64(0);
+            << qint64(0) << qint64(0);
         QTest::newRow("no payment of the amount")
             << "paid" << "mt940" << "RD" << qint64(60000) << QStringLiteral("Върнат превод")
             << QStringList{credit.arg(QStringLiteral("600,00"))}
             << why.arg(QStringLiteral("600,00"),
                        QStringLiteral("по сметката няма плащане по банка с Алфа ЕООД за 600,00 EUR."))
-            << qint64(0);
+            << qint64(0) << qint64(-1);
+        // ФП 1 paid by the bank on 25.03, after the movement of 20.03: no payment of it stood then.
+        QTest::newRow("a payment after the movement's day")
+            << "later" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
+            << why.arg(QStringLiteral("1\u00a0000,00"),
+                       QStringLiteral("по сметката няма плащане по банка с Алфа ЕООД за 1\u00a0000,00 EUR."))
+            << qint64(0) << qint64(-1);
         // БИ 2 sent back by a statement posted before: ФП 1 owes its 1 000,00 again.
         QTest::newRow("the payment already sent back")
             << "returned" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
@@ -458,27 +477,55 @@ private slots:
             << why.arg(QStringLiteral("1\u00a0000,00"),
                        QStringLiteral("плащането по банка с Алфа ЕООД за 1\u00a0000,00 EUR вече е върнато или не е "
                                       "разнесено само по фактури."))
-            << qint64(100000);
+            << qint64(100000) << qint64(-1);
+        // The same, naming ФП 1: nothing of the bank's is left to send back of it.
+        QTest::newRow("naming an invoice already sent back")
+            << "returned" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Сторно по ф-ра 1")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
+            << QStringLiteral("Движение 1 за 1\u00a0000,00 EUR е сторно от банката, но назованата фактура няма плащане "
+                              "по банка, което да върне. Сумата остава по сметка 411 на Алфа ЕООД; разнесете я ръчно.")
+            << qint64(100000) << qint64(-1);
         // ФП 1 of 1 000,00 + 200,00 under cash accounting of VAT, paid 1 200,00.
         QTest::newRow("the payment of an invoice under cash accounting")
             << "cashvat" << "mt940" << "RD" << qint64(120000) << QStringLiteral("Върнат превод")
             << QStringList{credit.arg(QStringLiteral("1\u00a0200,00"))}
             << why.arg(QStringLiteral("1\u00a0200,00"),
                        QStringLiteral("ФП 1 е с касова отчетност на ДДС и върнатото плащане не се отнася към нея."))
-            << qint64(0);
+            << qint64(0) << qint64(-1);
+        // ФП 1 in USD, paid 1 000,00 by the bank: a statement settles no currency invoice.
+        QTest::newRow("the payment of a currency invoice")
+            << "currency" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
+            << why.arg(QStringLiteral("1\u00a0000,00"),
+                       QStringLiteral("плащането по банка с Алфа ЕООД за 1\u00a0000,00 EUR е по фактура във валута "
+                                      "(ФП 1 в USD), а извлечението не разнася такива."))
+            << qint64(0) << qint64(-1);
         // ФА 1 of 1 000,00 paid 1 000,00 by БИ 2; our bank takes the receipt back.
         QTest::newRow("a receipt taken back")
             << "receipt" << "mt940" << "RC" << qint64(100000) << QStringLiteral("Върнат превод")
             << QStringList{"411 503 1\u00a0000,00 Върнато постъпление на Алфа ЕООД по ФА 1 (сторно от банката)"}
-            << QString() << qint64(100000);
-        // ФА 5 of 500,00 open, ФП 5 of 500,00 paid by the bank: „по ф-ра 5“ pays ФА 5, marked or not.
+            << QString() << qint64(100000) << qint64(-1);
+        QTest::newRow("a receipt of another amount taken back")
+            << "receipt" << "mt940" << "RC" << qint64(60000) << QStringLiteral("Върнат превод")
+            << QStringList{"401 503 600,00 Плащане към Алфа ЕООД (сторно от банката)"}
+            << QStringLiteral("Движение 1 за 600,00 EUR е сторно от банката и не назовава фактура: по сметката няма "
+                              "плащане по банка с Алфа ЕООД за 600,00 EUR. Сумата остава по сметка 401 на Алфа ЕООД; "
+                              "разнесете я ръчно.")
+            << qint64(0) << qint64(-1);
+        // ФА 5 of 500,00 (`invoice`) open, ФП 5 of 500,00 (`other`) paid by the bank: the bank giving back our
+        // payment is no payment of ФА 5, so ФП 5 is paid no more and ФА 5 still owes.
+        const QStringList backOf5{"503 401 500,00 Върнато плащане от Алфа ЕООД по ФП 5 (сторно от банката)"};
         QTest::newRow("marked, naming an open invoice of its own side")
-            << "both" << "mt940" << "RD" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
-            << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005 (сторно от банката)"}
-            << QString() << qint64(0);
+            << "both" << "mt940" << "RD" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5") << backOf5
+            << QString() << qint64(50000) << qint64(50000);
+        // ФА 5 paid as well (by the bank, 500,00): its number names ФП 5 all the same.
+        QTest::newRow("marked, naming a paid invoice of its own side")
+            << "bothpaid" << "mt940" << "RD" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5") << backOf5
+            << QString() << qint64(0) << qint64(50000);
         QTest::newRow("unmarked, naming an open invoice of its own side")
             << "both" << "mt940" << "C" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
-            << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005"} << QString() << qint64(0);
+            << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005"} << QString() << qint64(0)
+            << qint64(0);
     }
     void reversalMarkSendsBack()
     {
@@ -490,21 +537,31 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, note);
         QFETCH(qint64, open);
+        QFETCH(qint64, other);
         Returns b;
-        const auto byBank = [&](qint64 invoice, qint64 amount, bool receipt) {
+        const auto byBank = [&](qint64 invoice, qint64 amount, bool receipt, const QDate &day = QDate(2026, 3, 10)) {
             const EntryLine line = receipt ? LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), amount, b.alfa)
                                            : LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), amount, b.alfa);
-            b.payment(QDate(2026, 3, 10), {line}, {SettlementInput{1, LedgerBooks::docKey(invoice), Money{amount}, {}, false}});
+            b.payment(day, {line}, {SettlementInput{1, LedgerBooks::docKey(invoice), Money{amount}, {}, false}});
         };
         const auto purchase = [&](qint64 base, qint64 vat) {
             return b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), base, vat);
         };
         qint64 invoice = 0;
-        if (setup == QLatin1String("paid") || setup == QLatin1String("paidowes") || setup == QLatin1String("returned")) {
+        qint64 second = 0;
+        QList<std::tuple<QString, qint64, QString>> movements;
+        if (setup == QLatin1String("paid") || setup == QLatin1String("paidowes") || setup == QLatin1String("returned")
+            || setup == QLatin1String("paidsale")) {
             invoice = purchase(100000, 0);
             byBank(invoice, 100000, false);
             if (setup == QLatin1String("paidowes"))
-                b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+                second = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+            if (setup == QLatin1String("paidsale")) {
+                second = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 1, 5), 30000, 0, {}, 0, false);
+                b.nextNumber = 4;
+                b.post(second);
+                byBank(second, 30000, true, QDate(2026, 1, 20));
+            }
             if (setup == QLatin1String("returned")) {
                 const OpResult first = BankService{b.d(), Actor}.importStatement(
                     Returns::mt940({{QStringLiteral("C"), 100000, QStringLiteral("Върнат превод по ф-ра 1")}}, 7),
@@ -512,28 +569,43 @@ private slots:
                 QCOMPARE(first.error, QString());
                 QCOMPARE(b.documents().post(first.id).error, QString());
             }
+        } else if (setup == QLatin1String("sameday")) {
+            invoice = purchase(100000, 0);
+            movements.append({QStringLiteral("D"), 100000, QStringLiteral("ф-ра 1")});
+        } else if (setup == QLatin1String("later")) {
+            invoice = purchase(100000, 0);
+            byBank(invoice, 100000, false, QDate(2026, 3, 25));
         } else if (setup == QLatin1String("twopaid")) {
             invoice = purchase(100000, 0);
-            const qint64 other = purchase(100000, 0);
+            second = purchase(100000, 0);
             byBank(invoice, 100000, false);
-            byBank(other, 100000, false);
+            byBank(second, 100000, false);
         } else if (setup == QLatin1String("cashvat")) {
             invoice = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000, 20000, {}, 0, false);
             b.db->exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {invoice});
             b.post(invoice);
             byBank(invoice, 120000, false);
+        } else if (setup == QLatin1String("currency")) {
+            invoice = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000, 0, {}, 0, false);
+            b.inCurrency(invoice, QStringLiteral("USD"), 180000, 0);
+            b.post(invoice);
+            b.payment(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 100000, b.alfa)},
+                      {SettlementInput{1, LedgerBooks::docKey(invoice), Money{100000}, Money{180000}, false}});
         } else if (setup == QLatin1String("receipt")) {
             invoice = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
             byBank(invoice, 100000, true);
-        } else if (setup == QLatin1String("both")) {
+        } else if (setup == QLatin1String("both") || setup == QLatin1String("bothpaid")) {
             invoice = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
-            const qint64 paid = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
-            for (const qint64 id : {invoice, paid}) {
+            second = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 50000, 0, {}, 0, false);
+            for (const qint64 id : {invoice, second}) {
                 b.nextNumber = 5;
                 b.post(id);
             }
-            byBank(paid, 50000, false);
+            byBank(second, 50000, false);
+            if (setup == QLatin1String("bothpaid"))
+                byBank(invoice, 50000, true);
         }
+        movements.append({mark, cents, details});
         const QByteArray file =
             format == QLatin1String("camt")
                 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><BkToCstmrStmt><Stmt><Id>R1</Id>"
@@ -545,7 +617,7 @@ private slots:
                                  "</Stmt></BkToCstmrStmt></Document>")
                       .arg(Money{cents}.toPlainString(), Alfa, AlfaIban, details)
                       .toUtf8()
-                : Returns::mt940({{mark, cents, details}});
+                : Returns::mt940(movements);
         QStringList notes;
         const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("marked.sta"), 0, &notes);
         QCOMPARE(r.error, QString());
@@ -555,6 +627,51 @@ private slots:
         QCOMPARE(b.documents().post(r.id).error, QString());
         const OpenItem item = *b.settlements().item(LedgerBooks::docKey(invoice));
         QCOMPARE((item.amount - item.paid).cents, open);
+        if (other >= 0) {
+            const OpenItem also = *b.settlements().item(LedgerBooks::docKey(second));
+            QCOMPARE((also.amount - also.paid).cents, other);
+        }
+        // Money taken back returns the books to where they stood before the payment.
+        if (setup == QLatin1String("sameday")) {
+            QCOMPARE(b.balance("401").cents, qint64(-100000));
+            QCOMPARE(b.balance("503").cents, qint64(0));
+        }
+    }
+
+    // The bank's mark on a movement of no counterparty: a fee given back (RD) credits the fee account as the fee
+    // debited it; a credit taken back (RC) is no fee, but a payment to no one known, as any such debit with a name.
+    void reversalOfNoCounterparty_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("on629");
+        QTest::newRow("a fee given back") << "RD" << qint64(500) << "503 629 5,00 Банкови такси (сторно от банката)"
+                                          << qint64(-500);
+        QTest::newRow("a credit taken back")
+            << "RC" << qint64(300) << "401 503 3,00 Плащане към неизвестен получател (сторно от банката)" << qint64(0);
+        QTest::newRow("a fee") << "D" << qint64(300) << "629 503 3,00 Банкови такси" << qint64(300);
+    }
+    void reversalOfNoCounterparty()
+    {
+        QFETCH(QString, mark);
+        QFETCH(qint64, cents);
+        QFETCH(QString, line);
+        QFETCH(qint64, on629);
+        Returns b;
+        const QString amount = Money{cents}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
+        const bool in = mark == QLatin1String("RD");
+        const QByteArray file = QStringLiteral(":20:R1\n:25:BG80BNBG96611020345678\n:28C:1/1\n:60F:C260319EUR10,00\n"
+                                               ":61:2603200320%1%2NTRFNONREF\n:86:?20Сторно\n:62F:C260320EUR%3\n")
+                                    .arg(mark, amount, Money{1000 + (in ? cents : -cents)}.toPlainString().replace(
+                                                           QLatin1Char('.'), QLatin1Char(',')))
+                                    .toUtf8();
+        const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("fee.sta"), 0);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.bookedLines(r.id, 0), QStringList{line});
+        QCOMPARE(b.documents().post(r.id).error, QString());
+        QCOMPARE(b.balance("629").cents, on629);
+        QCOMPARE(b.balance("411").cents, qint64(0));
     }
 
     // Two statements send back the one payment of 1 000,00 of ФП 1: once the first is posted, the second has
