@@ -421,7 +421,8 @@ QString supplierCountry(const QString &country, const QString &vat)
     return prefix == QLatin1String("EL") ? QStringLiteral("GR") : prefix;
 }
 
-// Whether a party of the file is this company: by VAT number (with or without the country prefix), else by EIK.
+// Whether a party of the file is this company: by VAT number (with or without the country prefix), else by EIK (with
+// or without the prefix too).
 bool isThisCompany(const Database &db, const UblParty &party)
 {
     const CompanyInfo info = CompanyService(db).info();
@@ -430,7 +431,7 @@ bool isThisCompany(const Database &db, const UblParty &party)
     if (!own.isEmpty() && !theirs.isEmpty())
         return theirs == own || theirs == own.mid(2) || theirs.mid(2) == own;
     const QString eik = info.eik.trimmed();
-    return !eik.isEmpty() && party.companyId.trimmed() == eik;
+    return !eik.isEmpty() && cardCode(party.companyId.trimmed()) == eik;
 }
 
 // Step 8: a remark when the file's buyer is not this company.

@@ -787,6 +787,10 @@ void TestEInvoice::importRefusalsLeaveNothing_data()
         << supplierFile(party("Върузур", "206183471", "BG"), group("S", "20", "1.00", "0.20", "1.20"),
                         invoiceLine("1", "X", "1", "1.00", "1"))
         << "Продавачът във файла е тази фирма (Върузур): фактурата е издадена от нея и не се внася като покупка.";
+    QTest::newRow("own invoice by the prefixed ЕИК, no VAT number")
+        << supplierFile(party("Върузур", "", "BG", "BG206183471"), group("S", "20", "1.00", "0.20", "1.20"),
+                        invoiceLine("1", "X", "1", "1.00", "1"))
+        << "Продавачът във файла е тази фирма (Върузур): фактурата е издадена от нея и не се внася като покупка.";
     // Amounts are read in the document's currency: one in another is refused, the currencies named.
     const QByteArray eur = supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00", "120.00"),
                                         invoiceLine("1", "Desk", "1", "100.00", "100"));
