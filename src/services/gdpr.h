@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMessageAuthenticationCode>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -98,26 +100,37 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
 // name an erased card had whatever identifiers it bore (an erasure of an older build kept no such name).
 bool namesErasedPartner(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);
 // The names of the partners erased here, by the fingerprints their erasures kept, which a free text an import
-// brings from outside (a note, a basis, a label) is held against. The fingerprints are read at the first text.
+// brings from outside (a note, a basis, a label) is held against. The fingerprints, and the names of the live cards,
+// are read at the first text.
 class ErasedNames {
 public:
     explicit ErasedNames(const Database &db)
         : db_(db)
     {
     }
-    // Whether a run of the text's words is the name of a partner erased here, in any case and spacing, whole or with
-    // the marks around it ("на Иван Петров," or „Иван Петров“).
+    // Whether a run of two words or more of the text is the name of a partner erased here, in any case and spacing,
+    // whole or with the marks around it ("на Иван Петров," or „Иван Петров“). A run within the name of a live card
+    // the text gives ("Иван Петров ЕООД", or a namesake's „Иван Петров“) names that card, as the partner lookups
+    // take it.
     bool namedIn(const QString &text);
 
 private:
+    void load();
     bool isErasedName(const QString &words);
 
     const Database &db_;
-    std::optional<QSet<QString>> marks_;
-    QByteArray key_;
+    std::optional<QSet<QByteArray>> marks_; // as the digests they are
+    std::optional<QMessageAuthenticationCode> code_;
+    QList<QByteArray> kinds_; // of the names' fingerprints to make of a run
+    // The live cards' names of two words or more, each as its words, by its first word, the longest first.
+    QHash<QString, QList<QStringList>> live_;
+    QHash<QString, bool> hashed_; // the runs hashed so far, case-folded
     QString last_;
     bool lastNamed_ = false;
 };
+// Changes with each erasure of a partner here and each fingerprint carried in: a text held against the erased names
+// under one stamp needs no new check while the stamp stands.
+QString erasedNamesStamp(const Database &db);
 // Keeps the fingerprints of the partner's identifiers, and of its name, while its card still holds them, inside the
 // erasure's write.
 void keepErasedPartnerMarks(const Database &db, qint64 id);

@@ -181,43 +181,120 @@ namespace {
 
 // The most words a name runs to ("ЕТ „Иван Петров Иванов - 95“").
 constexpr qsizetype NameWords = 8;
+// The most runs kept hashed within one check: a table of unique notes would keep millions.
+constexpr qsizetype HashedRuns = 200'000;
 
 bool isMark(QChar c)
 {
     return !c.isLetterOrNumber();
 }
 
+// The text without the marks around it.
+QStringView bare(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && isMark(text.at(first)))
+        ++first;
+    while (last > first && isMark(text.at(last - 1)))
+        --last;
+    return text.sliced(first, last - first);
+}
+
+// A word as a name is compared: case-folded, without the marks around it („Иван, is иван).
+QString comparedWord(QStringView word)
+{
+    return bare(word).toString().toCaseFolded();
+}
+
 } // namespace
+
+void ErasedNames::load()
+{
+    marks_.emplace();
+    const QByteArray key = erasureKey(db_);
+    if (key.isEmpty())
+        return;
+    db_.each(QStringLiteral("SELECT mark FROM erased_marks WHERE kind = 'partner'"), {},
+             [&](const SqlRow &r) { marks_->insert(QByteArray::fromHex(r.text(0).toLatin1())); });
+    if (marks_->isEmpty())
+        return;
+    code_.emplace(QCryptographicHash::Sha256, key);
+    // A card without identifiers leaves the fingerprint of its name twice, as a name and as a person's name, and
+    // one with them the person's name beside theirs: only a card an older build erased, which kept no person's name,
+    // leaves a single fingerprint, and its name is to be sought as a name too.
+    kinds_ = {QByteArrayLiteral("person-name\n")};
+    if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erased_marks WHERE kind = 'partner' "
+                                  "GROUP BY person_id HAVING COUNT(*) = 1)"))
+            .toBool())
+        kinds_.append(QByteArrayLiteral("name\n"));
+    db_.each(QStringLiteral("SELECT name FROM partners WHERE anonymised = 0"), {}, [&](const SqlRow &r) {
+        QStringList words = r.text(0).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A one-word name holds no run that could name an erased partner.
+        if (words.size() < 2)
+            return;
+        for (QString &w : words)
+            w = comparedWord(w);
+        live_[words.front()].append(words);
+    });
+    for (QList<QStringList> &names : live_)
+        std::sort(names.begin(), names.end(),
+                  [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
+}
 
 bool ErasedNames::isErasedName(const QString &words)
 {
     const QString n = words.toCaseFolded();
     if (n.size() < gdprnaming::ShortestNaming)
         return false;
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key_);
-    for (const QString &kind : {QStringLiteral("person-name\n"), QStringLiteral("name\n")}) {
-        code.reset();
-        code.addData((kind + n).toUtf8());
-        if (marks_->contains(QString::fromLatin1(code.result().toHex())))
-            return true;
+    if (const auto known = hashed_.constFind(n); known != hashed_.cend())
+        return *known;
+    const QByteArray bytes = n.toUtf8();
+    bool named = false;
+    for (const QByteArray &kind : std::as_const(kinds_)) {
+        code_->reset();
+        code_->addData(kind);
+        code_->addData(bytes);
+        if (marks_->contains(code_->result())) {
+            named = true;
+            break;
+        }
     }
-    return false;
+    if (hashed_.size() >= HashedRuns)
+        hashed_.clear();
+    hashed_.insert(n, named);
+    return named;
 }
 
 bool ErasedNames::namedIn(const QString &text)
 {
-    if (!marks_) {
-        marks_.emplace();
-        key_ = erasureKey(db_);
-        if (!key_.isEmpty())
-            db_.each(QStringLiteral("SELECT mark FROM erased_marks WHERE kind = 'partner'"), {},
-                     [&](const SqlRow &r) { marks_->insert(r.text(0)); });
-    }
+    if (!marks_)
+        load();
     if (marks_->isEmpty() || text.trimmed().isEmpty())
         return false;
     if (text == last_)
         return lastNamed_;
     const QStringList words = text.simplified().split(QLatin1Char(' '));
+    QStringList compared;
+    compared.reserve(words.size());
+    for (const QString &w : words)
+        compared.append(comparedWord(w));
+    // For each word, the last word of the furthest live card's name that begins there or before: a run ending
+    // by then lies within that name.
+    QList<qsizetype> liveTo(words.size(), -1);
+    qsizetype furthest = -1;
+    for (qsizetype at = 0; at < words.size(); ++at) {
+        if (const auto names = live_.constFind(compared.at(at)); names != live_.cend()) {
+            for (const QStringList &name : *names) {
+                if (at + name.size() > words.size()
+                    || !std::equal(name.cbegin(), name.cend(), compared.cbegin() + at))
+                    continue;
+                furthest = std::max(furthest, at + name.size() - 1);
+                break;
+            }
+        }
+        liveTo[at] = furthest;
+    }
     bool named = false;
     for (qsizetype from = 0; from < words.size() && !named; ++from) {
         QString run;
@@ -225,19 +302,27 @@ bool ErasedNames::namedIn(const QString &text)
             run += (to == from ? QString() : QStringLiteral(" ")) + words.at(to);
             if (run.size() > textbound::Name)
                 break;
-            // The run as it stands, and without the marks around it.
-            qsizetype first = 0;
-            qsizetype last = run.size();
-            while (first < last && isMark(run.at(first)))
-                ++first;
-            while (last > first && isMark(run.at(last - 1)))
-                --last;
-            named = isErasedName(run) || ((first > 0 || last < run.size()) && isErasedName(run.mid(first, last - first)));
+            if (to <= liveTo.at(from))
+                continue;
+            // The run as it stands, and without the marks around it; one word is no name of a partner here.
+            const QStringView inner = bare(run);
+            if (!inner.contains(QLatin1Char(' ')))
+                continue;
+            named = isErasedName(run) || (inner.size() < run.size() && isErasedName(inner.toString()));
         }
     }
     last_ = text;
     lastNamed_ = named;
     return named;
+}
+
+QString erasedNamesStamp(const Database &db)
+{
+    return db
+        .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM erased_marks WHERE kind = 'partner') || '/' || "
+                               "(SELECT COALESCE(MAX(rowid), 0) FROM erased_marks) || '/' || "
+                               "(SELECT COUNT(*) FROM partners WHERE anonymised <> 0)"))
+        .toString();
 }
 
 bool isErasedPartnerName(const QString &name)

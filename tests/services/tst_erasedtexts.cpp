@@ -50,6 +50,8 @@ class TestErasedTexts : public QObject {
 private slots:
     void journalTexts_data();
     void journalTexts();
+    void liveNames_data();
+    void liveNames();
     void exchangeTexts_data();
     void exchangeTexts();
     void itemNames_data();
@@ -101,6 +103,43 @@ void TestErasedTexts::journalTexts()
     QVERIFY(saved.ids.isEmpty());
     QCOMPARE(snapshot(*j.db), before);
     QCOMPARE(import.read(text, false).error, error);
+}
+
+void TestErasedTexts::liveNames_data()
+{
+    QTest::addColumn<QString>("erased"); // the name of the card erased: Иван Петров Иванов's, or one of its own
+    QTest::addColumn<QString>("live");   // a live card added after the erasure, of an ЕГН of its own
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a live namesake's note") << Ivan << Ivan << Ivan << "Аванс от Иван Петров Иванов" << false;
+    QTest::newRow("a live company's name")
+        << Ivan << "Иван Петров Иванов ЕООД" << "" << "Фактура на „Иван Петров Иванов“ ЕООД" << false;
+    QTest::newRow("her name beside a live company's")
+        << Ivan << "Иван Петров Иванов ЕООД" << "" << "Иван Петров Иванов за Иван Петров Иванов ЕООД" << true;
+    QTest::newRow("a shorter live name within hers") << Ivan << "Иван Петров" << "" << "Аванс от Иван Петров Иванов"
+                                                     << true;
+    QTest::newRow("a one-word name") << "Мария" << "" << "" << "Аванс от Мария Петрова" << false;
+}
+
+// A run of a text within a live card's name names that card, as the line's partner column takes it, and one word
+// names no one: neither refuses the line. The erased name beside or around a live one still does.
+void TestErasedTexts::liveNames()
+{
+    QFETCH(QString, erased);
+    QFETCH(QString, live);
+    QFETCH(QString, partner);
+    QFETCH(QString, note);
+    QFETCH(bool, refused);
+    Journal j;
+    QCOMPARE(erase(*j.db, erased == Ivan ? j.ivan : j.partner(erased, QStringLiteral("9003150016"))), QString());
+    if (!live.isEmpty())
+        j.partner(live, QStringLiteral("6507120007"));
+    const QString text = Heading + QStringLiteral("05.02.2026;МО;2;Наем;602;503;20;%1;%2\n").arg(partner, note);
+    const EntryImportResult r = EntryImport(*j.db, User).importCsv(text, false);
+    QCOMPARE(r.error, refused ? QStringLiteral("Ред 2: ") + EntryImport::erasedNamed(true) : QString());
+    if (!refused)
+        QCOMPARE(j.db->scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE note = ?"), {note}).toInt(), 1);
 }
 
 void TestErasedTexts::exchangeTexts_data()
