@@ -74,7 +74,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         EntryImportRead out;
         // The partner a line names by name or EIK; the partners are read once a line names one.
         LinePartners partners(db_);
-        // The bases and notes, against the names of the persons erased here.
+        // The bases and notes, against the names of the persons erased here as they stand before they are read.
+        out.erasures = erasedNamesStamp(db_);
         ErasedNames erasedNames(db_);
         QSet<std::pair<QString, bool>> textsBefore;
         const auto erasedIn = [&](const QString &free, bool note, qint32 at) {

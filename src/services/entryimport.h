@@ -40,6 +40,7 @@ struct EntryImportRead {
     QList<EntryImportDocument> documents;
     QList<EntryImportPartner> partners; // in the order of the table
     QList<EntryImportText> texts;       // each once, in the order of the table
+    QString erasures; // the erased names' stamp as the texts were checked (erasedNamesStamp)
     QString error;
 };
 
@@ -64,8 +65,8 @@ public:
     // Reads and checks the table without writing anything.
     EntryImportRead read(const QString &text, bool leva) const;
     // Saves what `read` found, checking again inside the write what may have changed since: the right, the months,
-    // the types, the accounts, the partners and the texts (one naming a person erased meanwhile is refused as the
-    // reading refuses it).
+    // the types, the accounts, the partners and, when a partner was erased since, the texts (one naming a person erased
+    // meanwhile is refused as the reading refuses it).
     EntryImportResult save(const EntryImportRead &read, bool leva) const;
     // Why a line whose basis or note names a person whose data are erased here is refused.
     static QString erasedNamed(bool note);

@@ -122,10 +122,13 @@ EntryImportResult EntryImport::save(const EntryImportRead &read, bool leva) cons
             if (!erasedRefusal(db_, PersonTable::Partners, p.id).isEmpty())
                 return fail(QStringLiteral("Ред %1: %2").arg(p.line).arg(LinePartners::ErasedRefusal));
         }
-        ErasedNames erasedNames(db_);
-        for (const EntryImportText &t : read.texts) {
-            if (erasedNames.namedIn(t.text))
-                return fail(QStringLiteral("Ред %1: %2").arg(t.line).arg(erasedNamed(t.note)));
+        // The texts again only when a partner was erased since the reading: holding them against the names takes long.
+        if (erasedNamesStamp(db_) != read.erasures) {
+            ErasedNames erasedNames(db_);
+            for (const EntryImportText &t : read.texts) {
+                if (erasedNames.namedIn(t.text))
+                    return fail(QStringLiteral("Ред %1: %2").arg(t.line).arg(erasedNamed(t.note)));
+            }
         }
         qsizetype failed = -1;
         try {

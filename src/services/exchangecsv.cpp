@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/recordkinds.h"
 #include "core/safetext.h"
+#include "core/textbound.h"
 #include "core/stocksets.h"
 #include "services/gdpr.h"
 #include "services/partners.h"
@@ -210,6 +211,10 @@ ImportResult ExchangeService::importItems(const QString &text) const
             return QStringLiteral("Ред %1: липсва код или наименование.").arg(rowNo);
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)"), {item.code}).toBool())
             return QString();
+        // A name past its bound is refused as the saving refuses it, before it is read for names.
+        if (const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието"), item.name, textbound::Name);
+            !tooLong.isEmpty())
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(tooLong);
         if (erasedNames.namedIn(item.name))
             return QStringLiteral("Ред %1: наименованието назовава лице с данни, заличени в тази фирма: редът не може "
                                   "да бъде внесен.")

@@ -664,6 +664,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (item.code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)", item.code))
                 continue;
             item.name = field(o, "name").simplified();
+            // A name past its bound is refused as the saving refuses it, before it is read for names.
+            if (const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието"), item.name, textbound::Name);
+                !tooLong.isEmpty())
+                return fail(QStringLiteral("Стока или услуга %1: %2").arg(shown(item.code), tooLong));
             if (erasedNames.namedIn(item.name))
                 return fail(QStringLiteral("Стока или услуга %1: наименованието назовава лице с данни, заличени в тази "
                                            "фирма: файлът не може да бъде внесен.")
@@ -840,6 +844,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 return fail(QStringLiteral("%1: %2").arg(label, unknownPartner(partner, eik, vat)));
             if (input.partnerId == 0)
                 input.partnerLabel = issued.isEmpty() ? partner : issued;
+            // A text past its bound is refused as the saving refuses it, before it is read for names.
+            if (const QString tooLong =
+                    textBoundRefusal(QStringLiteral("Контрагентът"), input.partnerLabel, textbound::Name);
+                !tooLong.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(label, tooLong));
             if (erasedNames.namedIn(input.partnerLabel))
                 return fail(QStringLiteral("%1: %2").arg(label, erasedNamed(QStringLiteral("контрагентът"))));
 
@@ -860,6 +869,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                     line.amount = -line.amount;
                 }
                 line.note = field(l, "note");
+                if (const QString tooLong = textBoundRefusal(
+                        QStringLiteral("Бележката на статия %1").arg(lines.size() + 1), line.note, textbound::Text);
+                    !tooLong.isEmpty())
+                    return fail(QStringLiteral("%1: %2").arg(label, tooLong));
                 if (erasedNames.namedIn(line.note))
                     return fail(QStringLiteral("%1, статия %2: %3")
                                     .arg(label, QString::number(lines.size() + 1),
