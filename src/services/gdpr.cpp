@@ -48,6 +48,17 @@ QString keptUntil(const QDate &day, const QString &reason = {})
     return reason.isEmpty() ? kept + QLatin1Char('.') : QStringLiteral("%1: %2.").arg(kept, reason);
 }
 
+// The export's status of a posted document that a standing reversal takes back.
+const QString ReversedStatus = QStringLiteral("reversed");
+
+// What the export tells of a document, on the row `alias` of documents: "draft", "posted", or `ReversedStatus`.
+QString documentStatus(const QString &alias)
+{
+    return QStringLiteral("CASE WHEN %1.status = '%2' AND ").arg(alias, docstatus::Posted)
+        + reversal::reversed(alias + QStringLiteral(".id"))
+        + QStringLiteral(" THEN '%1' ELSE %2.status END").arg(ReversedStatus, alias);
+}
+
 QJsonObject rowObject(const QSqlQuery &q)
 {
     QJsonObject object;
@@ -205,10 +216,11 @@ QByteArray GdprService::subjectData(const QString &reference) const
              QStringLiteral("SELECT kind, from_date, to_date, sick_note_no, note FROM absences WHERE employee_id = ? "
                             "ORDER BY from_date")},
             {QStringLiteral("payroll"),
-             QStringLiteral("SELECT d.doc_date AS month_end, l.gross_cents / 100.0 AS gross, l.insurable_cents / 100.0 "
+             QStringLiteral("SELECT d.doc_date AS month_end, ") + documentStatus(QStringLiteral("d"))
+                 + QStringLiteral(" AS status, l.gross_cents / 100.0 AS gross, l.insurable_cents / 100.0 "
                             "AS insurable, l.employee_cents / 100.0 AS contributions, l.tax_cents / 100.0 AS tax, "
                             "l.net_cents / 100.0 AS net, l.worked_days, l.leave_days, l.sick_days FROM payroll_lines l "
-                            "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? ORDER BY d.doc_date")},
+                            "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? ORDER BY d.doc_date, d.id")},
             {QStringLiteral("pay_entries"),
              QStringLiteral("SELECT year, month, element_code, qty_micros / 1000000.0 AS quantity, amount_cents / 100.0 "
                             "AS amount, note FROM pay_entries WHERE employee_id = ? ORDER BY year, month")},
@@ -227,10 +239,12 @@ QByteArray GdprService::subjectData(const QString &reference) const
     } else {
         object.insert(QStringLiteral("documents"),
                       rows(db,
-                           QStringLiteral("SELECT type_code AS type, COALESCE(number, '') AS number, doc_date AS date, "
-                                          "status, basis, COALESCE(vat_base_cents, 0) / 100.0 AS base, "
-                                          "COALESCE(vat_amount_cents, 0) / 100.0 AS vat FROM documents "
-                                          "WHERE partner_id = ? ORDER BY doc_date, id"),
+                           QStringLiteral("SELECT d.type_code AS type, COALESCE(d.number, '') AS number, d.doc_date "
+                                          "AS date, ")
+                               + documentStatus(QStringLiteral("d"))
+                               + QStringLiteral(" AS status, d.basis, COALESCE(d.vat_base_cents, 0) / 100.0 AS base, "
+                                                "COALESCE(d.vat_amount_cents, 0) / 100.0 AS vat FROM documents d "
+                                                "WHERE d.partner_id = ? ORDER BY d.doc_date, d.id"),
                            id));
     }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);

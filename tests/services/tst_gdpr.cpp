@@ -901,7 +901,7 @@ void TestGdpr::exportsEmployee()
     QCOMPARE(absence.value("from_date").toString(), QStringLiteral("2017-03-06"));
     const QJsonObject pay = o.value("payroll").toArray().first().toObject();
     QCOMPARE(pay.keys(), (QStringList{"contributions", "gross", "insurable", "leave_days", "month_end", "net",
-                                      "sick_days", "tax", "worked_days"}));
+                                      "sick_days", "status", "tax", "worked_days"}));
     QCOMPARE(pay.value("gross").toDouble(), 1500.5);
     QCOMPARE(pay.value("net").toDouble(), 1164.36);
     QCOMPARE(pay.value("month_end").toString(), QStringLiteral("2017-03-31"));
