@@ -12,17 +12,22 @@
 #include "core/plural.h"
 #include "core/reversals.h"
 #include "core/safetext.h"
+#include "core/tempfiles.h"
 #include "core/textbound.h"
 #include "core/wholefile.h"
 #include "settingvalues.h"
 #include "support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -106,6 +111,58 @@ QSet<qint64> openPartners(const Database &db)
     for (const OpenItem &item : SettlementService::unsettled(SettlementService{db}.load(std::nullopt, QString())))
         open.insert(item.partnerId);
     return open;
+}
+
+// An earlier export is read back only up to this size: a person's data take far less.
+constexpr qint64 ExportReadLimit = 64 * 1024 * 1024;
+
+// "Лични данни - <name>.json", with the person's key after the name when `keyed`.
+QString exportName(const PersonRef &person, bool keyed)
+{
+    const QString name = safetext::fileName(person.name.simplified());
+    return keyed ? QStringLiteral("Лични данни - %1 (%2).json").arg(name, person.key())
+                 : QStringLiteral("Лични данни - %1.json").arg(name);
+}
+
+// Whether the file is an export of this company's data on the person, one a new export of her replaces.
+bool ownExport(const QString &path, const QString &company, const PersonRef &person)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() > ExportReadLimit)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    return o.value(QLatin1String("company")).toString() == company
+        && o.value(QLatin1String("kind")).toString() == person.kind
+        && o.value(QLatin1String("person")).toObject().value(QLatin1String("id")).toInteger() == person.id;
+}
+
+// The path of the person's export in the folder: the plain name while no other person of `all` bears a name of the
+// same file, else the name with her key, numbered on when a file there holds it. A file there that is not an earlier
+// export of hers is never taken; a folder in the way is, for the write to tell it. `fresh`: nothing has the path.
+// Empty when every name is taken.
+QString exportTarget(const QDir &folder, const QList<PersonRef> &all, const PersonRef &person, const QString &company,
+                     bool *fresh)
+{
+    const QString plain = exportName(person, false);
+    const bool namesake = std::any_of(all.cbegin(), all.cend(), [&](const PersonRef &other) {
+        return other.key() != person.key() && exportName(other, false).compare(plain, Qt::CaseInsensitive) == 0;
+    });
+    QStringList names;
+    if (!namesake)
+        names << plain;
+    for (int n = 1; n <= 100; ++n)
+        names << numberedName(exportName(person, true), n);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        const QFileInfo info(path);
+        *fresh = !info.exists() && !info.isSymLink();
+        if (*fresh || (info.isDir() && !info.isSymLink()) || ownExport(path, company, person))
+            return path;
+    }
+    return {};
 }
 
 } // namespace
@@ -256,15 +313,21 @@ OpResult GdprService::exportSubject(const QString &reference, const QString &fol
         // Taken before the person is read: an erasure committed from here on refuses the file.
         const ErasureWatch watch(db, reference.startsWith(Employee + QLatin1Char('-')) ? PersonTable::Employees
                                                                                       : PersonTable::Partners);
-        const std::optional<PersonRef> found = person(reference);
-        if (!found)
+        const QList<PersonRef> all = persons();
+        const auto found = std::find_if(all.cbegin(), all.cend(),
+                                        [&](const PersonRef &p) { return p.key() == reference; });
+        if (found == all.cend())
             return fail(QStringLiteral("Няма такова лице."));
         if (const QString refusal = access::denied(db, user, rights::AdminSettings); !refusal.isEmpty())
             return fail(refusal);
-        const QString target = QDir(folder).filePath(
-            QStringLiteral("Лични данни - %1.json").arg(safetext::fileName(found->name.simplified())));
+        bool fresh = false;
+        const QString target = exportTarget(QDir(folder), all, *found, CompanyService(db).info().name, &fresh);
+        if (target.isEmpty())
+            return fail(QStringLiteral("Файлът „%1“ не може да бъде записан.")
+                            .arg(QDir::toNativeSeparators(QDir(folder).filePath(exportName(*found, false)))));
         RecordedFiles file(db);
-        if (!file.write(target, subjectData(reference)))
+        const QByteArray bytes = subjectData(reference);
+        if (!(fresh ? file.writeNew(target, bytes) : file.write(target, bytes)))
             return fail(file.failure());
         const OpResult recorded = transactPlacing(db, file, [&] {
             if (const QString erased = watch.erasedSince(found->id); !erased.isEmpty())

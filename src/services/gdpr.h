@@ -162,7 +162,9 @@ struct GdprService {
     // Everything held on the person as an indented JSON document; empty when there is no such person.
     QByteArray subjectData(const QString &reference) const;
     // The person's data written into the folder as "Лични данни - <name>.json" and named with its record; the path
-    // goes to *path. A failure of either leaves an earlier file of that name as it was.
+    // goes to *path. A failure of either leaves an earlier file of that name as it was. Where another person bears
+    // the name, or a file there that is no earlier export of this person has it, the name takes the person's key:
+    // "Лични данни - <name> (partner-7).json".
     OpResult exportSubject(const QString &reference, const QString &folder, QString *path = nullptr) const;
     // Empty when the person may be erased today, otherwise the reason: the keep period from `lastDate`, for an
     // employee on a payroll at least until 31 December of the 50th year after that of `lastPayroll` (the payrolls

@@ -1,4 +1,5 @@
-// The file of one person's data: a payroll line and a document tell what the document is.
+// The file of one person's data: a payroll line tells what its payroll is, and the file of one person never takes
+// the place of another's, nor of a file the program did not write for her.
 
 #include "payrollfixture.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using tuvel::test::PayrollBooks;
@@ -38,6 +40,15 @@ struct People : PayrollBooks {
             [&] { QCOMPARE(documents().post(made.id).error, QString()); }();
         return made.id;
     }
+    QString employee(const QString &name) const
+    {
+        return QStringLiteral("employee-%1")
+            .arg(db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents) "
+                                         "VALUES (?, '7001010000', '2015-02-01', 150000)"),
+                          {name})
+                     .lastInsertId()
+                     .toLongLong());
+    }
     QString partner(const QString &name) const
     {
         return QStringLiteral("partner-%1")
@@ -45,7 +56,39 @@ struct People : PayrollBooks {
                      .lastInsertId()
                      .toLongLong());
     }
+    // The file the export of the person wrote into the folder, by its name alone.
+    QString exported(const QString &key, const QTemporaryDir &folder) const
+    {
+        QString path;
+        const OpResult r = gdpr().exportSubject(key, folder.path(), &path);
+        [&] { QCOMPARE(r.error, QString()); }();
+        return QFileInfo(path).fileName();
+    }
 };
+
+QStringList files(const QTemporaryDir &folder)
+{
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QJsonObject jsonOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -109,6 +152,74 @@ private slots:
                     + row.toObject().value(QLatin1String("status")).toString();
         QCOMPARE(marks, (QStringList{QStringLiteral("ФА reversed"), QStringLiteral("СТ posted"),
                                      QStringLiteral("ФА draft")}));
+    }
+
+    void namesakesTakeTheirKeys_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("keyed");
+
+        QTest::newRow("same name") << "Иван Петров" << true;
+        // A file system that ignores case would give both one file.
+        QTest::newRow("other case and spacing") << " иван   ПЕТРОВ " << true;
+        QTest::newRow("another name") << "Иван Петрова" << false;
+    }
+
+    // An employee and a natural person partner: two of one name each get a file of their own, both kept.
+    void namesakesTakeTheirKeys()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, keyed);
+        People b;
+        const QString ivan = b.employee(QStringLiteral("Иван Петров"));
+        const QString namesake = b.partner(other);
+        const QTemporaryDir folder;
+
+        const QString first = b.exported(ivan, folder);
+        const QString second = b.exported(namesake, folder);
+        const QString name = QStringLiteral("Лични данни - %1.json");
+        const QString keyedName = QStringLiteral("Лични данни - %1 (%2).json");
+        QCOMPARE(first, keyed ? keyedName.arg(QStringLiteral("Иван Петров"), ivan) : name.arg(QStringLiteral("Иван Петров")));
+        QCOMPARE(second, keyed ? keyedName.arg(other.simplified(), namesake) : name.arg(other.simplified()));
+        QCOMPARE(files(folder).size(), 2);
+        QCOMPARE(jsonOf(folder.filePath(first)).value(QLatin1String("kind")).toString(), QStringLiteral("employee"));
+        QCOMPARE(jsonOf(folder.filePath(second)).value(QLatin1String("kind")).toString(), QStringLiteral("partner"));
+    }
+
+    // A file the program did not write for the person keeps its bytes, whatever its name; her own earlier export is
+    // written over.
+    void foreignFilesStay()
+    {
+        People b;
+        const QString maria = b.employee(QStringLiteral("Мария Колева"));
+        const QString namesake = b.employee(QStringLiteral("Мария Колева"));
+        const QString petya = b.employee(QStringLiteral("Петя Димова"));
+        const QString geo = b.employee(QStringLiteral("Гео Милев"));
+        const QTemporaryDir folder;
+        const QString users = folder.filePath(QStringLiteral("Лични данни - Мария Колева.json"));
+        const QString otherCompany = folder.filePath(QStringLiteral("Лични данни - Мария Колева (%1).json").arg(maria));
+        const QString geoUsers = folder.filePath(QStringLiteral("Лични данни - Гео Милев.json"));
+        // The user's own notes, and the export of a person of the same key in another company.
+        write(users, "бележките на потребителя");
+        write(otherCompany, QStringLiteral("{\"company\": \"Бета ООД\", \"kind\": \"employee\", \"person\": "
+                                           "{\"id\": %1}}")
+                                .arg(maria.section(QLatin1Char('-'), 1))
+                                .toUtf8());
+        write(geoUsers, "{}");
+        const QByteArray otherBytes = bytesOf(otherCompany);
+
+        const QString numbered = QStringLiteral("Лични данни - Мария Колева (%1) (2).json").arg(maria);
+        QCOMPARE(b.exported(maria, folder), numbered);
+        QCOMPARE(b.exported(maria, folder), numbered);
+        QCOMPARE(b.exported(namesake, folder), QStringLiteral("Лични данни - Мария Колева (%1).json").arg(namesake));
+        QCOMPARE(b.exported(petya, folder), QStringLiteral("Лични данни - Петя Димова.json"));
+        QCOMPARE(b.exported(petya, folder), QStringLiteral("Лични данни - Петя Димова.json"));
+        QCOMPARE(b.exported(geo, folder), QStringLiteral("Лични данни - Гео Милев (%1).json").arg(geo));
+        QCOMPARE(files(folder).size(), 7);
+        QCOMPARE(bytesOf(users), QByteArray("бележките на потребителя"));
+        QCOMPARE(bytesOf(otherCompany), otherBytes);
+        QCOMPARE(bytesOf(geoUsers), QByteArray("{}"));
+        QCOMPARE(jsonOf(folder.filePath(numbered)).value(QLatin1String("company")).toString(), QStringLiteral("Алфа ООД"));
     }
 };
 

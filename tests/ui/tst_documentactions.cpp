@@ -667,7 +667,12 @@ void TestDocumentActions::subjectExport()
     // An earlier export of the same person is replaced.
     const QString path = QDir(folder.path).filePath(file);
     QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("стар файл") > 0);
+    QVERIFY(old.open(QIODevice::WriteOnly)
+            && old.write(QStringLiteral("{\"company\": \"Вурузур ООД\", \"kind\": \"%1\", \"person\": {\"id\": %2}}")
+                             .arg(kind)
+                             .arg(id)
+                             .toUtf8())
+                > 0);
     old.close();
 
     Recorder said(s.app);

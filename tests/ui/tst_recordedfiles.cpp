@@ -14,6 +14,7 @@
 #include "services/documents.h"
 #include "services/einvoice.h"
 #include "services/exchange.h"
+#include "services/gdpr.h"
 #include "services/payroll.h"
 #include "services/saft.h"
 #include "services/security.h"
@@ -24,6 +25,8 @@
 #include "views/statementviews.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 
@@ -57,12 +60,12 @@ QMap<QString, QByteArray> filesOf(const QString &folder)
     return out;
 }
 
-void writeEarlier(const QString &path)
+void writeEarlier(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("the user's earlier file");
+    file.write(bytes.isEmpty() ? QByteArray("the user's earlier file") : bytes);
 }
 
 // The month of the demo's payroll, posted here, whose salaries a file pays.
@@ -85,6 +88,7 @@ struct Writer {
     QStringList earlier;                           // the files it writes over, in the folder
     std::function<QString(const QString &)> write; // into the folder: empty, or the refusal
     QStringList made = {};                         // the new files it writes there
+    QByteArray earlierBytes = {};                  // what the earlier files hold; empty: a text of the user's
 };
 
 Writer writerOf(Demo &c, const QString &kind)
@@ -170,11 +174,19 @@ Writer writerOf(Demo &c, const QString &kind)
     if (kind == QLatin1String("personal data")) {
         const qint64 id = c.first("SELECT MIN(id) FROM employees");
         const QString name = c.db().scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {id}).toString();
-        return {{QStringLiteral("Лични данни - %1.json").arg(name)}, [id, toldError](const QString &folder) {
+        // Only an earlier export of the person is written over: one made on another day.
+        QJsonObject earlier =
+            QJsonDocument::fromJson(GdprService{c.db(), c.user()}.subjectData(QStringLiteral("employee-%1").arg(id)))
+                .object();
+        earlier.insert(QStringLiteral("made"), QStringLiteral("2020-01-01"));
+        return {{QStringLiteral("Лични данни - %1.json").arg(name)},
+                [id, toldError](const QString &folder) {
                     DeclarationActions actions;
                     return toldError(actions.exportDeclaration(QStringLiteral("subject:employee-%1").arg(id),
                                                                QUrl::fromLocalFile(folder)));
-                }};
+                },
+                {},
+                QJsonDocument(earlier).toJson()};
     }
     if (kind == QLatin1String("statements")) {
         // The annual package of the working period's year, five PDFs that go together.
@@ -243,7 +255,7 @@ void TestRecordedFiles::recordRefused()
     const Writer writer = writerOf(c, kind);
     QTemporaryDir out;
     for (const QString &name : writer.earlier)
-        writeEarlier(out.filePath(name));
+        writeEarlier(out.filePath(name), writer.earlierBytes);
     const QMap<QString, QByteArray> before = filesOf(out.path());
     const qint64 pending = BankService(c.db(), c.user()).pendingOrderCount();
     const qint64 records = c.first("SELECT COUNT(*) FROM audit_log");
