@@ -13,6 +13,7 @@
 #include "settingvalues.h"
 #include "statementforms.h"
 #include "support.h"
+#include "users.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -141,6 +142,12 @@ QList<AccountTemplate> CompanyService::loadChart(const QString &path)
     return chart;
 }
 
+QString CompanyService::firstUserRefusal(const QString &user)
+{
+    const QString fullName = user.trimmed();
+    return fullName.isEmpty() ? QString() : UserService::nameRefusal(loginOf(fullName), fullName);
+}
+
 OpResult CompanyService::create(const CompanyInfo &company, const QString &chartPath, int year,
                                 const QString &user) const
 {
@@ -149,6 +156,8 @@ OpResult CompanyService::create(const CompanyInfo &company, const QString &chart
             return fail(QStringLiteral("Файлът вече съдържа фирма."));
         if (company.name.trimmed().isEmpty())
             return fail(QStringLiteral("Въведете наименование на фирмата."));
+        if (const QString refusal = firstUserRefusal(user); !refusal.isEmpty())
+            return fail(refusal);
         const QList<AccountTemplate> chart = loadChart(chartPath);
 
         insertCompany(company);

@@ -86,6 +86,9 @@ public:
     // Fills an empty company file: company, chart, bank and cash registers, the year's months, the default
     // posting rules and the creating user as chief accountant, all or nothing. The id is always 0.
     OpResult create(const CompanyInfo &company, const QString &chartPath, int year, const QString &user) const;
+    // The refusal of the creating user's name as the first user of a new company, by the rules of every user
+    // (`UserService::nameRefusal`) with the login made from it; empty when it passes or none is given (no user).
+    static QString firstUserRefusal(const QString &user);
 
     // Turns an empty company file into the demo company from its seed, all or nothing. The id is always 0.
     OpResult createDemo() const;

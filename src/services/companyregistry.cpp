@@ -1,6 +1,7 @@
 #include "companyregistry.h"
 
 #include "companyadmin.h"
+#include "company.h"
 #include "companycopy.h"
 #include "companyfiles.h"
 #include "attachmentstore.h"
@@ -236,6 +237,8 @@ OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QSt
     const QString problem = CompanyAdmin::validate(company);
     if (!problem.isEmpty())
         return fail(problem);
+    if (const QString refusal = CompanyService::firstUserRefusal(user); !refusal.isEmpty())
+        return fail(refusal);
     if (year < 2000 || year > 2100)
         return fail(QStringLiteral("Невалидна финансова година."));
     if (const QString refusal = companyfiles::runFilesRefusal(); !refusal.isEmpty())

@@ -218,6 +218,20 @@ OpResult UserService::setPolicy(const SecurityPolicy &policy) const
     });
 }
 
+QString UserService::nameRefusal(const QString &login, const QString &fullName)
+{
+    if (!loginRx().match(login).hasMatch())
+        return QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире.");
+    if (const QString tooLong = textBoundRefusal(QStringLiteral("Името на потребителя"), fullName, textbound::Name);
+        !tooLong.isEmpty())
+        return tooLong;
+    if (fullName.isEmpty())
+        return QStringLiteral("Въведете име на потребителя.");
+    if (fullName == access::System || login == access::System)
+        return QStringLiteral("Името „%1“ е запазено за действията на самата програма.").arg(access::System);
+    return {};
+}
+
 OpResult UserService::save(const UserInput &input) const
 {
     return transact(db_, [&]() -> OpResult {
@@ -226,16 +240,9 @@ OpResult UserService::save(const UserInput &input) const
             return fail(refusal);
 
         const QString login = input.login.trimmed().toLower();
-        if (!loginRx().match(login).hasMatch())
-            return fail(QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире."));
         const QString fullName = input.fullName.trimmed();
-        const QString tooLong = textBoundRefusal(QStringLiteral("Името на потребителя"), fullName, textbound::Name);
-        if (!tooLong.isEmpty())
-            return fail(tooLong);
-        if (fullName.isEmpty())
-            return fail(QStringLiteral("Въведете име на потребителя."));
-        if (fullName == access::System || login == access::System)
-            return fail(QStringLiteral("Името „%1“ е запазено за действията на самата програма.").arg(access::System));
+        if (const QString refusal = nameRefusal(login, fullName); !refusal.isEmpty())
+            return fail(refusal);
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = ?"), {input.role}).toLongLong() == 0)
             return fail(QStringLiteral("Изберете роля."));
         // A change must name a user that exists.

@@ -63,6 +63,9 @@ public:
     // Whether the user `userId` is the acting one: its full name is the session's name. False for an unknown id.
     bool isActing(qint64 userId) const;
     OpResult save(const UserInput &input) const;
+    // The refusal of a login and full name (trimmed, the login in lower case) by the rules every user keeps: the
+    // login's letters and length, the name's length, a name given, neither the program's own; empty when they pass.
+    static QString nameRefusal(const QString &login, const QString &fullName);
     bool passwordsRequired() const;
     // True when the acting user, one of this company's users and without a password, would be shut out by giving
     // the first password to the user `userId` (0: a new user): the save then needs the actor's own password too.

@@ -151,7 +151,7 @@ void TestCompanyFileNames::creationPassesANameWhoseSideFileIsTaken()
     company.name = QStringLiteral("„№“"); // named "firma"
     company.eik = QStringLiteral("200000027");
     QString path;
-    QCOMPARE(registry.create(company, 2026, access::System, &path).error, QString());
+    QCOMPARE(registry.create(company, 2026, QStringLiteral("Иван Петров"), &path).error, QString());
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("firma-2.orx"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("firma.orx"))));
     if (link)

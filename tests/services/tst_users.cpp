@@ -1,4 +1,6 @@
 #include "core/access.h"
+#include "services/company.h"
+#include "services/companyregistry.h"
 #include "services/users.h"
 #include "testsupport.h"
 
@@ -456,6 +458,45 @@ private slots:
                  QStringLiteral("Нямате право за това действие: Администрация · настройки и политика за вход "
                                 "(роля Оперативен счетоводител)."));
         QCOMPARE(c.service().policy().minLength, 10);
+    }
+
+    void newCompanysFirstUser_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("reserved name") << " Система " << "Името „Система“ е запазено за действията на самата програма.";
+        const QString login = QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире.");
+        QTest::newRow("one letter") << "a" << login;
+        // "mariya.aleksandrova.konstantinova" is 33 letters.
+        QTest::newRow("login too long") << "Мария Александрова Константинова" << login;
+        QTest::newRow("two letters") << "Ал" << "";
+        QTest::newRow("login of 32") << "Мария Александрова Константинов" << "";
+    }
+
+    // A new company's first user keeps the rules of every user: whoever is made the user form saves again, and a
+    // name they refuse is refused before the company's file or its folder is made.
+    void newCompanysFirstUser()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, error);
+        Company c;
+        CompanyInfo info;
+        info.name = QStringLiteral("Алфа ООД");
+        info.eik = QStringLiteral("123456786");
+        QCOMPARE(CompanyService(*c.db).create(info, PrototypeChart, 2026, user).error, error);
+        QCOMPARE(CompanyService(*c.db).isInitialized(), error.isEmpty());
+        const QList<User> made = UserService(*c.db, user).users();
+        QCOMPARE(made.size(), error.isEmpty() ? 1 : 0);
+        if (error.isEmpty()) {
+            UserInput again = input(made.first().login, made.first().fullName);
+            again.id = made.first().id;
+            QCOMPARE(UserService(*c.db, again.fullName).save(again).error, QString());
+            return;
+        }
+        const QString folder = c.dir.filePath(QStringLiteral("companies"));
+        QCOMPARE(CompanyRegistry(folder).create(info, 2026, user).error, error);
+        QVERIFY(!QFileInfo::exists(folder));
     }
 };
 
