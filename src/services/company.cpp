@@ -25,9 +25,13 @@ namespace tuvel {
 namespace {
 
 // The login of the creating user: the slug with points between its words.
+// The first user's login, made from the full name and held to the logins' 32 letters.
 QString loginOf(const QString &user)
 {
-    return ids::slug(user).replace(QLatin1Char('-'), QLatin1Char('.'));
+    QString login = ids::slug(user).replace(QLatin1Char('-'), QLatin1Char('.')).left(32);
+    while (login.endsWith(QLatin1Char('.')))
+        login.chop(1);
+    return login;
 }
 
 } // namespace

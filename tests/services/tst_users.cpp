@@ -468,8 +468,8 @@ private slots:
         QTest::newRow("reserved name") << " Система " << "Името „Система“ е запазено за действията на самата програма.";
         const QString login = QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире.");
         QTest::newRow("one letter") << "a" << login;
-        // "mariya.aleksandrova.konstantinova" is 33 letters.
-        QTest::newRow("login too long") << "Мария Александрова Константинова" << login;
+        // "mariya.aleksandrova.konstantinova" is 33 letters: the login keeps 32.
+        QTest::newRow("long name") << "Мария Александрова Константинова" << "";
         QTest::newRow("two letters") << "Ал" << "";
         QTest::newRow("login of 32") << "Мария Александрова Константинов" << "";
     }
@@ -489,6 +489,7 @@ private slots:
         const QList<User> made = UserService(*c.db, user).users();
         QCOMPARE(made.size(), error.isEmpty() ? 1 : 0);
         if (error.isEmpty()) {
+            QVERIFY(made.first().login.size() <= 32);
             UserInput again = input(made.first().login, made.first().fullName);
             again.id = made.first().id;
             QCOMPARE(UserService(*c.db, again.fullName).save(again).error, QString());
