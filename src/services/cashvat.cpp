@@ -1,4 +1,5 @@
 #include "cashvat.h"
+#include "cashvatpayments.h"
 #include "cashvatrates.h"
 
 #include "core/access.h"
@@ -112,34 +113,8 @@ OpResult CashVatService::ensureAccounts() const
 
 namespace {
 
-// One payment of an invoice under the regime.
-struct CashPayment {
-    qint64 id = 0;
-    QDate date;
-    QString label;
-    Money amount;
-    bool protocol = false;
-};
-
-// The posted, not reversed payments settling the invoice, by date and id, and the payment alsoId as if it stood; one
-// that gives back what was overpaid makes no tax fall due, nor a write-off: no money came or went for it.
-QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId, qint64 alsoId = 0)
-{
-    QList<CashPayment> result;
-    QSqlQuery q = db.exec(
-        QStringLiteral(
-            "SELECT p.id, p.doc_date, p.type_code || ' ' || COALESCE(p.number, ''), SUM(s.amount_cents), "
-            "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
-            "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR %1)) "
-            "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
-            "s.write_off = 0 AND p.status = ? AND (%2 OR p.id = ?) GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
-            .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
-        {docstatus::Draft, invoiceId, docstatus::Posted, alsoId});
-    while (q.next())
-        result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
-                                  Money{q.value(3).toLongLong()}, q.value(4).toLongLong() != 0});
-    return result;
-}
+using cashvat::CashPayment;
+using cashvat::paymentsOf;
 
 QDate monthEnd(int year, int month)
 {
@@ -182,9 +157,8 @@ struct InvoiceTotals {
 InvoiceTotals declaredOf(const Database &db, qint64 invoiceId, qint64 exceptNote = 0)
 {
     InvoiceTotals t;
-    const QString notes = QStringLiteral("n.related_doc_id = ?1 AND n.type_code IN (?2, ?3) AND n.status = ?4 AND ")
-        + reversal::notReversed(QStringLiteral("n.id"));
-    const QVariantList args{invoiceId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted};
+    const QString notes = cashvat::standingNotes();
+    const QVariantList args = cashvat::notesValues(invoiceId);
     db.each(QStringLiteral("SELECT COALESCE(SUM(COALESCE(n.vat_base_cents, 0)), 0), COALESCE(SUM(COALESCE("
                            "n.vat_amount_cents, 0)), 0) FROM documents n WHERE n.id = ?1 OR (")
                 + notes + QLatin1Char(')'),
