@@ -596,12 +596,12 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(itemId);
         const std::optional<Document> doc = DocumentRepository(db).load(documentId);
-        // Inactive means no new use: the goods a purchase's lines bought are still taken in against it.
+        // Inactive means no new use: the goods a purchase's lines bought and has not taken in yet are still taken
+        // in against it, and no more.
         const QList<StockService::Awaiting> awaited = stock.awaitingReceipt(documentId);
-        if (!item || !item->isGoods()
-            || (!item->active && std::none_of(awaited.cbegin(), awaited.cend(), [&](const StockService::Awaiting &a) {
-                   return a.itemId == itemId;
-               })))
+        const auto due = std::find_if(awaited.cbegin(), awaited.cend(),
+                                      [&](const StockService::Awaiting &a) { return a.itemId == itemId; });
+        if (!item || !item->isGoods() || (!item->active && due == awaited.cend()))
             return fail(QStringLiteral("Изберете стока."));
         if (!doc || !doc->posted || !kindHas(doc->kind, &DocumentKind::isPurchase) || doc->stornoOf > 0
             || doc->hasStorno)
@@ -612,6 +612,10 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
             return fail(QStringLiteral("Изберете склад."));
         if (quantity <= 0 || value.cents <= 0)
             return fail(QStringLiteral("Количеството и стойността трябва да са положителни."));
+        if (!item->active && quantity > due->quantity)
+            return fail(QStringLiteral("Стоката „%1“ е неактивна: по %2 се заприходяват само купените и още "
+                                       "незаприходени %3 %4.")
+                            .arg(item->name, doc->reference(), StockService::formatQty(due->quantity), item->unit));
         const QString lotNo = text(lotNumber);
         const bool serial = item->tracking == stocktracking::Serial;
         if (!item->tracking.isEmpty() && lotNo.isEmpty())

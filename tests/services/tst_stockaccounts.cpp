@@ -382,8 +382,9 @@ void TestStockAccounts::ownFreightWaitsForItsGoods()
 }
 
 // M, tracked, 10 × 10,00 on 302 and transport 20,00 on 304 on one purchase; M made inactive before it was taken in.
-// Inactive means no new use: the goods already bought are taken in against the purchase, which no other takes, and
-// take the whole 20,00 spread over its own receipts: 302 120,00, 304 nothing.
+// Inactive means no new use: the 10 already bought are taken in against the purchase, which no other takes, and
+// no more (11 are refused, and 1 more once the 10 are in), and take the whole 20,00 spread over its own receipts:
+// 302 120,00, 304 nothing.
 void TestStockAccounts::ownFreightOnAnInactiveItem()
 {
     Books s;
@@ -401,8 +402,15 @@ void TestStockAccounts::ownFreightOnAnInactiveItem()
     QCOMPARE(s.wh().receive(other, m, 1000, Money{500}, 1, QStringLiteral("Л0"), {}).error,
              QStringLiteral("Изберете стока."));
 
+    const QString before = snapshotBesideRefusals(s.d());
+    QCOMPARE(s.wh().receive(bought.id, m, 11000, Money{10000}, 1, QStringLiteral("Л1"), {}).error,
+             QStringLiteral("Стоката „M“ е неактивна: по %1 се заприходяват само купените и още незаприходени 10 бр.")
+                 .arg(DocumentRepository(s.d()).reference(bought.id)));
+    QCOMPARE(snapshotBesideRefusals(s.d()), before);
     const OpResult in = s.wh().receive(bought.id, m, 10000, Money{10000}, 1, QStringLiteral("Л1"), {});
     QVERIFY2(in.ok(), qPrintable(in.error));
+    QCOMPARE(s.wh().receive(bought.id, m, 1000, Money{100}, 1, QStringLiteral("Л2"), {}).error,
+             QStringLiteral("Изберете стока."));
     const OpResult spread = s.wh().spreadCosts(bought.id, bought.id, false);
     QVERIFY2(spread.ok(), qPrintable(spread.error));
     QCOMPARE(s.service().bookValue(m, Far, 0), qint64(12000));
