@@ -269,7 +269,9 @@ QString stockReversal(const PostingContext &context, const Document &source)
     }
     // What refuses the parts of changes of value the storno takes back, as reverseStock meets them, on any date.
     const QDate any;
-    QString refusal = reverseShares(db, context.user, source.id, 0, any);
+    QString refusal = noteReversalRefusal(db, context.user, source.id);
+    if (refusal.isEmpty())
+        refusal = reverseShares(db, context.user, source.id, 0, any);
     for (const qint64 spread : spreadDocuments(db, source.id)) {
         if (refusal.isEmpty())
             refusal = draftedDisposalOfSpread(db, context.user, spread);

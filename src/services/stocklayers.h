@@ -174,6 +174,10 @@ QString draftedDisposalOfGoods(const Database &db, const QString &user, const Va
 // The same of what the reversal of a stock document made by a spread or a write-down's shares takes back: its lines
 // and its changes of value.
 QString draftedDisposalOfSpread(const Database &db, const QString &user, qint64 spreadId);
+// The same of the storno of a supplier's note, whose spread wrote the lines of its goods onto the note itself; and, as
+// the note met it, the refusal of those lines taken back past the register of an asset's account (registerRefusal).
+// Empty for any other document. Reads only.
+QString noteReversalRefusal(const Database &db, const QString &user, qint64 noteId);
 
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.

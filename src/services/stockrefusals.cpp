@@ -543,6 +543,32 @@ QString draftedDisposalOfSpread(const Database &db, const QString &user, qint64 
     return draftedDisposalOfGoods(db, user, booking);
 }
 
+QString noteReversalRefusal(const Database &db, const QString &user, qint64 noteId)
+{
+    if (!isSupplierNote(db, noteId))
+        return {};
+    // The lines of the goods are those its spread wrote onto the note itself, the other way round.
+    ValueBooking booking;
+    db.each(QStringLiteral("SELECT credit_code, debit_code, amount_cents FROM entries WHERE document_id = ? AND "
+                           "item_id IS NOT NULL"),
+            {noteId}, [&](const SqlRow &q) {
+                EntryLine line;
+                line.debit = q.text(0);
+                line.credit = q.text(1);
+                line.amount = Money{q.integer(2)};
+                booking.lines << line;
+            });
+    db.each(QStringLiteral("SELECT item_id, COALESCE(lot_id, 0), COALESCE(move_id, 0), -value_cents FROM "
+                           "stock_adjustments WHERE document_id = ?"),
+            {noteId}, [&](const SqlRow &q) {
+                booking.changes << ValueBooking::Change{q.integer(0), q.integer(1), q.integer(2), q.integer(3)};
+            });
+    if (const QString drafted = draftedDisposalOfGoods(db, user, booking); !drafted.isEmpty())
+        return drafted;
+    // A note that a card followed is not stornoed at all (assetReversal): here no card moves with the lines.
+    return registerRefusal(db, user, booking, 0);
+}
+
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
                       QList<AssetCostChange> *costs, QList<qint64> *writtenOff)
 {

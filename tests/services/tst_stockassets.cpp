@@ -167,6 +167,8 @@ private slots:
     void registeredAsset();
     void registeredAssetDisposalDrafted_data();
     void registeredAssetDisposalDrafted();
+    void registeredAssetNoteStornoed_data();
+    void registeredAssetNoteStornoed();
     void commissionedAsset_data();
     void commissionedAsset();
     void twoBuiltOnOneAccount_data();
@@ -369,6 +371,85 @@ void TestStockAssets::registeredAssetDisposalDrafted()
     QCOMPARE(r.error, QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте "
                                      "черновата, после опитайте отново."));
     QCOMPARE(snapshot(s.d()), before);
+}
+
+// The 4 issued to 204 on the 13th are in machine ДА-1 of 40,00, in use from March. The supplier's credit note of
+// 20,00 on 02.05 (2,00 a unit) takes 8,00 off the 4 (Кт 204 8,00) once the card is lowered to 32,00; April is
+// accrued after it. The note's storno on 25.05 gives the 8,00 back to 204 (40,00): refused while the scrapping of
+// 20.05 is a draft, which holds the 32,00 the machine had, and while the card stays at 32,00; with the card improved
+// by 8,00 first it goes, 204 40,00 as the register holds.
+void TestStockAssets::registeredAssetNoteStornoed_data()
+{
+    QTest::addColumn<bool>("drafted");
+    QTest::addColumn<bool>("improved");
+    QTest::addColumn<QString>("refusal"); // empty: the storno is booked
+    QTest::newRow("the scrapping a draft")
+        << true << false
+        << QStringLiteral("Отписването на актив ДА-1 от 20.05.2025 е чернова: осчетоводете или изтрийте черновата, "
+                          "после опитайте отново.");
+    QTest::newRow("past the register")
+        << false << false
+        << QStringLiteral("Промяната на стойността на стоките добавя 8,00 EUR по сметка 204 със стоките, изписани по "
+                          "нея, а те са в стойността на активите по нея в регистъра (ДА-1) за 32,00 EUR, която не "
+                          "следва промяната. Увеличете първо стойността на актива в регистъра с 8,00 EUR, после "
+                          "повторете.");
+    QTest::newRow("the card improved first") << false << true << QString();
+}
+
+void TestStockAssets::registeredAssetNoteStornoed()
+{
+    QFETCH(bool, drafted);
+    QFETCH(bool, improved);
+    QFETCH(QString, refusal);
+    IssuedGoods g(QStringLiteral("average"), QStringLiteral("credit note"));
+    Shop &s = g.s;
+    s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
+    s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+    const AssetService assets{s.d(), User};
+    FixedAsset machine;
+    machine.inventoryNo = QStringLiteral("ДА-1");
+    machine.name = QStringLiteral("Машина");
+    machine.commissionedOn = QDate(2025, 3, 1);
+    machine.cost = Money{4000};
+    machine.rate = Decimal{10'000'000};
+    machine.taxRate = Decimal{10'000'000};
+    const OpResult card = assets.save(machine);
+    QVERIFY2(card.ok(), qPrintable(card.error));
+    machine = *assets.asset(card.id);
+    machine.cost = Money{3200};
+    const OpResult lowered = assets.save(machine);
+    QVERIFY2(lowered.ok(), qPrintable(lowered.error));
+    ReceivedNote credit;
+    credit.credit = true;
+    credit.number = QStringLiteral("К-1");
+    credit.issued = credit.received = QDate(2025, 5, 2);
+    credit.base = Money{2000};
+    credit.reason = QStringLiteral("отстъпка");
+    const OpResult note = g.documents.receivedNote(g.delivery, credit);
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(3200));
+    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, qint64(3200));
+    const OpResult april = assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    if (drafted) {
+        const OpResult scrapped = AssetLife(s.d(), User).dispose(card.id, QDate(2025, 5, 20), QStringLiteral("scrap"),
+                                                                 QStringLiteral("609"), false);
+        QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+    }
+    const QDate day(2025, 5, 25);
+    if (improved) {
+        const OpResult better = AssetLife(s.d(), User).improve(card.id, day, Money{800}, QStringLiteral("отстъпка"));
+        QVERIFY2(better.ok(), qPrintable(better.error));
+    }
+    const QString before = snapshot(s.d());
+    const OpResult r = g.documents.storno(note.id, day);
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(s.d()), before);
+        return;
+    }
+    QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(4000));
+    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, qint64(4000));
 }
 
 // The 4 issued to 207 on the 13th (Дт 207 Кт 304 40,00) built ДА-1 „Навес“, a construction asset of 40,00 on 207,
