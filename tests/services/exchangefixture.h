@@ -1,8 +1,12 @@
 #pragma once
 
-// What the tests of the exchange file share: the user who reads it and the rows of a query as text.
+// What the tests of the exchange file share: the user who reads it, the rows of a query as text, and a partner
+// erased.
 
 #include "postfixture.h"
+
+#include "core/access.h"
+#include "services/gdpr.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -22,6 +26,16 @@ inline QList<QStringList> rowsOf(const Database &db, const QString &sql)
         rows << row;
     }
     return rows;
+}
+
+// Erases the partner once a keeping period of a year has run out; the refusal, or empty.
+inline QString erasePartner(const Database &db, qint64 id)
+{
+    const GdprService gdpr{db, access::System};
+    if (!gdpr.setKeepYears(1).ok())
+        return QStringLiteral("no keeping period");
+    db.damageCheck().waitForFinished();
+    return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
 }
 
 } // namespace tuvel::test

@@ -21,15 +21,6 @@ const QString User = QStringLiteral("Мария Иванова");
 const QString Ivan = QStringLiteral("Иван Петров Иванов");
 const QString Heading = QStringLiteral("дата;вид;номер;основание;дебит;кредит;сума;контрагент;бележка\n");
 
-QString erase(const Database &db, qint64 id)
-{
-    const GdprService gdpr{db, access::System};
-    if (!gdpr.setKeepYears(1).ok())
-        return QStringLiteral("no keeping period");
-    db.damageCheck().waitForFinished();
-    return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
-}
-
 // The company with Иван Петров Иванов, ЕГН 7501020018, and a live card of Мария Колева.
 struct Journal : Books {
     qint64 ivan = 0;
@@ -89,7 +80,7 @@ void TestErasedTexts::journalTexts()
     const EntryImport import(*j.db, User);
     const EntryImportRead early = import.read(text, false);
     QCOMPARE(early.error, QString());
-    QCOMPARE(erase(*j.db, j.ivan), QString());
+    QCOMPARE(erasePartner(*j.db, j.ivan), QString());
 
     const QString before = snapshot(*j.db);
     const EntryImportResult saved = import.save(early, false);
@@ -132,7 +123,7 @@ void TestErasedTexts::liveNames()
     QFETCH(QString, note);
     QFETCH(bool, refused);
     Journal j;
-    QCOMPARE(erase(*j.db, erased == Ivan ? j.ivan : j.partner(erased, QStringLiteral("9003150016"))), QString());
+    QCOMPARE(erasePartner(*j.db, erased == Ivan ? j.ivan : j.partner(erased, QStringLiteral("9003150016"))), QString());
     if (!live.isEmpty())
         j.partner(live, QStringLiteral("6507120007"));
     const QString text = Heading + QStringLiteral("05.02.2026;МО;2;Наем;602;503;20;%1;%2\n").arg(partner, note);
@@ -180,7 +171,7 @@ void TestErasedTexts::exchangeTexts()
     const QByteArray file = ExchangeService{source.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
 
     Journal here;
-    QCOMPARE(erase(*here.db, here.ivan), QString());
+    QCOMPARE(erasePartner(*here.db, here.ivan), QString());
     const QString before = snapshot(*here.db);
     const ImportResult r = ExchangeService{*here.db, User}.importJson(file);
     QCOMPARE(r.error, error);
@@ -212,7 +203,7 @@ void TestErasedTexts::itemNames()
     QFETCH(QString, name);
     QFETCH(QString, error);
     Journal here;
-    QCOMPARE(erase(*here.db, here.ivan), QString());
+    QCOMPARE(erasePartner(*here.db, here.ivan), QString());
     const QString before = snapshot(*here.db);
     ImportResult r;
     if (json) {

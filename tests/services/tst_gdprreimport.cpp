@@ -78,16 +78,6 @@ qint64 person(const Database &db, const QString &name = QStringLiteral("Мари
     return PartnerService{db, User}.save(p).id;
 }
 
-// Erases the partner once a keeping period of a year has run out.
-QString erase(const Database &db, qint64 id)
-{
-    const GdprService gdpr{db, access::System};
-    if (!gdpr.setKeepYears(1).ok())
-        return QStringLiteral("no keeping period");
-    db.damageCheck().waitForFinished();
-    return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
-}
-
 // Each document with its partner (0 for none), its label and each line's partner and amount.
 QList<QStringList> linked(const Database &db)
 {
@@ -273,7 +263,7 @@ void TestGdprReimport::carriedErasure()
 void TestGdprReimport::erasedAtTheSource()
 {
     Source a;
-    QCOMPARE(erase(*a.db, a.ivan), QString());
+    QCOMPARE(erasePartner(*a.db, a.ivan), QString());
     const QString erased = QStringLiteral("Заличено лице П%1").arg(a.ivan);
     const QByteArray bytes = a.file();
     const QJsonObject file = QJsonDocument::fromJson(bytes).object();
@@ -309,7 +299,7 @@ void TestGdprReimport::erasedAtTheSource()
     }
     const qint64 maria = person(*b.db);
     QCOMPARE(maria, a.ivan);
-    QCOMPARE(erase(*b.db, maria), QString());
+    QCOMPARE(erasePartner(*b.db, maria), QString());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {maria}).toString(), erased);
     QCOMPARE(linked(*b.db), (QList<QStringList>{{"0", erased, "0", "50000"}}));
 }
@@ -323,7 +313,7 @@ void TestGdprReimport::nameAloneFromAnotherFile()
     QCOMPARE(target.importJson(a.file()).error, QString());
     const qint64 ivan = b.db->scalar(QStringLiteral("SELECT id FROM partners WHERE eik = '7501020018'")).toLongLong();
     QVERIFY(ivan > 0);
-    QCOMPARE(erase(*b.db, ivan), QString());
+    QCOMPARE(erasePartner(*b.db, ivan), QString());
 
     PostBooks c;
     PartnerInput p;
@@ -357,7 +347,7 @@ void TestGdprReimport::olderFileNamesAnErasedCard()
     TempCompany b;
     const qint64 maria = person(*b.db);
     QVERIFY(maria > 0);
-    QCOMPARE(erase(*b.db, maria), QString());
+    QCOMPARE(erasePartner(*b.db, maria), QString());
     const QString erased = QStringLiteral("Заличено лице П%1").arg(maria);
     const QString another = QStringLiteral("Заличено лице П%1 (2)").arg(maria + 40);
 
@@ -429,7 +419,7 @@ void TestGdprReimport::erasureTakesAFreeName()
     b.db->exec(QStringLiteral("VACUUM INTO ?"), {copy.path()});
     copy.db = Database::open(copy.path());
 
-    QCOMPARE(erase(*b.db, maria), QString());
+    QCOMPARE(erasePartner(*b.db, maria), QString());
     QCOMPARE((GdprService{*copy.db, access::System}.takeErasuresFrom(*b.db).error), QString());
     for (const Database *db : {b.db.get(), copy.db.get()}) {
         QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {maria}).toString(),

@@ -13,6 +13,18 @@ using tuvel::test::snapshotBesideRefusals;
 
 namespace {
 
+// A draft's header, to save it again with other lines.
+DocumentInput headerOf(const Document &draft)
+{
+    DocumentInput input;
+    input.id = draft.id;
+    input.typeCode = draft.typeCode;
+    input.date = draft.date;
+    input.partnerLabel = draft.partnerName;
+    input.basis = draft.basis;
+    return input;
+}
+
 const QDate Far(2025, 12, 31);
 
 struct Books : Stock {
@@ -275,12 +287,7 @@ void TestStockAccounts::handLineBesideAWriteDownNeedsQuantity()
     QVERIFY2(down.ok(), qPrintable(down.error));
     const std::optional<Document> draft = DocumentRepository(s.d()).load(down.id);
     QVERIFY(draft && draft->lines.size() == 1);
-    DocumentInput input;
-    input.id = down.id;
-    input.typeCode = draft->typeCode;
-    input.date = draft->date;
-    input.partnerLabel = draft->partnerName;
-    input.basis = draft->basis;
+    const DocumentInput input = headerOf(*draft);
     EntryLine byHand;
     byHand.debit = QStringLiteral("304");
     byHand.credit = QStringLiteral("401");
@@ -321,12 +328,7 @@ void TestStockAccounts::writeDownDraftOntoGoods()
     QVERIFY2(down.ok(), qPrintable(down.error));
     const std::optional<Document> draft = DocumentRepository(s.d()).load(down.id);
     QVERIFY(draft && draft->lines.size() == 1);
-    DocumentInput input;
-    input.id = down.id;
-    input.typeCode = draft->typeCode;
-    input.date = draft->date;
-    input.partnerLabel = draft->partnerName;
-    input.basis = draft->basis;
+    const DocumentInput input = headerOf(*draft);
     EntryLine line = draft->lines.first();
     line.debit = QStringLiteral("302");
     DocumentService documents = s.documents();
