@@ -105,13 +105,18 @@ QVariantMap orderForm(const Env &env, const QString &arg)
     QVariantList warehouses;
     for (const Warehouse &w : Warehousing{env.db, env.user}.warehouses(true))
         warehouses << option(QString::number(w.id), w.code + QLatin1Char(' ') + w.name);
+    // Section 3 without the accounts goods are kept on, as the order takes them.
+    const StockService stock{env.db, env.user};
     QVariantList accounts;
     for (const QVariant &o : accountOptions(env.db, true)) {
-        if (o.toMap().value(QStringLiteral("value")).toString().startsWith(QLatin1Char('3')))
+        const QString code = o.toMap().value(QStringLiteral("value")).toString();
+        if (code.startsWith(QLatin1Char('3')) && !stock.keepsItems(code))
             accounts << o;
     }
     QString missing;
-    const QString wip = suggestedAccount(env.db, prod.wipAccount(),
+    const QString remembered = prod.wipAccount();
+    const bool fits = remembered.startsWith(QLatin1Char('3')) && !stock.keepsItems(remembered);
+    const QString wip = suggestedAccount(env.db, fits ? remembered : QString(),
                                          {{QStringLiteral("308"), QStringLiteral("Незавършено производство")}}, &missing);
     return describe(QStringLiteral("Производствена поръчка по „%1“").arg(r->name),
                     QStringLiteral("разходите по поръчката се събират по балансова сметка за незавършено производство "

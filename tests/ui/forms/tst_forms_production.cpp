@@ -131,8 +131,16 @@ void TestFormsProduction::orderByForms()
     QCOMPARE(c.field(start, QStringLiteral("qty")).value(QStringLiteral("value")).toString(), QStringLiteral("2"));
     QCOMPARE(c.field(start, QStringLiteral("warehouse")).value(QStringLiteral("value")).toString(), QStringLiteral("1"));
     QCOMPARE(c.field(start, QStringLiteral("wip")).value(QStringLiteral("value")).toString(), QString());
+    // Section 3 only, and not the flour's 302, which keeps goods; nor is a remembered 302 proposed.
+    QStringList offered;
     for (const QVariant &o : c.field(start, QStringLiteral("wip")).value(QStringLiteral("options")).toList())
-        QVERIFY(o.toMap().value(QStringLiteral("value")).toString().startsWith(QLatin1Char('3')));
+        offered << o.toMap().value(QStringLiteral("value")).toString();
+    QVERIFY(!offered.isEmpty());
+    for (const QString &code : offered)
+        QVERIFY2(code.startsWith(QLatin1Char('3')) && code != QLatin1String("302"), qPrintable(code));
+    c.db().exec(QStringLiteral("UPDATE settings SET value = '302' WHERE key = 'production.wip_account'"));
+    QCOMPARE(c.field(start, QStringLiteral("wip")).value(QStringLiteral("value")).toString(), QString());
+    c.db().exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'production.wip_account'"));
     c.refused(start, values({{"qty", ""}, {"wip", "309"}, {"date", day(c)}}),
               QStringLiteral("Въведете количеството за производство."));
     const QVariantMap opened = c.accepted(start, values({{"qty", "4"}, {"wip", "309"}, {"warehouse", ""},
