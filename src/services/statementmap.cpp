@@ -1,6 +1,7 @@
 // The upkeep of the mapping of accounts to statement lines, and the choice of the short form.
 
 #include "statementforms.h"
+#include "stock.h"
 
 #include "core/access.h"
 #include "core/audit.h"
@@ -151,9 +152,14 @@ OpResult StatementForms::resetMap(const QString &form) const
             db.each(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '6%' ORDER BY code"), {},
                     [&](const SqlRow &q) { mapDeferredTax(db, user, q.text(0)); });
         }
-        db.each(QStringLiteral("SELECT DISTINCT wip_account FROM production_orders WHERE wip_account <> '' "
+        // An older order may stand on an account no order takes now (materials, a bank): the reset leaves it off.
+        const StockService stock{db, user};
+        db.each(QStringLiteral("SELECT DISTINCT wip_account FROM production_orders WHERE wip_account LIKE '3%' "
                                "ORDER BY 1"),
-                {}, [&](const SqlRow &q) { mapWorkInProgress(db, form, q.text(0)); });
+                {}, [&](const SqlRow &q) {
+                    if (!stock.keepsItems(q.text(0)))
+                        mapWorkInProgress(db, form, q.text(0));
+                });
         writeAudit(db, user,
                    QStringLiteral("Връзката сметки–редове на „%1“ е върната към вградената").arg(formName(form)),
                    Entity, 0);

@@ -792,6 +792,14 @@ void TestIncomeStatement::workInProgressAfterReset()
     w.journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("421"), 2500);
     check(w.prod().chargeCost(order, Day.addDays(1), QStringLiteral("Труд"), Money{2500}, QStringLiteral("604")));
 
+    // An order of an older build opened on the materials' 302 and one on the bank's 503: the reset maps neither as
+    // work in progress, so 302 reads as materials and 503 as cash again.
+    for (const char *account : {"302", "503"})
+        w.db->exec(QStringLiteral("INSERT INTO production_orders (order_no, recipe_id, item_id, order_date, "
+                                  "planned_qty_milli, warehouse_id, wip_account, created_by) SELECT order_no || ?, "
+                                  "recipe_id, item_id, order_date, planned_qty_milli, warehouse_id, ?, created_by "
+                                  "FROM production_orders WHERE id = ?"),
+                   {QString::fromLatin1(account), QString::fromLatin1(account), order});
     const StatementForms forms{w.d(), User, false};
     const Lines expected = linesOf(QStringLiteral("10210 100,00; 10200 100,00; 10310 25,00; 10300 25,00; 15200 125,00"));
     for (const bool reset : {false, true}) {
@@ -806,6 +814,8 @@ void TestIncomeStatement::workInProgressAfterReset()
         QCOMPARE(bs.amount(QStringLiteral("03120")), Money{12500});
         QCOMPARE(bs.amount(QStringLiteral("03110")), Money{});
     }
+    QCOMPARE(w.db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE prefix IN ('302', '503')")).toLongLong(),
+             0);
 }
 
 void TestIncomeStatement::cashOfLastYearWithItsBooks()
