@@ -305,7 +305,8 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
             .arg(item->partnerName, invoices);
     };
     // A movement of no counterparty is the bank's fee; the bank's reversal of one gives the fee back, and a credit
-    // it takes back is no fee.
+    // it takes back is no fee. What else a marked movement leaves is booked where the movement it takes back was:
+    // our payment coming back on 401, a receipt taken back on 411.
     const bool nobody = !partner && !item && e.name.isEmpty() && e.iban.isEmpty();
     if (e.credit && nobody && e.reversal) {
         line.debit = bank;
@@ -313,7 +314,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         line.note = QStringLiteral("Банкови такси");
     } else if (e.credit) {
         line.debit = bank;
-        line.credit = item ? accounts.first() : QStringLiteral("411");
+        line.credit = item ? accounts.first() : e.reversal ? QStringLiteral("401") : QStringLiteral("411");
         line.note = item                ? paidNote(paidOn.first())
                     : !display.isEmpty() ? QStringLiteral("Постъпление от %1").arg(display)
                                          : QStringLiteral("Неразпознато постъпление");
@@ -321,8 +322,12 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         line.debit = QStringLiteral("629");
         line.credit = bank;
         line.note = QStringLiteral("Банкови такси");
+    } else if (nobody) {
+        line.debit = QStringLiteral("411");
+        line.credit = bank;
+        line.note = QStringLiteral("Неразпознато постъпление");
     } else {
-        line.debit = item ? accounts.first() : QStringLiteral("401");
+        line.debit = item ? accounts.first() : e.reversal ? QStringLiteral("411") : QStringLiteral("401");
         line.credit = bank;
         const QString payee = display.isEmpty() ? QStringLiteral("неизвестен получател") : display;
         line.note = item ? paidNote(paidOn.first()) : QStringLiteral("Плащане към %1").arg(payee);
@@ -376,8 +381,9 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
                                         "свързано с партньор и фактура, разнесете го ръчно.")
                              .arg(movementNo, e.amount.toString());
     // A known partner's money that pays no item, or what it leaves beside an item in another currency, stays its
-    // credit among its items, to be set off later.
-    if (owner != 0 && left.cents > 0)
+    // credit among its items, to be set off later. What a marked movement leaves is no such credit: it stands on the
+    // partner's account, for the user to settle by hand.
+    if (owner != 0 && left.cents > 0 && !e.reversal)
         booking.credits.append({restNo, owner, e.credit ? line.credit : line.debit, e.date.isValid() ? e.date : day,
                                 left});
     if (back.isEmpty() || left.cents > 0)

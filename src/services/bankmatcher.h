@@ -233,19 +233,22 @@ public:
         return nullptr;
     }
 
-    // The details name some item of the partner on the other side than the entry's, paid, reversed or not (a payment
-    // kept as its credit aside), as returnedOf reads names: after a mark or in a list.
-    bool namesItemOf(const StatementEntry &e, const Partner &partner)
+    // The items of the partner on the other side than the entry's that the details name, paid, reversed or not, in a
+    // currency or not (a payment kept as its credit aside), as returnedOf reads names: after a mark or in a list.
+    QList<const OpenItem *> namedItemsOf(const StatementEntry &e, const Partner &partner)
     {
         const Items &items = everyItem(!e.credit);
         Named named = namedOf(e, &partner, !e.credit);
         named.rest.clear();
         const auto ofPartner = [&](qsizetype k) { return items.list.at(k).partnerId == partner.id; };
-        return !placesIn(items, named, ofPartner).isEmpty();
+        QList<const OpenItem *> result;
+        for (const qsizetype k : placesIn(items, named, ofPartner))
+            result << &items.list.at(k);
+        return result;
     }
 
-    // The day the entry's money moved: its own, else the statement's.
-    QDate dayOf(const StatementEntry &e) const { return e.date.isValid() ? e.date : day_; }
+    // The statement's day.
+    QDate day() const { return day_; }
 
     // What the movement may still send back of the item: what posted payments of bank documents stand paid on it
     // (`SettlementService::paidByBank`), with what this import settled and less what it brought back of it.

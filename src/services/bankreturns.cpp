@@ -19,7 +19,7 @@ struct Payment {
 };
 
 // The lines that stand, of the partner, that moved exactly the movement's amount on the bank's account the other way
-// by the movement's day: of posted bank documents (neither reversed nor a reversal), then this import's lines before
+// by the statement's day: of posted bank documents (neither reversed nor a reversal), then this import's lines before
 // it (`booked`, with their rows among `settlements`). What the bank's mark may take back. In `taken` those that
 // settled only euro items of the other side, each wholly, which may still take all of it back; in `foreign` the
 // items in another currency the others paid.
@@ -67,7 +67,7 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
                               + (e.credit ? QStringLiteral("e.credit_code = ?") : QStringLiteral("e.debit_code = ?"))
                               + QStringLiteral(" ORDER BY d.doc_date, d.id, e.line_no"),
                           {docKindKey(DocKind::Bank), docstatus::Posted, partner.id, e.amount.cents,
-                           isoDate(matcher.dayOf(e)), bank});
+                           isoDate(matcher.day()), bank});
     while (q.next()) {
         Document doc;
         doc.typeCode = q.value(2).toString();
@@ -138,15 +138,27 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
     Money over; // what the partner overpaid on the items named
     Money kept; // of it, on items whose payments are not sent back: the refund gives it back after
     const QList<const OpenItem *> returned = matcher.returnedOf(e, partner);
-    // Where the movement's money stays when nothing is sent back: the partner's credit on 411 or 401.
+    // Where a marked movement's money stays when nothing is sent back: on the other side, where the movement it
+    // takes back was booked (our payment coming back on 401, a receipt taken back on 411).
     const QString stays = QStringLiteral("Сумата остава по сметка %1 на %2; разнесете я ръчно.")
-                              .arg(e.credit ? QStringLiteral("411") : QStringLiteral("401"), partner.name);
+                              .arg(e.credit ? QStringLiteral("401") : QStringLiteral("411"), partner.name);
+    const QList<const OpenItem *> namedBack =
+        e.reversal && returned.isEmpty() ? matcher.namedItemsOf(e, partner) : QList<const OpenItem *>();
     // The bank's mark on a movement that names no item takes back the one standing bank payment of the partner of
     // its amount, what it paid on each item.
-    if (e.reversal && returned.isEmpty() && matcher.namesItemOf(e, partner)) {
-        notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката, но назованата фактура няма плащане по банка, "
-                                "което да върне. %3")
-                     .arg(movementNo, e.amount.toString(), stays);
+    if (!namedBack.isEmpty()) {
+        QStringList foreign;
+        for (const OpenItem *named : namedBack) {
+            if (!named->currency.isEmpty())
+                foreign << QStringLiteral("%1 в %2").arg(named->reference(), named->currency);
+        }
+        notes << (foreign.isEmpty()
+                      ? QStringLiteral("Движение %1 за %2 EUR е сторно от банката, но назованата фактура няма плащане "
+                                       "по банка, което да върне. %3")
+                            .arg(movementNo, e.amount.toString(), stays)
+                      : QStringLiteral("Движение %1 за %2 EUR е сторно от банката, но назованото плащане е по фактура "
+                                       "във валута (%3), а извлечението не разнася такива. %4")
+                            .arg(movementNo, e.amount.toString(), foreign.join(QStringLiteral(", ")), stays));
     } else if (e.reversal && returned.isEmpty()) {
         QList<Payment> taken;
         QStringList foreign;

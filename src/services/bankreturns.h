@@ -14,10 +14,10 @@ namespace tuvel::bankreturn {
 // details name no such item. What an item overpaid is given back with it. An item that takes no payment sent back
 // (SettlementService::returnProblem) is left, with a note of movement `movementNo` in `notes`. A movement the bank
 // marks as a reversal that names no item of the partner sends back the one standing bank payment of the partner on
-// the account `bank` of its amount by its day that may still be taken back whole, what it paid on each item: of a
-// posted bank document or of this import's lines before it (`booked`, their rows among `settlements`); with none,
-// several or an item that takes none, nothing is booked and `notes` say why, as they do when it names an item with
-// nothing of the bank's to send back.
+// the account `bank` of its amount, made by the statement's day, that may still be taken back whole, what it paid
+// on each item: of a posted bank document or of this import's lines before it (`booked`, their rows among
+// `settlements`); with none, several or an item that takes none, nothing is booked and `notes` say why, as they do
+// when it names an item with nothing of the bank's to send back or one in a currency.
 QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, const QList<EntryLine> &booked, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,

@@ -47,9 +47,11 @@ struct Returns : LedgerBooks {
         return BankService{d(), Actor}.importStatement(statementCsv(rows), file, 0, notes);
     }
 
-    // An MT940 statement numbered `number` of 20.03.2026 of Алфа's movements: each one's mark ("C", "D", "RC",
-    // "RD"), cents and details.
-    static QByteArray mt940(const QList<std::tuple<QString, qint64, QString>> &movements, int number = 1)
+    // An MT940 statement numbered `number` of `day` (yymmdd) of Алфа's movements of value day `valueDay`: each one's
+    // mark ("C", "D", "RC", "RD"), cents and details.
+    static QByteArray mt940(const QList<std::tuple<QString, qint64, QString>> &movements, int number = 1,
+                            const QString &valueDay = QStringLiteral("260320"),
+                            const QString &day = QStringLiteral("260320"))
     {
         const auto amount = [](qint64 cents) {
             return Money{cents}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
@@ -58,11 +60,11 @@ struct Returns : LedgerBooks {
         qint64 closing = 0;
         for (const auto &[mark, cents, details] : movements) {
             closing += mark == QLatin1String("C") || mark == QLatin1String("RD") ? cents : -cents;
-            text += QStringLiteral(":61:2603200320%1%2NTRFNONREF\n:86:?20%3?32%4?31%5\n")
-                        .arg(mark, amount(cents), details, Alfa, AlfaIban);
+            text += QStringLiteral(":61:%1%2%3%4NTRFNONREF\n:86:?20%5?32%6?31%7\n")
+                        .arg(valueDay, day.mid(2), mark, amount(cents), details, Alfa, AlfaIban);
         }
         text += QStringLiteral(":62F:%1%2EUR%3\n")
-                    .arg(closing < 0 ? QStringLiteral("D") : QStringLiteral("C"), QStringLiteral("260320"),
+                    .arg(closing < 0 ? QStringLiteral("D") : QStringLiteral("C"), day,
                          amount(std::abs(closing)));
         return text.toUtf8();
     }
@@ -408,10 +410,11 @@ private slots:
 
     // The bank's reversal mark (MT940 RD/RC, camt.053 RvslInd) on a movement of Алфа ЕООД of 20.03. Naming an
     // invoice it sends back what the bank paid on it, as the text does; naming none it sends back the one standing
-    // bank payment of Алфа on 503 of its amount by its day that is not yet sent back, this statement's own before it
-    // among them, else it stays Алфа's credit with a note. A marked movement never pays an invoice of its own side.
-    // `open`: what `invoice` owes once the statement is posted; `other`: what the setup's second invoice owes then
-    // (-1: none).
+    // bank payment of Алфа on 503 of its amount made by the statement's day that is not yet sent back, this
+    // statement's own before it among them, else it stays with a note on the account of the movement it takes back
+    // (401 for money coming back, 411 for a receipt taken back). A marked movement never pays an invoice of its own
+    // side, nor moves its own side's account. `open`: what `invoice` owes once the statement is posted; `other`: what
+    // the setup's second invoice owes then (-1: none).
     void reversalMarkSendsBack_data()
     {
         QTest::addColumn<QString>("setup");
@@ -424,9 +427,9 @@ private slots:
         QTest::addColumn<qint64>("open");
         QTest::addColumn<qint64>("other");
         const QString back = QStringLiteral("503 401 1\u00a0000,00 Върнато плащане от Алфа ЕООД по ФП 1 (сторно от банката)");
-        const QString credit = QStringLiteral("503 411 %1 Постъпление от Алфа ЕООД (сторно от банката)");
+        const QString credit = QStringLiteral("503 401 %1 Постъпление от Алфа ЕООД (сторно от банката)");
         const QString why = QStringLiteral("Движение 1 за %1 EUR е сторно от банката и не назовава фактура: %2 Сумата "
-                                           "остава по сметка 411 на Алфа ЕООД; разнесете я ръчно.");
+                                           "остава по сметка 401 на Алфа ЕООД; разнесете я ръчно.");
         // ФП 1 of 1 000,00 paid 1 000,00 on 10.03 by БИ 2.
         QTest::newRow("naming the invoice") << "paid" << "mt940" << "RD" << qint64(100000)
                                             << QStringLiteral("Сторно по ф-ра 1") << QStringList{back} << QString()
@@ -483,8 +486,18 @@ private slots:
             << "returned" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Сторно по ф-ра 1")
             << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
             << QStringLiteral("Движение 1 за 1\u00a0000,00 EUR е сторно от банката, но назованата фактура няма плащане "
-                              "по банка, което да върне. Сумата остава по сметка 411 на Алфа ЕООД; разнесете я ръчно.")
+                              "по банка, което да върне. Сумата остава по сметка 401 на Алфа ЕООД; разнесете я ръчно.")
             << qint64(100000) << qint64(-1);
+        // 1 200,00 back naming ФП 1, which the bank paid 1 000,00: those are sent back, and the 200,00 beyond stay on
+        // 401 with Алфа, no credit of its on 411.
+        QTest::newRow("more back than the named invoice's payment")
+            << "paid" << "mt940" << "RD" << qint64(120000) << QStringLiteral("Сторно по ф-ра 1")
+            << QStringList{back, credit.arg(QStringLiteral("200,00"))} << QString() << qint64(100000) << qint64(-1);
+        // БИ 2 of 31.03 (a monthly statement) paid ФП 1 with a value day of 10.03; the bank takes it back on a
+        // statement of 05.04 with the same value day.
+        QTest::newRow("a payment of a monthly statement taken back by its value day")
+            << "monthly" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод") << QStringList{back}
+            << QString() << qint64(100000) << qint64(-1);
         // ФП 1 of 1 000,00 + 200,00 under cash accounting of VAT, paid 1 200,00.
         QTest::newRow("the payment of an invoice under cash accounting")
             << "cashvat" << "mt940" << "RD" << qint64(120000) << QStringLiteral("Върнат превод")
@@ -500,6 +513,13 @@ private slots:
                        QStringLiteral("плащането по банка с Алфа ЕООД за 1\u00a0000,00 EUR е по фактура във валута "
                                       "(ФП 1 в USD), а извлечението не разнася такива."))
             << qint64(0) << qint64(-1);
+        QTest::newRow("naming a currency invoice paid by the bank")
+            << "currency" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Сторно по ф-ра 1")
+            << QStringList{credit.arg(QStringLiteral("1\u00a0000,00"))}
+            << QStringLiteral("Движение 1 за 1\u00a0000,00 EUR е сторно от банката, но назованото плащане е по фактура "
+                              "във валута (ФП 1 в USD), а извлечението не разнася такива. Сумата остава по сметка 401 на "
+                              "Алфа ЕООД; разнесете я ръчно.")
+            << qint64(0) << qint64(-1);
         // ФА 1 of 1 000,00 paid 1 000,00 by БИ 2; our bank takes the receipt back.
         QTest::newRow("a receipt taken back")
             << "receipt" << "mt940" << "RC" << qint64(100000) << QStringLiteral("Върнат превод")
@@ -507,9 +527,9 @@ private slots:
             << QString() << qint64(100000) << qint64(-1);
         QTest::newRow("a receipt of another amount taken back")
             << "receipt" << "mt940" << "RC" << qint64(60000) << QStringLiteral("Върнат превод")
-            << QStringList{"401 503 600,00 Плащане към Алфа ЕООД (сторно от банката)"}
+            << QStringList{"411 503 600,00 Плащане към Алфа ЕООД (сторно от банката)"}
             << QStringLiteral("Движение 1 за 600,00 EUR е сторно от банката и не назовава фактура: по сметката няма "
-                              "плащане по банка с Алфа ЕООД за 600,00 EUR. Сумата остава по сметка 401 на Алфа ЕООД; "
+                              "плащане по банка с Алфа ЕООД за 600,00 EUR. Сумата остава по сметка 411 на Алфа ЕООД; "
                               "разнесете я ръчно.")
             << qint64(0) << qint64(-1);
         // ФА 5 of 500,00 (`invoice`) open, ФП 5 of 500,00 (`other`) paid by the bank: the bank giving back our
@@ -572,9 +592,9 @@ private slots:
         } else if (setup == QLatin1String("sameday")) {
             invoice = purchase(100000, 0);
             movements.append({QStringLiteral("D"), 100000, QStringLiteral("ф-ра 1")});
-        } else if (setup == QLatin1String("later")) {
+        } else if (setup == QLatin1String("later") || setup == QLatin1String("monthly")) {
             invoice = purchase(100000, 0);
-            byBank(invoice, 100000, false, QDate(2026, 3, 25));
+            byBank(invoice, 100000, false, QDate(2026, 3, setup == QLatin1String("later") ? 25 : 31));
         } else if (setup == QLatin1String("twopaid")) {
             invoice = purchase(100000, 0);
             second = purchase(100000, 0);
@@ -617,7 +637,19 @@ private slots:
                                  "</Stmt></BkToCstmrStmt></Document>")
                       .arg(Money{cents}.toPlainString(), Alfa, AlfaIban, details)
                       .toUtf8()
-                : Returns::mt940(movements);
+                : setup == QLatin1String("monthly") ? Returns::mt940(movements, 1, QStringLiteral("260310"), QStringLiteral("260405"))
+                                                     : Returns::mt940(movements);
+        // 401 and 411 (all Алфа's) before: money coming in moves 401 when marked, else 411; money going out the other.
+        const auto partnerBalance = [&](const char *account) {
+            return Ledger(b.d()).balance(QString::fromLatin1(account), QDate(2026, 12, 31)).cents;
+        };
+        qint64 on401 = partnerBalance("401");
+        qint64 on411 = partnerBalance("411");
+        for (const auto &[sign, amount, text] : std::as_const(movements)) {
+            const bool in = sign == QLatin1String("C") || sign == QLatin1String("RD") || sign.isEmpty();
+            const bool marked = sign.startsWith(QLatin1Char('R')) || sign.isEmpty();
+            (in == marked ? on401 : on411) += in ? -amount : amount;
+        }
         QStringList notes;
         const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("marked.sta"), 0, &notes);
         QCOMPARE(r.error, QString());
@@ -631,6 +663,8 @@ private slots:
             const OpenItem also = *b.settlements().item(LedgerBooks::docKey(second));
             QCOMPARE((also.amount - also.paid).cents, other);
         }
+        QCOMPARE(partnerBalance("401"), on401);
+        QCOMPARE(partnerBalance("411"), on411);
         // Money taken back returns the books to where they stood before the payment.
         if (setup == QLatin1String("sameday")) {
             QCOMPARE(b.balance("401").cents, qint64(-100000));
@@ -638,37 +672,45 @@ private slots:
         }
     }
 
-    // The bank's mark on a movement of no counterparty: a fee given back (RD) credits the fee account as the fee
-    // debited it; a credit taken back (RC) is no fee, but a payment to no one known, as any such debit with a name.
+    // Movements of no counterparty, each a mark and cents: a fee given back (RD) credits the fee account as the fee
+    // debited it; a credit taken back (RC) is no fee but takes back the unrecognised receipt on 411, which nets to
+    // nothing.
     void reversalOfNoCounterparty_data()
     {
-        QTest::addColumn<QString>("mark");
-        QTest::addColumn<qint64>("cents");
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<std::pair<QString, qint64>>>("movements");
+        QTest::addColumn<QStringList>("lines");
         QTest::addColumn<qint64>("on629");
-        QTest::newRow("a fee given back") << "RD" << qint64(500) << "503 629 5,00 Банкови такси (сторно от банката)"
+        using Movements = QList<std::pair<QString, qint64>>;
+        QTest::newRow("a fee given back") << Movements{{"RD", 500}}
+                                          << QStringList{"503 629 5,00 Банкови такси (сторно от банката)"}
                                           << qint64(-500);
         QTest::newRow("a credit taken back")
-            << "RC" << qint64(300) << "401 503 3,00 Плащане към неизвестен получател (сторно от банката)" << qint64(0);
-        QTest::newRow("a fee") << "D" << qint64(300) << "629 503 3,00 Банкови такси" << qint64(300);
+            << Movements{{"C", 300}, {"RC", 300}}
+            << QStringList{"503 411 3,00 Неразпознато постъпление",
+                           "411 503 3,00 Неразпознато постъпление (сторно от банката)"}
+            << qint64(0);
+        QTest::newRow("a fee") << Movements{{"D", 300}} << QStringList{"629 503 3,00 Банкови такси"} << qint64(300);
     }
     void reversalOfNoCounterparty()
     {
-        QFETCH(QString, mark);
-        QFETCH(qint64, cents);
-        QFETCH(QString, line);
+        using Movements = QList<std::pair<QString, qint64>>;
+        QFETCH(Movements, movements);
+        QFETCH(QStringList, lines);
         QFETCH(qint64, on629);
         Returns b;
-        const QString amount = Money{cents}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
-        const bool in = mark == QLatin1String("RD");
-        const QByteArray file = QStringLiteral(":20:R1\n:25:BG80BNBG96611020345678\n:28C:1/1\n:60F:C260319EUR10,00\n"
-                                               ":61:2603200320%1%2NTRFNONREF\n:86:?20Сторно\n:62F:C260320EUR%3\n")
-                                    .arg(mark, amount, Money{1000 + (in ? cents : -cents)}.toPlainString().replace(
-                                                           QLatin1Char('.'), QLatin1Char(',')))
-                                    .toUtf8();
-        const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("fee.sta"), 0);
+        const auto amount = [](qint64 cents) {
+            return Money{cents}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
+        };
+        QString text = QStringLiteral(":20:R1\n:25:BG80BNBG96611020345678\n:28C:1/1\n:60F:C260319EUR10,00\n");
+        qint64 closing = 1000;
+        for (const auto &[mark, cents] : std::as_const(movements)) {
+            closing += mark == QLatin1String("C") || mark == QLatin1String("RD") ? cents : -cents;
+            text += QStringLiteral(":61:2603200320%1%2NTRFNONREF\n:86:?20Сторно\n").arg(mark, amount(cents));
+        }
+        text += QStringLiteral(":62F:C260320EUR%1\n").arg(amount(closing));
+        const OpResult r = BankService{b.d(), Actor}.importStatement(text.toUtf8(), QStringLiteral("fee.sta"), 0);
         QCOMPARE(r.error, QString());
-        QCOMPARE(b.bookedLines(r.id, 0), QStringList{line});
+        QCOMPARE(b.bookedLines(r.id, 0), lines);
         QCOMPARE(b.documents().post(r.id).error, QString());
         QCOMPARE(b.balance("629").cents, on629);
         QCOMPARE(b.balance("411").cents, qint64(0));
