@@ -243,6 +243,28 @@ bool reroute(ValueBooking &booking, const StockItem &item, const QString &from, 
     return false;
 }
 
+// The booking a document of stock wrote, its changes of value taken back: its lines as written, or (`turned`) only
+// those of goods, the other way round.
+ValueBooking writtenBooking(const Database &db, qint64 documentId, bool turned)
+{
+    ValueBooking booking;
+    db.each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ?")
+                + (turned ? QStringLiteral(" AND item_id IS NOT NULL") : QString()),
+            {documentId}, [&](const SqlRow &q) {
+                EntryLine line;
+                line.debit = q.text(turned ? 1 : 0);
+                line.credit = q.text(turned ? 0 : 1);
+                line.amount = Money{q.integer(2)};
+                booking.lines << line;
+            });
+    db.each(QStringLiteral("SELECT item_id, COALESCE(lot_id, 0), COALESCE(move_id, 0), -value_cents FROM "
+                           "stock_adjustments WHERE document_id = ?"),
+            {documentId}, [&](const SqlRow &q) {
+                booking.changes << ValueBooking::Change{q.integer(0), q.integer(1), q.integer(2), q.integer(3)};
+            });
+    return booking;
+}
+
 } // namespace
 
 QString redrawnRefusal(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &date,
@@ -526,21 +548,7 @@ QString draftedDisposalOfGoods(const Database &db, const QString &user, const Va
 
 QString draftedDisposalOfSpread(const Database &db, const QString &user, qint64 spreadId)
 {
-    ValueBooking booking;
-    db.each(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries WHERE document_id = ?"),
-            {spreadId}, [&](const SqlRow &q) {
-                EntryLine line;
-                line.debit = q.text(0);
-                line.credit = q.text(1);
-                line.amount = Money{q.integer(2)};
-                booking.lines << line;
-            });
-    db.each(QStringLiteral("SELECT item_id, COALESCE(lot_id, 0), COALESCE(move_id, 0), -value_cents FROM "
-                           "stock_adjustments WHERE document_id = ?"),
-            {spreadId}, [&](const SqlRow &q) {
-                booking.changes << ValueBooking::Change{q.integer(0), q.integer(1), q.integer(2), q.integer(3)};
-            });
-    return draftedDisposalOfGoods(db, user, booking);
+    return draftedDisposalOfGoods(db, user, writtenBooking(db, spreadId, false));
 }
 
 QString noteReversalRefusal(const Database &db, const QString &user, qint64 noteId)
@@ -548,21 +556,7 @@ QString noteReversalRefusal(const Database &db, const QString &user, qint64 note
     if (!isSupplierNote(db, noteId))
         return {};
     // The lines of the goods are those its spread wrote onto the note itself, the other way round.
-    ValueBooking booking;
-    db.each(QStringLiteral("SELECT credit_code, debit_code, amount_cents FROM entries WHERE document_id = ? AND "
-                           "item_id IS NOT NULL"),
-            {noteId}, [&](const SqlRow &q) {
-                EntryLine line;
-                line.debit = q.text(0);
-                line.credit = q.text(1);
-                line.amount = Money{q.integer(2)};
-                booking.lines << line;
-            });
-    db.each(QStringLiteral("SELECT item_id, COALESCE(lot_id, 0), COALESCE(move_id, 0), -value_cents FROM "
-                           "stock_adjustments WHERE document_id = ?"),
-            {noteId}, [&](const SqlRow &q) {
-                booking.changes << ValueBooking::Change{q.integer(0), q.integer(1), q.integer(2), q.integer(3)};
-            });
+    const ValueBooking booking = writtenBooking(db, noteId, true);
     if (const QString drafted = draftedDisposalOfGoods(db, user, booking); !drafted.isEmpty())
         return drafted;
     // A note that a card followed is not stornoed at all (assetReversal): here no card moves with the lines.
