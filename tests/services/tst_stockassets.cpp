@@ -13,6 +13,21 @@ using namespace tuvel::test::shop;
 
 namespace {
 
+// An asset commissioned on 01.03.2025 at 10 % a year in the books and for tax.
+FixedAsset assetOf(const char *number, const QString &name, qint64 cents, const QString &account = {})
+{
+    FixedAsset asset;
+    asset.inventoryNo = QString::fromUtf8(number);
+    asset.name = name;
+    if (!account.isEmpty())
+        asset.accountCode = account;
+    asset.commissionedOn = QDate(2025, 3, 1);
+    asset.cost = Money{cents};
+    asset.rate = Decimal{10'000'000};
+    asset.taxRate = Decimal{10'000'000};
+    return asset;
+}
+
 // 10 @ 10,00 bought on the 11th, written down by 30,00 on the 12th when the change to come is the write-down's
 // storno, and 4 issued to 204 on the 13th.
 struct IssuedGoods {
@@ -102,14 +117,7 @@ struct Construction {
     // The construction asset of the cost on 207; its id, 0 on failure.
     qint64 card(const char *number, qint64 cents)
     {
-        FixedAsset built;
-        built.inventoryNo = QString::fromUtf8(number);
-        built.name = QStringLiteral("Навес");
-        built.accountCode = QStringLiteral("207");
-        built.commissionedOn = QDate(2025, 3, 1);
-        built.cost = Money{cents};
-        built.rate = Decimal{10'000'000};
-        built.taxRate = Decimal{10'000'000};
+        FixedAsset built = assetOf(number, QStringLiteral("Навес"), cents, QStringLiteral("207"));
         AssetPlace place;
         place.kind = assetkind::Construction;
         const OpResult saved = assets.save(built);
@@ -280,13 +288,7 @@ void TestStockAssets::registeredAsset()
     s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
     s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
     const AssetService assets{s.d(), User};
-    FixedAsset machine;
-    machine.inventoryNo = QStringLiteral("ДА-1");
-    machine.name = QStringLiteral("Машина");
-    machine.commissionedOn = QDate(2025, 3, 1);
-    machine.cost = Money{g.written > 0 ? 2800 : 4000};
-    machine.rate = Decimal{10'000'000};
-    machine.taxRate = Decimal{10'000'000};
+    FixedAsset machine = assetOf("ДА-1", QStringLiteral("Машина"), g.written > 0 ? 2800 : 4000);
     const OpResult card = assets.save(machine);
     QVERIFY2(card.ok(), qPrintable(card.error));
     if (accrued) {
@@ -349,13 +351,7 @@ void TestStockAssets::registeredAssetDisposalDrafted()
     }
     QCOMPARE(s.ledger(QStringLiteral("204"), Far), cost);
     const AssetService assets{s.d(), User};
-    FixedAsset machine;
-    machine.inventoryNo = QStringLiteral("ДА-1");
-    machine.name = QStringLiteral("Машина");
-    machine.commissionedOn = QDate(2025, 3, 1);
-    machine.cost = Money{cost};
-    machine.rate = Decimal{10'000'000};
-    machine.taxRate = Decimal{10'000'000};
+    FixedAsset machine = assetOf("ДА-1", QStringLiteral("Машина"), cost);
     const OpResult card = assets.save(machine);
     QVERIFY2(card.ok(), qPrintable(card.error));
     const OpResult april = assets.accrue(2025, 4, true);
@@ -406,13 +402,7 @@ void TestStockAssets::registeredAssetNoteStornoed()
     s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
     s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
     const AssetService assets{s.d(), User};
-    FixedAsset machine;
-    machine.inventoryNo = QStringLiteral("ДА-1");
-    machine.name = QStringLiteral("Машина");
-    machine.commissionedOn = QDate(2025, 3, 1);
-    machine.cost = Money{4000};
-    machine.rate = Decimal{10'000'000};
-    machine.taxRate = Decimal{10'000'000};
+    FixedAsset machine = assetOf("ДА-1", QStringLiteral("Машина"), 4000);
     const OpResult card = assets.save(machine);
     QVERIFY2(card.ok(), qPrintable(card.error));
     machine = *assets.asset(card.id);
@@ -502,14 +492,7 @@ void TestStockAssets::commissionedAsset()
     const OpResult out = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("207"), {}});
     QVERIFY2(out.ok(), qPrintable(out.error));
     const AssetService assets{s.d(), User};
-    FixedAsset shed;
-    shed.inventoryNo = QStringLiteral("ДА-1");
-    shed.name = QStringLiteral("Навес");
-    shed.accountCode = QStringLiteral("207");
-    shed.commissionedOn = QDate(2025, 3, 1);
-    shed.cost = Money{4000};
-    shed.rate = Decimal{10'000'000};
-    shed.taxRate = Decimal{10'000'000};
+    FixedAsset shed = assetOf("ДА-1", QStringLiteral("Навес"), 4000, QStringLiteral("207"));
     const OpResult card = assets.save(shed);
     QVERIFY2(card.ok(), qPrintable(card.error));
     AssetPlace place;
@@ -597,14 +580,7 @@ void TestStockAssets::twoBuiltOnOneAccount()
     place.kind = assetkind::Construction;
     QList<qint64> cards;
     for (const auto &[number, cost] : {std::pair{"ДА-1", 4000}, std::pair{"ДА-2", 2000}}) {
-        FixedAsset built;
-        built.inventoryNo = QString::fromUtf8(number);
-        built.name = QStringLiteral("Навес");
-        built.accountCode = QStringLiteral("207");
-        built.commissionedOn = QDate(2025, 3, 1);
-        built.cost = Money{cost};
-        built.rate = Decimal{10'000'000};
-        built.taxRate = Decimal{10'000'000};
+        FixedAsset built = assetOf(number, QStringLiteral("Навес"), cost, QStringLiteral("207"));
         const OpResult card = assets.save(built);
         QVERIFY2(card.ok(), qPrintable(card.error));
         QVERIFY(life.setPlace(card.id, place).ok());
