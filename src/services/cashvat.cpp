@@ -216,7 +216,7 @@ PaymentWalk walkFrom(const Database &db, qint64 invoiceId, const InvoiceTotals &
     qsizetype lastProtocol = -1;
     for (qsizetype i = 0; i < payments.size(); ++i) {
         if (payments[i].protocol) {
-            walk.totals.paid += payments[i].amount.cents;
+            walk.totals.paid += payments[i].share.cents;
             lastProtocol = i;
         }
     }
@@ -225,11 +225,11 @@ PaymentWalk walkFrom(const Database &db, qint64 invoiceId, const InvoiceTotals &
         const CashPayment &p = payments[i];
         if (p.protocol)
             continue;
-        const InvoiceTotals now = running.change(0, 0, p.amount.cents);
-        running.paid += p.amount.cents;
+        const InvoiceTotals now = running.change(0, 0, p.share.cents);
+        running.paid += p.share.cents;
         if (now.declaredVat <= 0) {
             if (i < lastProtocol) {
-                walk.totals.paid += p.amount.cents;
+                walk.totals.paid += p.share.cents;
                 walk.covered.insert(p.id);
             }
             continue;
@@ -278,15 +278,15 @@ InvoiceTotals withLeft(const Database &db, qint64 invoiceId, const PaymentWalk &
         const bool waits = waiting.contains(p.id);
         if (!waits && !p.protocol && !walk.covered.contains(p.id))
             continue;
-        const InvoiceTotals adds = upTo.change(0, 0, p.amount.cents);
+        const InvoiceTotals adds = upTo.change(0, 0, p.share.cents);
         const bool own = !waits || adds.declaredVat > 0;
         if (!own && i > lastProtocol)
             continue;
-        upTo.paid += p.amount.cents;
+        upTo.paid += p.share.cents;
         upTo.declaredBase += adds.declaredBase;
         upTo.declaredVat += adds.declaredVat;
         if (waits) {
-            result.paid += p.amount.cents;
+            result.paid += p.share.cents;
             result.declaredBase += own ? adds.declaredBase : 0;
             result.declaredVat += own ? adds.declaredVat : 0;
         }
@@ -417,7 +417,7 @@ Money CashVatService::writtenOffVat(qint64 invoiceId, Money amount) const
     // What its payments make due, with a protocol or still without one, stays due.
     InvoiceTotals totals = declaredOf(db, invoiceId);
     for (const CashPayment &p : paymentsOf(db, invoiceId))
-        totals.paid += p.amount.cents;
+        totals.paid += p.share.cents;
     totals.declaredBase = 0;
     totals.declaredVat = 0;
     const qint64 due = totals.change(0, 0, 0).declaredVat;

@@ -44,7 +44,7 @@ struct CashVatItem {
     QDate date;
     Money base; // with its credit notes of lines that stand
     Money vat;
-    Money paid; // of the base and VAT: a payment in a currency pays its share of the invoice in the currency
+    Money paid; // what its payments settled
     Money issued; // VAT declared: of its posted, not reversed protocols and credit notes
     Money writtenOff; // VAT of what its write-offs that stand settled: it falls due no more
 };

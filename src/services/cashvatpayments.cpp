@@ -63,15 +63,16 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId, qint64 alsoI
             .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
         {docstatus::Draft, invoiceId, docstatus::Posted, alsoId, currency ? 1 : 0});
     while (q.next()) {
-        qint64 amount = q.value(3).toLongLong();
+        const qint64 amount = q.value(3).toLongLong();
+        qint64 share = amount;
         if (currency) {
             const qint64 fx = q.value(5).toLongLong();
-            amount = mulDivRound(fxBefore + fx, currency->euro, currency->fx)
+            share = mulDivRound(fxBefore + fx, currency->euro, currency->fx)
                 - mulDivRound(fxBefore, currency->euro, currency->fx);
             fxBefore += fx;
         }
         result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
-                                  Money{amount}, q.value(4).toLongLong() != 0});
+                                  Money{amount}, Money{share}, q.value(4).toLongLong() != 0});
     }
     return result;
 }

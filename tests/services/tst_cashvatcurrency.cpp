@@ -78,6 +78,14 @@ struct FxCashBooks : CashBooks {
         return out;
     }
     CashVatService cash() const { return CashVatService{d(), User}; }
+    // The basis of the invoice's first protocol.
+    QString firstBasis() const
+    {
+        return db->scalar(QStringLiteral("SELECT d.basis FROM cash_vat_protocols c JOIN documents d ON d.id = "
+                                         "c.document_id WHERE c.invoice_doc_id = ? ORDER BY c.document_id LIMIT 1"),
+                          {invoiceId})
+            .toString();
+    }
 };
 
 } // namespace
@@ -96,7 +104,8 @@ private slots:
 // (1 200,00 EUR), or not at all, then paid USD 600,00 on 10.04 and the rest on 10.05: each payment is half the
 // invoice in the currency, so April's protocol is 833,33 / 2 = 416,665 → 416,67 base and 166,67 / 2 = 83,335 → 83,34
 // VAT, May's the rest, 416,66 and 83,33: 166,67 declared, nothing left on 4539 (4538). Written off instead of paid in
-// May, the other half's VAT, 83,33, leaves 4539 undeclared.
+// May, the other half's VAT, 83,33, leaves 4539 undeclared. The protocol's text and the paid column keep what each
+// payment settled of the item: USD 600,00 of it carried at 800,00 EUR is 400,00, at 1 200,00 EUR 600,00, else 500,00.
 void TestCashVatCurrency::paidInTwo_data()
 {
     QTest::addColumn<bool>("sale");
@@ -104,14 +113,18 @@ void TestCashVatCurrency::paidInTwo_data()
     QTest::addColumn<QStringList>("revalued");
     QTest::addColumn<bool>("writtenOff"); // the rest written off on 10.05 instead of paid
     QTest::addColumn<QStringList>("protocols");
+    QTest::addColumn<qint64>("settled"); // of the item by each payment
     const QStringList both{"41667 8334", "41666 8333"};
-    QTest::newRow("sale revalued down") << true << qint64(1'500'000) << QStringList{"624/411 20000"} << false << both;
-    QTest::newRow("sale revalued up") << true << qint64(1'000'000) << QStringList{"411/724 20000"} << false << both;
-    QTest::newRow("sale not revalued") << true << qint64(0) << QStringList{} << false << both;
+    QTest::newRow("sale revalued down") << true << qint64(1'500'000) << QStringList{"624/411 20000"} << false << both
+                                        << qint64(40000);
+    QTest::newRow("sale revalued up") << true << qint64(1'000'000) << QStringList{"411/724 20000"} << false << both
+                                      << qint64(60000);
+    QTest::newRow("sale not revalued") << true << qint64(0) << QStringList{} << false << both << qint64(50000);
     QTest::newRow("purchase revalued down") << false << qint64(1'500'000) << QStringList{"401/724 20000"} << false
-                                            << both;
+                                            << both << qint64(40000);
     QTest::newRow("sale revalued down, rest written off")
-        << true << qint64(1'500'000) << QStringList{"624/411 20000"} << true << QStringList{"41667 8334"};
+        << true << qint64(1'500'000) << QStringList{"624/411 20000"} << true << QStringList{"41667 8334"}
+        << qint64(40000);
 }
 
 void TestCashVatCurrency::paidInTwo()
@@ -121,6 +134,7 @@ void TestCashVatCurrency::paidInTwo()
     QFETCH(QStringList, revalued);
     QFETCH(bool, writtenOff);
     QFETCH(QStringList, protocols);
+    QFETCH(qint64, settled);
     FxCashBooks b;
     b.dollarInvoice(sale);
     const QString deferred = sale ? QStringLiteral("4539") : QStringLiteral("4538");
@@ -147,6 +161,9 @@ void TestCashVatCurrency::paidInTwo()
     const CashVatItem item = b.cash().items(false).value(0);
     QCOMPARE(item.issued, Money{writtenOff ? 8334 : 16667});
     QCOMPARE(item.writtenOff, Money{writtenOff ? 8333 : 0});
+    QCOMPARE(item.paid, Money{settled * (writtenOff ? 1 : 2)});
+    QVERIFY2(b.firstBasis().contains(QStringLiteral("плащане %1 с ").arg(Money{settled}.toString())),
+             qPrintable(b.firstBasis()));
 }
 
 // Revalued at 1,50, paid USD 600,00 on 10.04 (416,67 + 83,34 declared), then a credit note of 20.04 of USD 200,00 +
