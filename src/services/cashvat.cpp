@@ -192,10 +192,12 @@ InvoiceTotals declaredOf(const Database &db, qint64 invoiceId, qint64 exceptNote
     return t;
 }
 
-// A payment without a protocol and what it declares.
+// A payment without a protocol and what it declares; or, a difference, the last payment with one and what the
+// payments with a protocol make due beyond what their protocols declared.
 struct DuePayment {
     CashPayment payment;
     InvoiceTotals declares;
+    bool difference = false;
 };
 
 // The payments of the invoice walked in their order from what its payments with a protocol paid. One without a
@@ -294,10 +296,20 @@ InvoiceTotals withLeft(const Database &db, qint64 invoiceId, const PaymentWalk &
     return result;
 }
 
-// The payments of the invoice up to the date that are due a protocol, in their order.
+// The payments of the invoice up to the date that are due a protocol, in their order. None due, the protocols of an
+// older file may stand below (or above) the share its payments make due: a difference to the last payment with one.
 QList<DuePayment> protocolsDue(const Database &db, qint64 invoiceId, const QDate &until)
 {
-    QList<DuePayment> due = walkPayments(db, invoiceId).due;
+    const PaymentWalk walk = walkPayments(db, invoiceId);
+    QList<DuePayment> due = walk.due;
+    const InvoiceTotals owed = walk.totals.change(0, 0, 0);
+    if (due.isEmpty() && owed.declaredVat != 0) {
+        const QList<CashPayment> payments = paymentsOf(db, invoiceId);
+        const auto last =
+            std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
+        if (last != payments.crend())
+            due.append({*last, owed, true});
+    }
     due.removeIf([&](const DuePayment &d) { return d.payment.date > until; });
     return due;
 }
@@ -644,7 +656,18 @@ ProtocolRun CashVatService::issueProtocols(int year, int month) const
             const QList<VatEntry> entries = vat.entries(item.id);
             if (entries.isEmpty())
                 continue;
-            for (const auto &[p, now] : protocolsDue(db, item.id, end)) {
+            for (const auto &[p, now, difference] : protocolsDue(db, item.id, end)) {
+                // A difference falls due in the month of the run, or the next open one: its payment's month may be
+                // filed with what its protocol declared.
+                if (difference) {
+                    const QString error = issueOne(db, documents, r, item, p, entries, Money{now.declaredBase},
+                                                   Money{now.declaredVat}, end,
+                                                   QStringLiteral(", разлика до дела на платеното"));
+                    if (!error.isEmpty())
+                        return fail(error);
+                    ++issued;
+                    continue;
+                }
                 // Each payment declares its own part on what those before it paid: one left waits alone. The tax
                 // credit of a purchase paid in a filed period goes to the next open one, as the invoice's does.
                 const bool filed = vat.isFiled(p.date.year(), p.date.month());
@@ -722,6 +745,10 @@ QString CashVatService::creditNoteProblem(qint64 invoiceId, const QDate &date, c
     // The run leaves a sale's payment in a filed period: the period is to be opened again first.
     const QDate paid = due.first().payment.date;
     const QString month = paid.toString(QStringLiteral("MM.yyyy"));
+    if (due.first().difference)
+        return QStringLiteral("Протоколите по касовата отчетност на ДДС към фактурата не покриват дела на платеното. "
+                              "Издайте първо протоколите за %1.")
+            .arg(month);
     if (noteType == doctype::CreditNote && VatService{db, user}.isFiled(paid.year(), paid.month()))
         return QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС, а периодът %2 "
                               "е отбелязан като подаден. Отменете подаването на %2, издайте протоколите за него и "

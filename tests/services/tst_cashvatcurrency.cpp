@@ -86,6 +86,33 @@ struct FxCashBooks : CashBooks {
                           {invoiceId})
             .toString();
     }
+    // Puts the posted protocols' base and VAT, in the order issued, as an older build wrote them: on the protocols'
+    // rows, their VAT entries and their line between the deferred account and the VAT charged or credited.
+    void asOlderBuild(const QList<std::pair<qint64, qint64>> &amounts)
+    {
+        QList<std::pair<QString, QString>> guards;
+        db->each(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
+                                "('entries', 'vat_entries', 'cash_vat_protocols')"),
+                 {}, [&](const SqlRow &row) { guards.append({row.text(0), row.text(1)}); });
+        for (const auto &[name, sql] : std::as_const(guards))
+            db->exec(QStringLiteral("DROP TRIGGER ") + name);
+        QList<qint64> ids;
+        db->each(QStringLiteral("SELECT document_id FROM cash_vat_protocols WHERE invoice_doc_id = ? ORDER BY "
+                                "document_id"),
+                 {invoiceId}, [&](const SqlRow &row) { ids << row.integer(0); });
+        if (ids.size() != amounts.size())
+            qFatal("protocols: %lld", qint64(ids.size()));
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const auto [baseCents, vatCents] = amounts[i];
+            db->exec(QStringLiteral("UPDATE cash_vat_protocols SET base_cents = ?, vat_cents = ? WHERE document_id = ?"),
+                     {baseCents, vatCents, ids[i]});
+            db->exec(QStringLiteral("UPDATE vat_entries SET base_cents = ?, vat_cents = ? WHERE document_id = ?"),
+                     {baseCents, vatCents, ids[i]});
+            db->exec(QStringLiteral("UPDATE entries SET amount_cents = ? WHERE document_id = ?"), {vatCents, ids[i]});
+        }
+        for (const auto &[name, sql] : std::as_const(guards))
+            db->exec(sql);
+    }
 };
 
 } // namespace
@@ -98,6 +125,8 @@ private slots:
     void paidInTwo();
     void creditNoteBetweenPayments_data();
     void creditNoteBetweenPayments();
+    void olderProtocolsBelowShare_data();
+    void olderProtocolsBelowShare();
 };
 
 // USD 1 200,00 at 1,20 is 833,33 + 166,67 EUR. Revalued on 31.03 at 1,50 (the item carried at 800,00 EUR) or at 1,00
@@ -217,6 +246,81 @@ void TestCashVatCurrency::creditNoteBetweenPayments()
     QCOMPARE(b.protocols(), (QStringList{"41667 8334", "25000 5000"}));
     QCOMPARE(b.ledger(sale ? QStringLiteral("4539") : QStringLiteral("4538")), 0);
     QCOMPARE(b.ledger(sale ? QStringLiteral("4532") : QStringLiteral("4531")), (sale ? -1 : 1) * 13334);
+}
+
+// A file of an older build: the sale revalued at 1,50 and paid USD 600,00 on 10.04 and on 10.05, its protocols taken
+// by the euro each payment settled, 400,00 of the item's 800,00: 400 / 1 000 of 833,33 + 166,67 is 333,33 / 66,67,
+// then 800 / 1 000, 666,66 / 133,34, less that, 333,33 / 66,67; the build wrote the second 333,33 / 66,66, so 133,33
+// stands declared and 33,34 waits on 4539. Paid in full, the invoice owes 833,33 − 666,66 = 166,67 of the base and
+// 166,67 − 133,33 = 33,34 of VAT: a difference protocol on the payment of 10.05, of the month run, or of 01.06 when May
+// is filed; a run for April, before that payment, issues nothing. Till then a credit note is refused; after, one of
+// USD 120,00 + 24,00 (100,00 + 20,00 EUR) of the invoice paid in full declares just −100,00 / −20,00.
+void TestCashVatCurrency::olderProtocolsBelowShare_data()
+{
+    QTest::addColumn<int>("month"); // of the run
+    QTest::addColumn<bool>("mayFiled");
+    QTest::addColumn<QString>("dated"); // the difference; empty for none
+    QTest::newRow("run for May") << 5 << false << QStringLiteral("2026-05-31");
+    QTest::newRow("run for June") << 6 << false << QStringLiteral("2026-06-30");
+    QTest::newRow("May filed") << 5 << true << QStringLiteral("2026-06-01");
+    QTest::newRow("run for April") << 4 << false << QString();
+}
+
+void TestCashVatCurrency::olderProtocolsBelowShare()
+{
+    QFETCH(int, month);
+    QFETCH(bool, mayFiled);
+    QFETCH(QString, dated);
+    FxCashBooks b;
+    b.dollarInvoice(true);
+    b.revalue(1'500'000);
+    b.payDollars(60000, QDate(2026, 4, 10));
+    QCOMPARE(b.cash().issueProtocols(2026, 4).error, QString());
+    b.payDollars(60000, QDate(2026, 5, 10));
+    QCOMPARE(b.cash().issueProtocols(2026, 5).error, QString());
+    b.asOlderBuild({{33333, 6667}, {33333, 6666}});
+    QCOMPARE(b.ledger(QStringLiteral("4539")), -3334);
+    if (mayFiled)
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 5, "
+                                  "'2026-06-01T10:00:00', 'ivan')"));
+    DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 120'000'000);
+    line.account = QStringLiteral("702");
+    const auto note = [&] {
+        return b.service().creditNoteLines(b.invoiceId, QDate(2026, 6, 15), {line}, QStringLiteral("отстъпка"));
+    };
+    QCOMPARE(note().error, QStringLiteral("Протоколите по касовата отчетност на ДДС към фактурата не покриват дела на "
+                                          "платеното. Издайте първо протоколите за 05.2026."));
+
+    QCOMPARE(b.cash().pending(2026, month), dated.isEmpty() ? 0 : 1);
+    const ProtocolRun run = b.cash().issueProtocols(2026, month);
+    if (dated.isEmpty()) {
+        QCOMPARE(run.error, QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
+        QCOMPARE(b.protocols(), (QStringList{"33333 6667", "33333 6666"}));
+        return;
+    }
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.id, qint64(1));
+    QCOMPARE(b.protocols(), (QStringList{"33333 6667", "33333 6666", "16667 3334"}));
+    const qint64 difference = b.db->scalar(QStringLiteral("SELECT MAX(document_id) FROM cash_vat_protocols")).toLongLong();
+    QCOMPARE(b.field(QStringLiteral("doc_date"), difference), dated);
+    QCOMPARE(b.ledger(QStringLiteral("4539")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("4532")), -16667);
+    QCOMPARE(b.cash().pending(2026, 12), 0);
+    QVERIFY(b.cash().items(true).isEmpty());
+
+    const OpResult noted = note();
+    QVERIFY2(noted.ok(), qPrintable(noted.error));
+    qint64 noteBase = 0;
+    qint64 noteVat = 0;
+    for (const VatEntry &e : b.vat().entries(noted.id)) {
+        if (e.inReturn) {
+            noteBase += e.base.cents;
+            noteVat += e.vat.cents;
+        }
+    }
+    QCOMPARE((QList<qint64>{noteBase, noteVat}), (QList<qint64>{-10000, -2000}));
+    QCOMPARE(b.ledger(QStringLiteral("4539")), 0);
+    QCOMPARE(b.ledger(QStringLiteral("4532")), -14667);
 }
 
 QTEST_GUILESS_MAIN(TestCashVatCurrency)
