@@ -494,7 +494,7 @@ void AttachmentService::removeViewedCopies(const QList<std::pair<qint64, QString
     const QString folder = viewedCopiesFolder();
     if (folder.isEmpty() || files.isEmpty())
         return;
-    for (const QString &company : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QString &company : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         const QDir dir(QDir(folder).filePath(company));
         for (const auto &[id, name] : files)
             QFile::remove(dir.filePath(viewedCopyName(id, name)));
