@@ -4,6 +4,11 @@
 
 #include "bookfixture.h"
 
+#include "core/access.h"
+#include "services/declarations.h"
+#include "services/documents.h"
+#include "services/payroll.h"
+
 namespace tuvel::test {
 
 struct PayrollBooks : Books {
@@ -31,6 +36,35 @@ struct PayrollBooks : Books {
     {
         db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, ?, ?, ?)"),
                  {employee, kind, from, to});
+    }
+};
+
+// The payroll's, the declarations' and the documents' services of one clerk, the documents under the HR guard.
+struct PayrollDesk : PayrollBooks {
+    QString clerk;
+
+    explicit PayrollDesk(const QString &user) : clerk(user) {}
+    PayrollService payroll() const { return PayrollService{d(), clerk}; }
+    DeclarationService declarations() const { return DeclarationService(d(), clerk); }
+    DocumentService documents() const
+    {
+        DocumentService service(d(), clerk, PostingAccounts{});
+        service.guard = rights::entry::Hr;
+        return service;
+    }
+    // Prepares and posts the month of 2026; the payroll document's id, 0 (the refusal told) when refused.
+    qint64 prepareAndPost(int month) const
+    {
+        const OpResult made = payroll().prepare(2026, month);
+        if (!made.ok()) {
+            qWarning() << made.error;
+            return 0;
+        }
+        if (const OpResult posted = documents().post(made.id); !posted.ok()) {
+            qWarning() << posted.error;
+            return 0;
+        }
+        return made.id;
     }
 };
 

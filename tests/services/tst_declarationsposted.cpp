@@ -4,40 +4,23 @@
 #include "payrollfixture.h"
 
 #include "services/assistant.h"
-#include "services/declarations.h"
-#include "services/documents.h"
-#include "services/payroll.h"
 
 using namespace tuvel;
-using tuvel::test::PayrollBooks;
+using tuvel::test::PayrollDesk;
 
 namespace {
 
 const QString Clerk = QStringLiteral("Иван Петров");
 
-struct Staff : PayrollBooks {
-    PayrollService payroll() const { return PayrollService{d(), Clerk}; }
-    DeclarationService declarations() const { return DeclarationService(d(), Clerk); }
-    DocumentService documents() const
-    {
-        DocumentService service(d(), Clerk, PostingAccounts{});
-        service.guard = rights::entry::Hr;
-        return service;
-    }
+struct Staff : PayrollDesk {
+    Staff() : PayrollDesk(Clerk) {}
     // Prepares and posts the month, stamped as posted at `at`; the payroll document's id.
     qint64 post(int month, const QString &at)
     {
-        const OpResult made = payroll().prepare(2026, month);
-        if (!made.ok()) {
-            qWarning() << made.error;
-            return 0;
-        }
-        if (const OpResult posted = documents().post(made.id); !posted.ok()) {
-            qWarning() << posted.error;
-            return 0;
-        }
-        db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"), {at, made.id});
-        return made.id;
+        const qint64 made = prepareAndPost(month);
+        if (made > 0)
+            db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"), {at, made});
+        return made;
     }
     void logged(const QString &kind, int month, const QString &at)
     {

@@ -3,12 +3,8 @@
 
 #include "payrollfixture.h"
 
-#include "services/declarations.h"
-#include "services/documents.h"
-#include "services/payroll.h"
-
 using namespace tuvel;
-using tuvel::test::PayrollBooks;
+using tuvel::test::PayrollDesk;
 
 namespace {
 
@@ -18,33 +14,16 @@ const QString Clerk = QStringLiteral("Иван Петров");
 // Worked out by hand for a full month, each fund's part on its own:
 // employer ДОО 10,92 % = 218,40, health 4,8 % = 96,00, УПФ 2,8 % = 56,00, and ТЗПБ 0,4 % = 8,00: 378,40;
 // at ТЗПБ 0,9 % it is 18,00, and the employer's part 388,40.
-struct Staff : PayrollBooks {
+struct Staff : PayrollDesk {
     qint64 employee = 0;
 
-    Staff()
+    Staff() : PayrollDesk(Clerk)
     {
         employee = hire(QStringLiteral("2026-01-01"), 200000,
                         QStringLiteral("name = 'Петър Иванов Стоянов', egn = '8501011234'"));
     }
-    PayrollService payroll() const { return PayrollService{d(), Clerk}; }
-    DeclarationService declarations() const { return DeclarationService(d(), Clerk); }
-    DocumentService documents() const
-    {
-        DocumentService service(d(), Clerk, PostingAccounts{});
-        service.guard = rights::entry::Hr;
-        return service;
-    }
     // Prepares and posts the month; the payroll document's id.
-    qint64 post(int month)
-    {
-        const OpResult made = payroll().prepare(2026, month);
-        if (!made.ok()) {
-            qWarning() << made.error;
-            return 0;
-        }
-        const OpResult posted = documents().post(made.id);
-        return posted.ok() ? made.id : 0;
-    }
+    qint64 post(int month) const { return prepareAndPost(month); }
     qint64 journal(qint64 document, const QString &debit, const QString &credit) const
     {
         return db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries WHERE document_id = ? AND "
