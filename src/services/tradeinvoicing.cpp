@@ -726,7 +726,9 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
             return fail(denial);
         if (doc->isStopped())
             return stoppedRefusal(*doc);
-        if (!date.isValid() || date < doc->docDate)
+        if (!date.isValid())
+            return fail(QStringLiteral("Датата е във вид дд.мм.гггг."));
+        if (date < doc->docDate)
             return fail(QStringLiteral("Датата на доставката не може да е преди поръчката."));
         int written = 0;
         for (const TradeReceiptInput &input : inputs) {

@@ -336,6 +336,7 @@ private slots:
         QTest::newRow("quote") << "quote" << Day << One << qint64(0) << 2 << "Доставка се отбелязва по поръчка към доставчик.";
         QTest::newRow("a day early") << "purchase_order" << Day.addDays(-1) << One << qint64(0) << 2
                                      << "Датата на доставката не може да е преди поръчката.";
+        QTest::newRow("no date") << "purchase_order" << QDate() << One << qint64(0) << 2 << "Датата е във вид дд.мм.гггг.";
         QTest::newRow("nothing") << "purchase_order" << Day << qint64(0) << qint64(0) << 2
                                  << "Въведете доставено количество поне за един ред.";
         QTest::newRow("second negative") << "purchase_order" << Day << One << -One << 2
