@@ -41,7 +41,7 @@ struct TradeCompany : FormCompany {
     {
         TradeDoc t;
         t.kind = kind;
-        t.docDate = QDate::currentDate();
+        t.docDate = app.workingDate();
         t.partnerId = partner;
         for (const auto &[text, quantity] : lines) {
             DocLine l;
@@ -109,14 +109,14 @@ private slots:
     {
         TradeCompany c;
         const qint64 order = c.saved(QStringLiteral("purchase_order"), c.supplier, {{"Кафе", 10 * One}, {"Чай", 2 * One}});
-        QVERIFY(c.trade().receive(order, QDate::currentDate(), {{2, Decimal{3 * One}}}, QString()).ok());
+        QVERIFY(c.trade().receive(order, c.app.workingDate(), {{2, Decimal{3 * One}}}, QString()).ok());
         const QString key = QStringLiteral("tradereceive:%1").arg(order);
         QCOMPARE(c.field(key, "q1").value("label").toString(), QStringLiteral("Кафе · поръчани 10, доставени 0"));
         QCOMPARE(c.field(key, "q1").value("value").toString(), QStringLiteral("10"));
         QCOMPARE(c.field(key, "q2").value("value").toString(), QString()); // over-delivered
         QCOMPARE(c.forms.form(key).value("title").toString(), QStringLiteral("Доставка по поръчка към доставчик 1"));
-        // The working date, but never before the order, which is dated today.
-        QCOMPARE(c.field(key, "date").value("value").toString(), forms::dateText(QDate::currentDate()));
+        // The working date, but never before the order, which is dated by it too.
+        QCOMPARE(c.field(key, "date").value("value").toString(), forms::dateText(c.app.workingDate()));
 
         c.refused(key, c.filled(key, {{"q1", ""}, {"q2", ""}}),
                   QStringLiteral("Въведете доставено количество поне за един ред."));
@@ -127,7 +127,7 @@ private slots:
         const QVariantMap r = c.submit(key, c.filled(key, {{"q1", "1,5"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
         QCOMPARE(r.value("message").toString(),
-                 QStringLiteral("Доставката е записана с дата %1.").arg(forms::dateText(QDate::currentDate())));
+                 QStringLiteral("Доставката е записана с дата %1.").arg(forms::dateText(c.app.workingDate())));
         QCOMPARE(c.trade().state(order).first().delivered.micros, qint64(1'500'000));
         QVERIFY(c.forms.form(QStringLiteral("tradereceive:abc")).isEmpty());
     }
@@ -151,10 +151,10 @@ private slots:
         c.refused(advance, c.filled(advance), QStringLiteral("Невалидна сума."));
         QVariantMap r = c.submit(advance, c.filled(advance, {{"amount", "40"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
-        // Dated on the working date of the current period, never before the order of today, and it says so.
+        // Dated on the working date of the current period, as the order is, and it says so.
         QCOMPARE(r.value("message").toString(),
                  QStringLiteral("Фактурата е създадена като чернова%1. Проверете я и я осчетоводете.")
-                     .arg(forms::datedIn(std::max(c.app.workingDate(), QDate::currentDate()), c.app.periodStart())));
+                     .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
         const qint64 draft = r.value("id").toLongLong();
         QCOMPARE(c.db().scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {draft}).toLongLong(),
                  qint64(4'000));
@@ -175,9 +175,9 @@ private slots:
     {
         TradeCompany c;
         const qint64 proforma = c.saved(QStringLiteral("proforma"), c.customer, {{"Кафе", 10 * One}});
-        const OpResult order = c.trade().convert(proforma, QStringLiteral("sales_order"), QDate::currentDate());
+        const OpResult order = c.trade().convert(proforma, QStringLiteral("sales_order"), c.app.workingDate());
         QVERIFY2(order.ok(), qPrintable(order.error));
-        QVERIFY(c.trade().invoiceAdvance(proforma, QDate::currentDate(), Money{4'000}, QString()).ok());
+        QVERIFY(c.trade().invoiceAdvance(proforma, c.app.workingDate(), Money{4'000}, QString()).ok());
         const QString refusal = QStringLiteral("Поръчка от клиент 1 и Проформа фактура 1 са за една и съща сделка, а "
                                                "по Проформа фактура 1 вече има авансова фактура ФА (чернова). "
                                                "Фактурирайте по Проформа фактура 1, за да не фактурирате стоките два "
