@@ -36,7 +36,8 @@ struct LimitationYears {
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
         const QDate from =
             item ? ReceivablesService::limitationFrom(*item, ReceivablesService::paidDays(db, *item)) : QDate();
-        const int year = from.isValid() ? from.year() : 0;
+        // The year of the term's last day: barred from 01.01 means it ran out on 31.12 before.
+        const int year = from.isValid() ? from.addDays(-1).year() : 0;
         years.insert(key, year);
         return year;
     }

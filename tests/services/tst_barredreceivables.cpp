@@ -17,6 +17,8 @@ private slots:
     void profitTax();
     void interruptedByPayment_data();
     void interruptedByPayment();
+    void lastDayOfTheYear_data();
+    void lastDayOfTheYear();
     void barredKeyedByHand_data();
     void barredKeyedByHand();
 };
@@ -156,6 +158,30 @@ void TestBarredReceivables::interruptedByPayment()
     QCOMPARE(off.error, writeOff.isEmpty() ? QString() : writeOff.arg(item.reference()));
     if (!off.ok())
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+// ФА to Алфа of 01.12.2019 for 1 000,00, impaired by 600,00 on 31.12.2022. Due 31.12.2019, its five years end on
+// 31.12.2024 (ЗЗД, чл. 72, ал. 2): 2024 deducts the 600,00, 2025 nothing. Due 01.01.2020 they end on 01.01.2025.
+void TestBarredReceivables::lastDayOfTheYear_data()
+{
+    QTest::addColumn<QDate>("due");
+    QTest::addColumn<int>("barredIn");
+    QTest::newRow("due on 31 December") << QDate(2019, 12, 31) << 2024;
+    QTest::newRow("due on 1 January") << QDate(2020, 1, 1) << 2025;
+}
+
+void TestBarredReceivables::lastDayOfTheYear()
+{
+    QFETCH(QDate, due);
+    QFETCH(int, barredIn);
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2019, 12, 1), 100000, 0, due));
+    b.impair(key, 60000, QDate(2022, 12, 31));
+    for (const int year : {2024, 2025})
+        QCOMPARE(tuvel::test::receivableTaxRows(ProfitTaxService(b.d(), Actor).compute(year)),
+                 year == barredIn ? QStringList{QStringLiteral("-60000 Обезценка на вземания с изтекла давност · "
+                                                               "ЗКПО, чл. 34")}
+                                  : QStringList());
 }
 
 void TestBarredReceivables::barredKeyedByHand_data()
