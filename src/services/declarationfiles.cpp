@@ -111,6 +111,14 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
     m.workingDays = PayrollService::workingDays(m.first, m.last);
     m.tzpb = payroll.tzpb_rate;
     m.settings = settings();
+    // The company's data the payroll was worked out with; what it lacked then, or lines kept without them, read
+    // the settings.
+    if (const std::optional<PayrollActivity> &held = payroll.activity) {
+        if (!held->kid.isEmpty())
+            m.settings.kid = held->kid;
+        if (held->activity_row > 0)
+            m.settings.activity_row = held->activity_row;
+    }
     QList<Form1Record> records;
     for (const PayrollRow &row : payroll.rows) {
         const Employee e = staff.value(row.employee_id);
@@ -177,8 +185,9 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
                 r.company_errors << r.errors.constLast();
             }
         }
-        // The split the payroll worked the month's contributions out with: that of its first day.
-        if (const auto split = rates(row.profile, bornBefore1960(e), m.first)) {
+        // The split the payroll worked the month's contributions out with: that of its first day, for the cohort
+        // the line kept.
+        if (const auto split = rates(row.profile, row.born_before_1960.value_or(bornBefore1960(e)), m.first)) {
             r.rates = *split;
             r.rates_found = true;
         } else {

@@ -309,6 +309,11 @@ OpResult DeclarationService::saveSettings(const DeclarationSettings &s) const
         setSetting(db_, QStringLiteral("payroll.kid"), kid);
         setSetting(db_, QStringLiteral("company.phone"), s.phone.trimmed());
         setSetting(db_, QStringLiteral("company.email"), s.email.trimmed());
+        // A draft payroll's lines keep what its Declaration 1 reads of the company: they take the change too.
+        db_.exec(QStringLiteral("UPDATE payroll_lines SET company_kid = ?, activity_row = ? WHERE company_kid IS NOT "
+                                "NULL AND document_id IN (SELECT d.id FROM documents d WHERE d.type_code = ? AND ")
+                     + docstatus::draftsIndexed(QStringLiteral("d")) + QStringLiteral(")"),
+                 {kid, s.activity_row, doctype::Payroll});
         writeAudit(db_, login_, QStringLiteral("Променени данни за декларациите към НАП"));
         return OpResult{0, {}};
     });
@@ -353,7 +358,9 @@ FundTotals DeclarationService::funds(int year, int month, const QString &filter)
         PayrollRow byFund = row;
         // A line stored before its funds were kept is split as it was then.
         if (row.doo_cents + row.upf_cents + row.ppf_cents + row.health_cents != row.employee_cents + row.employer_cents)
-            fundsByRemainder(byFund, rates(row.profile, bornBefore1960(staff.value(row.employee_id)), last));
+            fundsByRemainder(byFund, rates(row.profile,
+                                           row.born_before_1960.value_or(bornBefore1960(staff.value(row.employee_id))),
+                                           last));
         t.doo += byFund.doo_cents;
         t.upf += byFund.upf_cents;
         t.ppf += byFund.ppf_cents;

@@ -918,6 +918,9 @@ Payroll PayrollService::calculate(int year, int month) const
     payroll.income_tax = r.incomeTax;
     payroll.tzpb_rate = r.tzpb;
     payroll.civil_expenses = r.civilExpenses;
+    const DeclarationService declarations(db, user);
+    const DeclarationSettings company = declarations.settings();
+    payroll.activity = PayrollActivity{company.kid.trimmed(), company.activity_row};
 
     const int monthDays = workingDays(first, last);
     MonthData data(db, year, month);
@@ -934,12 +937,13 @@ Payroll PayrollService::calculate(int year, int month) const
         row.centre_value_id = e.centre_value_id;
         row.working_days = monthDays;
         row.day_hours = e.hours_per_day;
-        const InsuredData held = DeclarationService(db, user).insured(e.id);
+        const InsuredData held = declarations.insured(e.id);
         row.insured =
             RowInsured{e.contract_kind == contractkind::Management, held.insured_code, held.qual_group, held.kid};
+        row.born_before_1960 = DeclarationService::bornBefore1960(e);
         const Money salary = data.agreed.value(e.id, e.salary_cents);
         profileRates(row, r, data, civil);
-        const std::optional<FundRates> split = data.split(row.profile, DeclarationService::bornBefore1960(e));
+        const std::optional<FundRates> split = data.split(row.profile, *row.born_before_1960);
         addEntries(row, e, data.entries.value(e.id), salary, monthDays);
         const QString person = e.egn.trimmed();
         if (civil) {

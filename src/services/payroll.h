@@ -95,6 +95,9 @@ struct PayrollRow {
     int day_hours = 0;
     // None on a line kept without it.
     std::optional<RowInsured> insured;
+    // Whether the person was born before 1960 as the row's contributions were split by fund; none on a line kept
+    // without it.
+    std::optional<bool> born_before_1960;
     // Of a row worked out from the data (not stored): its deductions by pay element code.
     QMap<QString, Money> deductions_by_element;
 };
@@ -110,6 +113,12 @@ struct FundRates {
     Decimal upf_employee;
 };
 
+// The company's data that Declaration 1 reads, as they were when a payroll was worked out.
+struct PayrollActivity {
+    QString kid; // the company's activity code (КИД); empty: none was entered
+    int activity_row = 0; // the number of its main activity; 0: none was entered
+};
+
 // A month's payroll.
 struct Payroll {
     int year = 0;
@@ -122,6 +131,8 @@ struct Payroll {
     Decimal income_tax;
     Decimal tzpb_rate;
     Decimal civil_expenses; // the costs a civil contract's fee is taken less, in percent
+    // None on lines kept without them.
+    std::optional<PayrollActivity> activity;
 
     // The sums of the money columns, labelled "Общо".
     PayrollRow total() const;
@@ -207,6 +218,9 @@ struct PayrollService {
     // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new
     // document's.
     OpResult prepare(int year, int month) const;
+    // The payroll's lines under its document, with what they were worked out with; joins the caller's transaction.
+    // Throws DbError.
+    void storeLines(qint64 documentId, const Payroll &payroll) const;
     // Writes the bank file that pays the net pays of the month's posted payroll, less what the month's earlier files
     // paid (told in notes); the id is the number of transfers.
     OpResult salaryFile(int year, int month, const QString &path, QStringList *notes = nullptr) const;

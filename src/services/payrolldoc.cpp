@@ -44,7 +44,8 @@ const char *const LineColumns =
     "gross_cents, insurable_cents, employee_cents, tax_cents, net_cents, employer_cents, base_cents, seniority_cents, "
     "extras_cents, leave_cents, sick_cents, deductions_cents, working_days, worked_days, leave_days, sick_days, profile, "
     "centre_value_id, employer_sick_days, benefit_days, unpaid_days, health_base_cents, health_extra_cents, relief_cents, "
-    "doo_cents, upf_cents, ppf_cents, health_cents, day_hours, management, insured_code, qual_group, kid";
+    "doo_cents, upf_cents, ppf_cents, health_cents, day_hours, management, insured_code, qual_group, kid, company_kid, "
+    "activity_row, born_before_1960";
 
 PayrollRow storedRow(const QSqlQuery &q)
 {
@@ -268,18 +269,27 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
     return {};
 }
 
+} // namespace
+
+extern const PostingEffect leavePayEffect;
+const PostingEffect leavePayEffect{.check = &leaveRetaken, .reversalCheck = &leaveDrawnOn};
+
 // The lines with the company's rate of the work-accident fund they were worked out with.
-void storeLines(const Database &db, qint64 documentId, const Payroll &payroll)
+void PayrollService::storeLines(qint64 documentId, const Payroll &payroll) const
 {
     const QString sql =
         QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, tzpb_micros, %1) VALUES (?, ?, ?%2)")
-            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(33));
+            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(36));
+    // The company's data the payroll was worked out with, on each of its lines.
+    const std::optional<PayrollActivity> &activity = payroll.activity;
+    const QVariant none;
+    const QVariant companyKid = activity ? QVariant(textNotNull(activity->kid)) : none;
+    const QVariant activityRow = activity ? QVariant(activity->activity_row) : none;
     for (const PayrollRow &r : payroll.rows) {
         const QVariant centre = r.centre_value_id > 0 ? QVariant(r.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong));
         const Money relief = std::min(r.relief_cents, r.gross_cents - r.employee_cents);
         // The card's data the line was worked out with; NULL, as on an older line, when the row holds none.
         const std::optional<RowInsured> &held = r.insured;
-        const QVariant none;
         db.exec(sql, {documentId, r.employee_id, payroll.tzpb_rate.micros, r.gross_cents.cents,
                       r.insurable_cents.cents, r.employee_cents.cents, r.tax_cents.cents, r.net_cents.cents,
                       r.employer_cents.cents, r.base_cents.cents, r.seniority_cents.cents, r.extras_cents.cents,
@@ -289,14 +299,10 @@ void storeLines(const Database &db, qint64 documentId, const Payroll &payroll)
                       relief.cents, r.doo_cents.cents, r.upf_cents.cents, r.ppf_cents.cents, r.health_cents.cents,
                       r.day_hours, held ? QVariant(held->management) : none,
                       held ? QVariant(textNotNull(held->insured_code)) : none, held ? QVariant(held->qual_group) : none,
-                      held ? QVariant(textNotNull(held->kid)) : none});
+                      held ? QVariant(textNotNull(held->kid)) : none, companyKid, activityRow,
+                      r.born_before_1960 ? QVariant(*r.born_before_1960) : none});
     }
 }
-
-} // namespace
-
-extern const PostingEffect leavePayEffect;
-const PostingEffect leavePayEffect{.check = &leaveRetaken, .reversalCheck = &leaveDrawnOn};
 
 Payroll PayrollService::payroll(int year, int month) const
 {
@@ -324,22 +330,31 @@ Payroll PayrollService::payroll(int year, int month) const
                        "l.profile, COALESCE(l.centre_value_id, 0), l.employer_sick_days, l.benefit_days, "
                        "l.unpaid_days, l.health_base_cents, l.health_extra_cents, l.relief_cents, l.doo_cents, "
                        "l.upf_cents, l.ppf_cents, l.health_cents, l.tzpb_micros, l.day_hours, l.management, "
-                       "l.insured_code, l.qual_group, l.kid FROM payroll_lines l "
+                       "l.insured_code, l.qual_group, l.kid, l.company_kid, l.activity_row, l.born_before_1960 "
+                       "FROM payroll_lines l "
                        "JOIN employees e ON e.id = l.employee_id WHERE l.document_id = ? ORDER BY e.hired_on, e.id"),
         {documentId});
     QList<PayrollRow> stored;
     std::optional<Decimal> tzpb;
+    std::optional<PayrollActivity> activity;
     while (q.next()) {
         stored << storedRow(q);
         stored.last().day_hours = q.value(31).toInt();
         if (!q.value(32).isNull())
             stored.last().insured = RowInsured{q.value(32).toBool(), q.value(33).toString(), q.value(34).toInt(),
                                                q.value(35).toString()};
+        if (!q.value(38).isNull())
+            stored.last().born_before_1960 = q.value(38).toBool();
         if (!tzpb && !q.value(30).isNull())
             tzpb = Decimal{q.value(30).toLongLong()};
+        if (!activity && !q.value(36).isNull())
+            activity = PayrollActivity{q.value(36).toString(), q.value(37).toInt()};
     }
-    if (!stored.isEmpty())
+    if (!stored.isEmpty()) {
         p.rows = stored;
+        // The company's data its lines were worked out with; lines kept without them read the settings.
+        p.activity = activity;
+    }
     // The lines hold the contributions at the rate of the work-accident fund they were worked out with, which
     // the setting may no longer be; a line kept without one reads the setting.
     if (tzpb) {
@@ -378,7 +393,7 @@ OpResult PayrollService::prepare(int year, int month) const
         const OpResult saved = documents.saveLines(input, payrollJournal(db, fresh), false);
         if (!saved.ok())
             return saved;
-        storeLines(db, saved.id, fresh);
+        storeLines(saved.id, fresh);
         return OpResult{saved.id, {}};
     });
 }

@@ -1,5 +1,6 @@
-// A posted month's Declaration 1 declares its payroll lines and the card's data they kept as they were worked out,
-// whatever the employee's file says since, and a declaration file counts as made only for the payroll that stands now.
+// A posted month's Declaration 1 declares its payroll lines and the card's and the company's data they kept as they
+// were worked out, whatever the employee's file or the company's data say since, and a declaration file counts as
+// made only for the payroll that stands now.
 
 #include "payrollfixture.h"
 
@@ -29,16 +30,18 @@ struct Staff : PayrollDesk {
         db->exec(QStringLiteral("UPDATE declaration_log SET created_at = ? WHERE id = ?"), {at, made.id});
     }
     // The company's data of Declaration 1: its ЕИК, activity code 6201 and main activity row 1.
-    void declaring()
+    void declaring(const QString &kid = QStringLiteral("6201"), int row = 1)
     {
         db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Алфа ООД', '123456789')"));
         DeclarationSettings settings;
-        settings.kid = QStringLiteral("6201");
-        settings.activity_row = 1;
+        settings.kid = kid;
+        settings.activity_row = row;
         QCOMPARE(declarations().saveSettings(settings).error, QString());
     }
     // The month's Declaration 1 file, its one record's fields 8, 19, 26, 28, 29, 34 and 46.
-    QStringList declared(int month) const
+    QStringList declared(int month) const { return declared(month, {8, 19, 26, 28, 29, 34, 46}); }
+    // Those of its one record's fields by their numbers, or what is in the way.
+    QStringList declared(int month, const QList<int> &numbers) const
     {
         QString error;
         const QByteArray file = declarations().form1File(2026, month, &error, nullptr);
@@ -49,7 +52,7 @@ struct Staff : PayrollDesk {
             return lines;
         const QStringList f = lines.first().split(QLatin1Char(','));
         QStringList picked;
-        for (const int no : {8, 19, 26, 28, 29, 34, 46})
+        for (const int no : numbers)
             picked << f.value(no - 1);
         return picked;
     }
@@ -74,6 +77,9 @@ private slots:
     void form1KeepsTheCardOfTheMonth_data();
     void form1KeepsTheCardOfTheMonth();
     void draftTakesTheCardChange();
+    void form1KeepsTheCompanyAndCohortOfTheMonth_data();
+    void form1KeepsTheCompanyAndCohortOfTheMonth();
+    void draftTakesTheCompanyChange();
     void noticeAfterRepost();
 };
 
@@ -202,6 +208,88 @@ void TestDeclarationsPosted::draftTakesTheCardChange()
     QCOMPARE(s.declarations().saveInsured(ivan, card).error, QString());
     QCOMPARE(s.documents().post(draft.id).error, QString());
     QCOMPARE(s.declared(5), (QStringList{"10", "\"1800\"", "0", "3", "\"6201\"", "2000.00", "2000.00"}));
+}
+
+// Иван, born 01.01.1985 by his ЕГН, is on T3 with group 5 and no activity code of his own; the company's activity
+// is 6201, its main activity row 1. May is posted; on 01.06 the company's activity becomes 4690 on row 7, or his
+// birth date is corrected to 01.03.1955, and June is posted; both files are made in July. Fields 29, 30 and the
+// split of 35, 36, 42 and 43: born after 1959, ДОО 10,92 % and 8,38 %, УПФ 2,8 % and 2,2 %; born before 1960, ДОО
+// 13,72 % and 10,58 % and no УПФ. A line kept before the lines held these reads them as they are; one kept while the
+// company had no activity reads the company's as entered since.
+void TestDeclarationsPosted::form1KeepsTheCompanyAndCohortOfTheMonth_data()
+{
+    QTest::addColumn<bool>("companyAtPosting"); // false: May posted with no activity entered, 6201 on row 1 since
+    QTest::addColumn<QString>("kid"); // the company's activity from 01.06, empty: unchanged
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("born"); // the birth date from 01.06, empty: unchanged
+    QTest::addColumn<bool>("lineKept"); // false: May's line kept before the lines held them
+    QTest::addColumn<QStringList>("may");
+    QTest::addColumn<QStringList>("june");
+    const QStringList young{"10.92", "8.38", "2.8", "2.2"};
+    const QStringList old{"13.72", "10.58", "0", "0"};
+    const QStringList first = QStringList{"\"6201\"", "1"} + young;
+    const QStringList moved = QStringList{"\"4690\"", "7"} + young;
+    const QStringList firstOld = QStringList{"\"6201\"", "1"} + old;
+    QTest::newRow("company's activity changed") << true << "4690" << 7 << QString() << true << first << moved;
+    QTest::newRow("born before 1960 entered")
+        << true << QString() << 0 << "1955-03-01" << true << first << firstOld;
+    QTest::newRow("activity changed, a line kept without it") << true << "4690" << 7 << QString() << false << moved
+                                                              << moved;
+    QTest::newRow("born before 1960 entered, a line kept without it")
+        << true << QString() << 0 << "1955-03-01" << false << firstOld << firstOld;
+    QTest::newRow("posted before the company's activity was entered")
+        << false << QString() << 0 << QString() << true << first << first;
+}
+
+void TestDeclarationsPosted::form1KeepsTheCompanyAndCohortOfTheMonth()
+{
+    QFETCH(bool, companyAtPosting);
+    QFETCH(QString, kid);
+    QFETCH(int, row);
+    QFETCH(QString, born);
+    QFETCH(bool, lineKept);
+    QFETCH(QStringList, may);
+    QFETCH(QStringList, june);
+    Staff s;
+    if (companyAtPosting)
+        s.declaring();
+    else
+        s.declaring(QString(), 0);
+    const qint64 ivan = s.hire(QStringLiteral("2026-01-01"), 200000,
+                               QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', contract_kind = "
+                                              "'labour', insurance_profile = 'T3', hours_per_day = 8, qual_group = 5"));
+    const qint64 mayDoc = s.post(5, QStringLiteral("2026-05-31T17:00:00"));
+    QVERIFY(mayDoc > 0);
+    if (!lineKept)
+        s.db->exec(QStringLiteral("UPDATE payroll_lines SET company_kid = NULL, activity_row = NULL, born_before_1960 = "
+                                  "NULL WHERE document_id = ?"),
+                   {mayDoc});
+    if (!companyAtPosting)
+        s.declaring();
+    if (!kid.isEmpty())
+        s.declaring(kid, row);
+    if (!born.isEmpty())
+        s.db->exec(QStringLiteral("UPDATE employees SET birth_date = ? WHERE id = ?"), {born, ivan});
+    QVERIFY(s.post(6, QStringLiteral("2026-06-30T17:00:00")) > 0);
+
+    const QList<int> fields{29, 30, 35, 36, 42, 43};
+    QCOMPARE(s.declared(5, fields), may);
+    QCOMPARE(s.declared(6, fields), june);
+}
+
+// May prepared while the company's activity is 6201 on row 1; before it is posted the activity becomes 4690 on row
+// 7: the draft's lines take it, and May is declared with it.
+void TestDeclarationsPosted::draftTakesTheCompanyChange()
+{
+    Staff s;
+    s.declaring();
+    s.hire(QStringLiteral("2026-01-01"), 200000,
+           QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', qual_group = 5, insurance_profile = 'T3'"));
+    const OpResult draft = s.payroll().prepare(2026, 5);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    s.declaring(QStringLiteral("4690"), 7);
+    QCOMPARE(s.documents().post(draft.id).error, QString());
+    QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
 }
 
 // March posted, its Declarations 1 and 6 made on 10.04; March reversed on 15.04 and posted anew on 16.04: the files
