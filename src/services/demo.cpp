@@ -396,7 +396,8 @@ OpResult CompanyService::createDemo(const QString &seedPath) const
 
 void CompanyService::attachDemoPayroll(qint64 documentId, const Document &doc) const
 {
-    const Payroll payroll = PayrollService{db_, {}}.calculate(doc.date.year(), doc.date.month());
+    const PayrollService service{db_, {}};
+    const Payroll payroll = service.calculate(doc.date.year(), doc.date.month());
     const PayrollRow total = payroll.total();
     const QList<Money> expected{total.gross_cents, total.employer_cents, total.employee_cents, total.tax_cents};
     bool agrees = doc.lines.size() == expected.size();
@@ -404,15 +405,8 @@ void CompanyService::attachDemoPayroll(qint64 documentId, const Document &doc) c
         agrees = doc.lines.at(i).amount == expected.at(i);
     if (!agrees)
         throw DbError(QStringLiteral("Демо данни: ведомостта не съответства на изчислението."));
-    for (const PayrollRow &row : payroll.rows) {
-        db_.exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
-                                "employee_cents, tax_cents, net_cents, employer_cents, doo_cents, upf_cents, ppf_cents, "
-                                "health_cents, tzpb_micros, day_hours) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {documentId, row.employee_id, row.gross_cents.cents, row.insurable_cents.cents,
-                  row.employee_cents.cents, row.tax_cents.cents, row.net_cents.cents, row.employer_cents.cents,
-                  row.doo_cents.cents, row.upf_cents.cents, row.ppf_cents.cents, row.health_cents.cents,
-                  payroll.tzpb_rate.micros, row.day_hours});
-    }
+    // Kept as a posted payroll keeps its lines, with what they were worked out with.
+    service.storeLines(documentId, payroll);
 }
 
 void CompanyService::attachDemoDepreciation(qint64 documentId, const Document &doc) const

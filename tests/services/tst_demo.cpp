@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tuvel;
@@ -114,6 +115,7 @@ private slots:
     void demoCarriesWhatItsFeaturesUse_data();
     void demoCarriesWhatItsFeaturesUse();
     void declarationOneHasEveryPersonsData();
+    void postedPayrollKeepsWhatItWasWorkedOutWith();
     void payrollAndDepreciationFollowTheirCalculations();
     void secondCallChangesNothing();
     void seedVariants();
@@ -443,6 +445,30 @@ void TestDemo::declarationOneHasEveryPersonsData()
     QVERIFY(!DeclarationService(*d.db, QStringLiteral("Димитър Петров")).report73(2026, &error, &persons).isEmpty());
     QCOMPARE(error, QString());
     QCOMPARE(persons, 3);
+}
+
+// Мария Иванова, an accountant under a labour contract on T3 born in 1988, is declared for November with code 01 and
+// the split of those born after 1959 (УПФ 2,8 % and 2,2 %), as the posted payroll was worked out, after her card is
+// made a manager's and her birth date 1955.
+void TestDemo::postedPayrollKeepsWhatItWasWorkedOutWith()
+{
+    Demo d;
+    QCOMPARE(d.company.createDemo().error, QString());
+    const QString clerk = QStringLiteral("Димитър Петров");
+    QCOMPARE(DocumentService(*d.db, clerk, PostingAccounts{}).post(d.documentId(QStringLiteral("ВЗ"), {})).error,
+             QString());
+    const qint64 maria = d.count(QStringLiteral("SELECT id FROM employees WHERE name = 'Мария Иванова'"));
+    d.db->exec(QStringLiteral("UPDATE employees SET contract_kind = 'management', birth_date = '1955-02-23' WHERE id = ?"),
+               {maria});
+    const QList<Form1Record> records = DeclarationService(*d.db, clerk).form1(2026, 11);
+    const auto her = std::find_if(records.cbegin(), records.cend(),
+                                  [&](const Form1Record &r) { return r.employee_id == maria; });
+    QVERIFY(her != records.cend());
+    QCOMPARE(her->insured_code, QStringLiteral("01"));
+    QCOMPARE(her->rates.upf_employer.micros, qint64(2800000));
+    QCOMPARE(her->rates.upf_employee.micros, qint64(2200000));
+    QCOMPARE(her->kid, QStringLiteral("4690"));
+    QCOMPARE(her->activity_row, 58);
 }
 
 void TestDemo::seedVariants()
