@@ -278,7 +278,7 @@ void TestDeclarationsPosted::form1KeepsTheCompanyAndCohortOfTheMonth()
 }
 
 // May prepared while the company's activity is 6201 on row 1; before it is posted the activity becomes 4690 on row
-// 7: the draft's lines take it, and May is declared with it.
+// 7: the draft's lines take it, and May is declared with it, also once the activity has become 4711 on row 9.
 void TestDeclarationsPosted::draftTakesTheCompanyChange()
 {
     Staff s;
@@ -289,6 +289,8 @@ void TestDeclarationsPosted::draftTakesTheCompanyChange()
     QVERIFY2(draft.ok(), qPrintable(draft.error));
     s.declaring(QStringLiteral("4690"), 7);
     QCOMPARE(s.documents().post(draft.id).error, QString());
+    QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
+    s.declaring(QStringLiteral("4711"), 9);
     QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
 }
 
