@@ -219,11 +219,18 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     // payment back (a returned transfer), up to what they paid.
     QList<EntryLine> back;
     if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
+        QList<bankreturn::Credited> credited;
         back = bankreturn::linesOf(db, e, bank, *partner, matcher, booking.lines, lineNo, left, booking.settlements,
-                                   booking.items, movementNo, booking.notes);
+                                   booking.items, movementNo, booking.notes, credited);
+        for (const bankreturn::Credited &c : std::as_const(credited))
+            booking.credits.append({c.lineNo, partner->id, c.account, e.date.isValid() ? e.date : day, c.amount});
         const qsizetype returned = back.size();
         QList<QList<const OpenItem *>> backOf;
-        for (const OpenItem *over : matcher.overpaidOf(e, *partner, matcher.owesOnOwnSide(e, partner->id))) {
+        // What the bank marks as a reversal takes back a movement; it refunds no overpayment of its own.
+        const QList<const OpenItem *> overpaid = e.reversal ? QList<const OpenItem *>()
+                                                            : matcher.overpaidOf(e, *partner,
+                                                                                 matcher.owesOnOwnSide(e, partner->id));
+        for (const OpenItem *over : overpaid) {
             const Money amount = std::min(left, over->paid - over->amount - matcher.givenBack.value(over->key));
             if (amount.cents <= 0)
                 continue;
@@ -265,7 +272,8 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     const QString display = partner            ? partner->name
                             : e.severalParties ? QStringLiteral("няколко контрагента")
                                                : e.name;
-    if (!partner && !item && !e.severalParties) {
+    // A marked movement is no new fee or income of a rule: it takes back what it reverses.
+    if (!partner && !item && !e.severalParties && !e.reversal) {
         if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
             line.debit = rule->debit.isEmpty() ? bank : rule->debit;
             line.credit = rule->credit.isEmpty() ? bank : rule->credit;
@@ -350,6 +358,11 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         line.amount -= other.amount;
         apart << other;
     }
+    // A marked movement of no known partner stays where the movement it takes back was booked, for the user.
+    if (e.reversal && !partner && !e.severalParties && !(e.credit && nobody))
+        booking.notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката без познат контрагент: сумата "
+                                        "остава по сметка %3; разнесете я ръчно.")
+                             .arg(movementNo, e.amount.toString(), e.credit ? line.credit : line.debit);
     // A known partner's money naming another partner's invoices pays none of them: what its own items leave stays
     // the payer's credit.
     if (partner && foreign.isEmpty() && (item || left.cents > 0)) {

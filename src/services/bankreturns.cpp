@@ -12,11 +12,26 @@ namespace tuvel::bankreturn {
 
 namespace {
 
-// A standing bank payment's line that the movement may take back: its reference and what it paid on each item.
+// A standing bank payment's line that the movement may take back: its reference and what it paid on each item; or,
+// for a refund, the items of the movement's own side whose overpayment it gave back and the account it booked.
 struct Payment {
     QString reference;
     QList<std::pair<const OpenItem *, Money>> paid;
+    QStringList refunded;
+    QString account;
 };
+
+// Two payments that paid the same items the same amounts: taking back either reopens them alike.
+bool samePaid(const Payment &a, const Payment &b)
+{
+    if (!a.refunded.isEmpty() || !b.refunded.isEmpty() || a.paid.size() != b.paid.size())
+        return false;
+    for (qsizetype i = 0; i < a.paid.size(); ++i) {
+        if (a.paid.at(i).first->key != b.paid.at(i).first->key || a.paid.at(i).second != b.paid.at(i).second)
+            return false;
+    }
+    return true;
+}
 
 // The lines that stand, of the partner, that moved exactly the movement's amount on the bank's account the other way
 // by the statement's day: of posted bank documents (neither reversed nor a reversal), then this import's lines before
@@ -28,12 +43,24 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
                            const QList<SettlementInput> &settlements, QList<Payment> &taken, QStringList &foreign)
 {
     qsizetype found = 0;
-    // Whether the rows of a line (invoice or item key, amount, set off or written off) may all be taken back.
-    using Row = std::tuple<QString, Money, bool>;
+    const SettlementSide ownSide = e.credit ? SettlementSide::Receivable : SettlementSide::Payable;
+    // Whether the rows of a line (invoice or item key, amount, set off or written off, given back of what the
+    // partner overpaid) may all be taken back.
+    using Row = std::tuple<QString, Money, bool, bool>;
     const auto consider = [&](Payment payment, const QList<Row> &rows) {
         ++found;
         Money settled;
-        for (const auto &[key, amount, aside] : rows) {
+        for (const auto &[key, amount, aside, back] : rows) {
+            // A refund of the partner's credit on an item of the movement's own side, in euro.
+            if (back) {
+                const std::optional<OpenItem> own = SettlementService{db}.item(key);
+                if (aside || amount.cents <= 0 || !own || own->side != ownSide || !own->currency.isEmpty())
+                    return;
+                if (!payment.refunded.contains(own->reference()))
+                    payment.refunded << own->reference();
+                settled += amount;
+                continue;
+            }
             const OpenItem *item = matcher.otherSideItem(e, key);
             if (!item) {
                 if (const std::optional<OpenItem> other = SettlementService{db}.item(key);
@@ -55,10 +82,12 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
             settled += amount;
             payment.paid.append({item, amount});
         }
-        if (settled == e.amount)
+        // A line that both paid and gave back is left to the user.
+        if (settled == e.amount && (payment.refunded.isEmpty() || payment.paid.isEmpty()))
             taken << payment;
     };
-    QSqlQuery q = db.exec(QStringLiteral("SELECT e.document_id, e.line_no, d.type_code, COALESCE(d.number, '') FROM "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT e.document_id, e.line_no, d.type_code, COALESCE(d.number, ''), "
+                                         "e.debit_code, e.credit_code FROM "
                                          "entries e JOIN documents d ON d.id = e.document_id WHERE d.kind = ? AND "
                                          "d.status = ? AND d.storno_of IS NULL AND ")
                               + reversal::notReversed(QStringLiteral("d.id"))
@@ -74,13 +103,18 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
         doc.number = q.value(3).toString();
         QList<Row> rows;
         QSqlQuery read = db.exec(QStringLiteral("SELECT COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
-                                                "amount_cents, set_off, write_off FROM settlements WHERE "
+                                                "amount_cents, set_off, write_off, excess FROM settlements WHERE "
                                                 "payment_doc_id = ? AND line_no = ? ORDER BY id"),
                                  {q.value(0), q.value(1)});
-        while (read.next())
+        while (read.next()) {
+            // Stored below zero: given back of an overpayment, or with `excess` a payment sent back.
+            const Money amount{read.value(2).toLongLong()};
+            const bool aside = read.value(3).toInt() != 0 || read.value(4).toInt() != 0;
+            const bool back = amount.cents < 0 && read.value(5).toInt() == 0 && !aside;
             rows.append({settlementsql::keyOf(read.value(0).toLongLong(), read.value(1).toLongLong()),
-                         Money{read.value(2).toLongLong()}, read.value(3).toInt() != 0 || read.value(4).toInt() != 0});
-        consider(Payment{doc.reference(), {}}, rows);
+                         back ? -amount : amount, aside, back});
+        }
+        consider(Payment{doc.reference(), {}, {}, q.value(e.credit ? 4 : 5).toString()}, rows);
     }
     // This import's own payments, as its rows stand so far.
     for (qsizetype at = 0; at < booked.size(); ++at) {
@@ -89,10 +123,15 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
             continue;
         QList<Row> rows;
         for (const SettlementInput &row : settlements) {
-            if (row.lineNo == qint32(at + 1))
-                rows.append({row.key, row.amount, row.returned || row.writeOff || row.setOffOn.isValid()});
+            if (row.lineNo != qint32(at + 1))
+                continue;
+            // A row of the line on an item of the movement's own side gave back what the partner overpaid.
+            const bool aside = row.returned || row.writeOff || row.setOffOn.isValid();
+            const std::optional<OpenItem> own = aside ? std::nullopt : SettlementService{db}.item(row.key);
+            rows.append({row.key, row.amount, aside, own && own->side == ownSide});
         }
-        consider(Payment{QStringLiteral("ред %1 на извлечението").arg(at + 1), {}}, rows);
+        consider(Payment{QStringLiteral("ред %1 на извлечението").arg(at + 1), {}, {}, e.credit ? line.debit : line.credit},
+                 rows);
     }
     return found;
 }
@@ -102,7 +141,7 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
 QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, const QList<EntryLine> &booked, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,
-                         const QString &movementNo, QStringList &notes)
+                         const QString &movementNo, QStringList &notes, QList<Credited> &credited)
 {
     QList<EntryLine> lines;
     QList<QStringList> numbers; // of each line, the items it sends back
@@ -163,6 +202,10 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
         QList<Payment> taken;
         QStringList foreign;
         const qsizetype found = standingPayments(db, e, bank, partner, matcher, booked, settlements, taken, foreign);
+        // Several payments of the same items and amounts: the latest is taken back, which reopens them as any would.
+        if (taken.size() > 1 && std::all_of(taken.cbegin(), taken.cend(),
+                                            [&](const Payment &p) { return samePaid(p, taken.first()); }))
+            taken = {taken.last()};
         QString why;
         if (taken.size() == 1) {
             for (const auto &[item, amount] : std::as_const(taken.first().paid)) {
@@ -190,6 +233,20 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
             notes << QStringLiteral("Движение %1 за %2 EUR е сторно от банката и не назовава фактура: %3 %4")
                          .arg(movementNo, e.amount.toString(), why, stays);
             return lines;
+        }
+        // A refund the bank took back: what it gave back stands on the account again, the partner's credit.
+        if (const Payment &refund = taken.first(); !refund.refunded.isEmpty()) {
+            EntryLine line;
+            line.debit = e.credit ? bank : refund.account;
+            line.credit = e.credit ? refund.account : bank;
+            line.partnerId = partner.id;
+            line.amount = e.amount;
+            line.note = (e.credit ? QStringLiteral("Неуспешно връщане на надплатена сума на %1 по %2")
+                                  : QStringLiteral("Неуспешно възстановяване на надплатена сума от %1 по %2"))
+                            .arg(partner.name, listedInWords(refund.refunded));
+            credited.append({lineNo, refund.account, e.amount});
+            left -= e.amount;
+            return {line};
         }
         for (const auto &[item, amount] : std::as_const(taken.first().paid))
             book(*item, amount, !item->paymentCredit());

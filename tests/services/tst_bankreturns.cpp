@@ -542,6 +542,18 @@ private slots:
         QTest::newRow("marked, naming a paid invoice of its own side")
             << "bothpaid" << "mt940" << "RD" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5") << backOf5
             << QString() << qint64(0) << qint64(50000);
+        // ФП 1 of 2 000,00 paid 1 000,00 by БИ 2 and 1 000,00 by БИ 3: either sent back reopens ФП 1 by 1 000,00.
+        QTest::newRow("two payments of the amount of one invoice")
+            << "twice" << "mt940" << "RD" << qint64(100000) << QStringLiteral("Върнат превод") << QStringList{back}
+            << QString() << qint64(100000) << qint64(-1);
+        // ФП 1 of 1 000,00 paid 1 200,00: Алфа owes 200,00 back. A marked 200,00 matching no payment of ours stays on
+        // 401 with the note and is no refund of ФП 1's overpayment, which stands.
+        QTest::newRow("unmatched, while an invoice of the other side is overpaid")
+            << "overpaid" << "mt940" << "RD" << qint64(20000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("200,00"))}
+            << why.arg(QStringLiteral("200,00"),
+                       QStringLiteral("по сметката няма плащане по банка с Алфа ЕООД за 200,00 EUR."))
+            << qint64(-20000) << qint64(-1);
         QTest::newRow("unmarked, naming an open invoice of its own side")
             << "both" << "mt940" << "C" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
             << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005"} << QString() << qint64(0)
@@ -595,6 +607,14 @@ private slots:
         } else if (setup == QLatin1String("later") || setup == QLatin1String("monthly")) {
             invoice = purchase(100000, 0);
             byBank(invoice, 100000, false, QDate(2026, 3, setup == QLatin1String("later") ? 25 : 31));
+        } else if (setup == QLatin1String("twice")) {
+            invoice = purchase(200000, 0);
+            byBank(invoice, 100000, false);
+            byBank(invoice, 100000, false);
+        } else if (setup == QLatin1String("overpaid")) {
+            invoice = purchase(100000, 0);
+            b.payment(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 120000, b.alfa)},
+                      {SettlementInput{1, LedgerBooks::docKey(invoice), Money{120000}, {}, true}});
         } else if (setup == QLatin1String("twopaid")) {
             invoice = purchase(100000, 0);
             second = purchase(100000, 0);
@@ -672,48 +692,137 @@ private slots:
         }
     }
 
-    // Movements of no counterparty, each a mark and cents: a fee given back (RD) credits the fee account as the fee
-    // debited it; a credit taken back (RC) is no fee but takes back the unrecognised receipt on 411, which nets to
-    // nothing.
+    // Movements of no counterparty, each a mark, cents and details: a fee given back (RD) credits the fee account as
+    // the fee debited it; a credit taken back (RC) is no fee but takes back the unrecognised receipt on 411, which
+    // nets to nothing, with a note. The rule „такс“ → 629 books neither: a marked movement is no new fee or income.
     void reversalOfNoCounterparty_data()
     {
-        QTest::addColumn<QList<std::pair<QString, qint64>>>("movements");
+        using Movements = QList<std::tuple<QString, qint64, QString>>;
+        QTest::addColumn<Movements>("movements");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<qint64>("on629");
-        using Movements = QList<std::pair<QString, qint64>>;
-        QTest::newRow("a fee given back") << Movements{{"RD", 500}}
+        QTest::addColumn<QString>("note");
+        const QString stays = QStringLiteral("Движение 2 за %1 EUR е сторно от банката без познат контрагент: сумата "
+                                             "остава по сметка 411; разнесете я ръчно.");
+        QTest::newRow("a fee given back") << Movements{{"RD", 500, "Сторно"}}
                                           << QStringList{"503 629 5,00 Банкови такси (сторно от банката)"}
-                                          << qint64(-500);
+                                          << qint64(-500) << QString();
+        QTest::newRow("a fee given back, its text a fee's")
+            << Movements{{"RD", 500, "Върната такса"}}
+            << QStringList{"503 629 5,00 Банкови такси (сторно от банката)"} << qint64(-500) << QString();
         QTest::newRow("a credit taken back")
-            << Movements{{"C", 300}, {"RC", 300}}
+            << Movements{{"C", 300, "Сторно"}, {"RC", 300, "Сторно"}}
             << QStringList{"503 411 3,00 Неразпознато постъпление",
                            "411 503 3,00 Неразпознато постъпление (сторно от банката)"}
-            << qint64(0);
-        QTest::newRow("a fee") << Movements{{"D", 300}} << QStringList{"629 503 3,00 Банкови такси"} << qint64(300);
+            << qint64(0) << stays.arg(QStringLiteral("3,00"));
+        QTest::newRow("a credit taken back, its text a fee's")
+            << Movements{{"C", 3000, "Постъпление"}, {"RC", 3000, "Сторно такса"}}
+            << QStringList{"503 411 30,00 Неразпознато постъпление",
+                           "411 503 30,00 Неразпознато постъпление (сторно от банката)"}
+            << qint64(0) << stays.arg(QStringLiteral("30,00"));
+        QTest::newRow("a fee") << Movements{{"D", 300, "Сторно"}} << QStringList{"629 503 3,00 Банкови такси"}
+                               << qint64(300) << QString();
     }
     void reversalOfNoCounterparty()
     {
-        using Movements = QList<std::pair<QString, qint64>>;
+        using Movements = QList<std::tuple<QString, qint64, QString>>;
         QFETCH(Movements, movements);
         QFETCH(QStringList, lines);
         QFETCH(qint64, on629);
+        QFETCH(QString, note);
         Returns b;
         const auto amount = [](qint64 cents) {
             return Money{cents}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
         };
         QString text = QStringLiteral(":20:R1\n:25:BG80BNBG96611020345678\n:28C:1/1\n:60F:C260319EUR10,00\n");
         qint64 closing = 1000;
-        for (const auto &[mark, cents] : std::as_const(movements)) {
+        for (const auto &[mark, cents, details] : std::as_const(movements)) {
             closing += mark == QLatin1String("C") || mark == QLatin1String("RD") ? cents : -cents;
-            text += QStringLiteral(":61:2603200320%1%2NTRFNONREF\n:86:?20Сторно\n").arg(mark, amount(cents));
+            text += QStringLiteral(":61:2603200320%1%2NTRFNONREF\n:86:?20%3\n").arg(mark, amount(cents), details);
         }
         text += QStringLiteral(":62F:C260320EUR%1\n").arg(amount(closing));
-        const OpResult r = BankService{b.d(), Actor}.importStatement(text.toUtf8(), QStringLiteral("fee.sta"), 0);
+        QStringList notes;
+        const OpResult r = BankService{b.d(), Actor}.importStatement(text.toUtf8(), QStringLiteral("fee.sta"), 0, &notes);
         QCOMPARE(r.error, QString());
         QCOMPARE(b.bookedLines(r.id, 0), lines);
+        QCOMPARE(notes.filter(QStringLiteral("сторно от банката")), note.isEmpty() ? QStringList() : QStringList{note});
         QCOMPARE(b.documents().post(r.id).error, QString());
         QCOMPARE(b.balance("629").cents, on629);
         QCOMPARE(b.balance("411").cents, qint64(0));
+    }
+
+    // A refund of 50,00 the bank sends back (marked), on 20.03: the customer's credit (or ours with the supplier)
+    // stands again on the account the refund took it off, 50,00 and no more, as a credit to set off or give back.
+    // "credit": Алфа's unnamed 50,00 kept as its credit, refunded; "invoice": ФА 1 of 1 000,00 paid 1 050,00,
+    // the 50,00 refunded; "supplier": our ФП 1 of 1 000,00 paid 1 050,00, Алфа's refund of the 50,00 taken back.
+    // `same`: the refund is the marked movement's statement's own first movement.
+    void reversalTakesBackARefund_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<qint64>("account"); // 411 (401 for the supplier) once posted, debit above zero
+        const QString refund = QStringLiteral("411 503 50,00 Връщане на надплатена сума на Алфа ЕООД по %1");
+        const QString back = QStringLiteral("503 411 50,00 Неуспешно връщане на надплатена сума на Алфа ЕООД по %1 "
+                                            "(сторно от банката)");
+        QTest::newRow("a customer's credit") << "credit" << false << QStringList{back.arg("БИ 1")} << qint64(-5000);
+        QTest::newRow("a customer's credit refunded in the same statement")
+            << "credit" << true << QStringList{refund.arg("БИ 1"), back.arg("БИ 1")} << qint64(-5000);
+        // 411: 1 000,00 − 1 050,00 + 50,00 − 50,00.
+        QTest::newRow("an overpaid invoice") << "invoice" << false << QStringList{back.arg("ФА 1")} << qint64(-5000);
+        // 401: −1 000,00 + 1 050,00 − 50,00 + 50,00.
+        QTest::newRow("a supplier's refund")
+            << "supplier" << false
+            << QStringList{"401 503 50,00 Неуспешно възстановяване на надплатена сума от Алфа ЕООД по ФП 1 (сторно от "
+                           "банката)"}
+            << qint64(5000);
+    }
+    void reversalTakesBackARefund()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, same);
+        QFETCH(QStringList, lines);
+        QFETCH(qint64, account);
+        Returns b;
+        const bool supplier = setup == QLatin1String("supplier");
+        if (setup == QLatin1String("credit")) {
+            const OpResult paid = b.importAll({{5000, QStringLiteral("Аванс")}}, nullptr, QStringLiteral("advance.csv"));
+            QCOMPARE(paid.error, QString());
+            QCOMPARE(b.documents().post(paid.id).error, QString());
+        } else {
+            const qint64 invoice = supplier ? b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000, 0)
+                                            : b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+            const EntryLine line = supplier ? LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 105000, b.alfa)
+                                            : LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 105000, b.alfa);
+            b.payment(QDate(2026, 3, 10), {line}, {SettlementInput{1, LedgerBooks::docKey(invoice), Money{105000}, {}, true}});
+        }
+        const QString refundMark = supplier ? QStringLiteral("C") : QStringLiteral("D");
+        const QString backMark = supplier ? QStringLiteral("RC") : QStringLiteral("RD");
+        if (!same) {
+            const OpResult refunded = BankService{b.d(), Actor}.importStatement(
+                Returns::mt940({{refundMark, 5000, QStringLiteral("Връщане на надплатено")}}, 7), QStringLiteral("refund.sta"), 0);
+            QCOMPARE(refunded.error, QString());
+            QCOMPARE(b.documents().post(refunded.id).error, QString());
+        }
+        QList<std::tuple<QString, qint64, QString>> movements;
+        if (same)
+            movements.append({refundMark, 5000, QStringLiteral("Връщане на надплатено")});
+        movements.append({backMark, 5000, QStringLiteral("Върнат превод")});
+        QStringList notes;
+        const OpResult r =
+            BankService{b.d(), Actor}.importStatement(Returns::mt940(movements), QStringLiteral("marked.sta"), 0, &notes);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.bookedLines(r.id, b.alfa), lines);
+        QCOMPARE(notes.filter(QStringLiteral("сторно от банката")), QStringList());
+        QCOMPARE(b.documents().post(r.id).error, QString());
+        QCOMPARE(b.balance(supplier ? "401" : "411").cents, account);
+        // What the partner holds overpaid, all its items of the side together: 50,00 again.
+        Money credit;
+        for (const OpenItem &item : b.settlements().items(supplier ? SettlementSide::Payable : SettlementSide::Receivable, true)) {
+            if (item.partnerId == b.alfa && item.paid > item.amount)
+                credit += item.paid - item.amount;
+        }
+        QCOMPARE(credit, Money{5000});
     }
 
     // Two statements send back the one payment of 1 000,00 of ФП 1: once the first is posted, the second has
