@@ -602,6 +602,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QString &y = b.first;
             return x.size() != y.size() ? x.size() < y.size() : x < y;
         });
+        // The new accounts' names, held against the erased names once the file's live cards are in.
+        QList<std::pair<QString, QString>> accountNames;
         for (const auto &[code, account] : std::as_const(accounts)) {
             const QJsonObject a = objectOf(account);
             if (code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", code))
@@ -623,6 +625,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                     {code, withParent ? QVariant(parent) : QVariant(), name, kind});
             AnalyticsService::keepProjectsOn(db, code);
             StatementForms::mapDeferredTax(db, user, code);
+            accountNames.append({code, name});
             ++result.accounts;
         }
 
@@ -655,8 +658,14 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             ++result.partners;
         }
 
-        const StockService stock{db, user};
         ErasedNames erasedNames(db);
+        for (const auto &[code, name] : std::as_const(accountNames)) {
+            if (erasedNames.namedIn(name))
+                return fail(QStringLiteral("Сметка %1: наименованието назовава лице с данни, заличени в тази фирма: "
+                                           "файлът не може да бъде внесен.")
+                                .arg(shown(code)));
+        }
+        const StockService stock{db, user};
         for (jsonscan::Elements all(top.value(QStringLiteral("items"))); all.next(&element);) {
             const QJsonObject o = objectOf(element);
             StockItem item;

@@ -1,6 +1,6 @@
 // A person whose data are erased here, named only in a free text an import brings from outside (a journal line's
-// note or basis, an exchange file's basis, note or partner label): the import is refused without naming her, and
-// nothing is written.
+// note or basis, an exchange file's basis, note, partner label or account name): the import is refused without naming
+// her, and nothing is written.
 
 #include "bookfixture.h"
 #include "exchangefixture.h"
@@ -47,6 +47,8 @@ private slots:
     void exchangeTexts();
     void itemNames_data();
     void itemNames();
+    void accountNames_data();
+    void accountNames();
 };
 
 void TestErasedTexts::journalTexts_data()
@@ -223,6 +225,43 @@ void TestErasedTexts::itemNames()
     QCOMPARE(r.error, error);
     if (error.isEmpty()) {
         QCOMPARE(here.db->scalar(QStringLiteral("SELECT name FROM stock_items WHERE code = 'У1'")).toString(), name);
+        return;
+    }
+    QCOMPARE(snapshot(*here.db), before);
+}
+
+void TestErasedTexts::accountNames_data()
+{
+    QTest::addColumn<QString>("name"); // of the account 4115 the file brings
+    QTest::addColumn<bool>("namesake"); // the file brings a live card of her name, of an ЕГН of its own
+    QTest::addColumn<QString>("error");
+    QTest::newRow("her name") << "Клиент Иван Петров Иванов" << false
+                              << "Сметка 4115: наименованието назовава лице с данни, заличени в тази фирма: файлът не "
+                                 "може да бъде внесен.";
+    QTest::newRow("a namesake's card the file brings") << "Клиент Иван Петров Иванов" << true << QString();
+    QTest::newRow("another name") << "Клиенти по аванси" << false << QString();
+}
+
+// An analytical account named after the person erased here does not come in with another company's file, and nothing
+// of the file does; one named after a live card, the file's own too, does.
+void TestErasedTexts::accountNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, namesake);
+    QFETCH(QString, error);
+    Journal source;
+    source.account(QStringLiteral("4115"), QStringLiteral("active_passive"), {}, name);
+    if (namesake)
+        source.db->exec(QStringLiteral("UPDATE partners SET eik = '6507120007' WHERE id = ?"), {source.ivan});
+    const QByteArray file = ExchangeService{source.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
+
+    Journal here;
+    QCOMPARE(erasePartner(*here.db, here.ivan), QString());
+    const QString before = snapshot(*here.db);
+    const ImportResult r = ExchangeService{*here.db, User}.importJson(file);
+    QCOMPARE(r.error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(here.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '4115'")).toString(), name);
         return;
     }
     QCOMPARE(snapshot(*here.db), before);
