@@ -495,6 +495,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
         if (const QString twice = bankmovement::alreadyImported(db, statement.iban, statement); !twice.isEmpty())
             return fail(twice);
+        if (const QString erased = erasedNamedRefusal(statement); !erased.isEmpty())
+            return fail(erased);
         Money movements;
         QDate first = statement.entries.first().date;
         for (const StatementEntry &e : statement.entries) {

@@ -81,6 +81,10 @@ struct BankService {
     QString fileRefusal(const StatementFile &file) const;
     // What the statement itself is refused for, whatever account it is of; empty when nothing.
     static QString statementRefusal(const BankStatement &statement);
+    // The refusal of a statement whose movement names a partner erased here by a run of its counterparty's name or
+    // of its details outside every live card's name, as the other imports refuse such texts; empty when none does.
+    // Asked inside the import's write, after the movements brought again are told.
+    QString erasedNamedRefusal(const BankStatement &statement) const;
     // The active bank accounts the user chooses from for a statement that names none of the company's accounts by its
     // IBAN, when more than one is in the statement's currency; empty when the file or the books decide.
     QList<CashAccount> accountChoices(const BankStatement &statement) const;

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "services/bankfiles.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
 
 namespace tuvel {
 
@@ -54,6 +55,29 @@ QString BankService::statementRefusal(const BankStatement &statement)
                               "салдо %3, а във файла то е %4.")
             .arg(statement.opening.toString(), movements.toString(), (statement.opening + movements).toString(),
                  statement.closing.toString());
+    return {};
+}
+
+QString BankService::erasedNamedRefusal(const BankStatement &statement) const
+{
+    ErasedNames erasedNames(db);
+    const auto named = [](qsizetype at, const QString &what) {
+        return QStringLiteral("Движение %1: %2 назовава лице с данни, заличени в тази фирма: извлечението не може да "
+                              "бъде внесено.")
+            .arg(at + 1)
+            .arg(what);
+    };
+    for (qsizetype i = 0; i < statement.entries.size(); ++i) {
+        const StatementEntry &e = statement.entries.at(i);
+        if (erasedNames.namedIn(e.name))
+            return named(i, QStringLiteral("името на контрагента"));
+        if (erasedNames.namedIn(e.details))
+            return named(i, QStringLiteral("основанието"));
+        for (const StatementPart &part : e.parts) {
+            if (erasedNames.namedIn(part.details))
+                return named(i, QStringLiteral("основанието"));
+        }
+    }
     return {};
 }
 

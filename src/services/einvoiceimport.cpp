@@ -453,6 +453,33 @@ QString attachmentName(const QString &fileName, const QString &number)
            QStringLiteral(".xml");
 }
 
+// The refusal of a file whose note, line or allowance names a partner erased here, as the other imports refuse such
+// texts; empty when none does. The file stays whole with the draft, so a name in it cannot be left out.
+QString erasedNamedIn(const Database &db, const UblInvoice &inv)
+{
+    ErasedNames erasedNames(db);
+    const QString tail =
+        QStringLiteral(" назовава лице с данни, заличени в тази фирма: фактурата не може да бъде внесена.");
+    if (erasedNames.namedIn(inv.note))
+        return QStringLiteral("Бележката на фактурата") + tail;
+    for (qsizetype i = 0; i < inv.lines.size(); ++i) {
+        const UblLine &u = inv.lines.at(i);
+        if (erasedNames.namedIn(u.name))
+            return QStringLiteral("Ред %1: наименованието").arg(i + 1) + tail;
+        if (erasedNames.namedIn(u.description))
+            return QStringLiteral("Ред %1: описанието").arg(i + 1) + tail;
+    }
+    for (qsizetype i = 0; i < inv.allowances.size(); ++i) {
+        const UblAllowance &a = inv.allowances.at(i);
+        if (erasedNames.namedIn(a.reason))
+            return QStringLiteral("%1 %2: основанието")
+                       .arg(a.charge ? QStringLiteral("Надбавка") : QStringLiteral("Отстъпка"))
+                       .arg(i + 1)
+                   + tail;
+    }
+    return {};
+}
+
 } // namespace
 
 EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &fileName) const
@@ -516,6 +543,9 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                                        "внесена.");
             return fail(out.error);
         }
+        out.error = erasedNamedIn(db_, inv);
+        if (!out.error.isEmpty())
+            return fail(out.error);
         // VAT a supplier under a Bulgarian VAT number charges is Bulgarian, wherever its address is; whether the
         // buyer charges it is decided by where the supplier is.
         const QString taxCountry = vat.startsWith(QLatin1String("BG")) ? QStringLiteral("BG") : country;
