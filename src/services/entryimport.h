@@ -65,8 +65,9 @@ public:
     // Reads and checks the table without writing anything.
     EntryImportRead read(const QString &text, bool leva) const;
     // Saves what `read` found, checking again inside the write what may have changed since: the right, the months,
-    // the types, the accounts, the partners and, when a partner was erased since, the texts (one naming a person erased
-    // meanwhile is refused as the reading refuses it).
+    // the types, the accounts, the partners and, when a partner was erased or a live card added, renamed or deleted
+    // since, the texts (one naming a person erased meanwhile, or no longer within a live card's name, is refused as
+    // the reading refuses it).
     EntryImportResult save(const EntryImportRead &read, bool leva) const;
     // Why a line whose basis or note names a person whose data are erased here is refused.
     static QString erasedNamed(bool note);

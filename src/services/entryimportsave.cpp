@@ -122,7 +122,8 @@ EntryImportResult EntryImport::save(const EntryImportRead &read, bool leva) cons
             if (!erasedRefusal(db_, PersonTable::Partners, p.id).isEmpty())
                 return fail(QStringLiteral("Ред %1: %2").arg(p.line).arg(LinePartners::ErasedRefusal));
         }
-        // The texts again only when a partner was erased since the reading: holding them against the names takes long.
+        // The texts again only when a partner was erased, or a live card's name changed, since the reading: holding
+        // them against the names takes long.
         if (erasedNamesStamp(db_) != read.erasures) {
             ErasedNames erasedNames(db_);
             for (const EntryImportText &t : read.texts) {

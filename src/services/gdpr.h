@@ -128,8 +128,9 @@ private:
     QString last_;
     bool lastNamed_ = false;
 };
-// Changes with each erasure of a partner here and each fingerprint carried in: a text held against the erased names
-// under one stamp needs no new check while the stamp stands.
+// Changes with each erasure of a partner here, each fingerprint carried in and, once a partner is erased, each live
+// card added, renamed or deleted: a text held against the erased names under one stamp needs no new check while the
+// stamp stands.
 QString erasedNamesStamp(const Database &db);
 // Keeps the fingerprints of the partner's identifiers, and of its name, while its card still holds them, inside the
 // erasure's write.

@@ -318,11 +318,22 @@ bool ErasedNames::namedIn(const QString &text)
 
 QString erasedNamesStamp(const Database &db)
 {
-    return db
-        .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM erased_marks WHERE kind = 'partner') || '/' || "
-                               "(SELECT COALESCE(MAX(rowid), 0) FROM erased_marks) || '/' || "
-                               "(SELECT COUNT(*) FROM partners WHERE anonymised <> 0)"))
-        .toString();
+    const qint64 marks = db.scalar(QStringLiteral("SELECT COUNT(*) FROM erased_marks WHERE kind = 'partner'")).toLongLong();
+    QString stamp = QString::number(marks) + QLatin1Char('/')
+                    + db.scalar(QStringLiteral("SELECT (SELECT COALESCE(MAX(rowid), 0) FROM erased_marks) || '/' || "
+                                               "(SELECT COUNT(*) FROM partners WHERE anonymised <> 0)"))
+                          .toString();
+    // With no name to seek the live cards decide nothing; with some, a card renamed, added or deleted may free a run
+    // of a text or take it.
+    if (marks == 0)
+        return stamp;
+    QCryptographicHash live(QCryptographicHash::Sha256);
+    db.each(QStringLiteral("SELECT id, name FROM partners WHERE anonymised = 0 ORDER BY id"), {}, [&](const SqlRow &r) {
+        live.addData(QByteArray::number(r.integer(0)) + '\n');
+        live.addData(r.utf8(1));
+        live.addData(QByteArrayView("\n"));
+    });
+    return stamp + QLatin1Char('/') + QString::fromLatin1(live.result().toHex());
 }
 
 bool isErasedPartnerName(const QString &name)

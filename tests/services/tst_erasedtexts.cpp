@@ -43,6 +43,8 @@ private slots:
     void journalTexts();
     void liveNames_data();
     void liveNames();
+    void liveCardChangedMeanwhile_data();
+    void liveCardChangedMeanwhile();
     void exchangeTexts_data();
     void exchangeTexts();
     void itemNames_data();
@@ -133,6 +135,40 @@ void TestErasedTexts::liveNames()
     QCOMPARE(r.error, refused ? QStringLiteral("Ред 2: ") + EntryImport::erasedNamed(true) : QString());
     if (!refused)
         QCOMPARE(j.db->scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE note = ?"), {note}).toInt(), 1);
+}
+
+void TestErasedTexts::liveCardChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("change"); // of the live namesake's card, between the reading and the saving
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("renamed away") << "UPDATE partners SET name = 'Георги Петров' WHERE id = ?" << true;
+    QTest::newRow("deleted") << "DELETE FROM partners WHERE id = ?" << true;
+    QTest::newRow("another card added")
+        << "INSERT INTO partners (name) SELECT 'Петър Колев' WHERE ? > 0" << false;
+}
+
+// Her name in a note, read while a live namesake's card bore it: the save holds the texts again once the live cards
+// changed, so a namesake renamed or deleted meanwhile no longer lets her name in.
+void TestErasedTexts::liveCardChangedMeanwhile()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
+    Journal j;
+    QCOMPARE(erasePartner(*j.db, j.ivan), QString());
+    const qint64 namesake = j.partner(Ivan, QStringLiteral("6507120007"));
+    const QString text = Heading + QStringLiteral("05.02.2026;МО;2;Наем;602;503;20;;Аванс от Иван Петров Иванов\n");
+    const EntryImport import(*j.db, User);
+    const EntryImportRead read = import.read(text, false);
+    QCOMPARE(read.error, QString());
+    j.db->exec(change, {namesake});
+
+    const QString before = snapshot(*j.db);
+    const EntryImportResult saved = import.save(read, false);
+    QCOMPARE(saved.error, refused ? QStringLiteral("Ред 2: ") + EntryImport::erasedNamed(true) : QString());
+    if (refused)
+        QCOMPARE(snapshot(*j.db), before);
+    else
+        QCOMPARE(saved.documents, 1);
 }
 
 void TestErasedTexts::exchangeTexts_data()
