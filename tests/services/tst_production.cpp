@@ -45,6 +45,8 @@ private slots:
     void doneOrderRefusesEverything();
     void handMovesOnOpenOrderAccountRefused_data();
     void handMovesOnOpenOrderAccountRefused();
+    void itemCardOnOpenOrderAccountRefused_data();
+    void itemCardOnOpenOrderAccountRefused();
     void closeDocumentOfSoldGoodsStaysWithClose();
     void datesHeldToTheOrder_data();
     void datesHeldToTheOrder();
@@ -700,6 +702,63 @@ void TestProduction::doneOrderRefusesEverything()
     QCOMPARE(p.prod().order(order)->actualPerUnit(), 0); // nothing was charged
     ProductionOrder fresh;
     QCOMPARE(fresh.actualPerUnit(), 0);
+}
+
+void TestProduction::itemCardOnOpenOrderAccountRefused_data()
+{
+    QTest::addColumn<QString>("card"); // "new", "yeast" (kept on 302) or "service" (made goods)
+    QTest::addColumn<bool>("closed");  // the order on 309 closed first
+    QTest::newRow("a new item on 309") << "new" << false;
+    QTest::newRow("the yeast moved onto 309") << "yeast" << false;
+    QTest::newRow("a service made goods on 309") << "service" << false;
+    QTest::newRow("a new item on 309 once the order is closed") << "new" << true;
+}
+
+// An order keeps its work in progress on 309; goods kept there would be emptied into the bread by its close, and the
+// statements read 309 as work in progress: the card is refused, nothing written. Closed, the order leaves 309 free.
+void TestProduction::itemCardOnOpenOrderAccountRefused()
+{
+    QFETCH(QString, card);
+    QFETCH(bool, closed);
+    Plant p;
+    stockUp(p);
+    const qint64 order = p.open(p.recipe(p.bread, 1000, {{p.flour, 1000, 0}}), 1'000);
+    if (closed)
+        QVERIFY(p.prod().complete(order, Day, 1'000, true, {}, {}).ok());
+    StockItem item;
+    item.code = item.name = QStringLiteral("Захар");
+    item.unit = QStringLiteral("кг");
+    if (card == QLatin1String("yeast")) {
+        item = *p.service().item(p.yeast);
+    } else if (card == QLatin1String("service")) {
+        item.kind = itemkind::Service;
+        item.id = p.service().saveItem(item).id;
+        QVERIFY(item.id > 0);
+        item.kind = itemkind::Goods;
+    }
+    item.accountCode = QStringLiteral("309");
+    const QString before = snapshot(p.d());
+    const OpResult r = p.service().saveItem(item);
+    if (closed) {
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(p.service().item(r.id)->accountCode, QStringLiteral("309"));
+        return;
+    }
+    QCOMPARE(r.error, QStringLiteral("Сметка 309 е сметката за незавършено производство на производствена поръчка "
+                                     "ПП-2025-0001, която не е приключена: стоки не се водят по нея, докато "
+                                     "поръчката е отворена. Изберете друга сметка на стоката."));
+    QCOMPARE(snapshot(p.d()), before);
+    // A card kept where it was is saved as before, even where an older order took the account of goods.
+    if (card == QLatin1String("yeast")) {
+        p.db->exec(QStringLiteral("INSERT INTO production_orders (order_no, recipe_id, item_id, order_date, "
+                                  "planned_qty_milli, wip_account) SELECT 'X1', recipe_id, item_id, order_date, 1000, "
+                                  "'302' FROM production_orders WHERE id = ?"),
+                   {order});
+        item.accountCode = QStringLiteral("302");
+        item.name = QStringLiteral("Мая суха");
+        const OpResult kept = p.service().saveItem(item);
+        QVERIFY2(kept.ok(), qPrintable(kept.error));
+    }
 }
 
 void TestProduction::handMovesOnOpenOrderAccountRefused_data()
