@@ -710,7 +710,7 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
             .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
                  posted("p.document_id", ">"), posted("r.document_id", "<="), running, StoodSql),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
-         debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Given, loankind::Lease});
+         debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Deposit, loankind::Lease});
     if (!q.next() || q.value(0).toLongLong() == 0)
         return std::nullopt;
     return Money{q.value(1).toLongLong()};

@@ -282,6 +282,19 @@ private slots:
         }
     }
 
+    // A deposit of 6 000,00 placed on 225 beside Г on 01.07.2026, back whole on 01.07.2028: it is owed after a year,
+    // so 225's after-a-year part is Г's six of 2028 and the deposit, 3 000 + 6 000, and within a year Г's twelve.
+    void depositBesideALoanGiven()
+    {
+        LoanYear books;
+        const qint64 deposit = books.contract(QStringLiteral("deposit"), "Депозит", 600000, "2026-07-01",
+                                              "2028-07-01", 1, "bullet", "225", "722");
+        LoanYear::check(books.loans().drawdown(deposit, QDate(2026, 7, 1), true));
+        const FormStatement bs = books.forms().balanceSheet(Year2026);
+        QCOMPARE(bs.amount(QStringLiteral("02360")).cents, qint64(300000 + 600000));
+        QCOMPARE(bs.amount(QStringLiteral("03240")).cents, qint64(600000));
+    }
+
     void stornoOfALeasePayment_data()
     {
         QTest::addColumn<bool>("reverse");
