@@ -218,7 +218,8 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
                                 "employee_id = ? AND insured_code IS NOT NULL AND document_id IN (SELECT d.id FROM "
                                 "documents d WHERE d.type_code = ? AND ")
                      + docstatus::draftsIndexed(QStringLiteral("d")) + QStringLiteral(")"),
-                 {data.insured_code.trimmed(), data.qual_group, data.kid.trimmed(), employeeId, doctype::Payroll});
+                 {textNotNull(data.insured_code.trimmed()), data.qual_group, textNotNull(data.kid.trimmed()), employeeId,
+                  doctype::Payroll});
         writeAudit(db_, login_, QStringLiteral("Данни за декларациите на %1").arg(name), QStringLiteral("employee"),
                    employeeId);
         return OpResult{employeeId, {}};
@@ -313,7 +314,7 @@ OpResult DeclarationService::saveSettings(const DeclarationSettings &s) const
         db_.exec(QStringLiteral("UPDATE payroll_lines SET company_kid = ?, activity_row = ? WHERE company_kid IS NOT "
                                 "NULL AND document_id IN (SELECT d.id FROM documents d WHERE d.type_code = ? AND ")
                      + docstatus::draftsIndexed(QStringLiteral("d")) + QStringLiteral(")"),
-                 {kid, s.activity_row, doctype::Payroll});
+                 {textNotNull(kid), s.activity_row, doctype::Payroll});
         writeAudit(db_, login_, QStringLiteral("Променени данни за декларациите към НАП"));
         return OpResult{0, {}};
     });

@@ -80,6 +80,7 @@ private slots:
     void form1KeepsTheCompanyAndCohortOfTheMonth_data();
     void form1KeepsTheCompanyAndCohortOfTheMonth();
     void draftTakesTheCompanyChange();
+    void draftTakesAClearedActivity();
     void noticeAfterRepost();
 };
 
@@ -290,6 +291,23 @@ void TestDeclarationsPosted::draftTakesTheCompanyChange()
     s.declaring(QStringLiteral("4690"), 7);
     QCOMPARE(s.documents().post(draft.id).error, QString());
     QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
+    s.declaring(QStringLiteral("4711"), 9);
+    QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
+}
+
+// May prepared under 6201; the activity cleared, then 4690 on row 7 entered before May is posted: May is declared
+// with 4690, also once it has become 4711 on row 9.
+void TestDeclarationsPosted::draftTakesAClearedActivity()
+{
+    Staff s;
+    s.declaring();
+    s.hire(QStringLiteral("2026-01-01"), 200000,
+           QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', qual_group = 5, insurance_profile = 'T3'"));
+    const OpResult draft = s.payroll().prepare(2026, 5);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    s.declaring(QString(), 0);
+    s.declaring(QStringLiteral("4690"), 7);
+    QCOMPARE(s.documents().post(draft.id).error, QString());
     s.declaring(QStringLiteral("4711"), 9);
     QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
 }
