@@ -8,6 +8,7 @@
 #include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/holidays.h"
 #include "core/posting.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
@@ -532,6 +533,13 @@ namespace {
 // The day a limitation of `years` runs from: the due date (or the date), or the latest payment made while it ran,
 // which acknowledged the debt and began it anew (ЗЗД, чл. 116 „а“); one made once it had run revives nothing. Only
 // the payments up to `by`, when valid.
+// The last day of a limitation of `years` from `from`: the day of the same date, or the working day after it when
+// that is a weekend or an official holiday (ЗЗД, чл. 72, ал. 2 и 3).
+QDate limitationEnd(const QDate &from, int years)
+{
+    return holidays::deadline(from.addYears(years), {});
+}
+
 QDate limitationStart(const OpenItem &item, const QList<QDate> &paidDays, int years, const QDate &by = {})
 {
     QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
@@ -540,7 +548,7 @@ QDate limitationStart(const OpenItem &item, const QList<QDate> &paidDays, int ye
     for (const QDate &day : paidDays) {
         if (by.isValid() && day > by)
             break;
-        if (day > from && day <= from.addYears(years))
+        if (day > from && day <= limitationEnd(from, years))
             from = day;
     }
     return from;
@@ -551,22 +559,23 @@ QDate limitationStart(const OpenItem &item, const QList<QDate> &paidDays, int ye
 QDate ReceivablesService::limitationFrom(const OpenItem &item, const QList<QDate> &paidDays)
 {
     // The debtor may pay on the due day itself: the five years run from then and end with the day of the same date
-    // (28 February for a 29th where the year has none), so the claim is barred from the day after.
+    // (28 February for a 29th where the year has none, the working day after a non-working one), so the claim is
+    // barred from the day after.
     const QDate from = limitationStart(item, paidDays, 5);
-    return from.isValid() ? from.addYears(5).addDays(1) : QDate();
+    return from.isValid() ? limitationEnd(from, 5).addDays(1) : QDate();
 }
 
 bool ReceivablesService::limitationRun(const OpenItem &item, const QList<QDate> &paidDays, const QDate &date)
 {
     const QDate start = limitationStart(item, paidDays, 5, date);
-    return start.isValid() && date.isValid() && date >= start.addYears(5).addDays(1);
+    return start.isValid() && date.isValid() && date >= limitationEnd(start, 5).addDays(1);
 }
 
 QDate ReceivablesService::shortestLimitationFrom(const OpenItem &item, const QList<QDate> &paidDays, const QDate &by)
 {
     // The three years of periodic payments and of damages and penalties, counted as the five years are.
     const QDate from = limitationStart(item, paidDays, 3, by);
-    return from.isValid() ? from.addYears(3).addDays(1) : QDate();
+    return from.isValid() ? limitationEnd(from, 3).addDays(1) : QDate();
 }
 
 QString ReceivablesService::limitationRefusal(const OpenItem &item, const QList<QDate> &paidDays, const QDate &date)
@@ -576,7 +585,7 @@ QString ReceivablesService::limitationRefusal(const OpenItem &item, const QList<
         return QStringLiteral("По %1 няма падеж и дата, от които да тече давността: вземането се отписва без "
                               "условията на чл. 37 ЗКПО.")
             .arg(item.reference());
-    const QDate from = start.addYears(3).addDays(1);
+    const QDate from = limitationEnd(start, 3).addDays(1);
     if (!date.isValid() || date >= from)
         return {};
     const QDate due = item.dueDate.isValid() ? item.dueDate : item.docDate;

@@ -104,7 +104,8 @@ void TestBarredReceivables::profitTax()
 // the limitation runs anew from its day, if made before it ran out; it takes back 5 000,00 × 2 000 ÷ 10 000 =
 // 1 000,00 of the impairment, leaving 4 000,00. Paid on 15.06.2023 the five years run to 15.06.2028, and 2028
 // deducts the 4 000,00, not 2025; the three years had already run on 31.03.2023, so a write-off on the conditions on
-// 15.01.2025 stands. Paid on 15.06.2022 the three years run to 15.06.2025 and that write-off is refused. A
+// 15.01.2025 stands. Paid on 15.06.2022 the three years run to Sunday 15.06.2025, so to Monday 16.06.2025 (ЗЗД,
+// чл. 72, ал. 3), and that write-off is refused. A
 // payment stornoed, or made once the five years ran (15.06.2026), moves nothing: 2025 deducts what is held then.
 void TestBarredReceivables::interruptedByPayment_data()
 {
@@ -121,8 +122,8 @@ void TestBarredReceivables::interruptedByPayment_data()
                                            << qint64(500000) << "";
     QTest::newRow("paid within the three years")
         << QDate(2022, 6, 15) << false << QDate(2027, 6, 16) << 2027 << qint64(400000)
-        << QStringLiteral("Давността по %1 изтича най-рано на 15.06.2025 (тригодишната по чл. 111 ЗЗД, от плащането "
-                          "на 15.06.2022): вземането се отписва при условията на чл. 37 ЗКПО от 16.06.2025, а "
+        << QStringLiteral("Давността по %1 изтича най-рано на 16.06.2025 (тригодишната по чл. 111 ЗЗД, от плащането "
+                          "на 15.06.2022): вземането се отписва при условията на чл. 37 ЗКПО от 17.06.2025, а "
                           "дотогава — без тях.");
     QTest::newRow("paid once the limitation ran") << QDate(2026, 6, 15) << false << QDate(2025, 4, 1) << 2025
                                                   << qint64(500000) << "";
@@ -160,14 +161,17 @@ void TestBarredReceivables::interruptedByPayment()
         QCOMPARE(tuvel::test::snapshot(*b.db), before);
 }
 
-// ФА to Алфа of 01.12.2019 for 1 000,00, impaired by 600,00 on 31.12.2022. Due 31.12.2019, its five years end on
-// 31.12.2024 (ЗЗД, чл. 72, ал. 2): 2024 deducts the 600,00, 2025 nothing. Due 01.01.2020 they end on 01.01.2025.
+// ФА to Алфа for 1 000,00, dated a month before its due day, impaired by 600,00 at the end of the second year after
+// it. Due 31.12.2019, its five years end on 31.12.2024 (ЗЗД, чл. 72, ал. 2): 2024 deducts the 600,00, 2025 nothing.
+// Due 01.01.2020 they end on 01.01.2025. Due 31.12.2023 they would end on Sunday 31.12.2028, and New Year's Day is
+// a holiday: they end on Tuesday 02.01.2029 (чл. 72, ал. 3), and 2029 deducts it.
 void TestBarredReceivables::lastDayOfTheYear_data()
 {
     QTest::addColumn<QDate>("due");
     QTest::addColumn<int>("barredIn");
     QTest::newRow("due on 31 December") << QDate(2019, 12, 31) << 2024;
     QTest::newRow("due on 1 January") << QDate(2020, 1, 1) << 2025;
+    QTest::newRow("the last day a Sunday") << QDate(2023, 12, 31) << 2029;
 }
 
 void TestBarredReceivables::lastDayOfTheYear()
@@ -175,9 +179,9 @@ void TestBarredReceivables::lastDayOfTheYear()
     QFETCH(QDate, due);
     QFETCH(int, barredIn);
     Doubtful b;
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2019, 12, 1), 100000, 0, due));
-    b.impair(key, 60000, QDate(2022, 12, 31));
-    for (const int year : {2024, 2025})
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, due.addMonths(-1), 100000, 0, due));
+    b.impair(key, 60000, QDate(due.year() + 2, 12, 31));
+    for (const int year : {barredIn - 1, barredIn})
         QCOMPARE(tuvel::test::receivableTaxRows(ProfitTaxService(b.d(), Actor).compute(year)),
                  year == barredIn ? QStringList{QStringLiteral("-60000 Обезценка на вземания с изтекла давност · "
                                                                "ЗКПО, чл. 34")}

@@ -714,10 +714,13 @@ void TestDoubtfulItems::limitationRun_data()
     QTest::addColumn<QDate>("on");
     QTest::addColumn<bool>("run");
 
-    // Paid on time on the due day itself, the claim runs from then five years to the end of the same date.
+    // Paid on time on the due day itself, the claim runs from then five years to the end of the same date, or of
+    // the working day after it when that is not one (31.01.2026 is a Saturday: to Monday 02.02.2026).
     const QDate none;
     QTest::newRow("due 31.01.2021, its last day") << QDate(2021, 1, 31) << none << QDate(2026, 1, 31) << false;
-    QTest::newRow("due 31.01.2021, the day after") << QDate(2021, 1, 31) << none << QDate(2026, 2, 1) << true;
+    QTest::newRow("due 31.01.2021, the Sunday after") << QDate(2021, 1, 31) << none << QDate(2026, 2, 1) << false;
+    QTest::newRow("due 31.01.2021, the Monday after") << QDate(2021, 1, 31) << none << QDate(2026, 2, 2) << false;
+    QTest::newRow("due 31.01.2021, the Tuesday after") << QDate(2021, 1, 31) << none << QDate(2026, 2, 3) << true;
     QTest::newRow("due 31.01.2021, a day before") << QDate(2021, 1, 31) << none << QDate(2026, 1, 30) << false;
     // A 29 February ends on the last day of February of a year without one.
     QTest::newRow("due 29.02.2020, on 28.02.2025") << QDate(2020, 2, 29) << none << QDate(2025, 2, 28) << false;
@@ -731,8 +734,11 @@ void TestDoubtfulItems::limitationRun_data()
     QTest::newRow("due 31.12.2020, on 01.01.2026") << QDate(2020, 12, 31) << none << QDate(2026, 1, 1) << true;
     QTest::newRow("no due date, dated 15.03.2021, on 15.03.2026")
         << none << QDate(2021, 3, 15) << QDate(2026, 3, 15) << false;
+    // 15.03.2026 is a Sunday.
     QTest::newRow("no due date, dated 15.03.2021, on 16.03.2026")
-        << none << QDate(2021, 3, 15) << QDate(2026, 3, 16) << true;
+        << none << QDate(2021, 3, 15) << QDate(2026, 3, 16) << false;
+    QTest::newRow("no due date, dated 15.03.2021, on 17.03.2026")
+        << none << QDate(2021, 3, 15) << QDate(2026, 3, 17) << true;
     QTest::newRow("no dates") << none << none << QDate(2030, 1, 1) << false;
 }
 

@@ -111,7 +111,7 @@ void TestFormsSales::claimForms()
 
 // Before the limitation of five years has run the switch names its last day and the day it runs from; ticked, it is
 // refused before the shortest limitation has run: an item due 31.01.2091 ends on 31.01.2096, at the earliest on
-// 31.01.2094, and is written off on the conditions from 01.02.2094.
+// Monday 01.02.2094 (31.01.2094 is a Sunday), and is written off on the conditions from 02.02.2094.
 void TestFormsSales::claimConditionsBeforeTheLimitation()
 {
     ClaimCompany c;
@@ -132,8 +132,8 @@ void TestFormsSales::claimConditionsBeforeTheLimitation()
               c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")},
                               {QStringLiteral("debit"), expense},
                               {QStringLiteral("conditions"), true}}),
-              QStringLiteral("Давността по F-9 изтича най-рано на 31.01.2094 (тригодишната по чл. 111 ЗЗД): вземането "
-                             "се отписва при условията на чл. 37 ЗКПО от 01.02.2094, а дотогава — без тях."));
+              QStringLiteral("Давността по F-9 изтича най-рано на 01.02.2094 (тригодишната по чл. 111 ЗЗД): вземането "
+                             "се отписва при условията на чл. 37 ЗКПО от 02.02.2094, а дотогава — без тях."));
 }
 
 void TestFormsSales::claimSubmit()
