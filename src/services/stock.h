@@ -62,9 +62,10 @@ struct StockService {
     QString salesAccount(const QString &stockAccount) const;
     // Adds (id 0 or below) or changes an item; the id of the result is the item's id.
     OpResult saveItem(const StockItem &item) const;
-    // The refusal of goods of the item (0 for a new one) moved onto the work-in-progress account of a production
-    // order not closed, which the order's close empties into its product; empty when no open order keeps it there.
-    QString workInProgressRefusal(qint64 itemId, const QString &account) const;
+    // The refusal of goods kept on the work-in-progress account of a production order, which its close empties into
+    // its product and the statements read as work in progress; empty when no order keeps it there, or goods already
+    // stand on it (an older file).
+    QString workInProgressRefusal(const QString &account) const;
     // The customs data of a goods item: its code of the combined nomenclature, the net mass of one unit in
     // millionths (0: none) and its country of origin; empty ones are cleared.
     OpResult setCustoms(qint64 itemId, const QString &cnCode, qint64 netMassMicros, const QString &origin) const;

@@ -712,10 +712,11 @@ void TestProduction::itemCardOnOpenOrderAccountRefused_data()
     QTest::newRow("the yeast moved onto 309") << "yeast" << false;
     QTest::newRow("a service made goods on 309") << "service" << false;
     QTest::newRow("a new item on 309 once the order is closed") << "new" << true;
+    QTest::newRow("the yeast moved onto 309 once the order is closed") << "yeast" << true;
 }
 
 // An order keeps its work in progress on 309; goods kept there would be emptied into the bread by its close, and the
-// statements read 309 as work in progress: the card is refused, nothing written. Closed, the order leaves 309 free.
+// statements read 309 as work in progress, also once the order is closed: the card is refused, nothing written.
 void TestProduction::itemCardOnOpenOrderAccountRefused()
 {
     QFETCH(QString, card);
@@ -739,17 +740,12 @@ void TestProduction::itemCardOnOpenOrderAccountRefused()
     item.accountCode = QStringLiteral("309");
     const QString before = snapshot(p.d());
     const OpResult r = p.service().saveItem(item);
-    if (closed) {
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(p.service().item(r.id)->accountCode, QStringLiteral("309"));
-        return;
-    }
     QCOMPARE(r.error, QStringLiteral("Сметка 309 е сметката за незавършено производство на производствена поръчка "
-                                     "ПП-2025-0001, която не е приключена: стоки не се водят по нея, докато "
-                                     "поръчката е отворена. Изберете друга сметка на стоката."));
+                                     "ПП-2025-0001: стоки не се водят по нея. Изберете друга сметка на стоката."));
     QCOMPARE(snapshot(p.d()), before);
-    // A card kept where it was is saved as before, even where an older order took the account of goods.
-    if (card == QLatin1String("yeast")) {
+    // A card kept where it was is saved as before, even where an older order took the account of goods, and a new
+    // card may join the goods kept there.
+    if (card == QLatin1String("yeast") && !closed) {
         p.db->exec(QStringLiteral("INSERT INTO production_orders (order_no, recipe_id, item_id, order_date, "
                                   "planned_qty_milli, wip_account) SELECT 'X1', recipe_id, item_id, order_date, 1000, "
                                   "'302' FROM production_orders WHERE id = ?"),
@@ -758,6 +754,12 @@ void TestProduction::itemCardOnOpenOrderAccountRefused()
         item.name = QStringLiteral("Мая суха");
         const OpResult kept = p.service().saveItem(item);
         QVERIFY2(kept.ok(), qPrintable(kept.error));
+        StockItem salt;
+        salt.code = salt.name = QStringLiteral("Сол");
+        salt.unit = QStringLiteral("кг");
+        salt.accountCode = QStringLiteral("302");
+        const OpResult joined = p.service().saveItem(salt);
+        QVERIFY2(joined.ok(), qPrintable(joined.error));
     }
 }
 
