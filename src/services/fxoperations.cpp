@@ -521,6 +521,18 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                               "преоценката отново.")
             .arg(item ? item->reference() : r.key);
     }
+    // An item the draft has no row of that wants a difference on the day now was entered or changed since: posted
+    // as it is, the draft would leave it unrevalued on a day that reads as revalued.
+    QSet<QString> drafted;
+    for (const Record &r : std::as_const(records))
+        drafted.insert(r.key);
+    for (const FxPosition &pos : positions) {
+        if (pos.key.isEmpty() || drafted.contains(pos.key) || !pos.rate || pos.currentEur == pos.bookEur)
+            continue;
+        return QStringLiteral("След като преоценката е направена, е въведен или променен документ: черновата няма ред "
+                              "за %2 (%3 %4) към %1. Изтрийте черновата от „Операции“ и направете преоценката отново.")
+            .arg(dateText(doc.date), pos.label, pos.fxAmount.toString(), pos.currency);
+    }
     return staleAccounts(context.database, doc, kept);
 }
 

@@ -3,7 +3,7 @@
 // the take-back goes only with the revaluation; every change after the day is looked at, not the latest alone; and a
 // payment or a credit note, issued or posted from its draft, dated by the day of a posted revaluation of its item
 // waits until the revaluation is reversed; an invoice dated by the day, keyed after, is taken by a revaluation of the
-// day made again.
+// day made again, and keeps a draft made before it from being posted without it.
 
 #include "openfixture.h"
 
@@ -26,6 +26,8 @@ private slots:
     void wholeNoteKeepsThePayment();
     void wholeNoteStornoUnderTakeBack();
     void invoicedByTheDayRevaluedAgain();
+    void invoicedAfterTheDraft_data();
+    void invoicedAfterTheDraft();
 };
 
 namespace {
@@ -393,6 +395,63 @@ void TestFxRevaluationAsOf::invoicedByTheDayRevaluedAgain()
     ok(b.currencies().revalue(MonthEnd, true));
     QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), 104762);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), -4762);
+    QCOMPARE(b.broken(), QString());
+}
+
+void TestFxRevaluationAsOf::invoicedAfterTheDraft_data()
+{
+    QTest::addColumn<QDate>("date"); // of ФА 2, USD 500,00
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("receivable"); // 411 on 30.11 in the end
+    QTest::addColumn<qint64>("gain");       // 724 on 30.11, debit-positive
+    // At 1,12 ФА 2 is 446,43; at 1,05 476,19, 29,76 more: 952,38 + 476,19 = 1 428,57 = USD 1 500,00 at 1,05, and
+    // 43,29 + 29,76 = 73,05 on 724.
+    QTest::newRow("invoice by the day") << QDate(2026, 11, 20) << qint64(1'120'000) << true << qint64(142857)
+                                        << qint64(-7305);
+    // At the day's rate ФА 2 wants no difference: the draft holds.
+    QTest::newRow("invoice by the day at its rate")
+        << QDate(2026, 11, 20) << qint64(1'050'000) << false << qint64(142857) << qint64(-4329);
+    // Dated after the day it is December's.
+    QTest::newRow("invoice after the day") << QDate(2026, 12, 1) << qint64(1'120'000) << false << qint64(95238)
+                                           << qint64(-4329);
+}
+
+// The draft of the 30.11 revaluation at 1,05 holds ФА 1's 43,29. ФА 2 to Бета dated by the day and posted after the
+// draft was made would stand unrevalued on a day that reads as revalued: the draft is made again instead.
+void TestFxRevaluationAsOf::invoicedAfterTheDraft()
+{
+    QFETCH(QDate, date);
+    QFETCH(qint64, rate);
+    QFETCH(bool, refused);
+    QFETCH(qint64, receivable);
+    QFETCH(qint64, gain);
+    OpenBooks b;
+    DocumentService s = b.service();
+    exportInvoice(b);
+    const qint64 draft = ok(b.revalue(MonthEnd, 1'050'000, false)).id;
+    DocumentInput late = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 50000);
+    late.date = date;
+    late.posting.vatRate = Decimal{0};
+    late.extras.currency = QStringLiteral("USD");
+    late.extras.fxRate = Decimal{rate};
+    ok(s.save(late, true));
+
+    const QString before = b.content();
+    const OpResult posted = s.post(draft);
+    if (refused) {
+        QCOMPARE(posted.error,
+                 QStringLiteral("След като преоценката е направена, е въведен или променен документ: черновата няма "
+                                "ред за Бета · ФА 2 (500,00 USD) към 30.11.2026. Изтрийте черновата от „Операции“ и "
+                                "направете преоценката отново."));
+        QCOMPARE(b.content(), before);
+        ok(s.deleteDraft(draft));
+        ok(b.currencies().revalue(MonthEnd, true));
+    } else {
+        QCOMPARE(posted.error, QString());
+    }
+    QCOMPARE(ledgerOn(b, QStringLiteral("411"), MonthEnd), receivable);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
     QCOMPARE(b.broken(), QString());
 }
 
