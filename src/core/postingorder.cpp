@@ -12,9 +12,4 @@ QString postedAfter(const QString &alias, const QString &id)
     return QStringLiteral("%1.posting_seq > (SELECT posting_seq FROM documents WHERE id = %2)").arg(alias, id);
 }
 
-QString postedBefore(const QString &alias, const QString &id)
-{
-    return QStringLiteral("%1.posting_seq < (SELECT posting_seq FROM documents WHERE id = %2)").arg(alias, id);
-}
-
 } // namespace tuvel::postingorder

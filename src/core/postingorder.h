@@ -13,7 +13,5 @@ namespace tuvel::postingorder {
 QString next();
 // The row `alias` of documents was posted after the document `id`; never a draft.
 QString postedAfter(const QString &alias, const QString &id);
-// The row `alias` of documents was posted before the document `id`.
-QString postedBefore(const QString &alias, const QString &id);
 
 } // namespace tuvel::postingorder

@@ -9,7 +9,6 @@
 #include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/money.h"
-#include "core/postingorder.h"
 #include "core/reversals.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
@@ -51,29 +50,19 @@ std::pair<Money, Money> movedOn(const QList<EntryLine> &lines, const QString &co
     return {euro, fx};
 }
 
-// Whether the revaluation `revaluation` as of `day`, which wrote no line on the cash account, found it at its rate: the
-// account held a balance on the day as the books stood before the revaluation was posted, and one it revalues (its
-// amount in the currency known).
-bool lookedAt(const Database &db, const CashAccount &account, qint64 revaluation, const QDate &day)
+// Whether the revaluation as of `day`, which wrote no line on the cash account, revalued it all the same: it found the
+// account at its rate or empty, and the day's balance reads as revalued either way. One whose amount in the currency
+// is unknown it leaves unrevalued.
+bool lookedAt(const Database &db, const CashAccount &account, const QDate &day)
 {
-    QSqlQuery held = db.exec(
-        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.debit_code = ?1 THEN l.amount_cents ELSE -l.amount_cents END), "
-                       "0), COALESCE(SUM(CASE WHEN l.currency <> ?3 THEN 0 WHEN l.debit_code = ?1 THEN "
-                       "COALESCE(l.fx_amount_cents, 0) ELSE -COALESCE(l.fx_amount_cents, 0) END), 0) FROM ledger_lines l "
-                       "JOIN documents d ON d.id = l.document_id WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND "
-                       "l.doc_date <= ?2 AND ")
-            + postingorder::postedBefore(QStringLiteral("d"), QStringLiteral("?4")),
-        {account.accountCode, isoDate(day), account.currency, revaluation});
-    if (!held.next() || (held.value(0).toLongLong() == 0 && held.value(1).toLongLong() == 0))
-        return false;
     return !CashAccountService{db, {}}.openedInEuro(account) && CurrencyService{db}.euroLineOn(account, day).isEmpty();
 }
 
 // The refusal of a document that moves, dated `date`, the accounts its lines name (in their order): the first of them
-// that a standing posted revaluation dated by that day or later revalued (a line on it, or found at its rate), while
-// the account, with the lines counted, would no longer sit at that revaluation's rate on its day. It names the latest
-// such revaluation, the one to reverse first. `what` names the movement, `then` the step after the revaluation's
-// storno. Empty if none.
+// that a standing posted revaluation dated by that day or later revalued (a line on it, or found at its rate or
+// empty), while the account, with the lines counted, would no longer sit at that revaluation's rate on its day. It
+// names the latest such revaluation, the one to reverse first. `what` names the movement, `then` the step after the
+// revaluation's storno. Empty if none.
 QString revaluedAccountProblem(const Database &db, const QList<EntryLine> &lines, const QDate &date,
                                const QString &what, const QString &then)
 {
@@ -102,7 +91,7 @@ QString revaluedAccountProblem(const Database &db, const QList<EntryLine> &lines
         QDate latestDay;
         while (q.next()) {
             const QDate day = fromIsoDate(q.value(2).toString());
-            if (!q.value(4).toBool() && !lookedAt(db, *account, q.value(3).toLongLong(), day))
+            if (!q.value(4).toBool() && !lookedAt(db, *account, day))
                 continue;
             if (!latestDay.isValid()) {
                 latest.typeCode = q.value(0).toString();

@@ -1,6 +1,6 @@
-// A bank account in a currency revalued as of a day: a movement that pays no item (a fee, an exchange) dated by
-// that day, posted after the revaluation, or the storno of one, waits until the revaluation is reversed, unless the
-// account with it stays at the day's rate.
+// A bank account in a currency revalued as of a day, or found empty by the revaluation: a movement that pays no item
+// (a fee, an exchange) dated by that day, posted after the revaluation, or the storno of one, waits until the
+// revaluation is reversed, unless the account with it stays at the day's rate.
 
 #include "openfixture.h"
 
@@ -17,6 +17,8 @@ private slots:
     void stornoAtTheDaysRate();
     void foundAtItsRate_data();
     void foundAtItsRate();
+    void foundEmpty_data();
+    void foundEmpty();
 };
 
 namespace {
@@ -226,6 +228,54 @@ void TestFxRevaluedCash::foundAtItsRate()
         ok(b.currencies().revalue(MonthEnd, true));
     }
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
+    QCOMPARE(b.broken(), QString());
+}
+
+void TestFxRevaluedCash::foundEmpty_data()
+{
+    QTest::addColumn<QDate>("date"); // of USD 100,00 bought onto 504
+    QTest::addColumn<qint64>("euro");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("bank"); // 504 on 30.11 in the end
+    QTest::addColumn<qint64>("gain"); // 724 on 30.11, debit-positive
+    // At 1,10 they are 90,91, at 1,05 95,24: 4,33 more beside ФА 1's 51,95.
+    QTest::newRow("bought before the day off its rate")
+        << QDate(2026, 11, 25) << qint64(9091)
+        << refusal(QStringLiteral("движението"), QStringLiteral("25.11.2026"), QStringLiteral("осчетоводете движението"),
+                   1)
+        << qint64(9524) << qint64(-5628);
+    QTest::newRow("bought before the day at its rate") << QDate(2026, 11, 25) << qint64(9524) << QString()
+                                                       << qint64(9524) << qint64(-5195);
+    QTest::newRow("bought after the day") << QDate(2026, 12, 1) << qint64(9091) << QString() << qint64(0)
+                                          << qint64(-5195);
+}
+
+// ФА 1 to Бета, USD 1 200,00 with VAT on 10.11 at 1,10 (1 090,91), revalued on 30.11 at 1,05 to 1 142,86 (51,95),
+// while 504 held nothing: the day reads as revalued on 504 too, so dollars bought onto it dated by the day, keyed
+// after, wait.
+void TestFxRevaluedCash::foundEmpty()
+{
+    QFETCH(QDate, date);
+    QFETCH(qint64, euro);
+    QFETCH(QString, error);
+    QFETCH(qint64, bank);
+    QFETCH(qint64, gain);
+    OpenBooks b;
+    DocumentService s = b.service();
+    ok(b.fxSale(100000, 1'100'000, QDate(2026, 11, 10)));
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    const auto bought = [&] { return move(b, date, QStringLiteral("504"), QStringLiteral("503"), euro, 10000); };
+
+    const QString before = b.content();
+    QCOMPARE(bought().error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        ok(s.storno(revaluation, MonthEnd));
+        ok(bought());
+        ok(b.currencies().revalue(MonthEnd, true));
+    }
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
     QCOMPARE(b.broken(), QString());
 }
 
