@@ -10,9 +10,11 @@
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
 #include "services/postingeffects.h"
+#include "services/settlements.h"
 
 #include <QHash>
 #include <QStringList>
@@ -58,10 +60,26 @@ bool lookedAt(const Database &db, const CashAccount &account, const QDate &day)
     return !CashAccountService{db, {}}.openedInEuro(account) && CurrencyService{db}.euroLineOn(account, day).isEmpty();
 }
 
+// The rate of the currency the revaluation took, kept on the rows of its items in it; without such a row, the rate
+// stored for its day now.
+std::optional<Decimal> rateTaken(const Database &db, qint64 revaluation, const QString &currency, const QDate &day)
+{
+    QList<std::pair<QString, Decimal>> rows;
+    db.each(QStringLiteral("SELECT item_key, rate_micros FROM fx_revaluations WHERE document_id = ? ORDER BY id"),
+            {revaluation}, [&](const SqlRow &q) { rows.append({q.text(0), Decimal{q.integer(1)}}); });
+    const SettlementService settlements{db};
+    for (const auto &[key, rate] : std::as_const(rows)) {
+        if (const std::optional<OpenItem> item = settlements.item(key); item && item->currency == currency)
+            return rate;
+    }
+    const std::optional<CurrencyRate> now = CurrencyService{db}.rate(currency, day);
+    return now ? std::optional(now->rate) : std::nullopt;
+}
+
 // The refusal of a document that moves, dated `date`, the accounts its lines name (in their order): the first of them
 // that a standing posted revaluation dated by that day or later revalued (a line on it, or found at its rate or
-// empty), while the account, with the lines counted, would no longer sit at that revaluation's rate on its day. It
-// names the latest such revaluation, the one to reverse first. `what` names the movement, `then` the step after the
+// empty), while the account, with the lines counted, would no longer sit at the rate that revaluation took on its day.
+// It names the latest such revaluation, the one to reverse first. `what` names the movement, `then` the step after the
 // revaluation's storno. Empty if none.
 QString revaluedAccountProblem(const Database &db, const QList<EntryLine> &lines, const QDate &date,
                                const QString &what, const QString &then)
@@ -98,10 +116,11 @@ QString revaluedAccountProblem(const Database &db, const QList<EntryLine> &lines
                 latest.number = q.value(1).toString();
                 latestDay = day;
             }
-            // A movement at the day's rate (a fee of the day at it) leaves the account where the revaluation put it.
-            const std::optional<CurrencyRate> rate = currencies.rate(account->currency, day);
+            // A movement at the rate the revaluation took (a fee of the day at it) leaves the account where the
+            // revaluation put it.
+            const std::optional<Decimal> rate = rateTaken(db, q.value(3).toLongLong(), account->currency, day);
             const Money held = currencies.fxBalance(code, account->currency, day) + fx;
-            if (rate && eurFromCurrency(held, rate->rate) == ledger.balance(code, day) + euro)
+            if (rate && eurFromCurrency(held, *rate) == ledger.balance(code, day) + euro)
                 continue;
             return QStringLiteral("Сметка %1 „%2“ е преоценена към %3 с %4, която не отчита %5 от %6. Сторнирайте първо "
                                   "преоценката, %7 и преоценете отново.")

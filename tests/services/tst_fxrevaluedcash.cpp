@@ -1,6 +1,6 @@
 // A bank account in a currency revalued as of a day, or found empty by the revaluation: a movement that pays no item
 // (a fee, an exchange) dated by that day, posted after the revaluation, or the storno of one, waits until the
-// revaluation is reversed, unless the account with it stays at the day's rate.
+// revaluation is reversed, unless the account with it stays at the rate the revaluation took.
 
 #include "openfixture.h"
 
@@ -19,6 +19,8 @@ private slots:
     void foundAtItsRate();
     void foundEmpty_data();
     void foundEmpty();
+    void rateChangedSince_data();
+    void rateChangedSince();
 };
 
 namespace {
@@ -272,6 +274,53 @@ void TestFxRevaluedCash::foundEmpty()
         QCOMPARE(b.content(), before);
         ok(s.storno(revaluation, MonthEnd));
         ok(bought());
+        ok(b.currencies().revalue(MonthEnd, true));
+    }
+    QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
+    QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
+    QCOMPARE(b.broken(), QString());
+}
+
+void TestFxRevaluedCash::rateChangedSince_data()
+{
+    QTest::addColumn<qint64>("euro"); // of the fee of USD 10,00 on 30.11
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("bank"); // 504 on 30.11 in the end
+    QTest::addColumn<qint64>("gain"); // 724 on 30.11, debit-positive
+    // At 1,05, the revaluation's rate, the fee is 9,52: USD 990,00 carried 952,38 − 9,52 = 942,86, what they are at
+    // 1,05; 724 keeps 43,29 + 51,95.
+    QTest::newRow("fee at the revaluation's rate") << qint64(952) << QString() << qint64(94286) << qint64(-9524);
+    // At 1,08, the day's rate now, it is 9,26: 943,12 carried. Made again at 1,08: USD 990,00 are 916,67 against
+    // 909,09 − 9,26 = 899,83, 16,84, and USD 1 200,00 of ФА 1 1 111,11 against 1 090,91, 20,20: 37,04.
+    QTest::newRow("fee at the day's rate stored since")
+        << qint64(926)
+        << refusal(QStringLiteral("движението"), QStringLiteral("30.11.2026"), QStringLiteral("осчетоводете движението"),
+                   2)
+        << qint64(91667) << qint64(-3704);
+}
+
+// USD 1 000,00 on 504 at 909,09 and ФА 1 of USD 1 200,00 with VAT at 1,10 (1 090,91), revalued on 30.11 at 1,05 to
+// 952,38 and 1 142,86; then the rate of 30.11 is stored anew at 1,08. The books hold the day at 1,05: a fee of the day at that rate leaves 504 there.
+void TestFxRevaluedCash::rateChangedSince()
+{
+    QFETCH(qint64, euro);
+    QFETCH(QString, error);
+    QFETCH(qint64, bank);
+    QFETCH(qint64, gain);
+    OpenBooks b;
+    DocumentService s = b.service();
+    dollars(b);
+    ok(b.fxSale(100000, 1'100'000, QDate(2026, 11, 10)));
+    const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
+    ok(b.currencies().setRate(QStringLiteral("USD"), MonthEnd, Decimal{1'080'000}));
+    const auto fee = [&] { return move(b, MonthEnd, QStringLiteral("629"), QStringLiteral("504"), euro, 1000); };
+
+    const QString before = b.content();
+    QCOMPARE(fee().error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        ok(s.storno(revaluation, MonthEnd));
+        ok(fee());
         ok(b.currencies().revalue(MonthEnd, true));
     }
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
