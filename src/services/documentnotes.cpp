@@ -322,7 +322,8 @@ void documentparts::bookNote(const PostingContext &context, const Document &note
 
 QString documentparts::creditNoteSignRefusal(const Document &note)
 {
-    if (note.typeCode != CreditType || note.stornoOf > 0 || note.total().cents < 0)
+    const bool credit = note.typeCode == CreditType || note.typeCode == doctype::ReceivedCreditNote;
+    if (!credit || note.stornoOf > 0 || note.total().cents < 0)
         return {};
     return QStringLiteral("Кредитното известие намалява фактурата и сумата му е със знак минус: въведете "
                           "количествата или цените на редовете му със знак минус.");

@@ -110,8 +110,8 @@ qint64 notedInvoice(const Document &doc);
 // from the invoice and the draft of one posted later write them alike.
 void bookNote(const PostingContext &context, const Document &note, qint64 invoiceId);
 
-// A credit note lowers what it is to: its total is below nought, the lines red as a note issued from its invoice holds
-// them. Empty, or the refusal of one that adds to it.
+// A credit note, issued or a supplier's, lowers what it is to: its total is below nought, the lines red as a note
+// issued from its invoice holds them. Empty, or the refusal of one that adds to it.
 QString creditNoteSignRefusal(const Document &note);
 
 // What refuses the posting of a note that names its invoice (notedInvoice): the checks of a note issued from the

@@ -51,11 +51,12 @@ struct DocBooks : AdminBooks {
     {
         return DocumentService(d(), user, PostingAccounts{});
     }
-    // A debit note's draft made a credit note's as older builds stored it, which no save now writes: its type КИ and,
-    // `red`, its quantities, amounts and VAT below nought, as a note issued from its invoice holds them.
-    void asOlderCreditNoteDraft(qint64 draft, bool red = true) const
+    // A debit note's draft made a credit note's as older builds stored it, which no save now writes: its type КИ (or
+    // a supplier's, ПКИ) and, `red`, its quantities, amounts and VAT below nought, as a note issued from its invoice
+    // holds them.
+    void asOlderCreditNoteDraft(qint64 draft, bool red = true, const QString &type = QStringLiteral("КИ")) const
     {
-        db->exec(QStringLiteral("UPDATE documents SET type_code = 'КИ' WHERE id = ?"), {draft});
+        db->exec(QStringLiteral("UPDATE documents SET type_code = ? WHERE id = ?"), {type, draft});
         if (!red)
             return;
         db->exec(QStringLiteral("UPDATE documents SET vat_base_cents = -vat_base_cents, vat_amount_cents = "

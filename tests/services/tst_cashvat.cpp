@@ -224,15 +224,15 @@ void TestCashVat::cashVatReversals()
     QCOMPARE(standing, Money{issued});
 }
 
-// A supplier's invoice and notes under the regime, entered from the form at 100,00 + 20,00: the VAT waits on 4538 out
-// of the return, with the code of its kind of document.
+// A supplier's invoice and debit note under the regime, entered from the form at 100,00 + 20,00: the VAT waits on 4538
+// out of the return, with the code of its kind of document. A supplier's credit note lowers the invoice and is entered
+// from it (cashVatNoteLines); the form refuses one above nought.
 void TestCashVat::cashVatPurchaseNotes_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<qint64>("base");
     QTest::addColumn<QString>("docCode");
     QTest::newRow("invoice") << QStringLiteral("ФП") << qint64(10000) << QStringLiteral("11");
-    QTest::newRow("credit note") << QStringLiteral("ПКИ") << qint64(10000) << QStringLiteral("13");
     QTest::newRow("debit note") << QStringLiteral("ПДИ") << qint64(10000) << QStringLiteral("12");
 }
 

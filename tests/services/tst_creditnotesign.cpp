@@ -1,4 +1,4 @@
-// A credit note lowers what it is to: one whose total is above nought is refused.
+// A credit note, issued or a supplier's, lowers what it is to: one whose total is above nought is refused.
 
 #include "openfixture.h"
 
@@ -11,6 +11,8 @@ class TestCreditNoteSign : public QObject {
 private slots:
     void creditNoteAboveNought_data();
     void creditNoteAboveNought();
+    void receivedCreditNoteAboveNought_data();
+    void receivedCreditNoteAboveNought();
 };
 
 namespace {
@@ -68,6 +70,52 @@ void TestCreditNoteSign::creditNoteAboveNought()
         return;
     }
     QCOMPARE(b.ledger(QStringLiteral("411")), 12000 - 2400);
+    QCOMPARE(b.field(QStringLiteral("status"), saved.id), QStringLiteral("posted"));
+    QCOMPARE(b.broken(), QString());
+}
+
+void TestCreditNoteSign::receivedCreditNoteAboveNought_data()
+{
+    QTest::addColumn<QString>("made"); // "saved": from the form; "red", "above": a draft older builds stored
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("saved above nought") << "saved" << true;
+    QTest::newRow("older red draft posted") << "red" << false;
+    QTest::newRow("older draft above nought posted") << "above" << true;
+}
+
+// ФП F-1 from Алфа of 100,00 + 20 % VAT, 120,00 on 401; the supplier's credit note of 20,00 + 4,00 lowers it to
+// 96,00, red as the invoice's own lines turned. Above nought it would add 24,00 to what is owed, as a debit note does.
+void TestCreditNoteSign::receivedCreditNoteAboveNought()
+{
+    QFETCH(QString, made);
+    QFETCH(bool, refused);
+    OpenBooks b;
+    DocumentService s = b.service();
+    const qint64 bought = ok(s.save(PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 10000,
+                                                      QStringLiteral("F-1")),
+                                    true))
+                              .id;
+    QCOMPARE(b.ledger(QStringLiteral("401")), -12000);
+    const bool stored = made != QLatin1String("saved");
+    DocumentInput note = PostBooks::single(stored ? QStringLiteral("ПДИ") : QStringLiteral("ПКИ"), b.bgWithVat,
+                                           QStringLiteral("602"), 2000, QStringLiteral("К-1"));
+    note.extras.relatedDocId = bought;
+    note.extras.noteReason = QStringLiteral("Отстъпка");
+    const QString message = QStringLiteral("Кредитното известие намалява фактурата и сумата му е със знак минус: "
+                                           "въведете количествата или цените на редовете му със знак минус.");
+    QString before = b.content();
+    const SavedDocument saved = s.save(note, !stored);
+    QCOMPARE(saved.error, stored ? QString() : message);
+    if (stored) {
+        b.asOlderCreditNoteDraft(saved.id, made == QLatin1String("red"), QStringLiteral("ПКИ"));
+        before = b.content();
+        QCOMPARE(s.post(saved.id).error, refused ? message : QString());
+    }
+    if (refused) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    QCOMPARE(b.ledger(QStringLiteral("401")), -12000 + 2400);
     QCOMPARE(b.field(QStringLiteral("status"), saved.id), QStringLiteral("posted"));
     QCOMPARE(b.broken(), QString());
 }
