@@ -106,13 +106,13 @@ QString dealAtRate(const QList<VatEntry> &entries, const Decimal &rate)
     return found ? found->dealCode : QString();
 }
 
-// The account of the invoice's lines of the deal at the rate that holds the greatest base of them (the first of
-// equal ones); empty where none is.
-QString accountAt(const QList<DocLine> &lines, const QString &deal, const Decimal &rate)
+// The account of the invoice's lines declared under the deal at the rate that holds the greatest base of them (the
+// first of equal ones); empty where none is.
+QString accountAt(const QList<DocLine> &lines, const QList<VatEntry> &entries, const QString &deal, const Decimal &rate)
 {
     QList<std::pair<QString, qint64>> bases; // account, base, in the lines' order
     for (const DocLine &line : lines) {
-        if (line.dealCode != deal || line.vatRate != rate)
+        if (line.vatRate != rate || VatService::declaredDeal(entries, line.dealCode, rate) != deal)
             continue;
         const auto at = std::find_if(bases.begin(), bases.end(), [&](const auto &b) { return b.first == line.account; });
         if (at == bases.end())
@@ -154,10 +154,10 @@ QString namedLineRefusal(const Document &invoice, const QList<DocLine> &lines, c
 }
 
 // The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line of an item of the
-// invoice takes the deal and account of the invoice's line it names, else of the item's line, and at that line's
-// price its discount (of a line it does not name only when the item's lines at the price share one); any other the
-// invoice's deal at its rate and the account of that deal's lines, as the note corrects that supply. A line under
-// OSS charges the member state's rate of the invoice's entry.
+// invoice takes the deal the invoice declares for the line it names, else for the item's line, the account of
+// that line, and at that line's price its discount (of a line it does not name only when the item's lines at the
+// price share one); any other the invoice's deal at its rate and the account of that deal's lines, as the note
+// corrects that supply. A line under OSS charges the member state's rate of the invoice's entry.
 DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Document &invoice, const QDate &date,
                         const QList<DocLine> &lines, const QList<int> &invoiceLines)
 {
@@ -193,8 +193,9 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
         DocLine &line = input.lines[i];
         const int named = invoiceLines.value(i);
         const DocLine *source = named > 0 ? &invoice.docLines.at(named - 1) : invoiceLineOf(line.itemId);
+        // The invoice's line keeps the deal it was posted with: the note takes the one the invoice declares now.
         if (line.dealCode.isEmpty() && source)
-            line.dealCode = source->dealCode;
+            line.dealCode = VatService::declaredDeal(entries, source->dealCode, line.vatRate);
         if (line.dealCode.isEmpty())
             line.dealCode = dealAtRate(entries, line.vatRate);
         if (line.dealCode.isEmpty())
@@ -209,7 +210,7 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
                 line.discount = sharedDiscount(invoice.docLines, line.itemId, line.price).value_or(Decimal{});
         }
         if (line.account.isEmpty())
-            line.account = accountAt(invoice.docLines, line.dealCode, line.vatRate);
+            line.account = accountAt(invoice.docLines, entries, line.dealCode, line.vatRate);
         if (line.account.isEmpty() && invoice.docLines.isEmpty() && !invoice.lines.isEmpty())
             line.account = invoice.lines.first().credit;
         if (line.dealCode == vatdeal::Oss && ossRate)
@@ -490,18 +491,23 @@ struct GroupSums {
     Money fxVat;
 };
 
-// What remains of each rate group of the invoice's lines after its notes that stand.
+// What remains of each rate group of the invoice's lines after its notes that stand, by the deal the invoice
+// declares for them.
 QHash<QString, GroupSums> remainingGroups(const Database &database, qint64 invoiceId)
 {
+    const QList<VatEntry> entries = VatService{database, {}}.entries(invoiceId);
     QHash<QString, GroupSums> rests;
     database.each(QStringLiteral("SELECT l.deal_code, l.vat_rate_micros, SUM(l.base_cents), SUM(l.vat_cents), "
                                  "SUM(COALESCE(l.fx_base_cents, 0)), SUM(COALESCE(l.fx_vat_cents, 0)) FROM "
                                  "document_lines l JOIN documents d ON d.id = l.document_id WHERE ")
                       + standingOfInvoice() + QStringLiteral(" GROUP BY l.deal_code, l.vat_rate_micros"),
                   standingValues(invoiceId), [&](const SqlRow &row) {
-                      rests.insert(groupKey(row.text(0), Decimal{row.integer(1)}),
-                                   GroupSums{Money{row.integer(2)}, Money{row.integer(3)}, Money{row.integer(4)},
-                                             Money{row.integer(5)}});
+                      const Decimal rate{row.integer(1)};
+                      GroupSums &rest = rests[groupKey(VatService::declaredDeal(entries, row.text(0), rate), rate)];
+                      rest.base += Money{row.integer(2)};
+                      rest.vat += Money{row.integer(3)};
+                      rest.fxBase += Money{row.integer(4)};
+                      rest.fxVat += Money{row.integer(5)};
                   });
     return rests;
 }

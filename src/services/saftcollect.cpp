@@ -355,7 +355,16 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  line.base = Money{r.integer(8)};
                  line.vatRate = r.integer(9);
                  line.vat = Money{r.integer(10)};
-                 line.dealCode = r.text(11);
+                 // The line keeps the deal it was posted with; the file follows the one its entry declares now.
+                 QList<VatEntry> entries;
+                 for (const Data::TaxEntry &t : std::as_const(d.taxes)) {
+                     VatEntry e;
+                     e.dealCode = t.dealCode;
+                     e.base = t.base;
+                     e.rate = Decimal{t.rate};
+                     entries << e;
+                 }
+                 line.dealCode = VatService::declaredDeal(entries, r.text(11), Decimal{line.vatRate});
                  if (line.dealCode.isEmpty() && !d.taxes.isEmpty())
                      line.dealCode = d.taxes.first().dealCode;
                  line.account = r.text(12).isEmpty() ? counters.value(d.id) : r.text(12);

@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tuvel {
 
@@ -151,6 +152,20 @@ QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool has
     if (c != QLatin1String("BG") && isEuCountry(c))
         return vatdeal::IntraSupply;
     return vatdeal::Export;
+}
+
+QString VatService::declaredDeal(const QList<VatEntry> &entries, const QString &lineDeal, const Decimal &rate)
+{
+    const VatEntry *largest = nullptr;
+    for (const VatEntry &entry : entries) {
+        if (entry.rate != rate)
+            continue;
+        if (entry.dealCode == lineDeal)
+            return lineDeal;
+        if (!largest || std::abs(entry.base.cents) > std::abs(largest->base.cents))
+            largest = &entry;
+    }
+    return largest ? largest->dealCode : lineDeal;
 }
 
 QString VatService::ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode)
@@ -391,10 +406,14 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
             return fail(QStringLiteral("Документът няма един запис по ДДС, чийто вид да се смени."));
         const VatEntry &entry = current.first();
         // A reversal carries its document's deal: a change of either side alone leaves the pair apart.
-        QSqlQuery pair = db.exec(QStringLiteral("SELECT storno_of IS NOT NULL, COALESCE(")
+        QSqlQuery pair = db.exec(QStringLiteral("SELECT d.storno_of IS NOT NULL, COALESCE(")
                                      + reversal::standingType(QStringLiteral("d.id"))
-                                     + QStringLiteral(", '') FROM documents d WHERE d.id = ?"),
-                                 {documentId});
+                                     + QStringLiteral(", ''), CASE WHEN d.type_code IN (?, ?, ?, ?) THEN "
+                                                      "i.type_code || ' ' || COALESCE(NULLIF(ltrim(i.number, '0'), "
+                                                      "''), i.number) END FROM documents d LEFT JOIN documents i ON "
+                                                      "i.id = d.related_doc_id WHERE d.id = ?"),
+                                 {doctype::CreditNote, doctype::DebitNote, doctype::ReceivedCreditNote,
+                                  doctype::ReceivedDebitNote, documentId});
         if (pair.next()) {
             if (pair.value(0).toBool())
                 return fail(QStringLiteral("Документът сторнира друг документ и носи неговия вид сделка. Въведете "
@@ -405,6 +424,12 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
                                            "новия вид.")
                                 .arg(reversedBy == doctype::Storno ? QStringLiteral("сторниран")
                                                                    : QStringLiteral("кредитиран изцяло")));
+            // A note corrects the supply its invoice declared, under the invoice's deal.
+            if (const QString invoice = pair.value(2).toString(); !invoice.isEmpty())
+                return fail(QStringLiteral("Известието носи вида сделка на фактурата, към която е издадено (%1). "
+                                           "Сторнирайте известието, сменете вида на фактурата и издайте известието "
+                                           "наново.")
+                                .arg(invoice));
         }
         // A note of lines or a protocol to the document keeps the deal it was made with.
         if (next->code != entry.dealCode) {

@@ -190,6 +190,11 @@ struct VatService {
     // The document code the ledgers give a document: the first code its entries carry (`entryCode`) when there is
     // one, else "09" for a protocol (a kind of self-charged VAT), "02" for a debit note, "03" for a credit note or a storno, "01" otherwise.
     static QString ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode);
+    // The deal a document's line of `lineDeal` at `rate` is declared under: the line's own while an entry of the
+    // document at the rate carries it, else the deal of the entry of the greatest base at the rate in size (the first
+    // of equal ones), as a change of the entry's deal leaves the posted lines as they were; the line's own where no
+    // entry is at the rate.
+    static QString declaredDeal(const QList<VatEntry> &entries, const QString &lineDeal, const Decimal &rate);
     // SQL of the date the ledgers give a document of `documents` as `alias`: a supplier's note's own date
     // (`tax_event_date`), the document's being the day it came; any other document's own date.
     static QString ledgerDate(const QString &alias);

@@ -1,0 +1,179 @@
+// A change of a posted invoice's VAT deal and the notes of lines to it: a note corrects the supply its invoice
+// declared, under the deal the invoice declares, in the ledgers, the return, VIES and the SAF-T file alike.
+
+#include "saftfixture.h"
+#include "saftxml.h"
+
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+
+using Amounts = QMap<qint32, Money>;
+
+// A line of the service item at 0 %, of the quantity in pieces at 50,00.
+DocLine serviceLine(qint64 item, qint64 pieces)
+{
+    DocLine line = goodsLine(QStringLiteral("Монтаж"), pieces * 1'000'000, 50'000'000, 0);
+    line.itemId = item;
+    return line;
+}
+
+// The tax codes of the SAF-T lines of a sales document.
+QStringList taxCodes(const QByteArray &xml, qint64 id)
+{
+    const QByteArray part = section(xml, "SalesInvoices");
+    const qsizetype at = part.indexOf("<TransactionID>" + QByteArray::number(id) + "</TransactionID>");
+    if (at < 0)
+        return {};
+    const qsizetype from = part.lastIndexOf("<Invoice>", at);
+    const QByteArray invoice = part.mid(from, part.indexOf("</Invoice>", at) - from);
+    QStringList codes;
+    for (const QHash<QString, QString> &line : records(invoice, QStringLiteral("InvoiceLine")))
+        codes << line.value(QStringLiteral("TaxInformation/TaxCode"));
+    return codes;
+}
+
+} // namespace
+
+class TestVatDealChange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noteAfterChange_data();
+    void noteAfterChange();
+    void lastNoteInCurrency();
+};
+
+void TestVatDealChange::noteAfterChange_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<Amounts>("sales");  // the month's sales ledger totals
+    QTest::addColumn<Amounts>("noteRow"); // the note's row of it
+    QTest::addColumn<qint64>("cell14");
+    QTest::addColumn<qint64>("cell15");
+    QTest::addColumn<QString>("vies");   // the goods of the buyer's VIES row, empty: no row
+    QTest::addColumn<QString>("taxCode"); // SAF-T: of the deal changed to
+
+    // ФА 10 × 50,00 = 500,00 as ИЗН, changed to ВОД; КИ of 2 pieces, −100,00: the supply to declare is 400,00 of
+    // goods to another member state, none of export.
+    QTest::newRow("credit note, ИЗН changed to ВОД")
+        << true << "ИЗН" << "ВОД" << Amounts{{9, Money{40000}}, {10, Money{}}, {20, Money{40000}}}
+        << Amounts{{9, Money{-10000}}, {10, Money{}}, {20, Money{-10000}}} << 0LL << 40000LL << "400.00" << "100215";
+    // ФА 500,00 as ВОД, changed to ИЗН; ДИ of 2 pieces, +100,00: 600,00 of export, nothing for VIES.
+    QTest::newRow("debit note, ВОД changed to ИЗН")
+        << false << "ВОД" << "ИЗН" << Amounts{{9, Money{60000}}, {10, Money{}}, {19, Money{60000}}}
+        << Amounts{{9, Money{10000}}, {10, Money{}}, {19, Money{10000}}} << 60000LL << 0LL << QString() << "100214";
+}
+
+void TestVatDealChange::noteAfterChange()
+{
+    QFETCH(bool, credit);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(Amounts, sales);
+    QFETCH(Amounts, noteRow);
+    QFETCH(qint64, cell14);
+    QFETCH(qint64, cell15);
+    QFETCH(QString, vies);
+    QFETCH(QString, taxCode);
+    SaftBooks b;
+    const VatService vat{b.d(), User};
+    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = from;
+    const qint64 invoiceId = b.save(in);
+    QVERIFY(invoiceId > 0);
+    QCOMPARE(vat.reclassify(invoiceId, to, User).error, QString());
+
+    const QDate day(2026, 3, 20);
+    const QList<DocLine> lines{serviceLine(b.serviceItem, 2)};
+    const OpResult note = credit ? b.service().creditNoteLines(invoiceId, day, lines, QStringLiteral("върнати"))
+                                 : b.service().debitNoteLines(invoiceId, day, lines, QStringLiteral("още 2"));
+    QCOMPARE(note.error, QString());
+    const QList<VatEntry> entries = vat.entries(note.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().dealCode, to);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(deal_code) FROM document_lines WHERE document_id = ?"),
+                          {note.id})
+                 .toString(),
+             to);
+
+    const VatLedger ledger = vat.salesLedger(2026, 3);
+    QCOMPARE(ledger.rows.size(), 2);
+    QCOMPARE(ledger.totals, sales);
+    QCOMPARE(ledger.rows.at(1).amounts, noteRow);
+    const VatReturn r = vat.vatReturn(2026, 3);
+    QCOMPARE(r.cell(QStringLiteral("14")), Money{cell14});
+    QCOMPARE(r.cell(QStringLiteral("15")), Money{cell15});
+    QStringList rows;
+    for (const ViesRow &row : vat.vies(2026, 3))
+        rows << row.partnerTaxId + QLatin1Char(' ') + row.goods.toPlainString();
+    QCOMPARE(rows, vies.isEmpty() ? QStringList() : QStringList{QStringLiteral("DE123456789 ") + vies});
+
+    // The file gives the invoice's line and the note's the tax code of the deal the invoice declares, in a month
+    // of the other documents the file asks for.
+    b.month();
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(taxCodes(xml, invoiceId), QStringList{taxCode});
+    QCOMPARE(taxCodes(xml, note.id), QStringList{taxCode});
+
+    // The note keeps its invoice's deal, and the invoice keeps the deal its note stands on.
+    const QString number = b.db->scalar(QStringLiteral("SELECT type_code || ' ' || ltrim(number, '0') FROM documents "
+                                                       "WHERE id = ?"),
+                                        {note.id})
+                               .toString();
+    QCOMPARE(vat.reclassify(note.id, from, User).error,
+             QStringLiteral("Известието носи вида сделка на фактурата, към която е издадено (ФА 1). Сторнирайте "
+                            "известието, сменете вида на фактурата и издайте известието наново."));
+    QCOMPARE(vat.reclassify(invoiceId, from, User).error,
+             QStringLiteral("%1 към документа е със същия вид сделка и остава с него. Сторнирайте първо %1, сменете "
+                            "вида и го въведете наново.")
+                 .arg(number));
+    QCOMPARE(vat.entries(note.id).first().dealCode, to);
+    QCOMPARE(vat.entries(invoiceId).first().dealCode, to);
+}
+
+// ФА of 4 × 250,00 USD at 1,17 as ИЗН, 854,70 EUR, changed to ВОД, then credited whole by four notes of one piece:
+// the first three 250,00 / 1,17 = 213,68 EUR each, the last what remains, 854,70 − 641,04 = 213,66, so that the
+// invoice and the goods to another member state come to nought.
+void TestVatDealChange::lastNoteInCurrency()
+{
+    SaftBooks b;
+    const VatService vat{b.d(), User};
+    DocLine line = goodsLine(QStringLiteral("Монтаж"), 4'000'000, 250'000'000, 0);
+    line.itemId = b.serviceItem;
+    DocumentInput in = invoice(b.german, {line}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    in.extras.currency = QStringLiteral("USD");
+    in.extras.fxRate = Decimal{1'170'000};
+    const qint64 invoiceId = b.save(in);
+    QVERIFY(invoiceId > 0);
+    QCOMPARE(b.service().invoiceBalance(invoiceId), Money{85'470});
+    QCOMPARE(vat.reclassify(invoiceId, QStringLiteral("ВОД"), User).error, QString());
+    line.quantity = Decimal{1'000'000};
+    for (int i = 0; i < 4; ++i) {
+        const OpResult r =
+            b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20 + i), {line}, QStringLiteral("върнат"));
+        QCOMPARE(r.error, QString());
+        const QList<VatEntry> entries = vat.entries(r.id);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().dealCode, QStringLiteral("ВОД"));
+        QCOMPARE(entries.first().base, Money{i < 3 ? -21'368 : -21'366});
+    }
+    QCOMPARE(b.service().invoiceBalance(invoiceId), Money{0});
+    QCOMPARE(vat.salesLedger(2026, 3).total(20), Money{0});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("15")), Money{0});
+}
+
+QTEST_GUILESS_MAIN(TestVatDealChange)
+#include "tst_vatdealchange.moc"
