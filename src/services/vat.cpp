@@ -467,6 +467,10 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
             && (old->noCredit != next->noCredit || old->partialCredit() != next->partialCredit()))
             return fail(QStringLiteral("Правото на данъчен кредит променя контировката. Сторнирайте документа и го "
                                        "въведете наново."));
+        // Under cash accounting the tax is due on payment and booked on its own accounts until then.
+        if (old && old->cash != next->cash)
+            return fail(QStringLiteral("Касовата отчетност променя кога се дължи данъкът и контировката. Сторнирайте "
+                                       "документа и го въведете наново."));
         if (filedPeriod(db, entry.period))
             return fail(QStringLiteral("Данъчният период %1 е подаден в НАП.")
                             .arg(entry.period.mid(5) + QLatin1Char('.') + entry.period.left(4)));

@@ -384,7 +384,13 @@ void TestVat::reclassify_data()
                                    << "КИ 1 към документа е със същия вид сделка и остава с него. Сторнирайте първо "
                                       "КИ 1, сменете вида и го въведете наново.";
     QTest::newRow("note of lines stornoed") << QStringList{"ВОД"} << 0LL << "У21" << "";
-    QTest::newRow("filed month") << QStringList{"20"} << 200LL << "20К" << "Данъчният период 03.2026 е подаден в НАП.";
+    QTest::newRow("filed month") << QStringList{"20"} << 200LL << "20" << "Данъчният период 03.2026 е подаден в НАП.";
+    // A sale of 10,00 + 2,00 posted with its tax due at once, booked on 4532 and declared: as "20К" it would carry
+    // the cash label while nothing waits for a payment. A cash purchase alike the other way.
+    const QString cashRegime = QStringLiteral("Касовата отчетност променя кога се дължи данъкът и контировката. "
+                                              "Сторнирайте документа и го въведете наново.");
+    QTest::newRow("to cash accounting") << QStringList{"20"} << 200LL << "20К" << cashRegime;
+    QTest::newRow("from cash accounting") << QStringList{"ПДКК"} << 200LL << "ПДК" << cashRegime;
     const QString ownForm = QStringLiteral("„Доставка по режим OSS (ДДС на държавата на потребление)“ се въвежда от "
                                            "собствената си форма. Сторнирайте документа и го въведете наново.");
     QTest::newRow("to OSS") << QStringList{"ОСВ"} << 0LL << "OSS" << ownForm;
@@ -397,7 +403,7 @@ void TestVat::reclassify_data()
     QTest::newRow("storno") << QStringList{"ВОД"} << 0LL << "ИЗН"
                             << "Документът сторнира друг документ и носи неговия вид сделка. Въведете сторнирания "
                                "документ наново с новия вид.";
-    QTest::newRow("same rate") << QStringList{"20"} << 200LL << "20К" << "";
+    QTest::newRow("same rate") << QStringList{"ИЗН"} << 0LL << "Д140" << "";
     QTest::newRow("same deal again") << QStringList{"ПДК"} << 200LL << "ПДК" << "";
     QTest::newRow("no VAT to exempt") << QStringList{"ИЗН"} << 0LL << "ОСВ" << "";
 }
@@ -466,25 +472,25 @@ void TestVat::reclassify()
 void TestVat::reclassifyWrites()
 {
     VatBooks b;
-    const qint64 doc = b.document(QStringLiteral("sell"), 1000, 200, 20'000'000);
-    b.service().setEntries(doc, {entry(QStringLiteral("20"), 1000, 200, 20'000'000)});
+    const qint64 doc = b.document(QStringLiteral("sell"), 1000, 0, 0);
+    b.service().setEntries(doc, {entry(QStringLiteral("ИЗН"), 1000, 0, 0)});
     b.post(doc);
 
     // A posted document may change its deal while the month is open; the old name is in the record.
-    QVERIFY(b.service().reclassify(doc, QStringLiteral("20К"), QStringLiteral("Иван Петров")).ok());
+    QVERIFY(b.service().reclassify(doc, QStringLiteral("Д140"), QStringLiteral("Иван Петров")).ok());
     const AdminBooks::Record rec = b.lastRecord();
-    QCOMPARE(rec.action, QStringLiteral("Вид сделка по ЗДДС: „Облагаема доставка, 20 % · касова отчетност“ вместо "
-                                        "„Облагаема доставка, 20 %“"));
+    QCOMPARE(rec.action, QStringLiteral("Вид сделка по ЗДДС: „Доставка по чл. 140, 146 и 173“ вместо „Износ и други "
+                                        "доставки с нулева ставка по глава трета“"));
     QCOMPARE(rec.entity, QStringLiteral("document"));
     QCOMPARE(rec.entityId, doc);
     QCOMPARE(rec.user, QStringLiteral("Иван Петров"));
 
     // A user without the VAT posting right changes nothing.
     const QString auditor = b.auditor();
-    const OpResult r = b.service().reclassify(doc, QStringLiteral("20"), auditor);
+    const OpResult r = b.service().reclassify(doc, QStringLiteral("ИЗН"), auditor);
     QCOMPARE(r.error, b.refusal(auditor, QStringLiteral("vat.post")));
     QVERIFY(!r.error.isEmpty());
-    QCOMPARE(b.service().entries(doc).first().dealCode, QStringLiteral("20К"));
+    QCOMPARE(b.service().entries(doc).first().dealCode, QStringLiteral("Д140"));
 }
 
 QTEST_GUILESS_MAIN(TestVat)

@@ -500,7 +500,7 @@ void TestVatReturn::filing()
     // The filed month's entries no longer change.
     QVERIFY(!errorOf([&] { b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = '09' WHERE document_id = ?"), {sale}); })
                  .isEmpty());
-    QCOMPARE(vat.reclassify(sale, QStringLiteral("20К"), user).error, QStringLiteral("Данъчният период 03.2026 е подаден в НАП."));
+    QCOMPARE(vat.reclassify(sale, QStringLiteral("20"), user).error, QStringLiteral("Данъчният период 03.2026 е подаден в НАП."));
 
     QCOMPARE(vat.setFiled(2026, 4, true, user).error, QString());
     QCOMPARE(vat.setFiled(2026, 3, false, user).error, QStringLiteral("Има по-късен подаден период. Отменете първо него."));
