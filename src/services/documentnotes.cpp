@@ -195,7 +195,7 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
         const DocLine *source = named > 0 ? &invoice.docLines.at(named - 1) : invoiceLineOf(line.itemId);
         // The invoice's line keeps the deal it was posted with: the note takes the one the invoice declares now.
         if (line.dealCode.isEmpty() && source)
-            line.dealCode = VatService::declaredDeal(entries, source->dealCode, line.vatRate);
+            line.dealCode = VatService::declaredDeal(entries, source->dealCode, source->vatRate);
         if (line.dealCode.isEmpty())
             line.dealCode = dealAtRate(entries, line.vatRate);
         if (line.dealCode.isEmpty())
