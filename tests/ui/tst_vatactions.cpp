@@ -280,14 +280,14 @@ void TestVatActions::reconciliation()
 void TestVatActions::dealForm()
 {
     JournalSession s;
-    const qint64 id = s.post(sale(s.bgWithVat, 100'000'000, Rate20));
+    const qint64 id = s.post(sale(s.bgWithVat, 100'000'000, 0));
     Forms forms;
     const QVariantMap form = forms.form(QStringLiteral("vatdeal:%1").arg(id));
     QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Вид сделка на ФА 1"));
     const QVariantList fields = form.value(QStringLiteral("fields")).toList();
     QCOMPARE(fields.size(), 1);
     const QVariantMap deal = fields.first().toMap();
-    QCOMPARE(deal.value(QStringLiteral("value")).toString(), QStringLiteral("20"));
+    QCOMPARE(deal.value(QStringLiteral("value")).toString(), QStringLiteral("ИЗН"));
     QStringList options;
     for (const QVariant &o : deal.value(QStringLiteral("options")).toList())
         options << o.toMap().value(QStringLiteral("value")).toString();
@@ -299,11 +299,11 @@ void TestVatActions::dealForm()
     QVERIFY(forms.form(QStringLiteral("vatdeal:999")).isEmpty());
 
     Toasts said(s.app);
-    QVariantMap answer = forms.submit(QStringLiteral("vatdeal:%1").arg(id), {{QStringLiteral("deal"), QStringLiteral("20К")}});
+    QVariantMap answer = forms.submit(QStringLiteral("vatdeal:%1").arg(id), {{QStringLiteral("deal"), QStringLiteral("Д140")}});
     QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
     QCOMPARE(said.events, QStringList{"toast:Видът на сделката е сменен."});
     const VatService vat{*s.db, {}};
-    QCOMPARE(vat.entries(id).first().dealCode, QStringLiteral("20К"));
+    QCOMPARE(vat.entries(id).first().dealCode, QStringLiteral("Д140"));
     answer = forms.submit(QStringLiteral("vatdeal:%1").arg(id), {{QStringLiteral("deal"), QStringLiteral("ПДК")}});
     QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
     QCOMPARE(answer.value(QStringLiteral("error")).toString(),
