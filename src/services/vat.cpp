@@ -392,6 +392,33 @@ QString VatService::viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &e
               .arg(name, has);
 }
 
+QString VatService::fixedDealRefusal(qint64 documentId) const
+{
+    // A reversal carries its document's deal: a change of either side alone leaves the pair apart.
+    QSqlQuery pair = db.exec(QStringLiteral("SELECT d.storno_of IS NOT NULL, COALESCE(")
+                                 + reversal::standingType(QStringLiteral("d.id"))
+                                 + QStringLiteral(", ''), CASE WHEN d.type_code IN (?, ?, ?, ?) THEN "
+                                                  "i.type_code || ' ' || COALESCE(NULLIF(ltrim(i.number, '0'), "
+                                                  "''), i.number) END FROM documents d LEFT JOIN documents i ON "
+                                                  "i.id = d.related_doc_id WHERE d.id = ?"),
+                             {doctype::CreditNote, doctype::DebitNote, doctype::ReceivedCreditNote,
+                              doctype::ReceivedDebitNote, documentId});
+    if (!pair.next())
+        return {};
+    if (pair.value(0).toBool())
+        return QStringLiteral("Документът сторнира друг документ и носи неговия вид сделка. Въведете сторнирания "
+                              "документ наново с новия вид.");
+    if (const QString reversedBy = pair.value(1).toString(); !reversedBy.isEmpty())
+        return QStringLiteral("Документът е %1: видът на сделката му не се сменя. Въведете го наново с новия вид.")
+            .arg(reversedBy == doctype::Storno ? QStringLiteral("сторниран") : QStringLiteral("кредитиран изцяло"));
+    // A note corrects the supply its invoice declared, under the invoice's deal.
+    if (const QString invoice = pair.value(2).toString(); !invoice.isEmpty())
+        return QStringLiteral("Известието носи вида сделка на фактурата, към която е издадено (%1). Сторнирайте "
+                              "известието, сменете вида на фактурата и издайте известието наново.")
+            .arg(invoice);
+    return {};
+}
+
 OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, const QString &login) const
 {
     return transact(db, [&]() -> OpResult {
@@ -405,32 +432,8 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
         if (current.size() != 1)
             return fail(QStringLiteral("Документът няма един запис по ДДС, чийто вид да се смени."));
         const VatEntry &entry = current.first();
-        // A reversal carries its document's deal: a change of either side alone leaves the pair apart.
-        QSqlQuery pair = db.exec(QStringLiteral("SELECT d.storno_of IS NOT NULL, COALESCE(")
-                                     + reversal::standingType(QStringLiteral("d.id"))
-                                     + QStringLiteral(", ''), CASE WHEN d.type_code IN (?, ?, ?, ?) THEN "
-                                                      "i.type_code || ' ' || COALESCE(NULLIF(ltrim(i.number, '0'), "
-                                                      "''), i.number) END FROM documents d LEFT JOIN documents i ON "
-                                                      "i.id = d.related_doc_id WHERE d.id = ?"),
-                                 {doctype::CreditNote, doctype::DebitNote, doctype::ReceivedCreditNote,
-                                  doctype::ReceivedDebitNote, documentId});
-        if (pair.next()) {
-            if (pair.value(0).toBool())
-                return fail(QStringLiteral("Документът сторнира друг документ и носи неговия вид сделка. Въведете "
-                                           "сторнирания документ наново с новия вид."));
-            const QString reversedBy = pair.value(1).toString();
-            if (!reversedBy.isEmpty())
-                return fail(QStringLiteral("Документът е %1: видът на сделката му не се сменя. Въведете го наново с "
-                                           "новия вид.")
-                                .arg(reversedBy == doctype::Storno ? QStringLiteral("сторниран")
-                                                                   : QStringLiteral("кредитиран изцяло")));
-            // A note corrects the supply its invoice declared, under the invoice's deal.
-            if (const QString invoice = pair.value(2).toString(); !invoice.isEmpty())
-                return fail(QStringLiteral("Известието носи вида сделка на фактурата, към която е издадено (%1). "
-                                           "Сторнирайте известието, сменете вида на фактурата и издайте известието "
-                                           "наново.")
-                                .arg(invoice));
-        }
+        if (const QString fixed = fixedDealRefusal(documentId); !fixed.isEmpty())
+            return fail(fixed);
         // A note of lines or a protocol to the document keeps the deal it was made with.
         if (next->code != entry.dealCode) {
             const QString related =

@@ -308,6 +308,19 @@ void TestVatActions::dealForm()
     QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
     QCOMPARE(answer.value(QStringLiteral("error")).toString(),
              QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));
+
+    // Once stornoed, neither the sale nor its storno offers a deal to choose: the form says why and only closes.
+    const qint64 storno = DocumentActions{}.storno(id);
+    QVERIFY(storno > 0);
+    for (const auto &[doc, why] : {std::pair{id, QStringLiteral("Документът е сторниран: видът на сделката му не се "
+                                                                "сменя. Въведете го наново с новия вид.")},
+                                   std::pair{storno, QStringLiteral("Документът сторнира друг документ и носи неговия "
+                                                                    "вид сделка. Въведете сторнирания документ наново "
+                                                                    "с новия вид.")}}) {
+        const QVariantMap closed = forms.form(QStringLiteral("vatdeal:%1").arg(doc));
+        QVERIFY(closed.value(QStringLiteral("closeOnly")).toBool());
+        QCOMPARE(closed.value(QStringLiteral("subtitle")).toString(), why);
+    }
 }
 
 // 50 = 147,00 (a sale of 1 000,00 + 200,00, a purchase of 265,00 + 53,00) split by hand into 100,00 set off and

@@ -19,6 +19,8 @@ QVariantMap dealForm(const Env &env, const QString &arg)
     const std::optional<Document> doc = DocumentRepository(env.db).load(id);
     if (entries.size() != 1 || !doc)
         return {};
+    if (const QString fixed = vat.fixedDealRefusal(id); !fixed.isEmpty())
+        return closeOnly(QStringLiteral("Вид сделка на %1").arg(doc->reference()), fixed);
     const QString code = entries.first().dealCode;
     QVariantList options;
     if (const std::optional<VatDeal> current = vat.deal(code)) {
