@@ -226,7 +226,8 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
             booking.credits.append({c.lineNo, partner->id, c.account, e.date.isValid() ? e.date : day, c.amount});
         const qsizetype returned = back.size();
         QList<QList<const OpenItem *>> backOf;
-        // What the bank marks as a reversal takes back a movement; it refunds no overpayment of its own.
+        // What the bank marks as a reversal takes back a movement: of overpayments it gives back only those it names,
+        // in the lines above.
         const QList<const OpenItem *> overpaid = e.reversal ? QList<const OpenItem *>()
                                                             : matcher.overpaidOf(e, *partner,
                                                                                  matcher.owesOnOwnSide(e, partner->id));

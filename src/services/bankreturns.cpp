@@ -263,11 +263,23 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
         named << paid;
     }
     // What the partner overpaid on them goes back first, as a refund. Only a movement beyond all of it, of a partner
-    // that owes nothing on the movement's own side (which the rest may pay), sends their payments back as well; else
-    // the refund takes it all and no payment is sent back.
-    const bool beyond = left > over && !matcher.owesOnOwnSide(e, partner.id);
-    if (over.cents > 0 && !beyond)
+    // that owes nothing on the movement's own side (which the rest may pay; a marked movement pays none), sends their
+    // payments back as well; else the refund takes it all and no payment is sent back. A marked movement books that
+    // refund here, of the items it names alone; an unmarked one leaves it to the refund of what the partner overpaid.
+    const bool beyond = left > over && (e.reversal || !matcher.owesOnOwnSide(e, partner.id));
+    if (over.cents > 0 && !beyond) {
+        if (!e.reversal)
+            return lines;
+        for (const OpenItem *paid : returned) {
+            if (const Money part = std::min(left, overOf(*paid)); part.cents > 0)
+                book(*paid, part, false);
+        }
+        for (qsizetype at = 0; at < lines.size(); ++at)
+            lines[at].note = (e.credit ? QStringLiteral("Възстановена надплатена сума от %1 по %2")
+                                       : QStringLiteral("Връщане на надплатена сума на %1 по %2"))
+                                 .arg(partner.name, listedInWords(numbers.at(at)));
         return lines;
+    }
     notes << problems;
     if (over.cents > 0) {
         for (const OpenItem *paid : std::as_const(named)) {

@@ -554,6 +554,18 @@ private slots:
             << why.arg(QStringLiteral("200,00"),
                        QStringLiteral("по сметката няма плащане по банка с Алфа ЕООД за 200,00 EUR."))
             << qint64(-20000) << qint64(-1);
+        // ФП 1 of 1 000,00 paid 800,00 by БИ 2 and 400,00 by БИ 3, 200,00 overpaid: the 200,00 coming back naming
+        // ФП 1 give back its overpayment, as a refund, and ФП 1 stands paid 1 000,00; 401: −1 000 + 1 200 − 200.
+        QTest::newRow("naming an overpaid invoice, no more than its overpaid part")
+            << "overpaidtwice" << "mt940" << "RD" << qint64(20000) << QStringLiteral("Върнат превод по ф-ра 1")
+            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1 (сторно от банката)"}
+            << QString() << qint64(0) << qint64(-1);
+        // The same, Алфа owing ФА 4 of 1 000,00: all 1 200,00 come back naming ФП 1; the marked money pays no ФА 4,
+        // so the 200,00 overpaid go back and the 1 000,00 are sent back of ФП 1, which owes them again.
+        QTest::newRow("naming an overpaid invoice, all it was paid, while a sale is open")
+            << "overpaidowes" << "mt940" << "RD" << qint64(120000) << QStringLiteral("Върнат превод по ф-ра 1")
+            << QStringList{"503 401 1\u00a0200,00 Върнато плащане от Алфа ЕООД по ФП 1 (сторно от банката)"}
+            << QString() << qint64(100000) << qint64(100000);
         QTest::newRow("unmarked, naming an open invoice of its own side")
             << "both" << "mt940" << "C" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
             << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005"} << QString() << qint64(0)
@@ -615,6 +627,13 @@ private slots:
             invoice = purchase(100000, 0);
             b.payment(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 120000, b.alfa)},
                       {SettlementInput{1, LedgerBooks::docKey(invoice), Money{120000}, {}, true}});
+        } else if (setup == QLatin1String("overpaidtwice") || setup == QLatin1String("overpaidowes")) {
+            invoice = purchase(100000, 0);
+            byBank(invoice, 80000, false);
+            b.payment(QDate(2026, 3, 12), {LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 40000, b.alfa)},
+                      {SettlementInput{1, LedgerBooks::docKey(invoice), Money{40000}, {}, true}});
+            if (setup == QLatin1String("overpaidowes"))
+                second = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
         } else if (setup == QLatin1String("twopaid")) {
             invoice = purchase(100000, 0);
             second = purchase(100000, 0);
