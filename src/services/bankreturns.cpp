@@ -21,6 +21,14 @@ struct Payment {
     QString account;
 };
 
+// The text a refund's take-back opens with: of money coming in, a refund we sent coming back; else one we got
+// taken back. What knows a refund already taken back.
+QString takeBackText(bool credit)
+{
+    return credit ? QStringLiteral("Неуспешно връщане на надплатена сума на ")
+                  : QStringLiteral("Неуспешно възстановяване на надплатена сума от ");
+}
+
 // Two payments that paid the same items the same amounts: taking back either reopens them alike.
 bool samePaid(const Payment &a, const Payment &b)
 {
@@ -37,13 +45,33 @@ bool samePaid(const Payment &a, const Payment &b)
 // by the statement's day: of posted bank documents (neither reversed nor a reversal), then this import's lines before
 // it (`booked`, with their rows among `settlements`). What the bank's mark may take back. In `taken` those that
 // settled only euro items of the other side, each wholly, which may still take all of it back; in `foreign` the
-// items in another currency the others paid.
+// items in another currency the others paid. A refund stands no more once a standing take-back of it, posted or of
+// this import, booked its amount back on its account: each take-back stands for the earliest refund of the account.
 qsizetype standingPayments(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                            bankmatch::Matcher &matcher, const QList<EntryLine> &booked,
                            const QList<SettlementInput> &settlements, QList<Payment> &taken, QStringList &foreign)
 {
     qsizetype found = 0;
     const SettlementSide ownSide = e.credit ? SettlementSide::Receivable : SettlementSide::Payable;
+    // The take-backs of refunds that stand, by the account each booked the amount back on, of any day: a later one
+    // too took back a refund this movement might take back again.
+    QHash<QString, int> takenBack;
+    const QString takeBack = takeBackText(e.credit);
+    QSqlQuery takeBacks = db.exec(
+        QStringLiteral("SELECT e.credit_code, e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
+                       "WHERE d.kind = ? AND d.status = ? AND d.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(" AND COALESCE(e.partner_id, d.partner_id) = ? AND e.amount_cents = ? AND "
+                             "substr(e.note, 1, ?) = ? AND ")
+            + (e.credit ? QStringLiteral("e.debit_code = ?") : QStringLiteral("e.credit_code = ?")),
+        {docKindKey(DocKind::Bank), docstatus::Posted, partner.id, e.amount.cents, takeBack.size(), takeBack, bank});
+    while (takeBacks.next())
+        ++takenBack[takeBacks.value(e.credit ? 0 : 1).toString()];
+    for (const EntryLine &line : booked) {
+        if (line.partnerId == partner.id && line.amount == e.amount && (e.credit ? line.debit : line.credit) == bank
+            && line.note.startsWith(takeBack))
+            ++takenBack[e.credit ? line.credit : line.debit];
+    }
     // Whether the rows of a line (invoice or item key, amount, set off or written off, given back of what the
     // partner overpaid) may all be taken back.
     using Row = std::tuple<QString, Money, bool, bool>;
@@ -54,6 +82,11 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
             // A refund of the partner's credit on an item of the movement's own side, in euro.
             if (back) {
                 const std::optional<OpenItem> own = SettlementService{db}.item(key);
+                if (own && own->side == ownSide && !own->currency.isEmpty()) {
+                    const QString text = QStringLiteral("%1 в %2").arg(own->reference(), own->currency);
+                    if (!foreign.contains(text))
+                        foreign << text;
+                }
                 if (aside || amount.cents <= 0 || !own || own->side != ownSide || !own->currency.isEmpty())
                     return;
                 if (!payment.refunded.contains(own->reference()))
@@ -83,8 +116,13 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
             payment.paid.append({item, amount});
         }
         // A line that both paid and gave back is left to the user.
-        if (settled == e.amount && (payment.refunded.isEmpty() || payment.paid.isEmpty()))
-            taken << payment;
+        if (settled != e.amount || (!payment.refunded.isEmpty() && !payment.paid.isEmpty()))
+            return;
+        if (!payment.refunded.isEmpty() && takenBack.value(payment.account) > 0) {
+            --takenBack[payment.account];
+            return;
+        }
+        taken << payment;
     };
     QSqlQuery q = db.exec(QStringLiteral("SELECT e.document_id, e.line_no, d.type_code, COALESCE(d.number, ''), "
                                          "e.debit_code, e.credit_code FROM "
@@ -241,9 +279,8 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
             line.credit = e.credit ? refund.account : bank;
             line.partnerId = partner.id;
             line.amount = e.amount;
-            line.note = (e.credit ? QStringLiteral("Неуспешно връщане на надплатена сума на %1 по %2")
-                                  : QStringLiteral("Неуспешно възстановяване на надплатена сума от %1 по %2"))
-                            .arg(partner.name, listedInWords(refund.refunded));
+            line.note = takeBackText(e.credit)
+                        + QStringLiteral("%1 по %2").arg(partner.name, listedInWords(refund.refunded));
             credited.append({lineNo, refund.account, e.amount});
             left -= e.amount;
             return {line};

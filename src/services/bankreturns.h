@@ -25,9 +25,9 @@ struct Credited {
 // on each item: of a posted bank document or of this import's lines before it (`booked`, their rows among
 // `settlements`); several of the same items and amounts take back the latest. A line that gave back what the partner
 // overpaid on the movement's own side (a refund) is taken back on its account, the amount the partner's credit
-// again (in `credited`). With none, several or an item that takes none, nothing is booked and `notes` say why, as
-// they do when it names an item with nothing of the bank's to send back or one in a currency. A marked movement
-// naming items gives back what the partner overpaid on them first, as a refund.
+// again (in `credited`), unless a take-back of it stands already. With none, several or an item that takes none,
+// nothing is booked and `notes` say why, as they do when it names an item with nothing of the bank's to send back or
+// one in a currency. A marked movement naming items gives back what the partner overpaid on them first, as a refund.
 QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, const QList<EntryLine> &booked, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,

@@ -566,6 +566,15 @@ private slots:
             << "overpaidowes" << "mt940" << "RD" << qint64(120000) << QStringLiteral("Върнат превод по ф-ра 1")
             << QStringList{"503 401 1\u00a0200,00 Върнато плащане от Алфа ЕООД по ФП 1 (сторно от банката)"}
             << QString() << qint64(100000) << qint64(100000);
+        // ФА 1 of 1 000,00 (1 800,00 USD) paid, 50,00 of it given back by БИ 3: a statement settles no currency
+        // invoice, so that refund is not taken back either; ФА 1 still owes the 50,00.
+        QTest::newRow("a refund of a currency invoice")
+            << "currencyrefund" << "mt940" << "RD" << qint64(5000) << QStringLiteral("Върнат превод")
+            << QStringList{credit.arg(QStringLiteral("50,00"))}
+            << why.arg(QStringLiteral("50,00"),
+                       QStringLiteral("плащането по банка с Алфа ЕООД за 50,00 EUR е по фактура във валута "
+                                      "(ФА 1 в USD), а извлечението не разнася такива."))
+            << qint64(5000) << qint64(-1);
         QTest::newRow("unmarked, naming an open invoice of its own side")
             << "both" << "mt940" << "C" << qint64(50000) << QStringLiteral("Плащане по ф-ра 5")
             << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД по ф-ра 0000000005"} << QString() << qint64(0)
@@ -634,6 +643,20 @@ private slots:
                       {SettlementInput{1, LedgerBooks::docKey(invoice), Money{40000}, {}, true}});
             if (setup == QLatin1String("overpaidowes"))
                 second = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+        } else if (setup == QLatin1String("currencyrefund")) {
+            invoice = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 3, 1), 100000, 0, {}, 0, false);
+            b.inCurrency(invoice, QStringLiteral("USD"), 180000, 0);
+            b.post(invoice);
+            b.payment(QDate(2026, 3, 10), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 100000, b.alfa)},
+                      {SettlementInput{1, LedgerBooks::docKey(invoice), Money{100000}, Money{180000}}});
+            // A refund row, given back below zero, as a currency payment of its own writes it.
+            const qint64 refund = b.payment(QDate(2026, 3, 15),
+                                            {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("503"), 5000, b.alfa)},
+                                            {}, false);
+            b.db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents, "
+                                      "fx_amount_cents) VALUES (?, 1, ?, -5000, -9000)"),
+                       {refund, invoice});
+            b.post(refund);
         } else if (setup == QLatin1String("twopaid")) {
             invoice = purchase(100000, 0);
             second = purchase(100000, 0);
@@ -836,6 +859,96 @@ private slots:
         QCOMPARE(b.documents().post(r.id).error, QString());
         QCOMPARE(b.balance(supplier ? "401" : "411").cents, account);
         // What the partner holds overpaid, all its items of the side together: 50,00 again.
+        Money credit;
+        for (const OpenItem &item : b.settlements().items(supplier ? SettlementSide::Payable : SettlementSide::Receivable, true)) {
+            if (item.partnerId == b.alfa && item.paid > item.amount)
+                credit += item.paid - item.amount;
+        }
+        QCOMPARE(credit, Money{5000});
+    }
+
+    // ФА 1 of 1 000,00 paid 1 050,00 on 10.03, its 50,00 refunded by a posted statement and the refund taken back by
+    // the bank (marked, posted): Алфа's credit of 50,00 stands again. Another marked 50,00 finds that refund taken
+    // back and stays on 401 with the note; Алфа's credit stays 50,00. "same": both marked movements in one
+    // statement; "supplier": our ФП 1 paid 1 050,00 and Алфа's refund taken back, the second staying on 411;
+    // "stornoed": the take-back reversed, the refund is taken back again; "refundedagain": the credit the take-back
+    // made is refunded once more, and that refund is the one taken back.
+    void refundTakenBackOnce_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<qint64>("on411");
+        QTest::addColumn<qint64>("on401");
+        const QString back = QStringLiteral("503 411 50,00 Неуспешно връщане на надплатена сума на Алфа ЕООД по %1 "
+                                            "(сторно от банката)");
+        const QString note = QStringLiteral("Движение %1 за 50,00 EUR е сторно от банката и не назовава фактура: "
+                                            "плащането по банка с Алфа ЕООД за 50,00 EUR вече е върнато или не е "
+                                            "разнесено само по фактури. Сумата остава по сметка %2 на Алфа ЕООД; "
+                                            "разнесете я ръчно.");
+        const QString stays = QStringLiteral("503 401 50,00 Постъпление от Алфа ЕООД (сторно от банката)");
+        // 411: 1 000,00 − 1 050,00 + 50,00 − 50,00; 401: −50,00.
+        QTest::newRow("in a later statement") << "later" << QStringList{stays} << note.arg("1", "401") << qint64(-5000)
+                                              << qint64(-5000);
+        QTest::newRow("twice in one statement")
+            << "same" << QStringList{back.arg("ФА 1"), stays} << note.arg("2", "401") << qint64(-5000) << qint64(-5000);
+        // 401: −1 000,00 + 1 050,00 − 50,00 + 50,00; 411: +50,00.
+        QTest::newRow("a supplier's refund")
+            << "supplier" << QStringList{"411 503 50,00 Плащане към Алфа ЕООД (сторно от банката)"}
+            << note.arg("1", "411") << qint64(5000) << qint64(5000);
+        // 411: 1 000,00 − 1 050,00 + 50,00 − 50,00 + 50,00 (the storno) − 50,00.
+        QTest::newRow("its take-back reversed") << "stornoed" << QStringList{back.arg("ФА 1")} << QString()
+                                                << qint64(-5000) << qint64(0);
+        // The credit stands on БИ 2, the take-back (the statements numbered БИ 1, 2, 3, … as posted).
+        // 411: 1 000,00 − 1 050,00 + 50,00 − 50,00 + 50,00 − 50,00.
+        QTest::newRow("the credit refunded again")
+            << "refundedagain" << QStringList{back.arg("БИ 2")} << QString() << qint64(-5000) << qint64(0);
+    }
+    void refundTakenBackOnce()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, note);
+        QFETCH(qint64, on411);
+        QFETCH(qint64, on401);
+        Returns b;
+        const bool supplier = setup == QLatin1String("supplier");
+        const qint64 invoice = supplier ? b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 100000, 0)
+                                        : b.sale(b.alfa, QDate(2026, 3, 1), 100000, 0);
+        b.payment(QDate(2026, 3, 10),
+                  {supplier ? LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 105000, b.alfa)
+                            : LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 105000, b.alfa)},
+                  {SettlementInput{1, LedgerBooks::docKey(invoice), Money{105000}, {}, true}});
+        const QString refundMark = supplier ? QStringLiteral("C") : QStringLiteral("D");
+        const QString backMark = supplier ? QStringLiteral("RC") : QStringLiteral("RD");
+        qint64 taken = 0; // the last statement posted
+        const auto posted = [&](const QString &mark, int number, const QString &details) {
+            const OpResult r = BankService{b.d(), Actor}.importStatement(Returns::mt940({{mark, 5000, details}}, number),
+                                                                         QStringLiteral("s%1.sta").arg(number), 0);
+            QCOMPARE(r.error, QString());
+            QCOMPARE(b.documents().post(r.id).error, QString());
+            taken = r.id;
+        };
+        posted(refundMark, 7, QStringLiteral("Връщане на надплатено"));
+        QList<std::tuple<QString, qint64, QString>> movements{{backMark, 5000, QStringLiteral("Върнат превод")}};
+        if (setup == QLatin1String("same"))
+            movements.append(movements.first());
+        else
+            posted(backMark, 8, QStringLiteral("Сторно на превод"));
+        if (setup == QLatin1String("stornoed"))
+            QCOMPARE(b.documents().storno(taken, QDate(2026, 3, 20)).error, QString());
+        if (setup == QLatin1String("refundedagain"))
+            posted(refundMark, 9, QStringLiteral("Връщане на кредит"));
+        QStringList notes;
+        const OpResult r =
+            BankService{b.d(), Actor}.importStatement(Returns::mt940(movements, 10), QStringLiteral("s10.sta"), 0, &notes);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(b.bookedLines(r.id, b.alfa), lines);
+        QCOMPARE(notes.filter(QStringLiteral("сторно от банката")), note.isEmpty() ? QStringList() : QStringList{note});
+        QCOMPARE(b.documents().post(r.id).error, QString());
+        QCOMPARE(b.balance("411").cents, on411);
+        QCOMPARE(b.balance("401").cents, on401);
+        // Алфа's credit, all its items of the side together: the 50,00 once.
         Money credit;
         for (const OpenItem &item : b.settlements().items(supplier ? SettlementSide::Payable : SettlementSide::Receivable, true)) {
             if (item.partnerId == b.alfa && item.paid > item.amount)
