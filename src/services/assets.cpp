@@ -301,6 +301,8 @@ OpResult AssetService::save(const FixedAsset &input) const
                                            "изтрива в картона. Ако активът е още на фирмата, %4 %3.")
                                 .arg(stored->inventoryNo, dateText(kept), named, undo));
             }
+            if (const QString held = cardChange(*stored, a); !held.isEmpty())
+                return fail(held);
         }
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fixed_assets WHERE inventory_no = ? AND id <> ?)"),
                       {inventoryNo, a.id})

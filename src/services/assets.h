@@ -132,6 +132,9 @@ struct AssetService {
     // The balance of the account over all the books: the openings of the first year of the books, if it has them,
     // and every posted line from its 1 January.
     Money heldOn(const QString &account) const;
+    // Why a stored card cannot take the change: its asset or depreciation account once a posting for it stands on
+    // them.
+    QString cardChange(const FixedAsset &stored, const FixedAsset &changed) const;
     // Why the asset cannot be moved on the date: a transfer dated after it keeps the place this one would change.
     QString transferBefore(const FixedAsset &asset, const QDate &date) const;
     // What the commissioning of a construction asset carried off the account it was built on, by asset: that

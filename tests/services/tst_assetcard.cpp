@@ -1,0 +1,135 @@
+// What a change of a stored asset card keeps once something is booked for the asset: its accounts.
+
+#include "postfixture.h"
+
+#include "services/assetlife.h"
+#include "services/assets.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Keeper = QStringLiteral("Иван Петров");
+const QDate Stornoed(2026, 6, 10);
+
+// A machine of 12 000,00 on 204 from 12.2025 at 20 % (200,00 a month), 30 % for tax (300,00 a month), its first
+// `months` months of 2026 accrued and posted (МО 1 …).
+struct Card : PostBooks {
+    qint64 machine = 0;
+
+    explicit Card(int months = 5)
+    {
+        for (const char *code : {"114", "204", "205", "241", "2412", "603", "609"})
+            account(QString::fromLatin1(code), QStringLiteral("active_passive"));
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("ДА-1");
+        a.name = QStringLiteral("Машина");
+        a.taxCategory = QStringLiteral("II");
+        a.commissionedOn = QDate(2025, 12, 15);
+        a.cost = Money{1200000};
+        a.rate = Decimal{20'000'000};
+        a.taxRate = Decimal{30'000'000};
+        const OpResult saved = assets().save(a);
+        if (!saved.ok())
+            qFatal("%s", qPrintable(saved.error));
+        machine = saved.id;
+        for (int month = 1; month <= months; ++month)
+            accrue(month, true);
+    }
+    AssetService assets() const { return AssetService{d(), Keeper}; }
+    AssetLife life() const { return AssetLife{d(), Keeper}; }
+    FixedAsset card() const { return *assets().asset(machine); }
+    void accrue(int month, bool post) const
+    {
+        if (const OpResult r = assets().accrue(2026, month, post); !r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+    void storno(int month)
+    {
+        if (const OpResult r = service().storno(assets().documentFor(2026, month), Stornoed); !r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+    // The purchase, Дт 204 Кт 401 12 000,00 on 05.01.2026, named the asset's by a supplier's note to it.
+    void purchaseNamed()
+    {
+        DocumentInput in = order(QStringLiteral("204"), QStringLiteral("401"), 1200000);
+        in.date = QDate(2026, 1, 5);
+        const OpResult bought =
+            service().saveLines(in, {posted(QStringLiteral("204"), QStringLiteral("401"), 1200000, QStringLiteral("Покупка"))},
+                                true);
+        if (!bought.ok())
+            qFatal("%s", qPrintable(bought.error));
+        db->exec(QStringLiteral("INSERT INTO asset_purchases (document_id, asset_id) VALUES (?, ?)"),
+                 {bought.id, machine});
+    }
+};
+
+} // namespace
+
+class TestAssetCard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void accountsOnceBooked_data();
+    void accountsOnceBooked();
+};
+
+void TestAssetCard::accountsOnceBooked_data()
+{
+    QTest::addColumn<QString>("booked");
+    QTest::addColumn<QString>("asset");       // the asset account asked for
+    QTest::addColumn<QString>("depreciation"); // the depreciation account asked for
+    QTest::addColumn<bool>("refused");
+    const QString account = QStringLiteral("205");
+    const QString kept = QStringLiteral("204");
+    QTest::newRow("nothing booked") << "" << account << "241" << false;
+    QTest::newRow("an accrual drafted") << "draft accrual" << account << "241" << false;
+    QTest::newRow("the accrual stornoed") << "stornoed accrual" << account << "241" << false;
+    QTest::newRow("a revaluation drafted") << "draft revaluation" << account << "241" << false;
+    QTest::newRow("months accrued, asset account") << "accrued" << account << "241" << true;
+    QTest::newRow("months accrued, depreciation account") << "accrued" << kept << "2412" << true;
+    QTest::newRow("months accrued, name only") << "accrued" << kept << "241" << false;
+    QTest::newRow("a revaluation posted") << "revaluation" << account << "241" << true;
+    QTest::newRow("the purchase named by a note") << "purchase" << account << "241" << true;
+}
+
+void TestAssetCard::accountsOnceBooked()
+{
+    QFETCH(QString, booked);
+    QFETCH(QString, asset);
+    QFETCH(QString, depreciation);
+    QFETCH(bool, refused);
+    Card b(booked == QLatin1String("accrued") || booked == QLatin1String("stornoed accrual") ? 1 : 0);
+    if (booked == QLatin1String("draft accrual"))
+        b.accrue(1, false);
+    if (booked == QLatin1String("stornoed accrual"))
+        b.storno(1);
+    if (booked.endsWith(QLatin1String("revaluation"))) {
+        const OpResult r = b.life().revalue(b.machine, QDate(2025, 12, 20), Money{100000}, QStringLiteral("114"),
+                                            booked == QLatin1String("revaluation"));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    if (booked == QLatin1String("purchase"))
+        b.purchaseNamed();
+    FixedAsset a = b.card();
+    a.name = QStringLiteral("Машина за рязане");
+    a.accountCode = asset;
+    a.depreciationCode = depreciation;
+    const QString before = b.content();
+    const OpResult saved = b.assets().save(a);
+    if (!refused) {
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(b.card().accountCode, asset);
+        QCOMPARE(b.card().depreciationCode, depreciation);
+        return;
+    }
+    QCOMPARE(saved.error,
+             QStringLiteral("Актив ДА-1 вече има осчетоводявания: сметката му (204) и сметката за амортизацията (241) не "
+                            "се променят. Прехвърлете стойността и амортизацията с мемориален ордер, въведете датата му "
+                            "в „Отписан на“ и заведете актива в нов картон по новата сметка."));
+    QCOMPARE(b.content(), before);
+}
+
+QTEST_GUILESS_MAIN(TestAssetCard)
+#include "tst_assetcard.moc"
