@@ -1,5 +1,7 @@
-// What a change of a stored asset card must not undo: the accounts its postings stand on.
+// What a change of a stored asset card must not undo: the accounts its postings stand on, and the months accrued
+// before a disposal date typed on it.
 
+#include "assetlife.h"
 #include "assets.h"
 
 #include "core/doctypes.h"
@@ -36,6 +38,10 @@ QString AssetService::cardChange(const FixedAsset &stored, const FixedAsset &cha
                               "се променят. Прехвърлете стойността и амортизацията с мемориален ордер, въведете датата "
                               "му в „Отписан на“ и заведете актива в нов картон по новата сметка.")
             .arg(stored.inventoryNo, stored.accountCode, stored.depreciationCode);
+    // A disposal through the program keeps its own date, which the card does not change.
+    const bool typed = stored.disposalKind.isEmpty() && !stored.disposalDrafted.isValid();
+    if (typed && changed.disposedOn.isValid() && changed.disposedOn != stored.disposedOn)
+        return AssetLife{db, user}.disposalProblem(stored, changed.disposedOn, AssetLife::WrittenOffBy::Card);
     return {};
 }
 

@@ -141,10 +141,10 @@ QString unaccruedBefore(const Database &db, const FixedAsset &asset, const QDate
         .arg(asset.inventoryNo, months.join(QStringLiteral(", ")));
 }
 
-// Why the asset cannot be disposed of on the date for an accrual of an earlier month reversed after it: the disposal
-// takes off the depreciation account what the accruals hold on its day, and the later reversal would take it off
-// a second time. Empty when none is.
-QString reversedAfter(const Database &db, const FixedAsset &asset, const QDate &date)
+// Why the asset cannot be disposed of on the date for an accrual of a month before `firstFree` (the first one with no
+// depreciation due) reversed after it: the disposal takes off the depreciation account what the accruals hold on its
+// day, and the later reversal would take it off a second time. Empty when none is.
+QString reversedAfter(const Database &db, const FixedAsset &asset, const QDate &date, int firstFree)
 {
     QSqlQuery reversed = db.exec(
         QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, ''), rv.doc_date "
@@ -152,7 +152,7 @@ QString reversedAfter(const Database &db, const FixedAsset &asset, const QDate &
             + reversal::standingJoin(QStringLiteral("rv"), QStringLiteral("doc.id"))
             + QStringLiteral(" WHERE d.asset_id = ? AND d.year * 12 + d.month < ? AND d.amount_cents <> 0 "
                              "AND doc.storno_of IS NULL AND rv.doc_date > ? ORDER BY rv.doc_date DESC LIMIT 1"),
-        {asset.id, date.year() * 12 + date.month(), isoDate(date)});
+        {asset.id, firstFree, isoDate(date)});
     if (!reversed.next())
         return {};
     const QString month = monthLabel(QDate(reversed.value(0).toInt(), reversed.value(1).toInt(), 1));
@@ -810,7 +810,7 @@ QString AssetLife::disposalBlocked(const FixedAsset &asset) const
         .arg(month, accrual.value(2).toString(), dateText(fromIsoDate(accrual.value(3).toString())), asset.inventoryNo);
 }
 
-QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) const
+QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date, WrittenOffBy by) const
 {
     // The disposal writes off the value on its day: a change of value dated after it would stay on the account with
     // no asset. A move or a conservation carries no value.
@@ -828,26 +828,31 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
             .arg(kind, asset.inventoryNo, on);
     }
     later.finish();
-    // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account with
-    // no asset behind it, unless it is reversed first.
+    // No depreciation is due from the disposal month on (from the month after for a date typed on the card): one
+    // accrued for it stays on the depreciation account with no asset behind it, unless it is reversed first.
+    const int firstFree = date.year() * 12 + date.month() + (by == WrittenOffBy::Card ? 1 : 0);
     QSqlQuery accrued = db.exec(
         QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, '') FROM asset_depreciation d "
                        "JOIN documents doc ON doc.id = d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month "
                        ">= ? AND d.amount_cents <> 0 AND doc.status = ? AND doc.storno_of IS NULL AND ")
             + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
-        {asset.id, date.year() * 12 + date.month(), docstatus::Posted});
+        {asset.id, firstFree, docstatus::Posted});
     if (!accrued.next()) {
         accrued.finish();
-        return reversedAfter(db, asset, date);
+        return reversedAfter(db, asset, date, firstFree);
     }
     const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
     // Posting a drafted disposal: the accrual's storno waits for the draft to go.
-    const QString undo = asset.disposalDrafted.isValid()
+    const QString undo = by == WrittenOffBy::Card ? QStringLiteral("сторнирайте начислението, запишете датата")
+        : asset.disposalDrafted.isValid()
         ? QStringLiteral("изтрийте черновата на отписването, сторнирайте начислението, отпишете актива отново")
         : QStringLiteral("сторнирайте начислението, отпишете актива");
-    return QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3 %4), а за месеца на отписването и след "
-                          "него амортизация не се начислява: %5 и начислете месеца отново.")
-        .arg(month, asset.inventoryNo, accrued.value(2).toString(), accrued.value(3).toString(), undo);
+    return QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3 %4), а %5 амортизация не се начислява: "
+                          "%6 и начислете месеца отново.")
+        .arg(month, asset.inventoryNo, accrued.value(2).toString(), accrued.value(3).toString(),
+             by == WrittenOffBy::Card ? QStringLiteral("след месеца на отписването")
+                                      : QStringLiteral("за месеца на отписването и след него"),
+             undo);
 }
 
 QString AssetLife::accruedAfter(const FixedAsset &asset, const QDate &date, const QString &kind,

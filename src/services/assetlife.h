@@ -144,7 +144,10 @@ struct AssetLife {
     // date, which the disposal would take off that account before its reversal does. Empty when none stands in the
     // way. The disposal itself is refused besides for a month of the asset's life before the date's with
     // depreciation due that no posted accrual holds, which it would write off as book value.
-    QString disposalProblem(const FixedAsset &asset, const QDate &date) const;
+    // A date typed on the card writes the asset off with its month depreciated in the accounting book: the accruals
+    // in the way are those from the month after it.
+    enum class WrittenOffBy { Order, Card };
+    QString disposalProblem(const FixedAsset &asset, const QDate &date, WrittenOffBy by = WrittenOffBy::Order) const;
     // Why an event of the kind (one that changes the asset's cost) dated on the date cannot stand: it changes the
     // value from the month after, and an accrual of such a month posted and not reversed holds the asset's
     // depreciation by the value before it, or without the asset that the event brings back into depreciation (a

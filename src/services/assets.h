@@ -133,7 +133,7 @@ struct AssetService {
     // and every posted line from its 1 January.
     Money heldOn(const QString &account) const;
     // Why a stored card cannot take the change: its asset or depreciation account once a posting for it stands on
-    // them.
+    // them; a disposal date typed before months whose accruals hold its depreciation (`AssetLife::disposalProblem`).
     QString cardChange(const FixedAsset &stored, const FixedAsset &changed) const;
     // Why the asset cannot be moved on the date: a transfer dated after it keeps the place this one would change.
     QString transferBefore(const FixedAsset &asset, const QDate &date) const;

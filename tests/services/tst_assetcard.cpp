@@ -1,4 +1,5 @@
-// What a change of a stored asset card keeps once something is booked for the asset: its accounts.
+// What a change of a stored asset card keeps once something is booked for the asset: its accounts, and the months
+// accrued before a disposal date typed on it.
 
 #include "postfixture.h"
 
@@ -73,6 +74,8 @@ class TestAssetCard : public QObject {
 private slots:
     void accountsOnceBooked_data();
     void accountsOnceBooked();
+    void typedDisposalDate_data();
+    void typedDisposalDate();
 };
 
 void TestAssetCard::accountsOnceBooked_data()
@@ -129,6 +132,78 @@ void TestAssetCard::accountsOnceBooked()
                             "се променят. Прехвърлете стойността и амортизацията с мемориален ордер, въведете датата му "
                             "в „Отписан на“ и заведете актива в нов картон по новата сметка."));
     QCOMPARE(b.content(), before);
+}
+
+void TestAssetCard::typedDisposalDate_data()
+{
+    QTest::addColumn<QDate>("first");       // a date typed before, accepted
+    QTest::addColumn<QDate>("typed");
+    QTest::addColumn<QList<int>>("stornoed"); // the months whose accrual is stornoed first
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<qint64>("accumulated"); // the register's at 06.2026, after the stornos, once accepted
+    QTest::addColumn<qint64>("tax");
+    const auto accrued = [](const char *month, int number) {
+        return QStringLiteral("За %1.2026 вече е начислена амортизация на актив ДА-1 (МО %2), а след месеца на "
+                              "отписването амортизация не се начислява: сторнирайте начислението, запишете датата и "
+                              "начислете месеца отново.")
+            .arg(QString::fromUtf8(month))
+            .arg(number);
+    };
+    const QDate march(2026, 3, 15);
+    // April and May (400,00) stand beyond March.
+    QTest::newRow("15.03, April and May accrued") << QDate() << march << QList<int>{} << accrued("04", 4) << 0LL << 0LL;
+    QTest::newRow("15.03, May stornoed") << QDate() << march << QList<int>{5} << accrued("04", 4) << 0LL << 0LL;
+    QTest::newRow("moved from 30.06 to 15.03") << QDate(2026, 6, 30) << march << QList<int>{} << accrued("04", 4)
+                                              << 0LL << 0LL;
+    QTest::newRow("30.04, May accrued") << QDate() << QDate(2026, 4, 30) << QList<int>{} << accrued("05", 5) << 0LL
+                                        << 0LL;
+    // January to March in the books: 3 × 200,00; the tax book stops before March: 2 × 300,00.
+    QTest::newRow("15.03, April and May stornoed")
+        << QDate() << march << QList<int>{5, 4} << QString() << 60000LL << 60000LL;
+    // The disposal month keeps its accounting depreciation: 5 × 200,00, and 4 × 300,00 in the tax book.
+    QTest::newRow("31.05, its month accrued") << QDate() << QDate(2026, 5, 31) << QList<int>{} << QString() << 100000LL
+                                              << 120000LL;
+}
+
+void TestAssetCard::typedDisposalDate()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, typed);
+    QFETCH(QList<int>, stornoed);
+    QFETCH(QString, refusal);
+    QFETCH(qint64, accumulated);
+    QFETCH(qint64, tax);
+    Card b;
+    for (int month : stornoed)
+        b.storno(month);
+    FixedAsset a = b.card();
+    if (first.isValid()) {
+        a.disposedOn = first;
+        const OpResult earlier = b.assets().save(a);
+        QVERIFY2(earlier.ok(), qPrintable(earlier.error));
+    }
+    a.disposedOn = typed;
+    const QString before = b.content();
+    const OpResult saved = b.assets().save(a);
+    QCOMPARE(saved.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    QCOMPARE(b.card().disposedOn, typed);
+    qint64 held = -1;
+    qint64 taxHeld = -1;
+    for (const AssetState &s : b.assets().register_(2026, 6)) {
+        if (s.asset.id == b.machine) {
+            held = s.accumulated.cents;
+            taxHeld = s.taxAccumulated.cents;
+        }
+    }
+    QCOMPARE(held, accumulated);
+    QCOMPARE(taxHeld, tax);
+    // What the profit tax adds back and what it deducts instead.
+    QCOMPARE(b.assets().bookedDepreciation(2026).cents, accumulated);
+    QCOMPARE(b.assets().taxDepreciation(2026).cents, tax);
 }
 
 QTEST_GUILESS_MAIN(TestAssetCard)
