@@ -839,7 +839,8 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date, W
         {asset.id, firstFree, docstatus::Posted});
     if (!accrued.next()) {
         accrued.finish();
-        return reversedAfter(db, asset, date, firstFree);
+        // A date typed on the card writes nothing off 241: a month accrued again since stays as accrued.
+        return by == WrittenOffBy::Card ? QString() : reversedAfter(db, asset, date, firstFree);
     }
     const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
     // Posting a drafted disposal: the accrual's storno waits for the draft to go.

@@ -138,7 +138,7 @@ void TestAssetCard::typedDisposalDate_data()
 {
     QTest::addColumn<QDate>("first");       // a date typed before, accepted
     QTest::addColumn<QDate>("typed");
-    QTest::addColumn<QList<int>>("stornoed"); // the months whose accrual is stornoed first
+    QTest::addColumn<QList<int>>("stornoed"); // the months whose accrual is stornoed first (negative: and accrued again)
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<qint64>("accumulated"); // the register's at 06.2026, after the stornos, once accepted
     QTest::addColumn<qint64>("tax");
@@ -160,6 +160,9 @@ void TestAssetCard::typedDisposalDate_data()
     // January to March in the books: 3 × 200,00; the tax book stops before March: 2 × 300,00.
     QTest::newRow("15.03, April and May stornoed")
         << QDate() << march << QList<int>{5, 4} << QString() << 60000LL << 60000LL;
+    // February stornoed on 10.06 and accrued again: the date typed after it is no disposal order, and stands.
+    QTest::newRow("15.03, February accrued again, April and May stornoed")
+        << QDate() << march << QList<int>{-2, 5, 4} << QString() << 60000LL << 60000LL;
     // The disposal month keeps its accounting depreciation: 5 × 200,00, and 4 × 300,00 in the tax book.
     QTest::newRow("31.05, its month accrued") << QDate() << QDate(2026, 5, 31) << QList<int>{} << QString() << 100000LL
                                               << 120000LL;
@@ -174,8 +177,11 @@ void TestAssetCard::typedDisposalDate()
     QFETCH(qint64, accumulated);
     QFETCH(qint64, tax);
     Card b;
-    for (int month : stornoed)
-        b.storno(month);
+    for (int month : stornoed) {
+        b.storno(std::abs(month));
+        if (month < 0)
+            b.accrue(-month, true);
+    }
     FixedAsset a = b.card();
     if (first.isValid()) {
         a.disposedOn = first;
