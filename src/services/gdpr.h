@@ -100,8 +100,8 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
 // name an erased card had whatever identifiers it bore (an erasure of an older build kept no such name).
 bool namesErasedPartner(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);
 // The names of the partners erased here, by the fingerprints their erasures kept, which a free text an import
-// brings from outside (a note, a basis, a label) is held against. The fingerprints, and the names of the live cards,
-// are read at the first text.
+// brings from outside (a note, a basis, a label) is held against. The fingerprints, and the live names (of the
+// partners' cards, of the employees not erased and of the company), are read at the first text.
 class ErasedNames {
 public:
     explicit ErasedNames(const Database &db)
@@ -113,24 +113,27 @@ public:
     // the text gives ("Иван Петров ЕООД", or a namesake's „Иван Петров“) names that card, as the partner lookups
     // take it.
     bool namedIn(const QString &text);
+    // Takes the name as a live one too: that of a party a file brings that is no erased partner by its identifiers.
+    void alsoLive(const QString &name);
 
 private:
     void load();
+    void addLive(const QString &name);
     bool isErasedName(const QString &words);
 
     const Database &db_;
     std::optional<QSet<QByteArray>> marks_; // as the digests they are
     std::optional<QMessageAuthenticationCode> code_;
     QList<QByteArray> kinds_; // of the names' fingerprints to make of a run
-    // The live cards' names of two words or more, each as its words, by its first word, the longest first.
+    // The live names of two words or more, each as its words, by its first word, the longest first.
     QHash<QString, QList<QStringList>> live_;
     QHash<QString, bool> hashed_; // the runs hashed so far, case-folded
     QString last_;
     bool lastNamed_ = false;
 };
 // Changes with each erasure of a partner here, each fingerprint carried in and, once a partner is erased, each live
-// card added, renamed or deleted: a text held against the erased names under one stamp needs no new check while the
-// stamp stands.
+// card or employee added, renamed or deleted and each renaming of the company: a text held against the erased names
+// under one stamp needs no new check while the stamp stands.
 QString erasedNamesStamp(const Database &db);
 // Keeps the fingerprints of the partner's identifiers, and of its name, while its card still holds them, inside the
 // erasure's write.

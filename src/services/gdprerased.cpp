@@ -179,6 +179,15 @@ bool namesErasedPartner(const Database &db, const QString &eik, const QString &v
 
 namespace {
 
+// The names of the live persons and firms a text may name rather than an erased partner: the partners' cards, the
+// employees not erased and the company itself, each by a tag and its id.
+QString liveNamesSql()
+{
+    return QStringLiteral("SELECT 'p' || id, name FROM partners WHERE anonymised = 0 "
+                          "UNION ALL SELECT 'e' || id, name FROM employees WHERE anonymised = 0 "
+                          "UNION ALL SELECT 'c' || id, name FROM company ORDER BY 1");
+}
+
 // The most words a name runs to ("ЕТ „Иван Петров Иванов - 95“").
 constexpr qsizetype NameWords = 8;
 // The most runs kept hashed within one check: a table of unique notes would keep millions.
@@ -228,18 +237,33 @@ void ErasedNames::load()
                                   "GROUP BY person_id HAVING COUNT(*) = 1)"))
             .toBool())
         kinds_.append(QByteArrayLiteral("name\n"));
-    db_.each(QStringLiteral("SELECT name FROM partners WHERE anonymised = 0"), {}, [&](const SqlRow &r) {
-        QStringList words = r.text(0).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        // A one-word name holds no run that could name an erased partner.
-        if (words.size() < 2)
-            return;
-        for (QString &w : words)
-            w = comparedWord(w);
-        live_[words.front()].append(words);
-    });
+    db_.each(liveNamesSql(), {}, [&](const SqlRow &r) { addLive(r.text(1)); });
     for (QList<QStringList> &names : live_)
         std::sort(names.begin(), names.end(),
                   [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
+}
+
+void ErasedNames::addLive(const QString &name)
+{
+    QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A one-word name holds no run that could name an erased partner.
+    if (words.size() < 2)
+        return;
+    for (QString &w : words)
+        w = comparedWord(w);
+    live_[words.front()].append(words);
+}
+
+void ErasedNames::alsoLive(const QString &name)
+{
+    if (!marks_)
+        load();
+    addLive(name);
+    for (QList<QStringList> &names : live_)
+        std::sort(names.begin(), names.end(),
+                  [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
+    last_.clear();
+    lastNamed_ = false;
 }
 
 bool ErasedNames::isErasedName(const QString &words)
@@ -297,12 +321,15 @@ bool ErasedNames::namedIn(const QString &text)
     }
     bool named = false;
     for (qsizetype from = 0; from < words.size() && !named; ++from) {
+        // A run that begins or ends in a dash or another mark standing alone is, bare, the run within it.
+        if (compared.at(from).isEmpty())
+            continue;
         QString run;
         for (qsizetype to = from; to < words.size() && to - from < NameWords && !named; ++to) {
             run += (to == from ? QString() : QStringLiteral(" ")) + words.at(to);
             if (run.size() > textbound::Name)
                 break;
-            if (to <= liveTo.at(from))
+            if (to <= liveTo.at(from) || compared.at(to).isEmpty())
                 continue;
             // The run as it stands, and without the marks around it; one word is no name of a partner here.
             const QStringView inner = bare(run);
@@ -323,13 +350,14 @@ QString erasedNamesStamp(const Database &db)
                     + db.scalar(QStringLiteral("SELECT (SELECT COALESCE(MAX(rowid), 0) FROM erased_marks) || '/' || "
                                                "(SELECT COUNT(*) FROM partners WHERE anonymised <> 0)"))
                           .toString();
-    // With no name to seek the live cards decide nothing; with some, a card renamed, added or deleted may free a run
-    // of a text or take it.
+    // With no name to seek the live names decide nothing; with some, a card, an employee or the company renamed,
+    // added or deleted may free a run of a text or take it.
     if (marks == 0)
         return stamp;
     QCryptographicHash live(QCryptographicHash::Sha256);
-    db.each(QStringLiteral("SELECT id, name FROM partners WHERE anonymised = 0 ORDER BY id"), {}, [&](const SqlRow &r) {
-        live.addData(QByteArray::number(r.integer(0)) + '\n');
+    db.each(liveNamesSql(), {}, [&](const SqlRow &r) {
+        live.addData(r.utf8(0));
+        live.addData(QByteArrayView("\n"));
         live.addData(r.utf8(1));
         live.addData(QByteArrayView("\n"));
     });

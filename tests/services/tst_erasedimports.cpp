@@ -33,11 +33,12 @@ QString erase(const Database &db, qint64 id)
     return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
 }
 
-// The company's bank account on 503, and Иван Петров Иванов, ЕГН 7501020018, erased.
+// The company Алфа ООД, its bank account on 503, and Иван Петров Иванов, ЕГН 7501020018, erased.
 struct Statements : LedgerBooks {
     Statements()
     {
         PostingRuleService::insertDefaults(*db);
+        db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
         CashAccount a;
         a.kind = QStringLiteral("bank");
         a.name = QStringLiteral("Основна сметка");
@@ -81,6 +82,10 @@ private slots:
     void statementTexts();
     void invoiceTexts_data();
     void invoiceTexts();
+    void statementLiveNames_data();
+    void statementLiveNames();
+    void liveNamesStamp_data();
+    void liveNamesStamp();
 };
 
 void TestErasedImports::statementTexts_data()
@@ -177,6 +182,67 @@ void TestErasedImports::invoiceTexts()
         return;
     }
     QVERIFY(r.documentId > 0);
+}
+
+void TestErasedImports::statementLiveNames_data()
+{
+    QTest::addColumn<QString>("live"); // what makes a name live, ?1 her name
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("error");
+    const QString refused = QStringLiteral("Движение 2: името на контрагента назовава лице с данни, заличени в тази "
+                                           "фирма: извлечението не може да бъде внесено.");
+    const QString employee = QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents, anonymised) "
+                                            "VALUES (?1, '2025-01-01', 150000, %1)");
+    QTest::newRow("the salary of a namesake employee") << employee.arg(0) << Ivan << QString();
+    QTest::newRow("an erased employee's row shields nothing") << employee.arg(1) << Ivan << refused;
+    QTest::newRow("a transfer to the company named after her")
+        << "UPDATE company SET name = ?1 || ' ЕООД'" << Ivan + QStringLiteral(" ЕООД") << QString();
+    QTest::newRow("a firm of her name that is not the company")
+        << "UPDATE company SET name = 'Бета АД' WHERE ?1 <> ''" << Ivan + QStringLiteral(" ЕООД") << refused;
+}
+
+// Her name as that of a live employee or of the company itself is theirs: the salary paid to a namesake and a
+// transfer between the company's own accounts come in.
+void TestErasedImports::statementLiveNames()
+{
+    QFETCH(QString, live);
+    QFETCH(QString, payee);
+    QFETCH(QString, error);
+    Statements s;
+    s.db->exec(live, {Ivan});
+    const QByteArray file = LedgerBooks::statementCsv(
+        {{500, QStringLiteral("Банка"), QString(), QStringLiteral("лихва")},
+         {-150000, payee, QString(), QStringLiteral("Заплата 03.2026")}});
+    const OpResult r = BankService{s.d(), Actor}.importStatement(file, QStringLiteral("март.txt"), 0);
+    QCOMPARE(r.error, error);
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM bank_statement_movements")).toInt(),
+             error.isEmpty() ? 2 : 0);
+}
+
+void TestErasedImports::liveNamesStamp_data()
+{
+    QTest::addColumn<QString>("change"); // ?1 the live employee
+    QTest::newRow("an employee hired") << "INSERT INTO employees (name, hired_on, salary_cents) SELECT "
+                                          "'Петър Колев', '2026-01-01', 100000 WHERE ?1 > 0";
+    QTest::newRow("an employee renamed") << "UPDATE employees SET name = 'Георги Петров' WHERE id = ?1";
+    QTest::newRow("an employee erased") << "UPDATE employees SET name = 'Заличено лице', anonymised = 1 WHERE id = ?1";
+    QTest::newRow("the company renamed") << "UPDATE company SET name = 'Алфа Нова ООД' WHERE ?1 > 0";
+}
+
+// The journal import's save holds its texts again when the stamp moved: a namesake employee renamed or erased, or
+// the company renamed, since the table was read moves it.
+void TestErasedImports::liveNamesStamp()
+{
+    QFETCH(QString, change);
+    Statements s;
+    const qint64 employee = s.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES "
+                                                      "(?, '2025-01-01', 150000)"),
+                                       {Ivan})
+                                .lastInsertId()
+                                .toLongLong();
+    const QString before = erasedNamesStamp(*s.db);
+    s.db->exec(change, {employee});
+    QVERIFY(erasedNamesStamp(*s.db) != before);
 }
 
 QTEST_GUILESS_MAIN(TestErasedImports)
