@@ -23,6 +23,7 @@
 #include "support.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -453,11 +454,86 @@ QString attachmentName(const QString &fileName, const QString &number)
            QStringLiteral(".xml");
 }
 
-// The refusal of a file whose note, line or allowance names a partner erased here, as the other imports refuse such
-// texts; empty when none does. The file stays whole with the draft, so a name in it cannot be left out.
-QString erasedNamedIn(const Database &db, const UblInvoice &inv)
+// A text of the file: the element it stands in, by its parent and its own name, and whether it is a name of the
+// seller's or the buyer's party.
+struct FileText {
+    QString element;
+    QString text;
+    bool sellerName = false;
+    bool buyerName = false;
+};
+
+// Every text of the file, each element's on its own, but those of the binary objects it embeds. The reader has
+// taken the file already.
+QList<FileText> fileTexts(const QByteArray &bytes)
+{
+    QList<FileText> texts;
+    QStringList path; // qualified names
+    QStringList local;
+    QString pending;
+    qsizetype binaryAt = -1; // the depth of the embedded object read through
+    const auto flush = [&]() {
+        if (!pending.trimmed().isEmpty() && !path.isEmpty()) {
+            FileText t;
+            t.element = path.size() > 1 ? path.at(path.size() - 2) + QLatin1Char('/') + path.last() : path.last();
+            t.text = pending;
+            const QString &own = local.last();
+            const bool partyName =
+                local.size() > 1
+                && ((own == QLatin1String("Name") && local.at(local.size() - 2) == QLatin1String("PartyName"))
+                    || (own == QLatin1String("RegistrationName")
+                        && local.at(local.size() - 2) == QLatin1String("PartyLegalEntity")));
+            // The party's own name, not that of its contact.
+            const auto partyOf = [&](QLatin1String party) {
+                return local.size() >= 4 && local.at(local.size() - 4) == party;
+            };
+            t.sellerName = partyName && partyOf(QLatin1String("AccountingSupplierParty"));
+            t.buyerName = partyName && partyOf(QLatin1String("AccountingCustomerParty"));
+            texts.append(t);
+        }
+        pending.clear();
+    };
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            flush();
+            path.append(xml.qualifiedName().toString());
+            local.append(xml.name().toString());
+            if (binaryAt < 0 && local.last() == QLatin1String("EmbeddedDocumentBinaryObject"))
+                binaryAt = local.size();
+            break;
+        case QXmlStreamReader::EndElement:
+            flush();
+            if (binaryAt == local.size())
+                binaryAt = -1;
+            path.removeLast();
+            local.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (binaryAt < 0)
+                pending += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return texts;
+}
+
+// The refusal of a file whose note, line, allowance or any other text names a partner erased here, as the other
+// imports refuse such texts; empty when none does. The file stays whole with the draft, so a name in it cannot be
+// left out. The seller's names in it are of a live party, its card found or made; the buyer's, where the buyer is
+// this company, are the company's.
+QString erasedNamedIn(const Database &db, const UblInvoice &inv, const QByteArray &bytes)
 {
     ErasedNames erasedNames(db);
+    const QList<FileText> texts = fileTexts(bytes);
+    const bool buyerHere = isThisCompany(db, inv.buyer);
+    for (const FileText &t : texts) {
+        if (t.sellerName || (t.buyerName && buyerHere))
+            erasedNames.alsoLive(t.text);
+    }
     const QString tail =
         QStringLiteral(" назовава лице с данни, заличени в тази фирма: фактурата не може да бъде внесена.");
     if (erasedNames.namedIn(inv.note))
@@ -476,6 +552,10 @@ QString erasedNamedIn(const Database &db, const UblInvoice &inv)
                        .arg(a.charge ? QStringLiteral("Надбавка") : QStringLiteral("Отстъпка"))
                        .arg(i + 1)
                    + tail;
+    }
+    for (const FileText &t : texts) {
+        if (erasedNames.namedIn(t.text))
+            return QStringLiteral("Текстът на елемента %1 във файла").arg(t.element) + tail;
     }
     return {};
 }
@@ -543,9 +623,6 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                                        "внесена.");
             return fail(out.error);
         }
-        out.error = erasedNamedIn(db_, inv);
-        if (!out.error.isEmpty())
-            return fail(out.error);
         // VAT a supplier under a Bulgarian VAT number charges is Bulgarian, wherever its address is; whether the
         // buyer charges it is decided by where the supplier is.
         const QString taxCountry = vat.startsWith(QLatin1String("BG")) ? QStringLiteral("BG") : country;
@@ -562,6 +639,10 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             }
             notes << QStringLiteral("Добавен е нов контрагент „%1“: проверете данните му.").arg(inv.seller.name);
         }
+        // Held once the supplier's card is made, whose name a text may give; a refusal takes the card back.
+        out.error = erasedNamedIn(db_, inv, bytes);
+        if (!out.error.isEmpty())
+            return fail(out.error);
         checkBuyer(db_, inv.buyer, notes);
 
         // The buyer charges the VAT of goods an EU supplier sends under K and of a service a foreign supplier, in the

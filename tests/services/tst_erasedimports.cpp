@@ -86,6 +86,8 @@ private slots:
     void statementLiveNames();
     void liveNamesStamp_data();
     void liveNamesStamp();
+    void invoiceFileTexts_data();
+    void invoiceFileTexts();
 };
 
 void TestErasedImports::statementTexts_data()
@@ -243,6 +245,82 @@ void TestErasedImports::liveNamesStamp()
     const QString before = erasedNamesStamp(*s.db);
     s.db->exec(change, {employee});
     QVERIFY(erasedNamesStamp(*s.db) != before);
+}
+
+void TestErasedImports::invoiceFileTexts_data()
+{
+    QTest::addColumn<QByteArray>("supplier");
+    QTest::addColumn<QByteArray>("extra"); // of the header
+    QTest::addColumn<QByteArray>("lineNote");
+    QTest::addColumn<QString>("employee"); // a live one's name
+    QTest::addColumn<QString>("error");
+    const QByteArray nova = party("Нова ЕООД", "BG175074752", "BG", "175074752");
+    const QByteArray namesake = party("Иван Петров Иванов", "BG6507120007", "BG", "6507120007");
+    const QByteArray contact = "<cac:Contact><cbc:Name>Иван Петров Иванов</cbc:Name></cac:Contact>";
+    const auto in = [](const char *element) {
+        return QStringLiteral("Текстът на елемента %1 във файла назовава лице с данни, заличени в тази фирма: "
+                              "фактурата не може да бъде внесена.")
+            .arg(QLatin1String(element));
+    };
+    QTest::newRow("a new namesake supplier's own name in its note")
+        << namesake << QByteArray("<cbc:Note>Консултации – Иван Петров Иванов</cbc:Note>") << QByteArray()
+        << QString() << QString();
+    QTest::newRow("the buyer reference") << nova << QByteArray("<cbc:BuyerReference>Иван Петров Иванов</cbc:BuyerReference>")
+                                         << QByteArray() << QString() << in("Invoice/cbc:BuyerReference");
+    QTest::newRow("the payment terms")
+        << nova << QByteArray("<cac:PaymentTerms><cbc:Note>Плаща Иван Петров Иванов</cbc:Note></cac:PaymentTerms>")
+        << QByteArray() << QString() << in("cac:PaymentTerms/cbc:Note");
+    QTest::newRow("a note past the reader's cap")
+        << nova << "<cbc:Note>" + QByteArray(9990, 'x') + "</cbc:Note><cbc:Note>за Иван Петров Иванов</cbc:Note>"
+        << QByteArray() << QString() << in("Invoice/cbc:Note");
+    QTest::newRow("a line's note") << nova << QByteArray() << QByteArray("Изпълнител: Иван Петров Иванов") << QString()
+                                   << in("cac:InvoiceLine/cbc:Note");
+    QTest::newRow("the supplier's contact") << nova + contact << QByteArray() << QByteArray() << QString()
+                                            << in("cac:Contact/cbc:Name");
+    QTest::newRow("a contact who is a live employee's namesake")
+        << nova + contact << QByteArray() << QByteArray() << Ivan << QString();
+    QTest::newRow("an embedded file is not read")
+        << nova
+        << QByteArray("<cac:AdditionalDocumentReference><cbc:ID>1</cbc:ID><cac:Attachment>"
+                      "<cbc:EmbeddedDocumentBinaryObject mimeCode=\"text/plain\" filename=\"a.txt\">Иван Петров "
+                      "Иванов</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference>")
+        << QByteArray() << QString() << QString();
+}
+
+// Every text of the kept file is held against her name, the binary objects it embeds aside; a namesake supplier's
+// own name, the card the import makes for it, and a live employee's name are theirs.
+void TestErasedImports::invoiceFileTexts()
+{
+    QFETCH(QByteArray, supplier);
+    QFETCH(QByteArray, extra);
+    QFETCH(QByteArray, lineNote);
+    QFETCH(QString, employee);
+    QFETCH(QString, error);
+    Demo d;
+    PartnerInput p;
+    p.name = Ivan;
+    p.eik = QStringLiteral("7501020018");
+    p.country = QStringLiteral("BG");
+    const qint64 ivan = PartnerService{*d.db, Chief}.save(p).id;
+    QVERIFY(ivan > 0);
+    QCOMPARE(erase(*d.db, ivan), QString());
+    if (!employee.isEmpty())
+        d.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES (?, '2025-01-01', "
+                                  "150000)"),
+                   {employee});
+    QByteArray line = invoiceLine("1", "Консултация", "1", "100.00", "100");
+    if (!lineNote.isEmpty())
+        line.replace("</cbc:ID>", "</cbc:ID><cbc:Note>" + lineNote + "</cbc:Note>");
+    const QString before = snapshotBesideRefusals(*d.db);
+    const QByteArray file = supplierFile(supplier, group("S", "20", "100.00", "20.00", "120.00"), line, extra);
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("file.xml"));
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(r.documentId, qint64(0));
+        QCOMPARE(snapshotBesideRefusals(*d.db), before);
+        return;
+    }
+    QVERIFY(r.documentId > 0);
 }
 
 QTEST_GUILESS_MAIN(TestErasedImports)
