@@ -392,15 +392,15 @@ QString VatService::viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &e
               .arg(name, has);
 }
 
-QString VatService::fixedDealRefusal(qint64 documentId) const
+QString VatService::fixedDealRefusal(qint64 documentId, const QString &dealCode) const
 {
     // A reversal carries its document's deal: a change of either side alone leaves the pair apart.
     QSqlQuery pair = db.exec(QStringLiteral("SELECT d.storno_of IS NOT NULL, COALESCE(")
                                  + reversal::standingType(QStringLiteral("d.id"))
                                  + QStringLiteral(", ''), CASE WHEN d.type_code IN (?, ?, ?, ?) THEN "
                                                   "i.type_code || ' ' || COALESCE(NULLIF(ltrim(i.number, '0'), "
-                                                  "''), i.number) END FROM documents d LEFT JOIN documents i ON "
-                                                  "i.id = d.related_doc_id WHERE d.id = ?"),
+                                                  "''), i.number) END, d.related_doc_id FROM documents d LEFT "
+                                                  "JOIN documents i ON i.id = d.related_doc_id WHERE d.id = ?"),
                              {doctype::CreditNote, doctype::DebitNote, doctype::ReceivedCreditNote,
                               doctype::ReceivedDebitNote, documentId});
     if (!pair.next())
@@ -411,8 +411,16 @@ QString VatService::fixedDealRefusal(qint64 documentId) const
     if (const QString reversedBy = pair.value(1).toString(); !reversedBy.isEmpty())
         return QStringLiteral("Документът е %1: видът на сделката му не се сменя. Въведете го наново с новия вид.")
             .arg(reversedBy == doctype::Storno ? QStringLiteral("сторниран") : QStringLiteral("кредитиран изцяло"));
-    // A note corrects the supply its invoice declared, under the invoice's deal.
-    if (const QString invoice = pair.value(2).toString(); !invoice.isEmpty())
+    // A note corrects the supply its invoice declared, under the invoice's deal; one an older build left under
+    // another may take the invoice's.
+    const QString invoice = pair.value(2).toString();
+    if (invoice.isEmpty())
+        return {};
+    const QList<VatEntry> own = entries(documentId);
+    const QString declared = own.size() == 1
+        ? declaredDeal(entries(pair.value(3).toLongLong()), own.first().dealCode, own.first().rate)
+        : QString();
+    if (declared.isEmpty() || (dealCode.isEmpty() ? declared == own.first().dealCode : dealCode != declared))
         return QStringLiteral("Известието носи вида сделка на фактурата, към която е издадено (%1). Сторнирайте "
                               "известието, сменете вида на фактурата и издайте известието наново.")
             .arg(invoice);
@@ -432,7 +440,7 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
         if (current.size() != 1)
             return fail(QStringLiteral("Документът няма един запис по ДДС, чийто вид да се смени."));
         const VatEntry &entry = current.first();
-        if (const QString fixed = fixedDealRefusal(documentId); !fixed.isEmpty())
+        if (const QString fixed = fixedDealRefusal(documentId, next->code); !fixed.isEmpty())
             return fail(fixed);
         // A note of lines or a protocol to the document keeps the deal it was made with.
         if (next->code != entry.dealCode) {

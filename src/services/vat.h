@@ -223,8 +223,9 @@ struct VatService {
     // posted without such a number takes back what the invoice declared and is let through.
     QString viesBuyerRefusal(qint64 documentId, const QList<VatEntry> &entries) const;
     // Why the document's deal is its invoice's or its pair's and does not change alone (a reversal, a document
-    // reversed or credited whole, a note); empty when it may change.
-    QString fixedDealRefusal(qint64 documentId) const;
+    // reversed or credited whole, a note already of its invoice's deal); empty when it may change. With a deal
+    // chosen, why that one may not be taken: a note takes only its invoice's.
+    QString fixedDealRefusal(qint64 documentId, const QString &dealCode = {}) const;
     // Changes the deal of the document's only entry when the booking stays right.
     OpResult reclassify(qint64 documentId, const QString &dealCode, const QString &login) const;
 

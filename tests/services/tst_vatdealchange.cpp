@@ -47,6 +47,8 @@ private slots:
     void noteAfterChange_data();
     void noteAfterChange();
     void lastNoteInCurrency();
+    void noteOfOlderFile_data();
+    void noteOfOlderFile();
 };
 
 void TestVatDealChange::noteAfterChange_data()
@@ -173,6 +175,47 @@ void TestVatDealChange::lastNoteInCurrency()
     QCOMPARE(b.service().invoiceBalance(invoiceId), Money{0});
     QCOMPARE(vat.salesLedger(2026, 3).total(20), Money{0});
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("15")), Money{0});
+}
+
+void TestVatDealChange::noteOfOlderFile_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the invoice's deal") << "ВОД" << QString();
+    QTest::newRow("another deal") << "Д140"
+                                  << "Известието носи вида сделка на фактурата, към която е издадено (ФА 1). "
+                                     "Сторнирайте известието, сменете вида на фактурата и издайте известието наново.";
+}
+
+// An older build changed ФА 10 × 50,00 = 500,00 from ИЗН to ВОД after its КИ of 2 pieces, −100,00, took ИЗН: the
+// note may take the invoice's deal, leaving 400,00 of goods to another member state and no export, and no other.
+void TestVatDealChange::noteOfOlderFile()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, error);
+    SaftBooks b;
+    const VatService vat{b.d(), User};
+    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    const qint64 invoiceId = b.save(in);
+    QVERIFY(invoiceId > 0);
+    const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
+                                                      QStringLiteral("върнати"));
+    QCOMPARE(note.error, QString());
+    b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {invoiceId});
+
+    QCOMPARE(vat.reclassify(note.id, to, User).error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(vat.entries(note.id).first().dealCode, QStringLiteral("ИЗН"));
+        return;
+    }
+    QCOMPARE(vat.entries(note.id).first().dealCode, to);
+    QCOMPARE(vat.salesLedger(2026, 3).totals, (Amounts{{9, Money{40000}}, {10, Money{}}, {20, Money{40000}}}));
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("14")), Money{});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("15")), Money{40000});
+    QCOMPARE(vat.vies(2026, 3).size(), 1);
+    QCOMPARE(vat.vies(2026, 3).first().goods.toPlainString(), QStringLiteral("400.00"));
 }
 
 QTEST_GUILESS_MAIN(TestVatDealChange)
