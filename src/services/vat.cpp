@@ -478,8 +478,10 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
             && (old->noCredit != next->noCredit || old->partialCredit() != next->partialCredit()))
             return fail(QStringLiteral("Правото на данъчен кредит променя контировката. Сторнирайте документа и го "
                                        "въведете наново."));
-        // Under cash accounting the tax is due on payment and booked on its own accounts until then.
-        if (old && old->cash != next->cash)
+        // Under cash accounting the tax is due on payment and booked on its own accounts until then: the deal
+        // keeps the regime the document was posted under, whatever deal an older build moved it to.
+        if (next->cash
+            != (db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {documentId}).toLongLong() != 0))
             return fail(QStringLiteral("Касовата отчетност променя кога се дължи данъкът и контировката. Сторнирайте "
                                        "документа и го въведете наново."));
         if (filedPeriod(db, entry.period))

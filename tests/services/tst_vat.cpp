@@ -391,6 +391,11 @@ void TestVat::reclassify_data()
                                               "Сторнирайте документа и го въведете наново.");
     QTest::newRow("to cash accounting") << QStringList{"20"} << 200LL << "20К" << cashRegime;
     QTest::newRow("from cash accounting") << QStringList{"ПДКК"} << 200LL << "ПДК" << cashRegime;
+    // Files an older build let move across the regime: a sale posted with its tax due at once and now under "20К",
+    // and a cash purchase now under "ПДК", go back to the regime they were posted under, and only to it.
+    QTest::newRow("older file, posted ordinary, back") << QStringList{"20К"} << 200LL << "20" << "";
+    QTest::newRow("older file, posted ordinary, cash again") << QStringList{"20К"} << 200LL << "20К" << cashRegime;
+    QTest::newRow("older file, posted cash, back") << QStringList{"ПДК"} << 200LL << "ПДКК" << "";
     const QString ownForm = QStringLiteral("„Доставка по режим OSS (ДДС на държавата на потребление)“ се въвежда от "
                                            "собствената си форма. Сторнирайте документа и го въведете наново.");
     QTest::newRow("to OSS") << QStringList{"ОСВ"} << 0LL << "OSS" << ownForm;
@@ -424,6 +429,11 @@ void TestVat::reclassify()
     for (const QString &deal : deals)
         list << entry(deal, 1000, vat, vat == 0 ? 0 : 20'000'000);
     b.service().setEntries(doc, list);
+    // The posting marks a document of cash deals as under the regime; an older build's change of deal did not.
+    const bool cash = !deals.isEmpty() && b.service().deal(deals.first()) && b.service().deal(deals.first())->cash;
+    const QByteArray older = QTest::currentDataTag();
+    const bool posted = older.startsWith("older file, posted cash") || (cash && !older.startsWith("older file"));
+    b.db->exec(QStringLiteral("UPDATE documents SET cash_vat = ? WHERE id = ?"), {posted ? 1 : 0, doc});
     if (QByteArray(QTest::currentDataTag()) == "filed month")
         b.file(2026, 3);
     // The storno copies the deal of the invoice it takes back.
