@@ -303,8 +303,9 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
         } else if (layout.foreign) {
             base = Money{};
             tax = Money{};
+            // A line keeps the deal it was posted with; a change of the entry's deal leaves it so.
             for (const DocLine &l : doc.docLines) {
-                if (l.dealCode == e.dealCode && l.vatRate == e.rate) {
+                if (l.vatRate == e.rate && VatService::declaredDeal(entries, l.dealCode, l.vatRate) == e.dealCode) {
                     base += l.fxBase;
                     tax += l.fxVat;
                 }

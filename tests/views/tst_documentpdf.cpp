@@ -120,6 +120,8 @@ private slots:
     void tallerThanAPage();
     void asIssued();
     void cashAccounting();
+    void dealChangedInCurrency_data();
+    void dealChangedInCurrency();
 };
 
 void TestDocumentPdf::initTestCase()
@@ -738,6 +740,43 @@ void TestDocumentPdf::cashAccounting()
     }
     QVERIFY2(!b.foot(after).contains(QStringLiteral("касова")), qPrintable(b.foot(after)));
     QVERIFY(!squeezed(PdfBooks::text(b.pdf(after))).contains(QStringLiteral("касова")));
+}
+
+void TestDocumentPdf::dealChangedInCurrency_data()
+{
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("invoice") << false << "1 000,00";
+    QTest::newRow("whole credit note") << true << "−1 000,00";
+}
+
+// ФА of 4 × 250,00 USD at 0 % as ИЗН, changed to ВОД: its lines keep ИЗН, and the base of the ВОД entry is still
+// theirs, 1 000,00 USD, as is that of the note taking it back whole.
+void TestDocumentPdf::dealChangedInCurrency()
+{
+    QFETCH(bool, note);
+    QFETCH(QString, base);
+    PdfBooks b;
+    DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Монтаж"), 4 * One, 250 * One, 0)});
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    in.extras.currency = QStringLiteral("USD");
+    in.extras.fxRate = Decimal{1'250'000};
+    qint64 id = b.saved(in);
+    QCOMPARE(VatService(b.d(), QStringLiteral("Иван Петров")).reclassify(id, QStringLiteral("ВОД"),
+                                                                        QStringLiteral("Иван Петров"))
+                 .error,
+             QString());
+    if (note) {
+        const OpResult made = b.service(Issuer).creditNote(id, Day, QStringLiteral("Грешно издадена фактура"));
+        QCOMPARE(made.error, QString());
+        id = made.id;
+    }
+    QStringList sums;
+    for (const QVariant &sum : views::DocumentPrinting(b.d(), QString()).preview(id).value(QStringLiteral("sums")).toList())
+        sums << squeezed(sum.toMap().value(QStringLiteral("label")).toString() + sum.toMap().value(QStringLiteral("value")).toString());
+    QVERIFY2(sums.contains(squeezed(QStringLiteral("Данъчна основа · вътреобщностна доставка на стоки ") + base)),
+             qPrintable(sums.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestDocumentPdf)
