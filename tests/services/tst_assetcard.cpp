@@ -1,6 +1,7 @@
 // What a change of a stored asset card keeps once something is booked for the asset: its accounts, and the months
 // accrued before a disposal date typed on it.
 
+#include "machinecard.h"
 #include "postfixture.h"
 
 #include "services/assetlife.h"
@@ -23,14 +24,7 @@ struct Card : PostBooks {
     {
         for (const char *code : {"114", "204", "205", "241", "2412", "603", "609"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
-        FixedAsset a;
-        a.inventoryNo = QStringLiteral("ДА-1");
-        a.name = QStringLiteral("Машина");
-        a.taxCategory = QStringLiteral("II");
-        a.commissionedOn = QDate(2025, 12, 15);
-        a.cost = Money{1200000};
-        a.rate = Decimal{20'000'000};
-        a.taxRate = Decimal{30'000'000};
+        FixedAsset a = machineCard();
         const OpResult saved = assets().save(a);
         if (!saved.ok())
             qFatal("%s", qPrintable(saved.error));

@@ -1,6 +1,7 @@
 // A disposal of a fixed asset through the program: what the asset's card keeps of it, what its storno takes back and
 // what it leaves the storno of an earlier accrual.
 
+#include "machinecard.h"
 #include "postfixture.h"
 
 #include "core/datetext.h"
@@ -30,14 +31,7 @@ struct Disposals : PostBooks {
     {
         for (const char *code : {"204", "205", "241", "603", "609"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
-        FixedAsset a;
-        a.inventoryNo = QStringLiteral("ДА-1");
-        a.name = QStringLiteral("Машина");
-        a.taxCategory = QStringLiteral("II");
-        a.commissionedOn = QDate(2025, 12, 15);
-        a.cost = Money{1200000};
-        a.rate = Decimal{20'000'000};
-        a.taxRate = Decimal{30'000'000};
+        FixedAsset a = machineCard();
         const OpResult saved = assets().save(a);
         if (!saved.ok())
             qFatal("%s", qPrintable(saved.error));

@@ -1,5 +1,6 @@
 // The end of an asset's conservation after months accrued while it lasted.
 
+#include "machinecard.h"
 #include "postfixture.h"
 
 #include "services/assetlife.h"
@@ -22,14 +23,7 @@ struct Suspended : PostBooks {
     {
         for (const char *code : {"204", "205", "241", "603"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
-        FixedAsset a;
-        a.inventoryNo = QStringLiteral("ДА-1");
-        a.name = QStringLiteral("Машина");
-        a.taxCategory = QStringLiteral("II");
-        a.commissionedOn = QDate(2025, 12, 15);
-        a.cost = Money{1200000};
-        a.rate = Decimal{20'000'000};
-        a.taxRate = Decimal{30'000'000};
+        FixedAsset a = machineCard();
         machine = saved(a);
         a.inventoryNo = QStringLiteral("ДА-2");
         a.name = QStringLiteral("Компютър");
