@@ -4,6 +4,8 @@
 
 #include "openfixture.h"
 
+#include <functional>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -68,6 +70,20 @@ QString refusal(const QString &what, const QString &day, const QString &then, in
     return QStringLiteral("Сметка 504 „Банка USD“ е преоценена към 30.11.2026 с МО %1, която не отчита %2 от %3. "
                           "Сторнирайте първо преоценката, %4 и преоценете отново.")
         .arg(QString::number(number), what, day, then);
+}
+
+// The movement `act` refused with `error`, nothing written, or taken; once refused, taken after the revaluation's
+// storno, the day then revalued again.
+void takenOrAfterTheStorno(OpenBooks &b, qint64 revaluation, const std::function<OpResult()> &act, const QString &error)
+{
+    const QString before = b.content();
+    QCOMPARE(act().error, error);
+    if (error.isEmpty())
+        return;
+    QCOMPARE(b.content(), before);
+    ok(b.service().storno(revaluation, MonthEnd));
+    ok(act());
+    ok(b.currencies().revalue(MonthEnd, true));
 }
 
 } // namespace
@@ -136,14 +152,9 @@ void TestFxRevaluedCash::movedByTheRevaluationsDay()
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 95238);
     const auto moved = [&] { return drafted ? s.post(draft) : move(b, movedOn, debit, credit, euro, usd); };
 
-    const QString before = b.content();
-    QCOMPARE(moved().error, error);
-    if (!error.isEmpty()) {
-        QCOMPARE(b.content(), before);
-        ok(s.storno(revaluation, MonthEnd));
-        ok(moved());
-        ok(b.currencies().revalue(MonthEnd, true));
-    }
+    takenOrAfterTheStorno(b, revaluation, moved, error);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
     QCOMPARE(b.broken(), QString());
@@ -208,7 +219,6 @@ void TestFxRevaluedCash::foundAtItsRate()
     QFETCH(qint64, euro);
     QFETCH(QString, error);
     OpenBooks b;
-    DocumentService s = b.service();
     b.account(QStringLiteral("629"), QStringLiteral("expense"));
     ok(move(b, QDate(2026, 11, 5), QStringLiteral("504"), QStringLiteral("503"), 95238, 100000));
     ok(b.fxSale(100000, 1'100'000, QDate(2026, 11, 10)));
@@ -221,14 +231,9 @@ void TestFxRevaluedCash::foundAtItsRate()
         return move(b, QDate(2026, 11, 25), QStringLiteral("629"), QStringLiteral("504"), euro, 1000);
     };
 
-    const QString before = b.content();
-    QCOMPARE(fee().error, error);
-    if (!error.isEmpty()) {
-        QCOMPARE(b.content(), before);
-        ok(s.storno(revaluation, MonthEnd));
-        ok(fee());
-        ok(b.currencies().revalue(MonthEnd, true));
-    }
+    takenOrAfterTheStorno(b, revaluation, fee, error);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), 94286);
     QCOMPARE(b.broken(), QString());
 }
@@ -263,19 +268,13 @@ void TestFxRevaluedCash::foundEmpty()
     QFETCH(qint64, bank);
     QFETCH(qint64, gain);
     OpenBooks b;
-    DocumentService s = b.service();
     ok(b.fxSale(100000, 1'100'000, QDate(2026, 11, 10)));
     const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
     const auto bought = [&] { return move(b, date, QStringLiteral("504"), QStringLiteral("503"), euro, 10000); };
 
-    const QString before = b.content();
-    QCOMPARE(bought().error, error);
-    if (!error.isEmpty()) {
-        QCOMPARE(b.content(), before);
-        ok(s.storno(revaluation, MonthEnd));
-        ok(bought());
-        ok(b.currencies().revalue(MonthEnd, true));
-    }
+    takenOrAfterTheStorno(b, revaluation, bought, error);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
     QCOMPARE(b.broken(), QString());
@@ -308,21 +307,15 @@ void TestFxRevaluedCash::rateChangedSince()
     QFETCH(qint64, bank);
     QFETCH(qint64, gain);
     OpenBooks b;
-    DocumentService s = b.service();
     dollars(b);
     ok(b.fxSale(100000, 1'100'000, QDate(2026, 11, 10)));
     const qint64 revaluation = ok(b.revalue(MonthEnd, 1'050'000)).id;
     ok(b.currencies().setRate(QStringLiteral("USD"), MonthEnd, Decimal{1'080'000}));
     const auto fee = [&] { return move(b, MonthEnd, QStringLiteral("629"), QStringLiteral("504"), euro, 1000); };
 
-    const QString before = b.content();
-    QCOMPARE(fee().error, error);
-    if (!error.isEmpty()) {
-        QCOMPARE(b.content(), before);
-        ok(s.storno(revaluation, MonthEnd));
-        ok(fee());
-        ok(b.currencies().revalue(MonthEnd, true));
-    }
+    takenOrAfterTheStorno(b, revaluation, fee, error);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ledgerOn(b, QStringLiteral("504"), MonthEnd), bank);
     QCOMPARE(ledgerOn(b, QStringLiteral("724"), MonthEnd), gain);
     QCOMPARE(b.broken(), QString());
