@@ -79,8 +79,8 @@ private slots:
     void draftTakesTheCardChange();
     void form1KeepsTheCompanyAndCohortOfTheMonth_data();
     void form1KeepsTheCompanyAndCohortOfTheMonth();
+    void draftTakesTheCompanyChange_data();
     void draftTakesTheCompanyChange();
-    void draftTakesAClearedActivity();
     void noticeAfterRepost();
 };
 
@@ -279,35 +279,29 @@ void TestDeclarationsPosted::form1KeepsTheCompanyAndCohortOfTheMonth()
 }
 
 // May prepared while the company's activity is 6201 on row 1; before it is posted the activity becomes 4690 on row
-// 7: the draft's lines take it, and May is declared with it, also once the activity has become 4711 on row 9.
-void TestDeclarationsPosted::draftTakesTheCompanyChange()
+// 7, or is cleared first: the draft's lines take it, and May is declared with it, also once the activity has become
+// 4711 on row 9.
+void TestDeclarationsPosted::draftTakesTheCompanyChange_data()
 {
-    Staff s;
-    s.declaring();
-    s.hire(QStringLiteral("2026-01-01"), 200000,
-           QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', qual_group = 5, insurance_profile = 'T3'"));
-    const OpResult draft = s.payroll().prepare(2026, 5);
-    QVERIFY2(draft.ok(), qPrintable(draft.error));
-    s.declaring(QStringLiteral("4690"), 7);
-    QCOMPARE(s.documents().post(draft.id).error, QString());
-    QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
-    s.declaring(QStringLiteral("4711"), 9);
-    QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
+    QTest::addColumn<bool>("clearedFirst");
+    QTest::newRow("changed") << false;
+    QTest::newRow("cleared, then entered") << true;
 }
 
-// May prepared under 6201; the activity cleared, then 4690 on row 7 entered before May is posted: May is declared
-// with 4690, also once it has become 4711 on row 9.
-void TestDeclarationsPosted::draftTakesAClearedActivity()
+void TestDeclarationsPosted::draftTakesTheCompanyChange()
 {
+    QFETCH(bool, clearedFirst);
     Staff s;
     s.declaring();
     s.hire(QStringLiteral("2026-01-01"), 200000,
            QStringLiteral("name = 'Иван Петров Иванов', egn = '8501011234', qual_group = 5, insurance_profile = 'T3'"));
     const OpResult draft = s.payroll().prepare(2026, 5);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
-    s.declaring(QString(), 0);
+    if (clearedFirst)
+        s.declaring(QString(), 0);
     s.declaring(QStringLiteral("4690"), 7);
     QCOMPARE(s.documents().post(draft.id).error, QString());
+    QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
     s.declaring(QStringLiteral("4711"), 9);
     QCOMPARE(s.declared(5, {29, 30}), (QStringList{"\"4690\"", "7"}));
 }

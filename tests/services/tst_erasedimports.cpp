@@ -33,6 +33,17 @@ QString erase(const Database &db, qint64 id)
     return gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error;
 }
 
+// Иван Петров Иванов, ЕГН 7501020018, a supplier of the demo, erased; the refusal, or empty.
+QString eraseIvan(const Demo &d)
+{
+    PartnerInput p;
+    p.name = Ivan;
+    p.eik = QStringLiteral("7501020018");
+    p.country = QStringLiteral("BG");
+    const qint64 ivan = PartnerService{*d.db, Chief}.save(p).id;
+    return ivan > 0 ? erase(*d.db, ivan) : QStringLiteral("no card");
+}
+
 // The company Алфа ООД, its bank account on 503, and Иван Петров Иванов, ЕГН 7501020018, erased.
 struct Statements : LedgerBooks {
     Statements()
@@ -165,13 +176,7 @@ void TestErasedImports::invoiceTexts()
     QFETCH(QByteArray, line);
     QFETCH(QString, error);
     Demo d;
-    PartnerInput p;
-    p.name = Ivan;
-    p.eik = QStringLiteral("7501020018");
-    p.country = QStringLiteral("BG");
-    const qint64 ivan = PartnerService{*d.db, Chief}.save(p).id;
-    QVERIFY(ivan > 0);
-    QCOMPARE(erase(*d.db, ivan), QString());
+    QCOMPARE(eraseIvan(d), QString());
     const QString before = snapshotBesideRefusals(*d.db);
     const QByteArray file = supplierFile(party("Нова ЕООД", "BG175074752", "BG", "175074752"),
                                          group("S", "20", "100.00", "20.00", "120.00"),
@@ -297,13 +302,7 @@ void TestErasedImports::invoiceFileTexts()
     QFETCH(QString, employee);
     QFETCH(QString, error);
     Demo d;
-    PartnerInput p;
-    p.name = Ivan;
-    p.eik = QStringLiteral("7501020018");
-    p.country = QStringLiteral("BG");
-    const qint64 ivan = PartnerService{*d.db, Chief}.save(p).id;
-    QVERIFY(ivan > 0);
-    QCOMPARE(erase(*d.db, ivan), QString());
+    QCOMPARE(eraseIvan(d), QString());
     if (!employee.isEmpty())
         d.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES (?, '2025-01-01', "
                                   "150000)"),

@@ -33,6 +33,21 @@ struct Journal : Books {
     }
 };
 
+// The exchange file taken by a company of its own where Иван is erased: the result, its refusal being `error`;
+// refused, nothing of the file is written.
+ImportResult takenWhereErased(const Journal &here, const QByteArray &file, const QString &error)
+{
+    ImportResult r;
+    r.error = erasePartner(*here.db, here.ivan);
+    if (!r.error.isEmpty())
+        return r;
+    const QString before = snapshot(*here.db);
+    r = ExchangeService{*here.db, User}.importJson(file);
+    if (!error.isEmpty() && r.error == error && snapshot(*here.db) != before)
+        r.error = QStringLiteral("refused, but written");
+    return r;
+}
+
 } // namespace
 
 class TestErasedTexts : public QObject {
@@ -209,15 +224,10 @@ void TestErasedTexts::exchangeTexts()
     const QByteArray file = ExchangeService{source.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
 
     Journal here;
-    QCOMPARE(erasePartner(*here.db, here.ivan), QString());
-    const QString before = snapshot(*here.db);
-    const ImportResult r = ExchangeService{*here.db, User}.importJson(file);
+    const ImportResult r = takenWhereErased(here, file, error);
     QCOMPARE(r.error, error);
-    if (error.isEmpty()) {
+    if (error.isEmpty())
         QCOMPARE(r.documents, 1);
-        return;
-    }
-    QCOMPARE(snapshot(*here.db), before);
 }
 
 void TestErasedTexts::itemNames_data()
@@ -292,15 +302,10 @@ void TestErasedTexts::accountNames()
     const QByteArray file = ExchangeService{source.d(), User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
 
     Journal here;
-    QCOMPARE(erasePartner(*here.db, here.ivan), QString());
-    const QString before = snapshot(*here.db);
-    const ImportResult r = ExchangeService{*here.db, User}.importJson(file);
+    const ImportResult r = takenWhereErased(here, file, error);
     QCOMPARE(r.error, error);
-    if (error.isEmpty()) {
+    if (error.isEmpty())
         QCOMPARE(here.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '4115'")).toString(), name);
-        return;
-    }
-    QCOMPARE(snapshot(*here.db), before);
 }
 
 QTEST_GUILESS_MAIN(TestErasedTexts)
