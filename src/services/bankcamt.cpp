@@ -312,7 +312,7 @@ private:
         else if (ends(QLatin1StringView("Ntry/CdtDbtInd")))
             entry_.entry.credit = text == QLatin1String("CRDT");
         else if (ends(QLatin1StringView("Ntry/RvslInd")))
-            entry_.entry.reversal = text == QLatin1String("true") || text == QLatin1String("1");
+            entry_.entry.reversal = xmlinput::isTrue(text);
         else if (ends(QLatin1StringView("Ntry/BookgDt/Dt")) || ends(QLatin1StringView("Ntry/BookgDt/DtTm")))
             entry_.entry.date = bankfiles::parseIsoDate(text);
         else if (ends(QLatin1StringView("Ntry/AcctSvcrRef")))

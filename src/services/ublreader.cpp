@@ -320,7 +320,7 @@ void Reader::lineText(const QString &e, const QString &t)
             baseQuantity = decimalOf(t);
     } else if (inside(QStringLiteral("AllowanceCharge"))) {
         if (e == QLatin1String("ChargeIndicator"))
-            lineCharge = t == QLatin1String("true");
+            lineCharge = xmlinput::isTrue(t);
         else if (e == QLatin1String("Amount"))
             allowance.amount = moneyOf(t);
         else if (e == QLatin1String("MultiplierFactorNumeric"))
@@ -397,7 +397,7 @@ bool Reader::sectionText(const QString &e, const QString &t)
             group.exemptionReason = t;
     } else if (inside(QStringLiteral("AllowanceCharge"))) {
         if (e == QLatin1String("ChargeIndicator"))
-            allowance.charge = t == QLatin1String("true");
+            allowance.charge = xmlinput::isTrue(t);
         else if (e == QLatin1String("AllowanceChargeReason"))
             allowance.reason = t;
         else if (e == QLatin1String("Amount"))

@@ -16,6 +16,12 @@ QString depthRefusal()
     return QStringLiteral("XML файлът е вложен твърде дълбоко (над %1 нива).").arg(MaxDepth);
 }
 
+bool isTrue(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t == QLatin1String("true") || t == QLatin1String("1");
+}
+
 QString errorText(const QXmlStreamReader &xml)
 {
     // The reader's English texts by their beginning; the rest is told by the kind of error.

@@ -15,6 +15,8 @@ inline constexpr int MaxDepth = 64;
 QString dtdRefusal();
 // The refusal of nesting over MaxDepth levels.
 QString depthRefusal();
+// An xsd:boolean's true: "true" or "1".
+bool isTrue(const QString &text);
 // The XML reader's error in Bulgarian (its own texts are English).
 QString errorText(const QXmlStreamReader &xml);
 

@@ -99,6 +99,8 @@ private slots:
     void amounts();
     void lineDiscounts_data();
     void lineDiscounts();
+    void documentCharges_data();
+    void documentCharges();
     void readerRules();
     void refusals_data();
     void refusals();
@@ -393,6 +395,8 @@ void TestUbl::lineDiscounts_data()
     QTest::newRow("two discounts") << d5 + d5 << qint64(1000) << qint64(0);
     QTest::newRow("discount and charge") << d10 + c2 << qint64(800) << qint64(0);
     QTest::newRow("charge alone") << c3 << qint64(-300) << qint64(0);
+    QTest::newRow("charge marked 1") << QByteArray(c3).replace(">true<", ">1<") << qint64(-300) << qint64(0);
+    QTest::newRow("discount marked 0") << QByteArray(d5).replace(">false<", ">0<") << qint64(500) << qint64(0);
 }
 
 void TestUbl::lineDiscounts()
@@ -403,6 +407,32 @@ void TestUbl::lineDiscounts()
     const UblInvoice inv = readOk(foreign({}, lineWith(inner)));
     QCOMPARE(inv.lines[0].allowance, Money{allowance});
     QCOMPARE(inv.lines[0].discountPercent, dec(percent));
+}
+
+void TestUbl::documentCharges_data()
+{
+    QTest::addColumn<QByteArray>("indicator");
+    QTest::addColumn<bool>("charge");
+    QTest::newRow("true") << QByteArray("true") << true;
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("false") << QByteArray("false") << false;
+    QTest::newRow("0") << QByteArray("0") << false;
+}
+
+void TestUbl::documentCharges()
+{
+    // A transport charge of 10,00 at 20 % is a charge whichever of the boolean's forms marks it.
+    QFETCH(QByteArray, indicator);
+    QFETCH(bool, charge);
+    const UblInvoice inv = readOk(foreign("<cac:AllowanceCharge><cbc:ChargeIndicator>" + indicator
+                                              + "</cbc:ChargeIndicator><cbc:AllowanceChargeReason>Транспорт"
+                                                "</cbc:AllowanceChargeReason><cbc:Amount currencyID=\"EUR\">10.00"
+                                                "</cbc:Amount><cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>20"
+                                                "</cbc:Percent></cac:TaxCategory></cac:AllowanceCharge>",
+                                          lineWith({})));
+    QCOMPARE(inv.allowances.size(), 1);
+    QCOMPARE(inv.allowances[0].charge, charge);
+    QCOMPARE(inv.allowances[0].amount, Money{1000});
 }
 
 void TestUbl::readerRules()
