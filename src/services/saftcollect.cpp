@@ -98,8 +98,10 @@ QString SaftService::partnerId(const QString &eikIn, const QString &vatIn, const
         return (VatService::isEuCountry(country) ? QStringLiteral("11") : QStringLiteral("12")) +
                (vat.startsWith(prefix) ? vat : prefix + vat);
     }
+    // The agency keeps 12 for states outside the EU: an EU partner with no VAT number has this file's own code.
     if (!eik.isEmpty())
-        return QStringLiteral("12") + country + eik;
+        return VatService::isEuCountry(country) ? QStringLiteral("14") + country + QString::number(id)
+                                                : QStringLiteral("12") + country + eik;
     return QStringLiteral("15") + QString::number(id);
 }
 
@@ -498,6 +500,10 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
         }
         if (p.city.isEmpty())
             out.append({QStringLiteral("Контрагентът „%1“ няма населено място").arg(p.name), link, true});
+        if (p.saftId.startsWith(QLatin1String("14")))
+            out.append({QStringLiteral("Контрагентът „%1“ от ЕС няма номер по ДДС: подава се с номера си в програмата")
+                            .arg(p.name),
+                        link, false});
         if (p.saftId.startsWith(QLatin1String("15")))
             out.append({QStringLiteral("Контрагентът „%1“ няма ЕИК или номер по ДДС: подава се с номера си в програмата")
                             .arg(p.name),

@@ -334,6 +334,7 @@ void TestSaft::partnerId_data()
     QTest::newRow("greece without prefix") << "" << "094014201" << "gr" << "11EL094014201";
     QTest::newRow("outside eu") << "" << "98-765" << "US" << "12US98-765";
     QTest::newRow("outside eu, eik") << "A77" << "" << "US" << "12USA77";
+    QTest::newRow("eu, registry number only") << "HRB12345" << "" << "DE" << "14DE42";
     QTest::newRow("outside eu, nothing") << "" << "" << "US" << "1542";
 }
 
