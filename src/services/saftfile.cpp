@@ -880,8 +880,8 @@ private:
         text(QStringLiteral("Period"), QString::number(month_));
         text(QStringLiteral("PeriodYear"), QString::number(year_));
         text(QStringLiteral("TransactionID"), QString::number(doc.id));
-        // The agency reads a payment's date of its document, not the moment it was posted.
-        text(QStringLiteral("TransactionDate"), day(doc.date));
+        // The agency asks the day the payment was entered in the books: its posting, else its date.
+        text(QStringLiteral("TransactionDate"), doc.posted.isValid() ? day(doc.posted) : day(doc.date));
         bool till = false;
         for (const PayLine &p : lines)
             till = till || d_.tillCodes.contains(p.debit ? p.line->countedDebit : p.line->countedCredit);

@@ -213,7 +213,7 @@ void TestSaftFields::initTestCase()
     supplierPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 11),
                             {posted(QStringLiteral("401"), QStringLiteral("503"), 30000, QStringLiteral("Плащане"))},
                             supplier_);
-    // Posted only in the next month: the payment still bears its own date.
+    // Posted only in the next month: the payment bears the day it was posted.
     b.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2026-04-02T09:15:00' WHERE id = ?"), {supplierPaid_});
     EntryLine in = posted(QStringLiteral("503"), QStringLiteral("411"), 1000, QStringLiteral("Плащане"));
     in.partnerId = customer_;
@@ -272,6 +272,9 @@ void TestSaftFields::initTestCase()
         uncodedEInvoice_ = EInvoiceService(other.d(), QStringLiteral("Иван Петров")).build(id).problems;
     }
 
+    // The other payments were posted on their own days.
+    b.db->exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T12:00:00' WHERE id IN (?, ?)"),
+               {customerPaid_, receipt_});
     QString error;
     xml_ = b.saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
@@ -397,12 +400,12 @@ void TestSaftFields::paymentParties_data()
     QTest::addColumn<QString>("supplier");
     QTest::addColumn<QString>("date");
     QTest::newRow("a customer pays") << 0 << "10201234567" << "0" << "2026-03-10";
-    QTest::newRow("a supplier is paid, posted on 02.04") << 1 << "0" << "10131234567" << "2026-03-11";
+    QTest::newRow("a supplier is paid, posted on 02.04") << 1 << "0" << "10131234567" << "2026-04-02";
     QTest::newRow("dollars of an American customer") << 2 << "12US987654321" << "0" << "2026-03-09";
 }
 
 // A partner's bank transaction, its lines on both sides and its payment lines name the partner, not the company;
-// the payment bears its document's date.
+// the payment bears the day it was posted.
 void TestSaftFields::paymentParties()
 {
     QFETCH(int, document);
