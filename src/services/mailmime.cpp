@@ -82,6 +82,18 @@ QByteArray displayName(const QString &name)
     return quoted.size() <= MaxPlainHeader ? quoted : asWords(name);
 }
 
+// A header parameter's value as a quoted string: a plain one with its quote and backslash escaped, else as
+// encoded words.
+QByteArray quotedParameter(const QString &text)
+{
+    if (!printableAscii(text) || text.size() > MaxPlainHeader)
+        return '"' + asWords(text) + '"';
+    QByteArray quoted = text.toLatin1();
+    quoted.replace('\\', "\\\\");
+    quoted.replace('"', "\\\"");
+    return '"' + quoted + '"';
+}
+
 QByteArray percentEncoded(const QString &text)
 {
     // Letters, digits and "-._~" stay as they are; every other byte becomes %XX.
@@ -167,7 +179,7 @@ QByteArray mailMime(const MailSettings &settings, const MailMessage &message, co
     for (const MailAttachment &a : message.attachments) {
         out += "--" + boundary + Crlf;
         out += "Content-Type: " + a.mimeType.toLatin1() + ';' + Crlf;
-        out += " name=\"" + encodedWords(a.fileName) + '"' + Crlf;
+        out += " name=" + quotedParameter(a.fileName) + Crlf;
         out += "Content-Transfer-Encoding: base64" + Crlf;
         out += "Content-Disposition: attachment;" + Crlf + fileNameParameter(a.fileName) + Crlf + Crlf;
         out += base64Lines(a.data);

@@ -279,7 +279,9 @@ private slots:
         m.body.clear();
         m.attachments << MailAttachment{QStringLiteral("Фиш 03.2026.pdf"), QStringLiteral("application/pdf"),
                                         QByteArray(57, 'a')}
-                      << MailAttachment{QStringLiteral("b.csv"), QStringLiteral("text/csv"), QByteArray(58, 'b')};
+                      << MailAttachment{QStringLiteral("b.csv"), QStringLiteral("text/csv"), QByteArray(58, 'b')}
+                      << MailAttachment{QStringLiteral("Offer \"A\" \\1.pdf"), QStringLiteral("application/pdf"),
+                                        QByteArray(3, 'c')};
         const QByteArray mime = mailMime(plain(25), m, QDateTime::currentDateTime(), QStringLiteral("<id@x.bg>"));
         // An empty body: its headers and empty line, then at once the next boundary.
         QVERIFY(mime.contains("Content-Transfer-Encoding: base64\r\n\r\n--tuvel-id-x.bg\r\n"));
@@ -287,6 +289,8 @@ private slots:
                               "\"\r\n"));
         QVERIFY(mime.contains("filename*=UTF-8''%D0%A4%D0%B8%D1%88%2003.2026.pdf\r\n\r\n" +
                               QByteArray(57, 'a').toBase64() + "\r\n--"));
+        // A plain name's quote and backslash are escaped inside the quoted string.
+        QVERIFY(mime.contains("Content-Type: application/pdf;\r\n name=\"Offer \\\"A\\\" \\\\1.pdf\"\r\n"));
         const QByteArray b64 = QByteArray(58, 'b').toBase64();
         QVERIFY(mime.contains("\r\n\r\n" + b64.left(76) + "\r\n" + b64.mid(76) + "\r\n--"));
     }
