@@ -226,7 +226,8 @@ QVariantMap totpSubmit(const Env &env, const QString &arg, const QVariantMap &va
 {
     const qint64 id = wholeNumber(arg);
     const UserService users(env.db, env.user);
-    if (users.pendingAppCodeSecret(id).isEmpty())
+    // The form submitted decides, not the state now: another run may have switched the step meanwhile.
+    if (!values.contains(QStringLiteral("code")))
         return done(env, users.disableAppCode(id), QStringLiteral("Кодът от приложение е изключен."));
     return done(env, users.confirmAppCode(id, text(values, QStringLiteral("code")), QDateTime::currentDateTime()),
                 QStringLiteral("Кодът от приложение е включен. Ще се иска при всеки вход."));

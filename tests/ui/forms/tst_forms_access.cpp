@@ -307,12 +307,18 @@ void TestFormsAccess::secondFactor()
     if (totp::code(secret, QDateTime::currentSecsSinceEpoch()) != QLatin1String("000000")) {
         QCOMPARE(wrong.value(QStringLiteral("ok")).toBool(), false);
     }
+    // Switched on meanwhile by another run, the form's „Включи“ is refused and leaves it on.
+    c.db().exec(QStringLiteral("UPDATE users SET totp_enabled = 1 WHERE id = ?"), {id});
+    c.refused(key, {{QStringLiteral("secret"), secret}, {QStringLiteral("code"), QStringLiteral("123456")}},
+              QStringLiteral("Няма подготвен ключ. Отворете формата отново."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT totp_enabled FROM users WHERE id = ?"), {id}).toInt(), 1);
+    c.db().exec(QStringLiteral("UPDATE users SET totp_enabled = 0 WHERE id = ?"), {id});
     const QString code = totp::code(secret, QDateTime::currentSecsSinceEpoch());
     c.accepted(key, {{QStringLiteral("code"), QStringLiteral(" %1 ").arg(code)}},
                QStringLiteral("Кодът от приложение е включен. Ще се иска при всеки вход."));
     QVERIFY(c.fieldKeys(QStringLiteral("login")).contains(QStringLiteral("code")));
     QCOMPARE(c.forms.form(key).value(QStringLiteral("ok")).toString(), QStringLiteral("Изключи"));
-    c.accepted(key, {{QStringLiteral("code"), QStringLiteral("whatever")}}, QStringLiteral("Кодът от приложение е изключен."));
+    c.accepted(key, {}, QStringLiteral("Кодът от приложение е изключен."));
     QVERIFY(!c.fieldKeys(QStringLiteral("login")).contains(QStringLiteral("code")));
 }
 
