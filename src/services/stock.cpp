@@ -231,7 +231,7 @@ OpResult StockService::saveItem(const StockItem &item) const
         const bool goods = item.isGoods();
         if (goods && (!accountExists(db, item.accountCode, AccountScope::Postable) || !item.accountCode.startsWith(QLatin1Char('3'))))
             return fail(QStringLiteral("Сметката на стоката е от раздел 3, напр. 304."));
-        if (const QString wip = goods ? workInProgressRefusal(item.accountCode) : QString(); !wip.isEmpty())
+        if (const QString wip = goods ? cardAccountRefusal(item) : QString(); !wip.isEmpty())
             return fail(wip);
         for (const QString &account : {item.incomeAccount, item.expenseAccount}) {
             if (!account.trimmed().isEmpty() && !accountExists(db, account.trimmed(), AccountScope::Postable))

@@ -66,6 +66,9 @@ struct StockService {
     // its product and the statements read as work in progress; empty when no order keeps it there, or goods already
     // stand on it (an older file).
     QString workInProgressRefusal(const QString &account) const;
+    // The refusal of the account a goods card is saved with: one of an order's work in progress, or another than the
+    // card's own while stock or posted movements of the card stand on that one; empty when the card may keep it.
+    QString cardAccountRefusal(const StockItem &item) const;
     // The customs data of a goods item: its code of the combined nomenclature, the net mass of one unit in
     // millionths (0: none) and its country of origin; empty ones are cleared.
     OpResult setCustoms(qint64 itemId, const QString &cnCode, qint64 netMassMicros, const QString &origin) const;

@@ -83,6 +83,8 @@ private slots:
     void ownFreightWaitsForItsGoods();
     void ownFreightOnAnInactiveItem();
     void serviceKeepsNoGoodsOnItsAccount();
+    void cardMovedOffItsAccount_data();
+    void cardMovedOffItsAccount();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -432,6 +434,59 @@ void TestStockAccounts::serviceKeepsNoGoodsOnItsAccount()
     QVERIFY(!s.service().keepsItems(QStringLiteral("609")));
     const OpResult down = s.wh().writeDown(Day, a, Money{2500}, QStringLiteral("609"), true);
     QVERIFY2(down.ok(), qPrintable(down.error));
+}
+
+void TestStockAccounts::cardMovedOffItsAccount_data()
+{
+    QTest::addColumn<QString>("history"); // "none", "on hand" (10 pcs) or "issued" (the 10 issued again)
+    QTest::addColumn<QString>("account"); // the card saved with
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("on304"); // 304 afterwards, ledger and stock alike
+    QTest::newRow("no movement: moved freely") << "none" << "302" << false << qint64(0);
+    QTest::newRow("10 pcs on hand: stays on 304") << "on hand" << "302" << true << qint64(5000);
+    QTest::newRow("10 pcs on hand, renamed on 304") << "on hand" << "304" << false << qint64(5000);
+    QTest::newRow("all issued: its movements stay on 304") << "issued" << "302" << true << qint64(0);
+}
+
+// Nails on 304, 10 pcs bought at 5,00 (50,00). Moved to 302 the stock would read them there while 304 keeps the
+// 50,00, which an order opened on 304 would then take to its product: the card keeps its account while stock or a
+// posted movement of it stands, nothing written; with none it moves.
+void TestStockAccounts::cardMovedOffItsAccount()
+{
+    QFETCH(QString, history);
+    QFETCH(QString, account);
+    QFETCH(bool, refused);
+    QFETCH(qint64, on304);
+    Books s;
+    const qint64 nails = s.goods(QStringLiteral("Пирони"));
+    if (history != QLatin1String("none"))
+        s.buy({{nails, 10'000'000, 5000, 0}});
+    if (history == QLatin1String("issued")) {
+        StockIssue out;
+        out.date = Day;
+        out.itemId = nails;
+        out.quantity = 10'000;
+        out.account = QStringLiteral("602");
+        const OpResult issued = s.wh().issue(out);
+        QVERIFY2(issued.ok(), qPrintable(issued.error));
+    }
+    StockItem item = *s.service().item(nails);
+    item.accountCode = account;
+    item.name = QStringLiteral("Пирони 5 см");
+    const QString before = snapshotBesideRefusals(s.d());
+    const OpResult r = s.service().saveItem(item);
+    if (refused) {
+        QCOMPARE(r.error, QStringLiteral("„Пирони 5 см“ има наличност или осчетоводени движения по сметка 304 и "
+                                         "сметката ѝ не се сменя на 302: стойността им остава по сметка 304. "
+                                         "Прехвърлете стойността с мемориален ордер или изпишете първо стоката и я "
+                                         "заведете като нова стока по сметка 302."));
+        QCOMPARE(snapshotBesideRefusals(s.d()), before);
+    } else {
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    QCOMPARE(s.service().item(nails)->accountCode, refused ? QStringLiteral("304") : account);
+    s.agrees(QStringLiteral("304"), on304);
+    s.agrees(QStringLiteral("302"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStockAccounts)
