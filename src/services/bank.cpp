@@ -39,13 +39,15 @@ const QString &BankKind = cashkind::Bank;
 
 using bankmatch::Matcher;
 
-// A known partner's movement that settles no item: kept as the partner's credit, an item of its own.
+// A known partner's movement that settles no item: kept as the partner's credit, an item of its own. A take-back's
+// names the refund it takes back.
 struct Credit {
     qint32 lineNo = 0;
     qint64 partnerId = 0;
     QString account;
     QDate date;
     Money amount;
+    bankreturn::LineRef refund;
 };
 
 struct Booking {
@@ -220,10 +222,16 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     QList<EntryLine> back;
     if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
         QList<bankreturn::Credited> credited;
+        QList<bankreturn::LineRef> takenNow;
+        for (const Credit &c : std::as_const(booking.credits)) {
+            if (c.refund.line > 0)
+                takenNow << c.refund;
+        }
         back = bankreturn::linesOf(db, e, bank, *partner, matcher, booking.lines, lineNo, left, booking.settlements,
-                                   booking.items, movementNo, booking.notes, credited);
+                                   booking.items, movementNo, booking.notes, credited, takenNow);
         for (const bankreturn::Credited &c : std::as_const(credited))
-            booking.credits.append({c.lineNo, partner->id, c.account, e.date.isValid() ? e.date : day, c.amount});
+            booking.credits.append(
+                {c.lineNo, partner->id, c.account, e.date.isValid() ? e.date : day, c.amount, c.refund});
         const qsizetype returned = back.size();
         QList<QList<const OpenItem *>> backOf;
         // What the bank marks as a reversal takes back a movement: of overpayments it gives back only those it names,
@@ -399,7 +407,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     // partner's account, for the user to settle by hand.
     if (owner != 0 && left.cents > 0 && !e.reversal)
         booking.credits.append({restNo, owner, e.credit ? line.credit : line.debit, e.date.isValid() ? e.date : day,
-                                left});
+                                left, {}});
     if (back.isEmpty() || left.cents > 0)
         back << line;
     QList<EntryLine> lines = back + apart;
@@ -555,12 +563,17 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         }
         said << booking.notes;
         // Each credit is made as an item of its amount that the draft's line pays, and tied to the draft once it
-        // stands: from then on the item owes nothing and the line's row is the partner's credit on it.
+        // stands: from then on the item owes nothing and the line's row is the partner's credit on it. A
+        // take-back's names the refund's line, of a refund in this statement once the draft stands.
         QList<qint64> credits;
         for (const Credit &c : std::as_const(booking.credits)) {
+            const QVariant none{QMetaType(QMetaType::LongLong)};
             const qint64 id = db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, "
-                                                     "doc_date, amount_cents) VALUES (?, ?, '', ?, ?)"),
-                                      {c.partnerId, c.account, isoDate(c.date), c.amount.cents})
+                                                     "doc_date, amount_cents, takes_back_doc_id, takes_back_line_no) "
+                                                     "VALUES (?, ?, '', ?, ?, ?, ?)"),
+                                      {c.partnerId, c.account, isoDate(c.date), c.amount.cents,
+                                       c.refund.doc > 0 ? QVariant(c.refund.doc) : none,
+                                       c.refund.line > 0 ? QVariant(c.refund.line) : none})
                                   .lastInsertId()
                                   .toLongLong();
             credits << id;
@@ -584,7 +597,9 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         if (!saved.ok())
             return saved;
         for (const qint64 id : std::as_const(credits))
-            db.exec(QStringLiteral("UPDATE open_items SET payment_doc_id = ? WHERE id = ?"), {saved.id, id});
+            db.exec(QStringLiteral("UPDATE open_items SET payment_doc_id = ?1, takes_back_doc_id = CASE WHEN "
+                                   "takes_back_line_no IS NOT NULL THEN COALESCE(takes_back_doc_id, ?1) END WHERE id = ?2"),
+                    {saved.id, id});
         const QVariantList row{saved.id, account.accountCode, isoDate(statement.date),
                                statement.hasOpening ? QVariant(statement.opening.cents)
                                                     : QVariant(QMetaType(QMetaType::LongLong)),

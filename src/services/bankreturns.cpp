@@ -2,6 +2,7 @@
 
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "services/banktakebacks.h"
 #include "services/settlementsql.h"
 #include "services/support.h"
 
@@ -13,21 +14,15 @@ namespace tuvel::bankreturn {
 namespace {
 
 // A standing bank payment's line that the movement may take back: its reference and what it paid on each item; or,
-// for a refund, the items of the movement's own side whose overpayment it gave back and the account it booked.
+// for a refund, the items of the movement's own side whose overpayment it gave back, the account it booked and its
+// line (of the import's own statement: document 0).
 struct Payment {
     QString reference;
     QList<std::pair<const OpenItem *, Money>> paid;
     QStringList refunded;
     QString account;
+    LineRef line;
 };
-
-// The text a refund's take-back opens with: of money coming in, a refund we sent coming back; else one we got
-// taken back. What knows a refund already taken back.
-QString takeBackText(bool credit)
-{
-    return credit ? QStringLiteral("Неуспешно връщане на надплатена сума на ")
-                  : QStringLiteral("Неуспешно възстановяване на надплатена сума от ");
-}
 
 // Two payments that paid the same items the same amounts: taking back either reopens them alike.
 bool samePaid(const Payment &a, const Payment &b)
@@ -45,33 +40,28 @@ bool samePaid(const Payment &a, const Payment &b)
 // by the statement's day: of posted bank documents (neither reversed nor a reversal), then this import's lines before
 // it (`booked`, with their rows among `settlements`). What the bank's mark may take back. In `taken` those that
 // settled only euro items of the other side, each wholly, which may still take all of it back; in `foreign` the
-// items in another currency the others paid. A refund stands no more once a standing take-back of it, posted or of
-// this import, booked its amount back on its account: each take-back stands for the earliest refund of the account.
+// items in another currency the others paid. A refund stands no more once a standing take-back, posted or of this
+// import (`takenNow`, the refunds its lines took back), takes it back.
 qsizetype standingPayments(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                            bankmatch::Matcher &matcher, const QList<EntryLine> &booked,
-                           const QList<SettlementInput> &settlements, QList<Payment> &taken, QStringList &foreign)
+                           const QList<SettlementInput> &settlements, const QList<LineRef> &takenNow,
+                           QList<Payment> &taken, QStringList &foreign)
 {
     qsizetype found = 0;
     const SettlementSide ownSide = e.credit ? SettlementSide::Receivable : SettlementSide::Payable;
-    // The take-backs of refunds that stand, by the account each booked the amount back on, of any day: a later one
-    // too took back a refund this movement might take back again.
-    QHash<QString, int> takenBack;
-    const QString takeBack = takeBackText(e.credit);
-    QSqlQuery takeBacks = db.exec(
-        QStringLiteral("SELECT e.credit_code, e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
-                       "WHERE d.kind = ? AND d.status = ? AND d.storno_of IS NULL AND ")
-            + reversal::notReversed(QStringLiteral("d.id"))
-            + QStringLiteral(" AND COALESCE(e.partner_id, d.partner_id) = ? AND e.amount_cents = ? AND "
-                             "substr(e.note, 1, ?) = ? AND ")
-            + (e.credit ? QStringLiteral("e.debit_code = ?") : QStringLiteral("e.credit_code = ?")),
-        {docKindKey(DocKind::Bank), docstatus::Posted, partner.id, e.amount.cents, takeBack.size(), takeBack, bank});
-    while (takeBacks.next())
-        ++takenBack[takeBacks.value(e.credit ? 0 : 1).toString()];
-    for (const EntryLine &line : booked) {
-        if (line.partnerId == partner.id && line.amount == e.amount && (e.credit ? line.debit : line.credit) == bank
-            && line.note.startsWith(takeBack))
-            ++takenBack[e.credit ? line.credit : line.debit];
-    }
+    // The refunds a standing take-back, posted or of this import, takes back already: each names its own.
+    const QList<RefundLine> refunds = postedRefunds(db, partner.id, e.amount, bank, e.credit);
+    const QHash<qsizetype, qint64> takenBack =
+        bankreturn::takenBack(db, partner.id, e.amount, bank, e.credit, refunds, takenNow);
+    const auto isTakenBack = [&](const LineRef &line) {
+        if (line.doc == 0)
+            return takenNow.contains(line);
+        for (qsizetype at = 0; at < refunds.size(); ++at) {
+            if (refunds.at(at).ref == line)
+                return takenBack.contains(at);
+        }
+        return false;
+    };
     // Whether the rows of a line (invoice or item key, amount, set off or written off, given back of what the
     // partner overpaid) may all be taken back.
     using Row = std::tuple<QString, Money, bool, bool>;
@@ -118,10 +108,8 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
         // A line that both paid and gave back is left to the user.
         if (settled != e.amount || (!payment.refunded.isEmpty() && !payment.paid.isEmpty()))
             return;
-        if (!payment.refunded.isEmpty() && takenBack.value(payment.account) > 0) {
-            --takenBack[payment.account];
+        if (!payment.refunded.isEmpty() && isTakenBack(payment.line))
             return;
-        }
         taken << payment;
     };
     QSqlQuery q = db.exec(QStringLiteral("SELECT e.document_id, e.line_no, d.type_code, COALESCE(d.number, ''), "
@@ -152,7 +140,9 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
             rows.append({settlementsql::keyOf(read.value(0).toLongLong(), read.value(1).toLongLong()),
                          back ? -amount : amount, aside, back});
         }
-        consider(Payment{doc.reference(), {}, {}, q.value(e.credit ? 4 : 5).toString()}, rows);
+        consider(Payment{doc.reference(), {}, {}, q.value(e.credit ? 4 : 5).toString(),
+                         LineRef{q.value(0).toLongLong(), q.value(1).toInt()}},
+                 rows);
     }
     // This import's own payments, as its rows stand so far.
     for (qsizetype at = 0; at < booked.size(); ++at) {
@@ -168,7 +158,8 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
             const std::optional<OpenItem> own = aside ? std::nullopt : SettlementService{db}.item(row.key);
             rows.append({row.key, row.amount, aside, own && own->side == ownSide});
         }
-        consider(Payment{QStringLiteral("ред %1 на извлечението").arg(at + 1), {}, {}, e.credit ? line.debit : line.credit},
+        consider(Payment{QStringLiteral("ред %1 на извлечението").arg(at + 1), {}, {}, e.credit ? line.debit : line.credit,
+                         LineRef{0, qint32(at + 1)}},
                  rows);
     }
     return found;
@@ -179,7 +170,8 @@ qsizetype standingPayments(const Database &db, const StatementEntry &e, const QS
 QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QString &bank, const Partner &partner,
                          bankmatch::Matcher &matcher, const QList<EntryLine> &booked, qint32 lineNo, Money &left,
                          QList<SettlementInput> &settlements, SettlementService::ReadItems &items,
-                         const QString &movementNo, QStringList &notes, QList<Credited> &credited)
+                         const QString &movementNo, QStringList &notes, QList<Credited> &credited,
+                         const QList<LineRef> &takenNow)
 {
     QList<EntryLine> lines;
     QList<QStringList> numbers; // of each line, the items it sends back
@@ -239,10 +231,13 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
     } else if (e.reversal && returned.isEmpty()) {
         QList<Payment> taken;
         QStringList foreign;
-        const qsizetype found = standingPayments(db, e, bank, partner, matcher, booked, settlements, taken, foreign);
+        const qsizetype found =
+            standingPayments(db, e, bank, partner, matcher, booked, settlements, takenNow, taken, foreign);
         // Several payments of the same items and amounts: the latest is taken back, which reopens them as any would.
-        if (taken.size() > 1 && std::all_of(taken.cbegin(), taken.cend(),
-                                            [&](const Payment &p) { return samePaid(p, taken.first()); }))
+        // Of several refunds, the latest by the statement's day is the one the bank takes back.
+        if (taken.size() > 1
+            && (std::all_of(taken.cbegin(), taken.cend(), [&](const Payment &p) { return samePaid(p, taken.first()); })
+                || std::all_of(taken.cbegin(), taken.cend(), [](const Payment &p) { return !p.refunded.isEmpty(); })))
             taken = {taken.last()};
         QString why;
         if (taken.size() == 1) {
@@ -281,7 +276,7 @@ QList<EntryLine> linesOf(const Database &db, const StatementEntry &e, const QStr
             line.amount = e.amount;
             line.note = takeBackText(e.credit)
                         + QStringLiteral("%1 по %2").arg(partner.name, listedInWords(refund.refunded));
-            credited.append({lineNo, refund.account, e.amount});
+            credited.append({lineNo, refund.account, e.amount, refund.line});
             left -= e.amount;
             return {line};
         }

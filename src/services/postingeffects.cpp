@@ -26,6 +26,7 @@ namespace tuvel {
     X(budgetOrdersEffect)                                                                                             \
     X(leavePayEffect)                                                                                                 \
     X(bankStatementEffect)                                                                                            \
+    X(refundTakeBackEffect)                                                                                           \
     X(transferEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;

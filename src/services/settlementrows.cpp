@@ -232,9 +232,12 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
     const QList<LaterSetOff> later = laterSetOffs(*this, sourceDocId, date, rows);
     // The partner's credits the source's movements left are made again, as the statement import makes them: an
     // item of what the copy's line pays on it, tied to the copy once its rows stand. A credit set off whole is none.
+    // A take-back's names the refund it takes back: of the source's own lines, the copy's.
     QHash<qint64, qint64> credits;
-    db.each(QStringLiteral("SELECT id, partner_id, account_code FROM open_items WHERE payment_doc_id = ? ORDER BY id"),
-            {sourceDocId}, [&](const SqlRow &q) {
+    db.each(QStringLiteral("SELECT id, partner_id, account_code, CASE WHEN takes_back_doc_id = ?1 THEN ?2 ELSE "
+                           "takes_back_doc_id END, takes_back_line_no FROM open_items WHERE payment_doc_id = ?1 "
+                           "ORDER BY id"),
+            {sourceDocId, copyDocId}, [&](const SqlRow &q) {
                 const qint64 source = q.integer(0);
                 qint64 cents = 0;
                 for (const Row &row : std::as_const(rows))
@@ -244,9 +247,13 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
                     cents -= part.item == source && part.cents < 0 ? part.cents : 0;
                 if (cents <= 0)
                     return;
+                const QVariant none{QMetaType(QMetaType::LongLong)};
                 credits.insert(source, db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, "
-                                                              "number, doc_date, amount_cents) VALUES (?, ?, '', ?, ?)"),
-                                               {q.integer(1), q.text(2), isoDate(date), cents})
+                                                              "number, doc_date, amount_cents, takes_back_doc_id, "
+                                                              "takes_back_line_no) VALUES (?, ?, '', ?, ?, ?, ?)"),
+                                               {q.integer(1), q.text(2), isoDate(date), cents,
+                                                q.isNull(3) ? none : QVariant(q.integer(3)),
+                                                q.isNull(4) ? none : QVariant(q.integer(4))})
                                            .lastInsertId()
                                            .toLongLong());
             });

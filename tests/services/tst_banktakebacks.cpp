@@ -1,0 +1,263 @@
+#include "ledgerfixture.h"
+
+#include "core/ledger.h"
+#include "services/bank.h"
+#include "services/documents.h"
+#include "services/postingrules.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+const QString AlfaIban = QStringLiteral("BG22UNCR70001522334455");
+const QString Alfa = QStringLiteral("Алфа ЕООД");
+
+// Алфа ЕООД, known by its IBAN, and the default bank account on 503. Алфа's ФА 1 of 1 000,00 of 01.01.2026 (or our
+// ФП 1 from it) paid `paid` cents through the bank on 10.01: what it paid above 1 000,00 is Алфа's credit.
+struct TakeBacks : LedgerBooks {
+    qint64 alfa = 0;
+    bool supplier = false;
+
+    explicit TakeBacks(qint64 paid, bool fromSupplier = false)
+        : supplier(fromSupplier)
+    {
+        PostingRuleService::insertDefaults(*db);
+        alfa = partner(Alfa);
+        db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {AlfaIban, alfa});
+        defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678"));
+        const QDate day(2026, 1, 1);
+        const qint64 invoice = supplier ? this->invoice(QStringLiteral("ФП"), DocKind::Buy, alfa, day, 100000, 0)
+                                        : sale(alfa, day, 100000, 0);
+        payment(QDate(2026, 1, 10),
+                {supplier ? line(QStringLiteral("401"), QStringLiteral("503"), paid, alfa)
+                          : line(QStringLiteral("503"), QStringLiteral("411"), paid, alfa)},
+                {SettlementInput{1, docKey(invoice), Money{paid}, {}, true}});
+    }
+
+    DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
+
+    // The refund's mark and its take-back's, on the side of the partner.
+    QString refundMark() const { return supplier ? QStringLiteral("C") : QStringLiteral("D"); }
+    QString backMark() const { return supplier ? QStringLiteral("RC") : QStringLiteral("RD"); }
+
+    // An MT940 statement numbered `number` of `day` of Алфа's movements of 50,00, each of its mark and details,
+    // imported as a draft; its notes into `notes`.
+    OpResult import(const QList<std::pair<QString, QString>> &movements, int number, const QDate &day,
+                    QStringList *notes = nullptr) const
+    {
+        const QString date = day.toString(QStringLiteral("yyMMdd"));
+        QString text =
+            QStringLiteral(":20:R%1\n:25:BG80BNBG96611020345678\n:28C:%1/1\n:60F:C%2EUR0,00\n").arg(number).arg(date);
+        qint64 closing = 0;
+        for (const auto &[mark, details] : movements) {
+            closing += mark == QLatin1String("C") || mark == QLatin1String("RD") ? 5000 : -5000;
+            text += QStringLiteral(":61:%1%2%3%4NTRFNONREF\n:86:?20%5?32%6?31%7\n")
+                        .arg(date, date.mid(2), mark, QStringLiteral("50,00"), details, Alfa, AlfaIban);
+        }
+        text += QStringLiteral(":62F:%1%2EUR%3\n")
+                    .arg(closing < 0 ? QStringLiteral("D") : QStringLiteral("C"), date,
+                         Money{std::abs(closing)}.toPlainString().replace(QLatin1Char('.'), QLatin1Char(',')));
+        return BankService{d(), Actor}.importStatement(text.toUtf8(), QStringLiteral("s%1.sta").arg(number), 0, notes);
+    }
+
+    // The same, posted; its document.
+    qint64 posted(const QList<std::pair<QString, QString>> &movements, int number, const QDate &day)
+    {
+        const OpResult r = import(movements, number, day);
+        if (!r.ok() || !documents().post(r.id).ok())
+            qWarning("statement %d not posted: %s", number, qPrintable(r.error));
+        return r.id;
+    }
+
+    // The draft's line `lineNo` given the text `note` and saved again, as the document's form saves it.
+    QString rewrite(qint64 doc, int lineNo, const QString &note)
+    {
+        DocumentService service = documents();
+        std::optional<Document> draft = service.repository.load(doc);
+        DocumentInput in;
+        in.id = doc;
+        in.typeCode = draft->typeCode;
+        in.date = draft->date;
+        in.partnerLabel = draft->partnerName;
+        in.basis = draft->basis;
+        in.settlements = settlements().forDocument(doc);
+        for (SettlementInput &row : in.settlements)
+            row.amount = row.amount.cents < 0 ? -row.amount : row.amount;
+        draft->lines[lineNo - 1].note = note;
+        return service.saveLines(in, draft->lines, false).error;
+    }
+
+    // The items of the take-backs made so far named no refund, as in a file of before they did.
+    void forgetLinks() const
+    {
+        db->exec(QStringLiteral("UPDATE open_items SET takes_back_doc_id = NULL, takes_back_line_no = NULL"));
+    }
+
+    Money balance(const char *account) const
+    {
+        return Ledger(d()).balance(QString::fromLatin1(account), QDate(2026, 12, 31));
+    }
+
+    // Алфа's credit, all its items of the side together.
+    Money credit() const
+    {
+        Money sum;
+        for (const OpenItem &item :
+             settlements().items(supplier ? SettlementSide::Payable : SettlementSide::Receivable, true)) {
+            if (item.partnerId == alfa && item.paid > item.amount)
+                sum += item.paid - item.amount;
+        }
+        return sum;
+    }
+};
+
+const QString Refund = QStringLiteral("Връщане на надплатено");
+const QString Back = QStringLiteral("Върнат превод");
+
+} // namespace
+
+class TestBankTakeBacks : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ФА 1 paid 1 050,00: its 50,00 refunded (20.03) and the refund taken back by the bank (21.03), the take-back's
+    // line given another text before it is posted. A later marked 50,00 (25.03) finds the refund taken back all the
+    // same and stays on 401; Алфа's credit stays 50,00.
+    // 411: 1 000,00 − 1 050,00 + 50,00 − 50,00 = −50,00; 401: −50,00.
+    void rewrittenTakeBackKeepsItsRefund_data()
+    {
+        QTest::addColumn<bool>("same"); // the refund and its take-back in one statement
+        QTest::addColumn<bool>("older"); // the take-back's item names no refund: known by its text
+        QTest::newRow("the refund in an earlier statement") << false << false;
+        QTest::newRow("the refund in the take-back's statement") << true << false;
+        QTest::newRow("a file of before, its text kept") << false << true;
+    }
+    void rewrittenTakeBackKeepsItsRefund()
+    {
+        QFETCH(bool, same);
+        QFETCH(bool, older);
+        TakeBacks b(105000);
+        if (!same)
+            b.posted({{b.refundMark(), Refund}}, 7, QDate(2026, 3, 20));
+        QList<std::pair<QString, QString>> movements;
+        if (same)
+            movements.append({b.refundMark(), Refund});
+        movements.append({b.backMark(), Back});
+        const OpResult taken = b.import(movements, 8, QDate(2026, 3, 21));
+        QCOMPARE(taken.error, QString());
+        QCOMPARE(b.bookedLines(taken.id, b.alfa).constLast(),
+                 QStringLiteral("503 411 50,00 Неуспешно връщане на надплатена сума на Алфа ЕООД по ФА 1 (сторно от "
+                                "банката)"));
+        if (!older)
+            QCOMPARE(b.rewrite(taken.id, int(movements.size()), QStringLiteral("Върнат от банката превод")), QString());
+        QCOMPARE(b.documents().post(taken.id).error, QString());
+        if (older)
+            b.forgetLinks();
+        QStringList notes;
+        const OpResult again = b.import({{b.backMark(), QStringLiteral("Сторно на превод")}}, 9, QDate(2026, 3, 25), &notes);
+        QCOMPARE(again.error, QString());
+        QCOMPARE(b.bookedLines(again.id, b.alfa),
+                 QStringList{"503 401 50,00 Постъпление от Алфа ЕООД (сторно от банката)"});
+        QCOMPARE(notes.filter(QStringLiteral("сторно от банката")),
+                 QStringList{"Движение 1 за 50,00 EUR е сторно от банката и не назовава фактура: плащането по банка с "
+                             "Алфа ЕООД за 50,00 EUR вече е върнато или не е разнесено само по фактури. Сумата остава "
+                             "по сметка 401 на Алфа ЕООД; разнесете я ръчно."});
+        QCOMPARE(b.documents().post(again.id).error, QString());
+        QCOMPARE(b.balance("411").cents, qint64(-5000));
+        QCOMPARE(b.balance("401").cents, qint64(-5000));
+        QCOMPARE(b.credit(), Money{5000});
+    }
+
+    // ФА 1 paid 1 100,00: R1 refunds 50,00 of it by the statement of 15.01 (БИ 1), R2 the other 50,00 by that of
+    // 15.02 (БИ 2). The February statement's marked 50,00 is imported first and takes back R2, the latest by its day;
+    // then the January one's takes back R1, the only refund by 15.01. Both stand as Алфа's credit again, and each
+    // refund's storno names its own take-back. `older`: the February take-back names no refund (a file of before),
+    // known by its text, and still stands for R2.
+    // 411: 1 000,00 − 1 100,00 + 50,00 + 50,00 − 50,00 − 50,00 = −100,00; 401 untouched.
+    void latestRefundIsTakenBack_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("the take-backs name their refunds") << false;
+        QTest::newRow("the February take-back known by its text") << true;
+    }
+    void latestRefundIsTakenBack()
+    {
+        QFETCH(bool, older);
+        TakeBacks b(110000);
+        const qint64 r1 = b.posted({{b.refundMark(), Refund}}, 1, QDate(2026, 1, 15));
+        const qint64 r2 = b.posted({{b.refundMark(), Refund}}, 2, QDate(2026, 2, 15));
+        const QString back = QStringLiteral("503 411 50,00 Неуспешно връщане на надплатена сума на Алфа ЕООД по ФА 1 "
+                                            "(сторно от банката)");
+        QStringList notes;
+        const OpResult february = b.import({{b.backMark(), Back}}, 3, QDate(2026, 2, 15), &notes);
+        QCOMPARE(february.error, QString());
+        QCOMPARE(b.bookedLines(february.id, b.alfa), QStringList{back});
+        QCOMPARE(notes.filter(QStringLiteral("сторно от банката")), QStringList());
+        QCOMPARE(b.documents().post(february.id).error, QString());
+        if (older)
+            b.forgetLinks();
+        const OpResult january = b.import({{b.backMark(), Back}}, 4, QDate(2026, 1, 15), &notes);
+        QCOMPARE(january.error, QString());
+        QCOMPARE(b.bookedLines(january.id, b.alfa), QStringList{back});
+        QCOMPARE(notes.filter(QStringLiteral("сторно от банката")), QStringList());
+        QCOMPARE(b.documents().post(january.id).error, QString());
+        QCOMPARE(b.balance("411").cents, qint64(-10000));
+        QCOMPARE(b.balance("401").cents, qint64(0));
+        QCOMPARE(b.credit(), Money{10000});
+        const QString refused = QStringLiteral("Връщането на надплатена сума на Алфа ЕООД по ред 1 е взето обратно от "
+                                               "банката с %1: сторнирайте първо %1, после документа.");
+        QCOMPARE(b.documents().storno(r2, QDate(2026, 3, 31)).error, refused.arg(QStringLiteral("БИ 3")));
+        QCOMPARE(b.documents().storno(r1, QDate(2026, 3, 31)).error, refused.arg(QStringLiteral("БИ 4")));
+    }
+
+    // A refund of 50,00 (20.03) taken back by the bank (21.03): its storno is refused while the take-back stands,
+    // naming it (БИ 2), and nothing changes; once the take-back is stornoed the refund is. A refund whose take-back is
+    // in its own statement goes with it. "supplier": our ФП 1 paid 1 050,00, Алфа's refund of the 50,00 taken back.
+    // 411 (401 for the supplier, its sign turned) once both are stornoed: 1 000,00 − 1 050,00 = −50,00, and while the
+    // storno is refused: 1 000,00 − 1 050,00 + 50,00 − 50,00 = −50,00 as well; Алфа's credit 50,00 throughout.
+    void refundStornoWaitsForItsTakeBack_data()
+    {
+        QTest::addColumn<bool>("supplier");
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<QString>("refusal");
+        const QString customer = QStringLiteral("Връщането на надплатена сума на Алфа ЕООД по ред 1 е взето обратно от "
+                                                "банката с БИ 2: сторнирайте първо БИ 2, после документа.");
+        QTest::newRow("a customer's refund") << false << false << false << customer;
+        QTest::newRow("a supplier's refund")
+            << true << false << false
+            << QStringLiteral("Възстановяването на надплатена сума от Алфа ЕООД по ред 1 е взето обратно от банката с "
+                              "БИ 2: сторнирайте първо БИ 2, после документа.");
+        QTest::newRow("a take-back of a file of before") << false << false << true << customer;
+        QTest::newRow("the take-back in the refund's statement") << false << true << false << QString();
+    }
+    void refundStornoWaitsForItsTakeBack()
+    {
+        QFETCH(bool, supplier);
+        QFETCH(bool, same);
+        QFETCH(bool, older);
+        QFETCH(QString, refusal);
+        TakeBacks b(105000, supplier);
+        const qint64 refund = same ? b.posted({{b.refundMark(), Refund}, {b.backMark(), Back}}, 7, QDate(2026, 3, 20))
+                                   : b.posted({{b.refundMark(), Refund}}, 7, QDate(2026, 3, 20));
+        const qint64 takeBack = same ? 0 : b.posted({{b.backMark(), Back}}, 8, QDate(2026, 3, 21));
+        if (older)
+            b.forgetLinks();
+        const qint64 sign = supplier ? -1 : 1;
+        const char *account = supplier ? "401" : "411";
+        QCOMPARE(b.documents().storno(refund, QDate(2026, 3, 31)).error, refusal);
+        QCOMPARE(b.balance(account).cents, sign * -5000);
+        QCOMPARE(b.credit(), Money{5000});
+        if (refusal.isEmpty())
+            return;
+        QCOMPARE(b.documents().storno(takeBack, QDate(2026, 3, 31)).error, QString());
+        QCOMPARE(b.documents().storno(refund, QDate(2026, 3, 31)).error, QString());
+        QCOMPARE(b.balance(account).cents, sign * -5000);
+        QCOMPARE(b.credit(), Money{5000});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBankTakeBacks)
+#include "tst_banktakebacks.moc"
