@@ -132,8 +132,10 @@ struct AssetService {
     // The balance of the account over all the books: the openings of the first year of the books, if it has them,
     // and every posted line from its 1 January.
     Money heldOn(const QString &account) const;
-    // Why a stored card cannot take the change: its asset or depreciation account once a posting for it stands on
-    // them; a disposal date typed before months whose accruals hold its depreciation (`AssetLife::disposalProblem`).
+    // Why a stored card cannot take the change: its asset or depreciation account once a posting for it or its
+    // opening balances stand on them, its expense account once a posted accrual of it does; a disposal date typed
+    // before months whose accruals hold its depreciation (`AssetLife::disposalProblem`), or moved later or cleared
+    // while accruals of the months after the old one left it out.
     QString cardChange(const FixedAsset &stored, const FixedAsset &changed) const;
     // Why the asset cannot be moved on the date: a transfer dated after it keeps the place this one would change.
     QString transferBefore(const FixedAsset &asset, const QDate &date) const;
