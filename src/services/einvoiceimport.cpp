@@ -455,7 +455,7 @@ QString attachmentName(const QString &fileName, const QString &number)
 }
 
 // A text of the file: the element it stands in, by its parent and its own name, and whether it is a name of the
-// seller's or the buyer's party.
+// seller's party or of its contact person, or of the buyer's party.
 struct FileText {
     QString element;
     QString text;
@@ -483,11 +483,13 @@ QList<FileText> fileTexts(const QByteArray &bytes)
                 && ((own == QLatin1String("Name") && local.at(local.size() - 2) == QLatin1String("PartyName"))
                     || (own == QLatin1String("RegistrationName")
                         && local.at(local.size() - 2) == QLatin1String("PartyLegalEntity")));
-            // The party's own name, not that of its contact.
+            const bool contactName = local.size() > 1 && own == QLatin1String("Name")
+                                     && local.at(local.size() - 2) == QLatin1String("Contact");
             const auto partyOf = [&](QLatin1String party) {
                 return local.size() >= 4 && local.at(local.size() - 4) == party;
             };
-            t.sellerName = partyName && partyOf(QLatin1String("AccountingSupplierParty"));
+            // The seller's contact is a live person of the seller's; the buyer's party only by its own name.
+            t.sellerName = (partyName || contactName) && partyOf(QLatin1String("AccountingSupplierParty"));
             t.buyerName = partyName && partyOf(QLatin1String("AccountingCustomerParty"));
             texts.append(t);
         }
@@ -521,10 +523,10 @@ QList<FileText> fileTexts(const QByteArray &bytes)
     return texts;
 }
 
-// The refusal of a file whose note, line, allowance or any other text names a partner erased here, as the other
+// The refusal of a file whose note, line, allowance or any other text names a person erased here, as the other
 // imports refuse such texts; empty when none does. The file stays whole with the draft, so a name in it cannot be
-// left out. The seller's names in it are of a live party, its card found or made; the buyer's, where the buyer is
-// this company, are the company's.
+// left out. The seller's names in it, and its contact person's, are of a live party, its card found or made; the
+// buyer's, where the buyer is this company, are the company's.
 QString erasedNamedIn(const Database &db, const UblInvoice &inv, const QByteArray &bytes)
 {
     ErasedNames erasedNames(db);

@@ -99,21 +99,23 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
 // Whether a card from outside names a partner erased here: by `erasedPartnerOf`, or, given by its name alone, by the
 // name an erased card had whatever identifiers it bore (an erasure of an older build kept no such name).
 bool namesErasedPartner(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);
-// The names of the partners erased here, by the fingerprints their erasures kept, which a free text an import
-// brings from outside (a note, a basis, a label) is held against. The fingerprints, and the live names (of the
-// partners' cards, of the employees not erased and of the company), are read at the first text.
+// The names of the partners and employees erased here, by the fingerprints their erasures kept, which a free text an
+// import brings from outside (a note, a basis, a label, an account's name) is held against. The fingerprints, and the
+// live names (of the partners' cards, of the employees not erased, of the company and its representative), are read
+// at the first text.
 class ErasedNames {
 public:
     explicit ErasedNames(const Database &db)
         : db_(db)
     {
     }
-    // Whether a run of two words or more of the text is the name of a partner erased here, in any case and spacing,
+    // Whether a run of two words or more of the text is the name of a person erased here, in any case and spacing,
     // whole or with the marks around it ("на Иван Петров," or „Иван Петров“). A run within the name of a live card
     // the text gives ("Иван Петров ЕООД", or a namesake's „Иван Петров“) names that card, as the partner lookups
     // take it.
     bool namedIn(const QString &text);
-    // Takes the name as a live one too: that of a party a file brings that is no erased partner by its identifiers.
+    // Takes the name as a live one too: that of a party a file brings that is no erased partner by its identifiers,
+    // or of its contact person.
     void alsoLive(const QString &name);
 
 private:
@@ -131,13 +133,13 @@ private:
     QString last_;
     bool lastNamed_ = false;
 };
-// Changes with each erasure of a partner here, each fingerprint carried in and, once a partner is erased, each live
-// card or employee added, renamed or deleted and each renaming of the company: a text held against the erased names
-// under one stamp needs no new check while the stamp stands.
+// Changes with each erasure of a partner or an employee here, each fingerprint carried in and, once one is erased,
+// each live card or employee added, renamed or deleted and each change of the company's name or representative: a
+// text held against the erased names under one stamp needs no new check while the stamp stands.
 QString erasedNamesStamp(const Database &db);
-// Keeps the fingerprints of the partner's identifiers, and of its name, while its card still holds them, inside the
-// erasure's write.
-void keepErasedPartnerMarks(const Database &db, qint64 id);
+// Keeps the fingerprints of the person's name, and of a partner's identifiers, while the row still holds them, inside
+// the erasure's write.
+void keepErasedMarks(const Database &db, PersonTable table, qint64 id);
 // Takes the fingerprints `company` keeps of the erasure (kind, person id) when both files share the key; a file
 // without a key yet takes that file's.
 void carryErasedMarks(const Database &into, const Database &company, const QString &kind, qint64 id);

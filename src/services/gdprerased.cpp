@@ -179,13 +179,18 @@ bool namesErasedPartner(const Database &db, const QString &eik, const QString &v
 
 namespace {
 
-// The names of the live persons and firms a text may name rather than an erased partner: the partners' cards, the
-// employees not erased and the company itself, each by a tag and its id.
+// The kinds of the erased persons whose names a text is held against.
+const QString ErasedNameKinds = QStringLiteral("kind IN ('partner', 'employee')");
+
+// The names of the live persons and firms a text may name rather than an erased person: the partners' cards, the
+// employees not erased, the company itself and its representative, each by a tag and its id.
 QString liveNamesSql()
 {
     return QStringLiteral("SELECT 'p' || id, name FROM partners WHERE anonymised = 0 "
                           "UNION ALL SELECT 'e' || id, name FROM employees WHERE anonymised = 0 "
-                          "UNION ALL SELECT 'c' || id, name FROM company ORDER BY 1");
+                          "UNION ALL SELECT 'c' || id, name FROM company "
+                          "UNION ALL SELECT 'r' || id, representative FROM company WHERE representative IS NOT NULL "
+                          "ORDER BY 1");
 }
 
 // The most words a name runs to ("ЕТ „Иван Петров Иванов - 95“").
@@ -224,7 +229,7 @@ void ErasedNames::load()
     const QByteArray key = erasureKey(db_);
     if (key.isEmpty())
         return;
-    db_.each(QStringLiteral("SELECT mark FROM erased_marks WHERE kind = 'partner'"), {},
+    db_.each(QStringLiteral("SELECT mark FROM erased_marks WHERE ") + ErasedNameKinds, {},
              [&](const SqlRow &r) { marks_->insert(QByteArray::fromHex(r.text(0).toLatin1())); });
     if (marks_->isEmpty())
         return;
@@ -345,13 +350,15 @@ bool ErasedNames::namedIn(const QString &text)
 
 QString erasedNamesStamp(const Database &db)
 {
-    const qint64 marks = db.scalar(QStringLiteral("SELECT COUNT(*) FROM erased_marks WHERE kind = 'partner'")).toLongLong();
+    const qint64 marks =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM erased_marks WHERE ") + ErasedNameKinds).toLongLong();
     QString stamp = QString::number(marks) + QLatin1Char('/')
                     + db.scalar(QStringLiteral("SELECT (SELECT COALESCE(MAX(rowid), 0) FROM erased_marks) || '/' || "
-                                               "(SELECT COUNT(*) FROM partners WHERE anonymised <> 0)"))
+                                               "(SELECT COUNT(*) FROM partners WHERE anonymised <> 0) || '/' || "
+                                               "(SELECT COUNT(*) FROM employees WHERE anonymised <> 0)"))
                           .toString();
-    // With no name to seek the live names decide nothing; with some, a card, an employee or the company renamed,
-    // added or deleted may free a run of a text or take it.
+    // With no name to seek the live names decide nothing; with some, a card, an employee, the company or its
+    // representative renamed, added or deleted may free a run of a text or take it.
     if (marks == 0)
         return stamp;
     QCryptographicHash live(QCryptographicHash::Sha256);
@@ -383,29 +390,34 @@ QString freeErasedName(const Database &db, const QString &table, qint64 id, cons
     return free;
 }
 
-void keepErasedPartnerMarks(const Database &db, qint64 id)
+void keepErasedMarks(const Database &db, PersonTable table, qint64 id)
 {
     QString eik;
     QString vat;
     QString name;
     bool found = false;
-    db.each(QStringLiteral("SELECT COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(name, '') FROM partners "
-                           "WHERE id = ? AND anonymised = 0"),
-            {id}, [&](const SqlRow &r) {
-                eik = r.text(0);
-                vat = r.text(1);
-                name = r.text(2);
-                found = true;
-            });
+    const QString sql = table == PersonTable::Employees
+                            ? QStringLiteral("SELECT '', '', COALESCE(name, '') FROM employees WHERE id = ? AND "
+                                             "anonymised = 0")
+                            : QStringLiteral("SELECT COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(name, '') "
+                                             "FROM partners WHERE id = ? AND anonymised = 0");
+    db.each(sql, {id}, [&](const SqlRow &r) {
+        eik = r.text(0);
+        vat = r.text(1);
+        name = r.text(2);
+        found = true;
+    });
     if (!found)
         return;
     const QByteArray key = madeErasureKey(db);
-    QStringList marks = marksOf(key, eik, vat, name);
+    // An employee is never a card from outside: only her name is sought again, in the texts an import brings.
+    QStringList marks = table == PersonTable::Employees ? QStringList() : marksOf(key, eik, vat, name);
     if (const QString named = nameMarkOf(key, name); !named.isEmpty())
         marks << named;
+    const QString kind = table == PersonTable::Employees ? QStringLiteral("employee") : QStringLiteral("partner");
     for (const QString &mark : std::as_const(marks))
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO erased_marks (mark, kind, person_id) VALUES (?, 'partner', ?)"),
-                {mark, id});
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO erased_marks (mark, kind, person_id) VALUES (?, ?, ?)"),
+                {mark, kind, id});
 }
 
 void carryErasedMarks(const Database &into, const Database &company, const QString &kind, qint64 id)

@@ -498,9 +498,8 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
             namings.add(fileName, erasedName);
         }
     }
-    // What lets a later import tell the person again, while the card still holds it.
-    if (kind.table == QLatin1String("partners"))
-        keepErasedPartnerMarks(db, id);
+    // What lets a later import tell the person again, while the row still holds it.
+    keepErasedMarks(db, kind.table == QLatin1String("partners") ? PersonTable::Partners : PersonTable::Employees, id);
     kind.overwrite(db, id, name);
     eraseFromTrail(db, rows, namings);
     eraseFromBooks(db, kind, id, namings);

@@ -206,10 +206,12 @@ void TestErasedImports::statementLiveNames_data()
         << "UPDATE company SET name = ?1 || ' ЕООД'" << Ivan + QStringLiteral(" ЕООД") << QString();
     QTest::newRow("a firm of her name that is not the company")
         << "UPDATE company SET name = 'Бета АД' WHERE ?1 <> ''" << Ivan + QStringLiteral(" ЕООД") << refused;
+    QTest::newRow("the company's representative of her name") << "UPDATE company SET representative = ?1" << Ivan
+                                                              << QString();
 }
 
-// Her name as that of a live employee or of the company itself is theirs: the salary paid to a namesake and a
-// transfer between the company's own accounts come in.
+// Her name as that of a live employee, of the company itself or of its representative is theirs: the salary paid to a
+// namesake and a transfer between the company's own accounts come in.
 void TestErasedImports::statementLiveNames()
 {
     QFETCH(QString, live);
@@ -234,10 +236,11 @@ void TestErasedImports::liveNamesStamp_data()
     QTest::newRow("an employee renamed") << "UPDATE employees SET name = 'Георги Петров' WHERE id = ?1";
     QTest::newRow("an employee erased") << "UPDATE employees SET name = 'Заличено лице', anonymised = 1 WHERE id = ?1";
     QTest::newRow("the company renamed") << "UPDATE company SET name = 'Алфа Нова ООД' WHERE ?1 > 0";
+    QTest::newRow("the representative changed") << "UPDATE company SET representative = 'Петър Колев' WHERE ?1 > 0";
 }
 
 // The journal import's save holds its texts again when the stamp moved: a namesake employee renamed or erased, or
-// the company renamed, since the table was read moves it.
+// the company renamed or given another representative, since the table was read moves it.
 void TestErasedImports::liveNamesStamp()
 {
     QFETCH(QString, change);
@@ -280,8 +283,14 @@ void TestErasedImports::invoiceFileTexts_data()
         << QByteArray() << QString() << in("Invoice/cbc:Note");
     QTest::newRow("a line's note") << nova << QByteArray() << QByteArray("Изпълнител: Иван Петров Иванов") << QString()
                                    << in("cac:InvoiceLine/cbc:Note");
-    QTest::newRow("the supplier's contact") << nova + contact << QByteArray() << QByteArray() << QString()
-                                            << in("cac:Contact/cbc:Name");
+    QTest::newRow("the supplier's contact") << nova + contact << QByteArray() << QByteArray() << QString() << QString();
+    QTest::newRow("the supplier's contact named in its note")
+        << nova + contact << QByteArray("<cbc:Note>Обадете се на Иван Петров Иванов</cbc:Note>") << QByteArray()
+        << QString() << QString();
+    QTest::newRow("a contact of another party")
+        << nova
+        << "<cac:PayeeParty><cac:PartyName><cbc:Name>Бета АД</cbc:Name></cac:PartyName>" + contact + "</cac:PayeeParty>"
+        << QByteArray() << QString() << in("cac:Contact/cbc:Name");
     QTest::newRow("a contact who is a live employee's namesake")
         << nova + contact << QByteArray() << QByteArray() << Ivan << QString();
     QTest::newRow("an embedded file is not read")
@@ -293,7 +302,7 @@ void TestErasedImports::invoiceFileTexts_data()
 }
 
 // Every text of the kept file is held against her name, the binary objects it embeds aside; a namesake supplier's
-// own name, the card the import makes for it, and a live employee's name are theirs.
+// own name, the card the import makes for it, its contact person's and a live employee's name are theirs.
 void TestErasedImports::invoiceFileTexts()
 {
     QFETCH(QByteArray, supplier);

@@ -250,10 +250,11 @@ private slots:
         QTest::newRow("the bank's fee of a transfer to another")
             << QByteArray("25.03.2026;-2.00;;;такса превод към BG80BNBG96611020345678\n")
             << QByteArray("25.03.2026;-2.00;;;такса превод към BG11UBBS80021087654321\n");
-        // The same ЕГН and name, another IBAN: the IBAN's tag tells it.
+        // The same ЕГН, another IBAN: the IBAN's tag tells it. (Her name beside them would refuse the file as one
+        // naming a person erased here.)
         QTest::newRow("her distraint paid from another IBAN")
-            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678 Гергана Петкова\n")
-            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG11UBBS80021087654321 Гергана Петкова\n");
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG80BNBG96611020345678\n")
+            << QByteArray("25.03.2026;-40.00;Бета;;запор ЕГН 8501011234 BG11UBBS80021087654321\n");
     }
     void anotherMovementOfHerTextsIsNew()
     {
