@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/ledgersets.h"
 #include "core/textbound.h"
+#include "gdpr.h"
 #include "statementforms.h"
 #include "support.h"
 #include "tabletext.h"
@@ -272,6 +273,8 @@ ChartImportResult ChartService::importCsv(const QString &text) const
         // kept or none.
         bool rowsRefused = false;
         const OpResult written = transact(db, [&]() -> OpResult {
+            // The names the table brings, against those of the persons erased here.
+            ErasedNames erasedNames(db);
             for (ChartTableLine &line : table.lines) {
                 AccountInput &in = line.input;
                 QSqlQuery q = db.exec(QStringLiteral("SELECT name, kind, COALESCE(parent_code, ''), "
@@ -292,6 +295,13 @@ ChartImportResult ChartService::importCsv(const QString &text) const
                         continue;
                 } else if (in.kind.isEmpty() && in.code.size() == 1) {
                     in.kind = acckind::Group;
+                }
+                if ((!exists || in.name != q.value(0).toString()) && erasedNames.namedIn(in.name)) {
+                    result.errors << QStringLiteral("Ред %1 (сметка %2): наименованието назовава лице с данни, "
+                                                    "заличени в тази фирма: редът не може да бъде внесен.")
+                                         .arg(line.line)
+                                         .arg(in.code);
+                    continue;
                 }
                 const OpResult saved = save(in, !exists);
                 if (!saved.ok()) {

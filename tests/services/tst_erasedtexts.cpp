@@ -1,11 +1,12 @@
-// A person whose data are erased here, named only in a free text an import brings from outside (a journal line's
-// note or basis, an exchange file's basis, note, partner label or account name): the import is refused without naming
-// her, and nothing is written.
+// A person whose data are erased here, a partner or an employee, named only in a free text an import brings from
+// outside (a journal line's note or basis, an exchange file's basis, note, partner label or account name, a chart
+// table's account name): the import is refused without naming her, and nothing is written.
 
 #include "bookfixture.h"
 #include "exchangefixture.h"
 
 #include "core/access.h"
+#include "services/chart.h"
 #include "services/documents.h"
 #include "services/entryimport.h"
 #include "services/exchange.h"
@@ -20,6 +21,7 @@ namespace {
 const QString User = QStringLiteral("Мария Иванова");
 const QString Ivan = QStringLiteral("Иван Петров Иванов");
 const QString Heading = QStringLiteral("дата;вид;номер;основание;дебит;кредит;сума;контрагент;бележка\n");
+const QString Gergana = QStringLiteral("Гергана Петкова Стоянова");
 
 // The company with Иван Петров Иванов, ЕГН 7501020018, and a live card of Мария Колева.
 struct Journal : Books {
@@ -48,6 +50,22 @@ ImportResult takenWhereErased(const Journal &here, const QByteArray &file, const
     return r;
 }
 
+// Гергана Петкова Стоянова, an employee who left on 30.06.2025, erased once a keeping period of a year has run out;
+// the refusal, or empty.
+QString eraseGergana(const Database &db)
+{
+    const qint64 id = db.exec(QStringLiteral("INSERT INTO employees (name, hired_on, left_on, salary_cents) VALUES "
+                                             "(?, '2024-01-01', '2025-06-30', 150000)"),
+                              {Gergana})
+                          .lastInsertId()
+                          .toLongLong();
+    const GdprService gdpr{db, access::System};
+    if (!gdpr.setKeepYears(1).ok())
+        return QStringLiteral("no keeping period");
+    db.damageCheck().waitForFinished();
+    return gdpr.erase(QStringLiteral("employee-%1").arg(id), QDate(2027, 3, 21)).error;
+}
+
 } // namespace
 
 class TestErasedTexts : public QObject {
@@ -66,6 +84,9 @@ private slots:
     void itemNames();
     void accountNames_data();
     void accountNames();
+    void chartTable_data();
+    void chartTable();
+    void employeeErasedMeanwhile();
 };
 
 void TestErasedTexts::journalTexts_data()
@@ -306,6 +327,79 @@ void TestErasedTexts::accountNames()
     QCOMPARE(r.error, error);
     if (error.isEmpty())
         QCOMPARE(here.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '4115'")).toString(), name);
+}
+
+void TestErasedTexts::chartTable_data()
+{
+    QTest::addColumn<bool>("employee"); // Гергана the employee erased, else Иван the partner
+    QTest::addColumn<QString>("live");  // what makes a name live, ?1 the erased name; empty for nothing
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("error");
+    const QString tail = QStringLiteral("наименованието назовава лице с данни, заличени в тази фирма: редът не може да "
+                                        "бъде внесен.");
+    const QString advance =
+        QStringLiteral("4;Разчети;group;\n4111;Клиенти в страната;active;\n4115;Иван Петров Иванов – аванс;active;\n");
+    const QString hers = QStringLiteral("4;Разчети;group;\n4115;Аванс на Гергана Петкова Стоянова;active;\n");
+    QTest::newRow("a new account named after her")
+        << false << QString() << advance << QStringLiteral("Ред 3 (сметка 4115): ") + tail;
+    QTest::newRow("an account renamed after her")
+        << false << QString() << QStringLiteral("602;Услуги от „Иван Петров Иванов“;;\n")
+        << QStringLiteral("Ред 1 (сметка 602): ") + tail;
+    QTest::newRow("a live namesake's card")
+        << false << QStringLiteral("INSERT INTO partners (name, eik) VALUES (?1, '6507120007')") << advance << QString();
+    QTest::newRow("the company's representative")
+        << false << QStringLiteral("INSERT INTO company (id, name, representative) VALUES (1, 'Алфа ООД', ?1)")
+        << advance << QString();
+    QTest::newRow("an account that already bears the name")
+        << false << QStringLiteral("UPDATE accounts SET name = 'Услуги от ' || ?1 WHERE code = '602'")
+        << QStringLiteral("602;Услуги от Иван Петров Иванов;;\n") << QString();
+    QTest::newRow("an erased employee's name")
+        << true << QString() << hers << QStringLiteral("Ред 2 (сметка 4115): ") + tail;
+    QTest::newRow("a live employee of an erased one's name")
+        << true
+        << QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES (?1, '2026-01-01', 150000)")
+        << hers << QString();
+}
+
+// A chart table whose new or renamed account names a person erased here is refused whole, as the other imports refuse
+// such a name; one within a live card's, employee's or the company representative's name comes in.
+void TestErasedTexts::chartTable()
+{
+    QFETCH(bool, employee);
+    QFETCH(QString, live);
+    QFETCH(QString, table);
+    QFETCH(QString, error);
+    Journal j;
+    QCOMPARE(employee ? eraseGergana(*j.db) : erasePartner(*j.db, j.ivan), QString());
+    if (!live.isEmpty())
+        j.db->exec(live, {employee ? Gergana : Ivan});
+    const QString before = snapshot(*j.db);
+    const ChartImportResult r = ChartService{j.d(), access::System}.importCsv(table);
+    QCOMPARE(r.errors.join(QLatin1Char('\n')), error);
+    if (error.isEmpty()) {
+        const QStringList last = table.trimmed().split(QLatin1Char('\n')).constLast().split(QLatin1Char(';'));
+        QCOMPARE(j.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {last.at(0)}).toString(),
+                 last.at(1));
+        return;
+    }
+    QCOMPARE(r.added + r.changed, 0);
+    QCOMPARE(snapshot(*j.db), before);
+}
+
+// A journal table naming an employee, read before her erasure and saved after it, is held against her name again.
+void TestErasedTexts::employeeErasedMeanwhile()
+{
+    Journal j;
+    const QString text = Heading + QStringLiteral("05.02.2026;МО;2;Аванс;602;503;20;;Аванс на %1\n").arg(Gergana);
+    const EntryImport import(*j.db, User);
+    const EntryImportRead read = import.read(text, false);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(eraseGergana(*j.db), QString());
+
+    const QString before = snapshot(*j.db);
+    const EntryImportResult saved = import.save(read, false);
+    QCOMPARE(saved.error, QStringLiteral("Ред 2: ") + EntryImport::erasedNamed(true));
+    QCOMPARE(snapshot(*j.db), before);
 }
 
 QTEST_GUILESS_MAIN(TestErasedTexts)
