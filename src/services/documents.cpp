@@ -439,6 +439,16 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date, CopyFor pu
         input.basis = source->basis;
         input.dueDate = due;
         input.lines = source->docLines;
+        // A posted line keeps the deal it was posted with: the copy takes the one the source declares now, a note's
+        // copy the one its invoice declares.
+        const QList<VatEntry> declared = VatService{database, user}.entries(source->id);
+        const qint64 corrected = notedInvoice(*source);
+        const QList<VatEntry> invoiceDeclared =
+            corrected > 0 ? VatService{database, user}.entries(corrected) : QList<VatEntry>{};
+        for (DocLine &line : input.lines) {
+            line.dealCode = VatService::declaredDeal(declared, line.dealCode, line.vatRate);
+            line.dealCode = VatService::declaredDeal(invoiceDeclared, line.dealCode, line.vatRate);
+        }
         // A copy is no final invoice of the source's order: it deducts no advance, so it leaves out the lines that
         // deducted one and bills the whole supply.
         input.lines.removeIf([](const DocLine &line) { return line.deductsDocId > 0; });
