@@ -302,9 +302,13 @@ bool DocumentForm::load(qint64 id)
                 invoiceLines_->sale = traits_->sale;
                 invoiceLines_->reloadOptions();
                 QList<DocLine> goods = doc->docLines;
-                if (deal_.isEmpty() && vatEntries.size() == 1 && !chosen) {
-                    for (DocLine &l : goods)
+                // A line keeps the deal it was saved with when the deal form changes the document's: the draft
+                // is saved again under the deal it declares.
+                for (DocLine &l : goods) {
+                    if (deal_.isEmpty() && vatEntries.size() == 1 && !chosen)
                         l.dealCode.clear();
+                    else
+                        l.dealCode = VatService::declaredDeal(vatEntries, l.dealCode, l.vatRate);
                 }
                 invoiceLines_->setLines(goods);
                 taxEventDate_ = dateText(doc->extras.taxEventDate);
