@@ -442,20 +442,30 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
         const VatEntry &entry = current.first();
         if (const QString fixed = fixedDealRefusal(documentId, next->code); !fixed.isEmpty())
             return fail(fixed);
-        // A note of lines or a protocol to the document keeps the deal it was made with.
+        // A note of lines or a protocol to the document keeps the deal it was made with; a note an older build
+        // left under another deal than the document's holds the document to that one.
         if (next->code != entry.dealCode) {
-            const QString related =
-                db.scalar(QStringLiteral("SELECT n.type_code || ' ' || COALESCE(NULLIF(ltrim(n.number, '0'), ''), "
-                                         "n.number) FROM documents n WHERE n.related_doc_id = ?1 AND n.status = ?2 AND ")
-                              + reversal::notReversed(QStringLiteral("n.id"))
-                              + QStringLiteral(" AND EXISTS (SELECT 1 FROM vat_entries v WHERE v.document_id = n.id "
-                                               "AND v.deal_code = ?3) ORDER BY n.id LIMIT 1"),
-                          {documentId, docstatus::Posted, entry.dealCode})
-                    .toString();
-            if (!related.isEmpty())
-                return fail(QStringLiteral("%1 към документа е със същия вид сделка и остава с него. Сторнирайте първо "
-                                           "%1, сменете вида и го въведете наново.")
-                                .arg(related));
+            QSqlQuery related = db.exec(
+                QStringLiteral("SELECT n.type_code || ' ' || COALESCE(NULLIF(ltrim(n.number, '0'), ''), n.number), "
+                               "v.deal_code FROM documents n JOIN vat_entries v ON v.document_id = n.id WHERE "
+                               "n.related_doc_id = ?1 AND n.status = ?2 AND ")
+                    + reversal::notReversed(QStringLiteral("n.id"))
+                    + QStringLiteral(" AND (v.deal_code = ?3 OR (n.type_code IN (?5, ?6, ?7, ?8) AND v.deal_code <> "
+                                     "?4)) ORDER BY v.deal_code <> ?3, n.id LIMIT 1"),
+                {documentId, docstatus::Posted, entry.dealCode, next->code, doctype::CreditNote, doctype::DebitNote,
+                 doctype::ReceivedCreditNote, doctype::ReceivedDebitNote});
+            if (related.next()) {
+                const QString note = related.value(0).toString();
+                const QString held = related.value(1).toString();
+                if (held == entry.dealCode)
+                    return fail(QStringLiteral("%1 към документа е със същия вид сделка и остава с него. Сторнирайте "
+                                               "първо %1, сменете вида и го въведете наново.")
+                                    .arg(note));
+                const std::optional<VatDeal> own = deal(held);
+                return fail(QStringLiteral("%1 към документа е с друг вид сделка („%2“) и остава с него. Изберете "
+                                           "него или сторнирайте първо %1, сменете вида и го въведете наново.")
+                                .arg(note, own ? own->name : held));
+            }
         }
         const std::optional<VatDeal> old = deal(entry.dealCode);
         if (old && old->side != next->side)
