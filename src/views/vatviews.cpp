@@ -372,6 +372,7 @@ Table dealsReview(const Context &ctx)
                  column(QStringLiteral("Контрагент"), 0),   column(QStringLiteral("Основа"), 110, 0, true),
                  column(QStringLiteral("ДДС"), 100, 0, true), column(QStringLiteral("Вид сделка"), 0, 3),
                  column(QStringLiteral("Определен"), 120),  column(QString(), 90)};
+    QHash<qint64, bool> fixedDeal; // whether the document's deal is its invoice's or its pair's
     for (const VatService::PostedEntry &e : vat.postedEntries(year, month)) {
         const VatDeal deal = deals.value(e.dealCode);
         if (!matches(ctx, {e.partner, e.number, deal.name, deal.code}))
@@ -386,7 +387,10 @@ Table dealsReview(const Context &ctx)
                    cell(amountOrBlank(e.vat), Right),
                    cell(deal.name + QStringLiteral(" · ") + deal.reporting),
                    chosen ? cell(QStringLiteral("избран"), QStringLiteral("ok")) : cell(QStringLiteral("автоматично"), Muted)};
-        if (filed)
+        // The deal form of a reversal, of what it reverses or of a note only says why the deal does not change.
+        if (!filed && !fixedDeal.contains(e.documentId))
+            fixedDeal.insert(e.documentId, !vat.fixedDealRefusal(e.documentId).isEmpty());
+        if (filed || fixedDeal.value(e.documentId))
             r.cells.append(cell(QString()));
         else
             setButton(r, QStringLiteral("Смени"), QStringLiteral("form:vatdeal:%1").arg(r.docId));
