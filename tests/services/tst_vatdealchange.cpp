@@ -4,6 +4,7 @@
 #include "saftfixture.h"
 #include "saftxml.h"
 
+#include "services/templates.h"
 #include "services/vat.h"
 
 using namespace tuvel;
@@ -49,6 +50,10 @@ private slots:
     void lastNoteInCurrency();
     void noteOfOlderFile_data();
     void noteOfOlderFile();
+    void invoiceOfOlderNote_data();
+    void invoiceOfOlderNote();
+    void copyAfterChange_data();
+    void copyAfterChange();
 };
 
 void TestVatDealChange::noteAfterChange_data()
@@ -216,6 +221,120 @@ void TestVatDealChange::noteOfOlderFile()
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("15")), Money{40000});
     QCOMPARE(vat.vies(2026, 3).size(), 1);
     QCOMPARE(vat.vies(2026, 3).first().goods.toPlainString(), QStringLiteral("400.00"));
+}
+
+void TestVatDealChange::invoiceOfOlderNote_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("back to the note's deal") << "ИЗН" << QString();
+    QTest::newRow("a third deal") << "Д140"
+                                  << "КИ 2 към документа е с друг вид сделка („Износ и други доставки с нулева ставка "
+                                     "по глава трета“) и остава с него. Изберете него или сторнирайте първо КИ 2, "
+                                     "сменете вида и го въведете наново.";
+}
+
+// An older build changed ФА 10 × 50,00 = 500,00 from ИЗН to ВОД after its КИ of 2 pieces, −100,00, took ИЗН: the
+// invoice may go back to the note's deal, leaving 400,00 of export and nothing for VIES, and to no other while the
+// note stands.
+void TestVatDealChange::invoiceOfOlderNote()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, error);
+    SaftBooks b;
+    const VatService vat{b.d(), User};
+    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    const qint64 invoiceId = b.save(in);
+    QVERIFY(invoiceId > 0);
+    const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
+                                                      QStringLiteral("върнати"));
+    QCOMPARE(note.error, QString());
+    b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {invoiceId});
+
+    QCOMPARE(vat.reclassify(invoiceId, to, User).error, error);
+    QCOMPARE(vat.entries(invoiceId).first().dealCode, error.isEmpty() ? to : QStringLiteral("ВОД"));
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(vat.salesLedger(2026, 3).totals, (Amounts{{9, Money{40000}}, {10, Money{}}, {19, Money{40000}}}));
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("14")), Money{40000});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("15")), Money{});
+    QVERIFY(vat.vies(2026, 3).isEmpty());
+}
+
+void TestVatDealChange::copyAfterChange_data()
+{
+    QTest::addColumn<QString>("made"); // "copy", "template" or "note"
+    QTest::addColumn<Amounts>("sales"); // April's sales ledger totals, the copy posted
+    QTest::addColumn<QString>("vies");
+    // ФА 10 × 50,00 = 500,00 changed from ИЗН to ВОД: its copy of 10.04 is 500,00 of goods to another member state.
+    QTest::newRow("copy of the invoice")
+        << "copy" << Amounts{{9, Money{50000}}, {10, Money{}}, {20, Money{50000}}} << "500.00";
+    QTest::newRow("recurring template of the invoice")
+        << "template" << Amounts{{9, Money{50000}}, {10, Money{}}, {20, Money{50000}}} << "500.00";
+    // Its ДИ of 2 pieces, +100,00, that an older build left under ИЗН: the copy adds to the supply to another
+    // member state, 100,00 more of it.
+    QTest::newRow("copy of an older debit note")
+        << "note" << Amounts{{9, Money{10000}}, {10, Money{}}, {20, Money{10000}}} << "100.00";
+}
+
+// A copy, by hand or from a template, takes the deal the invoice declares now, not its lines' old one.
+void TestVatDealChange::copyAfterChange()
+{
+    QFETCH(QString, made);
+    QFETCH(Amounts, sales);
+    QFETCH(QString, vies);
+    SaftBooks b;
+    const VatService vat{b.d(), User};
+    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    const qint64 invoiceId = b.save(in);
+    QVERIFY(invoiceId > 0);
+    qint64 source = invoiceId;
+    if (made == QLatin1String("note")) {
+        const OpResult note = b.service().debitNoteLines(invoiceId, QDate(2026, 3, 20),
+                                                         {serviceLine(b.serviceItem, 2)}, QStringLiteral("още 2"));
+        QCOMPARE(note.error, QString());
+        b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {invoiceId});
+        source = note.id;
+    } else {
+        QCOMPARE(vat.reclassify(invoiceId, QStringLiteral("ВОД"), User).error, QString());
+    }
+
+    const QDate day(2026, 4, 10);
+    qint64 copy = 0;
+    if (made == QLatin1String("template")) {
+        DocTemplate t;
+        t.name = QStringLiteral("Монтаж всеки месец");
+        t.documentId = invoiceId;
+        t.monthly = true;
+        t.day = day.day();
+        const TemplateService templates{b.d(), User};
+        QCOMPARE(templates.save(t).error, QString());
+        QString error;
+        const QList<qint64> drafts = templates.runRecurring(2026, 4, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(drafts.size(), 1);
+        copy = drafts.first();
+    } else {
+        const OpResult r = b.service().clone(source, day);
+        QCOMPARE(r.error, QString());
+        copy = r.id;
+    }
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(deal_code) FROM document_lines WHERE document_id = ?"),
+                          {copy})
+                 .toString(),
+             QStringLiteral("ВОД"));
+    QCOMPARE(b.service().post(copy).error, QString());
+    QCOMPARE(vat.entries(copy).size(), 1);
+    QCOMPARE(vat.entries(copy).first().dealCode, QStringLiteral("ВОД"));
+    QCOMPARE(vat.salesLedger(2026, 4).totals, sales);
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("14")), Money{});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("15")), sales.value(20));
+    QCOMPARE(vat.vies(2026, 4).size(), 1);
+    QCOMPARE(vat.vies(2026, 4).first().goods.toPlainString(), vies);
 }
 
 QTEST_GUILESS_MAIN(TestVatDealChange)
