@@ -127,18 +127,6 @@ struct ProductionOutput {
 // The receipts of the order's completions, oldest first.
 QList<ProductionOutput> productionOutputs(const Database &db, const ProductionOrder &order);
 
-// A posted document outside the production orders that moved value on an order's work-in-progress account, a
-// service bought for the order: what it put there (less what it took off) is a cost of the order.
-struct AccountCost {
-    qint64 documentId = 0;
-    QDate date;
-    qint64 cents = 0;
-};
-
-// The costs that documents of no order put on the order's account from its day to `date`, by date, which its close
-// takes to the product. Empty with the refusal when another open order on the account may own one of them.
-QList<AccountCost> accountCosts(const Database &db, const ProductionOrder &order, const QDate &date, QString *refusal);
-
 // Every movement of value is a posted document ("СР" or "МО", partner label "Производство") whose journal lines
 // run through the order's work-in-progress account; the stock moves are written here, not by posting.
 struct ProductionService {

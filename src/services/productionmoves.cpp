@@ -280,18 +280,7 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         if (quantityMilli > 0 && tracked && lot.isEmpty())
             return fail(QStringLiteral("Продуктът се води по партиди: въведете партидата."));
         const qint64 produced = o->producedQtyMilli + quantityMilli;
-        // The close takes in what documents of no order put on the order's account in its days: services bought
-        // for it are its cost.
-        QList<AccountCost> bought;
-        if (close) {
-            QString unclear;
-            bought = accountCosts(db, *o, date, &unclear);
-            if (!unclear.isEmpty())
-                return fail(unclear);
-        }
-        qint64 charged = o->materialsCents + o->costsCents;
-        for (const AccountCost &cost : std::as_const(bought))
-            charged += cost.cents;
+        const qint64 charged = o->materialsCents + o->costsCents;
         const QString basis = outputBasis(*o);
         qint64 value = 0;    // what the document moves from work in progress to the product
         qint64 ownValue = 0; // of the quantity taken in now
@@ -390,12 +379,6 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                    "amount_cents, document_id) VALUES (?, ?, ?, ?, 0, 0, ?)"),
                     {orderId, isoDate(date), prodentry::Output, product->id, soldDocument});
-        }
-        for (const AccountCost &cost : std::as_const(bought)) {
-            db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "
-                                   "document_id) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {orderId, isoDate(cost.date), prodentry::Cost, cost.cents,
-                     DocumentRepository(db).reference(cost.documentId), cost.documentId});
         }
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
