@@ -22,6 +22,8 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace tuvel::views {
 
 namespace {
@@ -257,6 +259,76 @@ QString vatLabel(const Document &doc, bool english, const QString &rate)
     return both(english, "ДДС", "VAT") + (rate.isEmpty() ? QString() : QStringLiteral(" %1 %").arg(rate));
 }
 
+// The deal of the catalogue whose basis is the text, of the side and rate of the entry's deal: the entry's own
+// when it is one; empty when none is.
+QString dealOfBasis(const VatService &vat, const QString &basis, const VatEntry &entry)
+{
+    const QString given = basis.simplified();
+    const std::optional<VatDeal> current = vat.deal(entry.dealCode);
+    if (given.isEmpty() || !current || current->basis.simplified() == given)
+        return current ? entry.dealCode : QString();
+    for (const VatDeal &d : vat.deals(QString(), false)) {
+        if (d.side == current->side && d.basis.simplified() == given && (!d.rate || *d.rate == entry.rate))
+            return d.code;
+    }
+    return {};
+}
+
+// The entries of a posted document under the deals it was issued with, which a later change of an entry's deal
+// leaves its page naming: a base at 0 % (and a protocol's) by the one deal its own goods lines under the entry
+// carry; an invoice entered as one amount by the deal whose basis it stated. A draft names the entries' deals as
+// they are, and so does what takes another back whole: the lines it shows are the other's, its entries its own.
+QList<VatEntry> issuedEntries(const VatService &vat, const Document &doc, const Layout &layout,
+                              const QList<VatEntry> &entries)
+{
+    QList<VatEntry> issued = entries;
+    if (!doc.posted || doc.isWholeCreditNote() || doc.isStorno())
+        return issued;
+    for (VatEntry &e : issued) {
+        if (e.rate.micros != 0 && !kindHas(doc.kind, &DocumentKind::selfCharged))
+            continue;
+        QString code;
+        if (layout.detailed) {
+            for (const DocLine &l : doc.docLines) {
+                if (l.vatRate != e.rate || VatService::declaredDeal(entries, l.dealCode, l.vatRate) != e.dealCode)
+                    continue;
+                if (l.dealCode.isEmpty() || (!code.isEmpty() && code != l.dealCode)) {
+                    code.clear();
+                    break;
+                }
+                code = l.dealCode;
+            }
+            if (!code.isEmpty() && !vat.deal(code))
+                code.clear();
+        } else if (entries.size() == 1) {
+            code = dealOfBasis(vat, doc.extras.vatBasis, e);
+        }
+        if (!code.isEmpty())
+            e.dealCode = code;
+    }
+    return issued;
+}
+
+// The basis a posted note states: the one it took from its invoice, unless that is the basis of a deal of the
+// catalogue and of none of those the note was issued under (the invoice's deal was changed before the note):
+// then that of the note's own deal at 0 %.
+QString noteBasis(const VatService &vat, const Document &doc, const QList<VatEntry> &issued)
+{
+    const QString given = doc.extras.vatBasis.simplified();
+    if (!doc.posted || doc.noteOf() <= 0 || given.isEmpty())
+        return doc.extras.vatBasis;
+    for (const VatEntry &e : issued) {
+        const std::optional<VatDeal> d = e.rate.micros == 0 ? vat.deal(e.dealCode) : std::nullopt;
+        if (d && d->basis.simplified() == given)
+            return doc.extras.vatBasis;
+    }
+    const QList<VatDeal> catalogue = vat.deals(QString(), false);
+    const bool dealsBasis = std::any_of(catalogue.cbegin(), catalogue.cend(),
+                                        [&](const VatDeal &d) { return d.basis.simplified() == given; });
+    const QString own = vat.zeroRateBasis(issued);
+    return dealsBasis && !own.isEmpty() ? own : doc.extras.vatBasis;
+}
+
 QStringList zeroRateDeals(const QList<VatEntry> &entries)
 {
     QStringList codes;
@@ -286,15 +358,17 @@ bool basisPerEntry(const VatService &vat, const Document &doc, const QList<VatEn
 // document's own of an invoice entered as one amount (which has one entry then). A zero rate states its deal
 // and its VAT of 0; a protocol states the ground of each of its deals.
 QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layout &layout,
-                          const QList<VatEntry> &entries)
+                          const QList<VatEntry> &entries, const QList<VatEntry> &issued)
 {
     const bool english = layout.english;
-    const bool perEntry = basisPerEntry(vat, doc, entries);
-    const QStringList zeroDeals = zeroRateDeals(entries);
+    const bool perEntry = basisPerEntry(vat, doc, issued);
+    const QStringList zeroDeals = zeroRateDeals(issued);
     const bool ownBasis = !doc.extras.vatBasis.isEmpty();
     QVariantList sums;
-    for (const VatEntry &e : entries) {
-        const std::optional<VatDeal> deal = vat.deal(e.dealCode);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const VatEntry &e = entries.at(i);
+        const QString dealCode = issued.at(i).dealCode;
+        const std::optional<VatDeal> deal = vat.deal(dealCode);
         Money base = e.base;
         Money tax = e.vat;
         if (layout.foreign && !layout.detailed) {
@@ -315,7 +389,7 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
         const bool dealBasis = deal && !deal->basis.isEmpty() && !ownBasis;
         if (e.rate.micros == 0) {
             sums << pair(both(english, "Данъчна основа", "Taxable amount") + QStringLiteral(" · ")
-                             + (deal ? deal->name.toLower() : e.dealCode),
+                             + (deal ? deal->name.toLower() : dealCode),
                          base.toString(), false);
             // A deal at the zero rate names it; an exempt one has no rate to name.
             sums << pair(vatLabel(doc, english, deal && deal->rate ? rate : QString()), tax.toString(), false);
@@ -325,7 +399,7 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
             sums << pair(vatLabel(doc, english, rate), tax.toString(), false);
         }
         if (perEntry && e.rate.micros == 0) {
-            if (const QString basis = vat.groupBasis(doc.extras.vatBasis, e.dealCode, zeroDeals); !basis.isEmpty())
+            if (const QString basis = vat.groupBasis(doc.extras.vatBasis, dealCode, zeroDeals); !basis.isEmpty())
                 sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + basis, QString(),
                              false);
         } else if (dealBasis && (e.rate.micros == 0 || kindHas(doc.kind, &DocumentKind::selfCharged)))
@@ -336,7 +410,8 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
 }
 
 // The sums under the lines, the total due in bold.
-QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &layout, const QList<VatEntry> &entries)
+QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &layout, const QList<VatEntry> &entries,
+                    const QList<VatEntry> &issued)
 {
     const bool english = layout.english;
     const bool foreign = layout.foreign;
@@ -350,8 +425,8 @@ QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &la
     if (layout.detailed || layout.invoice) {
         // One amount in a foreign currency is not split over several entries: it is shown as a whole.
         if (layout.detailed || (!entries.isEmpty() && (!foreign || entries.size() == 1))) {
-            sums = vatEntrySums(vat, doc, layout, entries);
-            if (!doc.extras.vatBasis.isEmpty() && !basisPerEntry(vat, doc, entries))
+            sums = vatEntrySums(vat, doc, layout, entries, issued);
+            if (!doc.extras.vatBasis.isEmpty() && !basisPerEntry(vat, doc, issued))
                 sums << basisLine(doc.extras.vatBasis);
         } else {
             const std::optional<Decimal> rate = singleRate(doc, entries);
@@ -363,7 +438,7 @@ QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &la
             // An invoice without VAT states why: the basis given with it, else its deal's.
             QString basis = doc.extras.vatBasis;
             if (basis.isEmpty() && vatAmount.cents == 0)
-                basis = vat.zeroRateBasis(entries);
+                basis = vat.zeroRateBasis(issued);
             if (!basis.isEmpty())
                 sums << basisLine(basis);
         }
@@ -466,6 +541,9 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
     const Layout layout = layoutOf(doc, parties);
     const VatService vat{database, user};
     const QList<VatEntry> entries = layout.invoice || layout.detailed ? vat.entries(doc.id) : QList<VatEntry>{};
+    // Its VAT texts as issued: the deals and the basis it was issued with.
+    const QList<VatEntry> issued = issuedEntries(vat, doc, layout, entries);
+    loaded->extras.vatBasis = noteBasis(vat, doc, issued);
 
     return {
         {QStringLiteral("id"), doc.id},
@@ -480,7 +558,7 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         {QStringLiteral("lines"), linesOf(doc, layout, entries, repository)},
         // An invoice entered as one amount is printed as one goods line.
         {QStringLiteral("detailed"), layout.detailed || layout.invoice},
-        {QStringLiteral("sums"), sumsOf(vat, doc, layout, entries)},
+        {QStringLiteral("sums"), sumsOf(vat, doc, layout, entries, issued)},
         {QStringLiteral("entries"), entriesOf(database, doc, names)},
         {QStringLiteral("foot"), layout.invoice
                                      ? invoiceFoot(doc, issuerOf(doc, parties.company), repository, layout.english)

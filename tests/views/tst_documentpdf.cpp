@@ -120,8 +120,8 @@ private slots:
     void tallerThanAPage();
     void asIssued();
     void cashAccounting();
-    void dealChangedInCurrency_data();
-    void dealChangedInCurrency();
+    void dealChanged_data();
+    void dealChanged();
 };
 
 void TestDocumentPdf::initTestCase()
@@ -742,41 +742,79 @@ void TestDocumentPdf::cashAccounting()
     QVERIFY(!squeezed(PdfBooks::text(b.pdf(after))).contains(QStringLiteral("касова")));
 }
 
-void TestDocumentPdf::dealChangedInCurrency_data()
+void TestDocumentPdf::dealChanged_data()
 {
-    QTest::addColumn<bool>("note");
+    QTest::addColumn<QString>("currency"); // empty: the euro
+    QTest::addColumn<bool>("byLines");     // else keyed as one amount
+    QTest::addColumn<QString>("note");     // made after the change: "whole", "line", else none
+    QTest::addColumn<QString>("deal");     // the deal named beside the base, and its basis
     QTest::addColumn<QString>("base");
-    QTest::newRow("invoice") << false << "1 000,00";
-    QTest::newRow("whole credit note") << true << "−1 000,00";
+    QTest::addColumn<QString>("basis");
+
+    const QString export_ = QStringLiteral("износ и други доставки с нулева ставка по глава трета");
+    const QString intra = QStringLiteral("вътреобщностна доставка на стоки");
+    // The invoice as issued under ИЗН: its lines' deal, or the one whose basis it stated.
+    QTest::newRow("USD invoice by lines") << "USD" << true << QString() << export_ << "1 000,00" << "ЗДДС, глава трета";
+    QTest::newRow("EUR invoice by lines") << QString() << true << QString() << export_ << "1 000,00"
+                                          << "ЗДДС, глава трета";
+    QTest::newRow("EUR invoice of one amount") << QString() << false << QString() << export_ << "1 000,00"
+                                               << "ЗДДС, глава трета";
+    // A note issued after the change is under ВОД, with that deal's basis, not the one it took from the invoice.
+    QTest::newRow("USD whole credit note") << "USD" << true << "whole" << intra << "−1 000,00" << "ЗДДС, чл. 53";
+    QTest::newRow("EUR whole credit note of one amount")
+        << QString() << false << "whole" << intra << "−1 000,00" << "ЗДДС, чл. 53";
+    QTest::newRow("EUR credit note of one piece") << QString() << true << "line" << intra << "−250,00"
+                                                  << "ЗДДС, чл. 53";
 }
 
-// ФА of 4 × 250,00 USD at 0 % as ИЗН, changed to ВОД: its lines keep ИЗН, and the base of the ВОД entry is still
-// theirs, 1 000,00 USD, as is that of the note taking it back whole.
-void TestDocumentPdf::dealChangedInCurrency()
+// ФА of 1 000,00 (4 × 250,00 or one amount) at 0 % as ИЗН to a German customer, its deal changed to ВОД afterwards:
+// its reprint names ИЗН and its basis, at the base as posted; a note issued after the change names ВОД and its basis.
+void TestDocumentPdf::dealChanged()
 {
-    QFETCH(bool, note);
+    QFETCH(QString, currency);
+    QFETCH(bool, byLines);
+    QFETCH(QString, note);
+    QFETCH(QString, deal);
     QFETCH(QString, base);
+    QFETCH(QString, basis);
     PdfBooks b;
-    DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Монтаж"), 4 * One, 250 * One, 0)});
+    DocumentInput in = byLines ? invoice(b.german, {goodsLine(QStringLiteral("Монтаж"), 4 * One, 250 * One, 0)})
+                               : PostBooks::single(QStringLiteral("ФА"), b.german, QStringLiteral("702"), 100000);
     in.typeCode = QStringLiteral("ФА");
     in.deal = QStringLiteral("ИЗН");
-    in.extras.currency = QStringLiteral("USD");
-    in.extras.fxRate = Decimal{1'250'000};
+    in.posting.vatRate = Decimal{};
+    if (!currency.isEmpty()) {
+        in.extras.currency = currency;
+        in.extras.fxRate = Decimal{1'250'000};
+    }
     qint64 id = b.saved(in);
     QCOMPARE(VatService(b.d(), QStringLiteral("Иван Петров")).reclassify(id, QStringLiteral("ВОД"),
                                                                         QStringLiteral("Иван Петров"))
                  .error,
              QString());
-    if (note) {
-        const OpResult made = b.service(Issuer).creditNote(id, Day, QStringLiteral("Грешно издадена фактура"));
+    if (!note.isEmpty()) {
+        const OpResult made =
+            note == QLatin1String("whole")
+                ? b.service(Issuer).creditNote(id, Day, QStringLiteral("Грешно издадена фактура"))
+                : b.service(Issuer).creditNoteLines(id, Day, {goodsLine(QStringLiteral("Монтаж"), One, 250 * One, 0)},
+                                                    QStringLiteral("Върнат"));
         QCOMPARE(made.error, QString());
         id = made.id;
     }
     QStringList sums;
     for (const QVariant &sum : views::DocumentPrinting(b.d(), QString()).preview(id).value(QStringLiteral("sums")).toList())
         sums << squeezed(sum.toMap().value(QStringLiteral("label")).toString() + sum.toMap().value(QStringLiteral("value")).toString());
-    QVERIFY2(sums.contains(squeezed(QStringLiteral("Данъчна основа · вътреобщностна доставка на стоки ") + base)),
-             qPrintable(sums.join(QLatin1Char('\n'))));
+    const QStringList expected{squeezed(QStringLiteral("Данъчна основа · ") + deal + base),
+                               squeezed(QStringLiteral("ДДС 0 %0,00")),
+                               squeezed(QStringLiteral("Основание: ") + basis)};
+    QCOMPARE(sums.mid(0, 3), expected);
+    // The page says so, and nothing of the other deal.
+    const QString flat = squeezed(PdfBooks::text(b.pdf(id)));
+    for (const QString &shown : expected)
+        QVERIFY2(flat.contains(shown), qPrintable(shown + QStringLiteral("\n") + flat));
+    QVERIFY2(!flat.contains(squeezed(basis.contains(QStringLiteral("53")) ? QStringLiteral("глава трета")
+                                                                            : QStringLiteral("вътреобщностна"))),
+             qPrintable(flat));
 }
 
 QTEST_MAIN(TestDocumentPdf)
