@@ -87,6 +87,7 @@ private slots:
     void chartTable_data();
     void chartTable();
     void employeeErasedMeanwhile();
+    void employeeAndPartnerOfOneName();
 };
 
 void TestErasedTexts::journalTexts_data()
@@ -400,6 +401,17 @@ void TestErasedTexts::employeeErasedMeanwhile()
     const EntryImportResult saved = import.save(read, false);
     QCOMPARE(saved.error, QStringLiteral("Ред 2: ") + EntryImport::erasedNamed(true));
     QCOMPARE(snapshot(*j.db), before);
+}
+
+// Гергана erased as an employee, then her partner card with her ЕГН: a card from outside with her name and no
+// code is still hers, the partner's own fingerprint of the name kept beside the employee's.
+void TestErasedTexts::employeeAndPartnerOfOneName()
+{
+    Journal j;
+    QCOMPARE(eraseGergana(*j.db), QString());
+    QCOMPARE(erasePartner(*j.db, j.partner(Gergana, QStringLiteral("8501011234"))), QString());
+    QVERIFY(namesErasedPartner(*j.db, QString(), QString(), Gergana));
+    QCOMPARE(j.db->scalar(QStringLiteral("SELECT COUNT(DISTINCT kind) FROM erased_marks")).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestErasedTexts)
