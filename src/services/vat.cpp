@@ -451,9 +451,9 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
                                "n.related_doc_id = ?1 AND n.status = ?2 AND ")
                     + reversal::notReversed(QStringLiteral("n.id"))
                     + QStringLiteral(" AND (v.deal_code = ?3 OR (n.type_code IN (?5, ?6, ?7, ?8) AND v.deal_code <> "
-                                     "?4)) ORDER BY v.deal_code <> ?3, n.id LIMIT 1"),
+                                     "?4 AND v.rate_micros = ?9)) ORDER BY v.deal_code <> ?3, n.id LIMIT 1"),
                 {documentId, docstatus::Posted, entry.dealCode, next->code, doctype::CreditNote, doctype::DebitNote,
-                 doctype::ReceivedCreditNote, doctype::ReceivedDebitNote});
+                 doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, entry.rate.micros});
             if (related.next()) {
                 const QString note = related.value(0).toString();
                 const QString held = related.value(1).toString();

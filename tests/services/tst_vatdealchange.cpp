@@ -52,6 +52,7 @@ private slots:
     void noteOfOlderFile();
     void invoiceOfOlderNote_data();
     void invoiceOfOlderNote();
+    void noteAtAnotherRate();
     void copyAfterChange_data();
     void copyAfterChange();
 };
@@ -261,6 +262,26 @@ void TestVatDealChange::invoiceOfOlderNote()
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("14")), Money{40000});
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("15")), Money{});
     QVERIFY(vat.vies(2026, 3).isEmpty());
+}
+
+// ФА 10 × 50,00 at 0 % under ИЗН and a ДИ of a 100,00 line at 20 %: the note's entry at its own rate holds no deal
+// of the invoice's, which moves to ВОД.
+void TestVatDealChange::noteAtAnotherRate()
+{
+    SaftBooks b;
+    const VatService vat{b.d(), User};
+    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    const qint64 invoiceId = b.save(in);
+    QVERIFY(invoiceId > 0);
+    const OpResult note = b.service().debitNoteLines(
+        invoiceId, QDate(2026, 3, 20), {goodsLine(QStringLiteral("Транспорт"), 1'000'000, 100'000'000)},
+        QStringLiteral("превоз"));
+    QCOMPARE(note.error, QString());
+    QCOMPARE(vat.entries(note.id).first().rate, Decimal{20'000'000});
+    QCOMPARE(vat.reclassify(invoiceId, QStringLiteral("ВОД"), User).error, QString());
+    QCOMPARE(vat.entries(invoiceId).first().dealCode, QStringLiteral("ВОД"));
 }
 
 void TestVatDealChange::copyAfterChange_data()
