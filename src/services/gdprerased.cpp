@@ -155,7 +155,8 @@ std::optional<qint64> erasedPartnerOf(const Database &db, const QString &eik, co
     for (const QString &mark : marksOf(key, eik, vatNumber, name)) {
         std::optional<qint64> card;
         db.each(QStringLiteral("SELECT COALESCE(p.id, 0) FROM erased_marks m LEFT JOIN partners p ON p.id = m.person_id "
-                               "AND p.anonymised <> 0 WHERE m.mark = ? AND m.kind = 'partner'"),
+                               "AND p.anonymised <> 0 WHERE m.mark = ? AND m.kind = 'partner' "
+                               "ORDER BY p.id IS NULL, p.id LIMIT 1"),
                 {mark}, [&](const SqlRow &r) { card = r.integer(0); });
         if (card)
             return card;

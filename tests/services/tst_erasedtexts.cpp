@@ -412,6 +412,14 @@ void TestErasedTexts::employeeAndPartnerOfOneName()
     QCOMPARE(erasePartner(*j.db, j.partner(Gergana, QStringLiteral("8501011234"))), QString());
     QVERIFY(namesErasedPartner(*j.db, QString(), QString(), Gergana));
     QCOMPARE(j.db->scalar(QStringLiteral("SELECT COUNT(DISTINCT kind) FROM erased_marks")).toInt(), 2);
+
+    // A namesake's erasure carried from another file of the company, card 999 not held here, does not hide hers.
+    const qint64 card = j.partner(QStringLiteral("Петър Колев"), QStringLiteral("7001011234"));
+    QCOMPARE(erasePartner(*j.db, card), QString());
+    j.db->exec(QStringLiteral("INSERT INTO erased_marks (mark, kind, person_id) SELECT mark, kind, 999 FROM "
+                              "erased_marks WHERE person_id = ? AND kind = 'partner'"),
+               {card});
+    QCOMPARE(erasedPartnerOf(*j.db, QStringLiteral("7001011234"), QString(), QString()), std::optional<qint64>(card));
 }
 
 QTEST_GUILESS_MAIN(TestErasedTexts)
