@@ -373,7 +373,12 @@ Table dealsReview(const Context &ctx)
                  column(QStringLiteral("ДДС"), 100, 0, true), column(QStringLiteral("Вид сделка"), 0, 3),
                  column(QStringLiteral("Определен"), 120),  column(QString(), 90)};
     QHash<qint64, bool> fixedDeal; // whether the document's deal is its invoice's or its pair's
-    for (const VatService::PostedEntry &e : vat.postedEntries(year, month)) {
+    const QList<VatService::PostedEntry> posted = vat.postedEntries(year, month);
+    // The deal form changes a document of one VAT entry only.
+    QHash<qint64, int> entriesOf;
+    for (const VatService::PostedEntry &e : posted)
+        ++entriesOf[e.documentId];
+    for (const VatService::PostedEntry &e : posted) {
         const VatDeal deal = deals.value(e.dealCode);
         if (!matches(ctx, {e.partner, e.number, deal.name, deal.code}))
             continue;
@@ -390,7 +395,7 @@ Table dealsReview(const Context &ctx)
         // The deal form of a reversal, of what it reverses or of a note only says why the deal does not change.
         if (!filed && !fixedDeal.contains(e.documentId))
             fixedDeal.insert(e.documentId, !vat.fixedDealRefusal(e.documentId).isEmpty());
-        if (filed || fixedDeal.value(e.documentId))
+        if (filed || fixedDeal.value(e.documentId) || entriesOf.value(e.documentId) > 1)
             r.cells.append(cell(QString()));
         else
             setButton(r, QStringLiteral("Смени"), QStringLiteral("form:vatdeal:%1").arg(r.docId));

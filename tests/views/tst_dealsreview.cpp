@@ -1,5 +1,5 @@
 // The deals review offers „Смени“ only on the documents whose deal form lets the deal change: not on a reversal,
-// on what it reverses nor on a note of its invoice's deal.
+// on what it reverses, on a note of its invoice's deal nor on a document of two VAT entries.
 
 #include "services/postfixture.h"
 
@@ -62,7 +62,14 @@ void TestDealsReview::changeOnlyWhereTheFormChanges()
     const qint64 older = post(sale(b.serviceItem, b.german, 10, 7));
     const qint64 olderNote = note(older, 8);
     b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {older});
-    for (const qint64 id : {free, noted, itsNote, reversed, older, olderNote})
+    // An invoice at 20 % and 9 % has two entries, which the deal form does not change.
+    DocumentInput twoRates = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Кафе"), 1'000'000, 100'000'000),
+                                                   goodsLine(QStringLiteral("Хотел"), 1'000'000, 100'000'000, 9'000'000)},
+                                     QDate(2026, 3, 9));
+    twoRates.typeCode = QStringLiteral("ФА");
+    const qint64 mixed = post(twoRates);
+    QCOMPARE(vat.entries(mixed).size(), 2);
+    for (const qint64 id : {free, noted, itsNote, reversed, older, olderNote, mixed})
         QVERIFY(id > 0);
 
     const views::Table t = views::dealsReview(views::Context{b.d(), User, {}, QDate(2026, 3, 1), QDate(2026, 3, 31), {}, {}, {}, false});
@@ -71,7 +78,7 @@ void TestDealsReview::changeOnlyWhereTheFormChanges()
         actions.insert(row.docId, row.action);
         // A row without the button keeps the column's blank cell, as a filed month's rows do.
         QCOMPARE(row.cells.size(), row.action.isEmpty() ? 8 : 7);
-        const bool closes = !vat.fixedDealRefusal(row.docId).isEmpty();
+        const bool closes = !vat.fixedDealRefusal(row.docId).isEmpty() || row.docId == mixed;
         QCOMPARE(row.action.isEmpty(), closes);
     }
     const QString change = QStringLiteral("Смени");
@@ -81,7 +88,8 @@ void TestDealsReview::changeOnlyWhereTheFormChanges()
                                                {reversed, QString()},
                                                {storno.id, QString()},
                                                {older, change},
-                                               {olderNote, change}}));
+                                               {olderNote, change},
+                                               {mixed, QString()}}));
 }
 
 QTEST_GUILESS_MAIN(TestDealsReview)
