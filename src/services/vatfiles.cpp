@@ -244,16 +244,19 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
             declared << r;
             continue;
         }
-        // What only takes back an earlier supply VIES could not name the buyer of is corrected in that month.
+        // What only takes back an earlier supply VIES could not name the buyer of, or a note of it, is corrected in
+        // that month; a row above nothing is a storno of a credit note, which restores part of the supply.
         const QString taxId = r.partnerTaxId.trimmed();
         const QString under =
             taxId.isEmpty() ? QStringLiteral("без идентификатор") : QStringLiteral("под „%1“").arg(taxId);
-        files.notes << QStringLiteral("Документ %1 на „%2“ (%3 EUR %4) не е включен във VIES.TXT: той връща "
+        const Money total = r.goods + r.triangular + r.services;
+        files.notes << QStringLiteral("Документ %1 на „%2“ (%3 EUR %4) не е включен във VIES.TXT: той %7 "
                                       "доставка%5, а VIES не декларира клиента %4. Коригирайте VIES декларацията за %6.")
-                           .arg(r.withoutVatNumber, r.partnerName, (r.goods + r.triangular + r.services).toString(),
-                                under, r.reversed.isEmpty() ? QString() : QLatin1Char(' ') + r.reversed,
+                           .arg(r.withoutVatNumber, r.partnerName, total.toString(), under,
+                                r.reversed.isEmpty() ? QString() : QLatin1Char(' ') + r.reversed,
                                 r.reversedPeriod.isEmpty() ? QStringLiteral("месеца на доставката")
-                                                           : r.reversedPeriod);
+                                                           : r.reversedPeriod,
+                                total.cents > 0 ? QStringLiteral("коригира") : QStringLiteral("връща"));
     }
     if (!declared.isEmpty()) {
         Overflow overflow;
@@ -286,8 +289,7 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
 
 bool isViesReversalOnly(const ViesRow &row)
 {
-    return row.reversalsOnly && !VatService::isViesBuyer(row.partnerTaxId, row.services.cents != 0)
-        && row.goods.cents <= 0 && row.triangular.cents <= 0 && row.services.cents <= 0;
+    return row.reversalsOnly && !VatService::isViesBuyer(row.partnerTaxId, row.services.cents != 0);
 }
 
 QString viesHeaderProblem(const NapHeader &h)

@@ -41,8 +41,8 @@ struct NapFiles {
 
 NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, const VatLedger &sales,
                        const VatLedger &purchases, const QList<ViesRow> &vies);
-// A VIES row that only takes back (every column ≤ 0) supplies under a key VIES does not name a buyer by: left out
-// of VIES.TXT, the month of the supply being the one to correct.
+// A VIES row made only of stornos and credit notes of earlier supplies under a key VIES does not name a buyer by,
+// whatever its sign: left out of VIES.TXT, the month of the supply being the one to correct.
 bool isViesReversalOnly(const ViesRow &row);
 // Empty when the header holds everything the VIES declaration needs, else the message naming what is missing.
 QString viesHeaderProblem(const NapHeader &header);

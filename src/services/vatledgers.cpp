@@ -502,9 +502,13 @@ QList<ViesRow> VatService::vies(int year, int month) const
                 row.reversed.clear();
                 row.reversedPeriod.clear();
                 if (reversal && doc.storno) {
-                    QSqlQuery original = db.exec(QStringLiteral("SELECT o.number, o.doc_date FROM documents s JOIN "
-                                                                "documents o ON o.id = s.storno_of WHERE s.id = ?"),
-                                                 {doc.id});
+                    // The storno of a note takes back a correction of the note's invoice: that supply's month is
+                    // the one to correct.
+                    QSqlQuery original = db.exec(
+                        QStringLiteral("SELECT COALESCE(i.number, o.number), COALESCE(i.doc_date, o.doc_date) FROM "
+                                       "documents s JOIN documents o ON o.id = s.storno_of LEFT JOIN documents i ON "
+                                       "i.id = o.related_doc_id AND o.type_code IN (?, ?) WHERE s.id = ?"),
+                        {doctype::CreditNote, doctype::DebitNote, doc.id});
                     if (original.next()) {
                         const QDate day = fromIsoDate(original.value(1).toString());
                         row.reversed = QStringLiteral("№ %1 от %2").arg(original.value(0).toString(), dateText(day));

@@ -66,6 +66,22 @@ struct ViesBooks : PostBooks {
         db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {number, saved.id});
         return saved.id;
     }
+    // Kept as issued by the build that posted it: the register number and no VAT number.
+    void keptAsIssued(qint64 supply)
+    {
+        db->exec(QStringLiteral("INSERT INTO document_parties (document_id, company_name, company_eik, "
+                                "company_vat_number, company_address, company_representative, partner_name, "
+                                "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, "
+                                "partner_email, language) VALUES (?, 'Тест Трейд ООД', '175074752', 'BG175074752', "
+                                "'ул. Шипка 6, София', '', 'Müller GmbH', 'HRB 12345', '', '', '', 'DE', '', 'bg')"),
+                 {supply});
+    }
+    // The label of a document as the notes name it ("КИ 0000000211 от 05.04.2026").
+    QString label(qint64 id) const
+    {
+        return db->scalar(QStringLiteral("SELECT type_code || ' ' || number FROM documents WHERE id = ?"), {id})
+            .toString();
+    }
     int documents() const { return count(QStringLiteral("SELECT COUNT(*) FROM documents")); }
     QString status(qint64 id) const
     {
@@ -102,6 +118,7 @@ private slots:
     void viesFile();
     void reversalOfAnEarlierMonth_data();
     void reversalOfAnEarlierMonth();
+    void stornoOfAnEarlierCreditNote();
 };
 
 // A supply of the VIES declaration is issued only to a buyer with the VAT number of another member state: saved
@@ -322,13 +339,7 @@ void TestViesBuyer::reversalOfAnEarlierMonth()
     ViesBooks b;
     const qint64 supply = b.postedEarlier(b.mueller, 500'000, QStringLiteral("ВОД"), QDate(2026, 3, 12),
                                           QStringLiteral("0000000210"));
-    // Kept as issued by the build that posted it: the register number and no VAT number.
-    b.db->exec(QStringLiteral("INSERT INTO document_parties (document_id, company_name, company_eik, "
-                              "company_vat_number, company_address, company_representative, partner_name, "
-                              "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, "
-                              "partner_email, language) VALUES (?, 'Тест Трейд ООД', '175074752', 'BG175074752', "
-                              "'ул. Шипка 6, София', '', 'Müller GmbH', 'HRB 12345', '', '', '', 'DE', '', 'bg')"),
-               {supply});
+    b.keptAsIssued(supply);
     DocumentService s = b.service();
     // A supply of April to the German number is declared as usual.
     QCOMPARE(s.save(ViesBooks::sale(b.german, 100'000, {}, QDate(2026, 4, 2)), true).error, QString());
@@ -368,6 +379,44 @@ void TestViesBuyer::reversalOfAnEarlierMonth()
                             "„Müller GmbH“ би бил деклариран под „HRB 12345“, а VIES декларацията иска ДДС номер на "
                             "клиента от друга държава членка. Сторнирайте документа и го издайте с ДДС номера на "
                             "клиента или с друг вид сделка."));
+}
+
+// The storno in May of April's credit note of that March supply restores what the note took back: May's files are
+// written without it, and the notice names March's declaration, that of the supply, as the one to correct.
+void TestViesBuyer::stornoOfAnEarlierCreditNote()
+{
+    ViesBooks b;
+    const qint64 supply = b.postedEarlier(b.mueller, 500'000, QStringLiteral("ВОД"), QDate(2026, 3, 12),
+                                          QStringLiteral("0000000210"));
+    b.keptAsIssued(supply);
+    DocumentService s = b.service();
+    const OpResult credit = s.creditNoteLines(supply, QDate(2026, 4, 5),
+                                              {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000'000, 0)},
+                                              QStringLiteral("отстъпка"));
+    QCOMPARE(credit.error, QString());
+    QCOMPARE(s.save(ViesBooks::sale(b.german, 100'000, {}, QDate(2026, 5, 2)), true).error, QString());
+    const OpResult storno = s.storno(credit.id, QDate(2026, 5, 10));
+    QCOMPARE(storno.error, QString());
+    // +1 000,00 under the register number, beside 1 000,00 to the German number.
+    QCOMPARE(b.vies(5), (QStringList{QStringLiteral("DE123456789 1000.00 0.00 0.00"),
+                                     QStringLiteral("HRB 12345 1000.00 0.00 0.00")}));
+
+    QTemporaryDir folder;
+    const NapExport written = writeNapFiles(VatService{b.d(), User}, 2026, 5, folder.path());
+    QCOMPARE(written.error, QString());
+    QCOMPARE(written.written, (QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"),
+                                           QStringLiteral("POKUPKI.TXT"), QStringLiteral("VIES.TXT")}));
+    QFile vies(QDir(folder.path()).filePath(QStringLiteral("VIES.TXT")));
+    QVERIFY(vies.open(QIODevice::ReadOnly));
+    const QByteArray text = vies.readAll();
+    QVERIFY(text.contains("DE123456789"));
+    QVERIFY(!text.contains("HRB"));
+    QCOMPARE(written.notes,
+             QStringList{QStringLiteral("Документ %1 от 10.05.2026 на „Müller GmbH“ (1\u00A0000,00 EUR под "
+                                        "„HRB 12345“) не е включен във VIES.TXT: той коригира доставка № 0000000210 "
+                                        "от 12.03.2026, а VIES не декларира клиента под „HRB 12345“. Коригирайте VIES "
+                                        "декларацията за 03.2026.")
+                             .arg(b.label(storno.id))});
 }
 
 QTEST_GUILESS_MAIN(TestViesBuyer)
