@@ -20,6 +20,7 @@
 #include "core/textbound.h"
 #include "services/company.h"
 #include "services/documents.h"
+#include "services/exchangekeys.h"
 #include "services/gdpr.h"
 #include "services/jsonscan.h"
 #include "services/partners.h"
@@ -287,17 +288,6 @@ bool erasedCard(const Database &db, const QString &eik, const QString &vat, cons
         return true;
     const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ? AND anonymised <> 0)");
     return db.remembered<bool>(sql + QLatin1Char('\n') + name, [&] { return db.scalar(sql, {name}).toBool(); });
-}
-
-// Where the file comes from: the company's EIK, else its VAT number, else its name.
-QString sourceOf(const QJsonObject &company)
-{
-    for (const char *key : {"eik", "vat"}) {
-        const QString value = company.value(QLatin1String(key)).toString().trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return company.value(QLatin1String("name")).toString().simplified();
 }
 
 // The refusal of a file written by the open company itself, known by its EIK or VAT number.
@@ -701,9 +691,12 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         QHash<QString, std::optional<TypeRow>> types;
         QHash<QString, bool> chart;
         int ordinal = 0;
-        // The documents taken from this file's company before, and this file's own so far.
-        const QString source = sourceOf(objectOf(top.value(QStringLiteral("company"))));
+        // The documents taken from this file's company before, and this file's own so far: their keys under the
+        // file's source, and those under which earlier files of the company left them here.
+        const QStringList identities = exchangekeys::identitiesOf(db, objectOf(top.value(QStringLiteral("company"))));
+        const QString source = identities.value(0);
         QSet<QString> keys;
+        QSet<QString> held;
         QHash<QByteArray, int> alike;
         const jsonscan::Elements documentValues(top.value(QStringLiteral("documents")));
         const auto total = qint32(documentValues.count());
@@ -726,48 +719,32 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
 
             // A document is known by its id in the company the file comes from; one of a file that names no id, by
             // its whole text and how many alike come before it in the file.
-            QString key;
+            QString of;
             if (const QString id = field(o, "id").trimmed(); !id.isEmpty()) {
-                key = source + QStringLiteral("\nid ") + id;
+                of = QStringLiteral("\nid ") + id;
             } else {
                 const QByteArray hash =
                     QCryptographicHash::hash(QJsonDocument(o).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
                         .toHex();
-                key = source + QStringLiteral("\n") + QLatin1String(hash) + QLatin1Char('#')
-                      + QString::number(alike[hash]++);
+                of = QStringLiteral("\n") + QLatin1String(hash) + QLatin1Char('#') + QString::number(alike[hash]++);
             }
+            const QString key = source + of;
             if (keys.contains(key))
                 return fail(QStringLiteral("%1: същият документ е във файла повече от веднъж.").arg(label));
             keys.insert(key);
-            // What an earlier file brought of this document: its copy here, and whether the copy stands, a draft or
-            // posted and not reversed.
+            // What an earlier file brought of this document.
             const QString digest = digestOf(o);
-            bool takenBefore = false;
-            bool standing = false;
-            qint64 copy = 0;
-            QVariant takenDigest;
-            QString copyType;
-            QString copyNumber;
-            QString copyLabel;
-            db.each(QStringLiteral("SELECT x.document_id, x.digest, d.type_code, COALESCE(d.number, ''), ")
-                        + reversal::live(QStringLiteral("d"))
-                        + QStringLiteral(", COALESCE(x.source_label, '') FROM exchange_documents x "
-                                         "JOIN documents d ON d.id = x.document_id WHERE x.source = ?"),
-                    {key}, [&](const SqlRow &r) {
-                        takenBefore = true;
-                        copy = r.integer(0);
-                        takenDigest = r.isNull(1) ? QVariant() : QVariant(r.text(1));
-                        copyType = r.text(2);
-                        copyNumber = r.text(3);
-                        standing = r.integer(4) != 0;
-                        copyLabel = r.text(5);
-                    });
+            const exchangekeys::Taken taken = exchangekeys::takenUnder(db, identities, of);
+            // The file holds it under each of the company's identities.
+            held.insert(key);
+            for (const QString &identity : identities)
+                held.insert(identity + of);
             // The year's close is not taken: posted here it would close this company's year on the source's
             // figures, past the close's own checks. The company closes its year itself; a copy an earlier build took
             // and that still stands here is named, to be deleted or reversed.
             if (type == doctype::Closing) {
-                if (standing && copyType == doctype::Closing)
-                    result.closings << copyNamed(copyLabel, copyType, copyNumber);
+                if (taken.standing && taken.type == doctype::Closing)
+                    result.closings << copyNamed(taken.label, taken.type, taken.number);
                 else
                     result.leftOut << named(o);
                 told();
@@ -776,12 +753,13 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             // One taken before is not taken again; when the source has changed it since, the import names it, and
             // takes the new version as a new draft when the copy was reversed here. A copy taken before its digest
             // was kept can only be compared with the copy as it stands here, which this company may have edited.
-            if (takenBefore) {
-                const bool same = takenDigest.isNull() ? figuresOf(db, copy) == figuresOf(o) : takenDigest.toString() == digest;
-                if (same || standing) {
+            if (taken.before) {
+                const bool same =
+                    taken.digest.isNull() ? figuresOf(db, taken.copy) == figuresOf(o) : taken.digest.toString() == digest;
+                if (same || taken.standing) {
                     if (same)
                         ++result.skipped;
-                    else if (takenDigest.isNull())
+                    else if (taken.digest.isNull())
                         result.differing << named(o);
                     else
                         result.changed << named(o);
@@ -922,16 +900,17 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
                 return fail(QStringLiteral("%1: %2").arg(label, shown(saved.error)));
-            // A new version of one whose copy was reversed here takes the place of that copy under its key.
-            const QVariantList taking{saved.id, digest, source, input.date.toString(Qt::ISODate), named(o), key};
-            if (takenBefore)
-                db.exec(QStringLiteral("UPDATE exchange_documents SET document_id = ?, digest = ?, source_company = ?, "
-                                       "source_date = ?, source_label = ? WHERE source = ?"),
-                        taking);
+            // A new version of one whose copy was reversed here takes the place of that copy under its key, which an
+            // earlier file of the company, read again, still finds.
+            const QString date = input.date.toString(Qt::ISODate);
+            if (taken.before)
+                db.exec(QStringLiteral("UPDATE exchange_documents SET document_id = ?, digest = ?, source_date = ?, "
+                                       "source_label = ? WHERE source = ?"),
+                        {saved.id, digest, date, named(o), taken.key});
             else
                 db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, digest, source_company, source_date, "
                                        "source_label, source) VALUES (?, ?, ?, ?, ?, ?)"),
-                        taking);
+                        {saved.id, digest, source, date, named(o), key});
             ++result.documents;
             told();
         }
@@ -946,13 +925,17 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         if (const QDate exported = dateOf(jsonscan::parse(top.value(QStringLiteral("exported"))).toString());
             exported.isValid() && exported < to)
             to = exported;
-        if (from.isValid() && to.isValid() && from <= to)
+        // The company is sought by each identity the file carries.
+        if (from.isValid() && to.isValid() && from <= to && !identities.isEmpty())
             db.each(QStringLiteral("SELECT x.source, COALESCE(x.source_label, ''), d.type_code, COALESCE(d.number, '') "
                                    "FROM exchange_documents x JOIN documents d ON d.id = x.document_id "
-                                   "WHERE x.source_company = ?1 AND x.source_date BETWEEN ?2 AND ?3 AND ")
+                                   "WHERE x.source_company IN (SELECT value FROM json_each(?1)) "
+                                   "AND x.source_date BETWEEN ?2 AND ?3 AND ")
                         + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY x.source_date, d.id"),
-                    {source, from.toString(Qt::ISODate), to.toString(Qt::ISODate)}, [&](const SqlRow &r) {
-                        if (!keys.contains(r.text(0)))
+                    {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(identities)).toJson(QJsonDocument::Compact)),
+                     from.toString(Qt::ISODate), to.toString(Qt::ISODate)},
+                    [&](const SqlRow &r) {
+                        if (!held.contains(r.text(0)))
                             result.missing << copyNamed(r.text(1), r.text(2), r.text(3));
                     });
 
