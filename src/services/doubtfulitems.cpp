@@ -96,6 +96,15 @@ bool writeOffPending(const Database &db, const QString &key, qint64 except = 0)
         .toBool();
 }
 
+// An item is impaired or written off from the day of its document on: before it the claim does not exist.
+QString beforeItemRefusal(const OpenItem &item, const QDate &date, const QString &what)
+{
+    if (!date.isValid() || !item.docDate.isValid() || date >= item.docDate)
+        return {};
+    return QStringLiteral("%1 по %2 · %3 не може да е с дата %4, преди документа от %5.")
+        .arg(what, item.reference(), item.partnerName, dateText(date), dateText(item.docDate));
+}
+
 QString writeOffPendingRefusal(const OpenItem &item, const QString &what)
 {
     return QStringLiteral("По %1 има отписване в чернова. Осчетоводете го или го изтрийте преди %2.")
@@ -285,6 +294,8 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
         if (!item || item->side != SettlementSide::Receivable || !item->unpaid())
             return fail(QStringLiteral("Изберете неплатено вземане."));
+        if (const QString early = beforeItemRefusal(*item, date, QStringLiteral("Обезценката")); !early.isEmpty())
+            return fail(early);
         if (writeOffPending(db, item->key))
             return fail(writeOffPendingRefusal(*item, QStringLiteral("обезценката")));
         if (const QString past = impairmentRefusal(*item, heldTotal(heldImpairments(item->key)), amount);
@@ -327,6 +338,8 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         const QString refusal = access::denied(db, user, side.of(rights::DocumentOp::Post));
         if (!refusal.isEmpty())
             return fail(refusal);
+        if (const QString early = beforeItemRefusal(*item, date, QStringLiteral("Отписването")); !early.isEmpty())
+            return fail(early);
         const Money rest = euroRemainder(*item);
         // Currency left with no euro against it: the revaluation gives it its euro value first.
         if (rest.cents <= 0)
@@ -747,13 +760,37 @@ QString conditionsTooEarly(const Database &db, const Document &doc)
     return refusal;
 }
 
-// An impairment posted from a draft stays within what its receivable does not yet hold.
+// A write-off posted from its draft, of a receivable or a payable, stands on the date it is posted with, which the
+// draft may have been given since it was saved: not before its item's document.
+QString writeOffBeforeItem(const PostingContext &context, const Document &doc)
+{
+    if (context.unsettled)
+        return {};
+    const Database &db = context.database;
+    const QList<SettlementInput> rows =
+        context.settlementRows ? *context.settlementRows : SettlementService{db}.forDocument(doc.id);
+    QStringList keys;
+    for (const SettlementInput &row : rows) {
+        if (row.writeOff)
+            addKey(keys, row.key);
+    }
+    for (const QString &key : std::as_const(keys)) {
+        const std::optional<OpenItem> item = SettlementService{db}.item(key);
+        if (const QString early = item ? beforeItemRefusal(*item, doc.date, QStringLiteral("Отписването")) : QString();
+            !early.isEmpty())
+            return early;
+    }
+    return {};
+}
+
+// An impairment posted from a draft stays within what its receivable does not yet hold, and is not dated before it.
 QString impairmentPosting(const PostingContext &context, const Document &doc)
 {
     const Database &db = context.database;
-    if (!anyImpairment(db))
-        return {};
-    QString refusal = conditionsTooEarly(db, doc);
+    QString refusal = writeOffBeforeItem(context, doc);
+    if (!refusal.isEmpty() || !anyImpairment(db))
+        return refusal;
+    refusal = conditionsTooEarly(db, doc);
     if (!refusal.isEmpty())
         return refusal;
     db.each(QStringLiteral("SELECT item_key, SUM(amount_cents) FROM receivable_impairments WHERE document_id = ? AND "
@@ -766,6 +803,9 @@ QString impairmentPosting(const PostingContext &context, const Document &doc)
                     refusal = QStringLiteral("Обезцененото вземане вече е платено, отписано или сторнирано.");
                     return;
                 }
+                refusal = beforeItemRefusal(*item, doc.date, QStringLiteral("Обезценката"));
+                if (!refusal.isEmpty())
+                    return;
                 if (writeOffPending(db, item->key)) {
                     refusal = writeOffPendingRefusal(*item, QStringLiteral("обезценката"));
                     return;
