@@ -11,6 +11,7 @@
 #include "services/settlements.h"
 #include "services/support.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace tuvel::forms {
@@ -103,7 +104,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
         withSuggested(env.db, accountOptions(env.db, false), otherExpenses() + allowanceAccount() + otherIncomes());
     QString missing;
     const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
-    const QDate day = env.workingDate();
+    // Not before the item's document, which the operations refuse.
+    const QDate day = item->docDate.isValid() ? std::max(env.workingDate(), item->docDate) : env.workingDate();
     // The account the item stands on, which the write-off settles.
     const QString party = SettlementService{env.db}.accountsOf({*item}).value(item->key);
     const QVariantMap dateInput =

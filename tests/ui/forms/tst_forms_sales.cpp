@@ -107,6 +107,19 @@ void TestFormsSales::claimForms()
                            .toLongLong();
     QCOMPARE(c.field(QStringLiteral("claim:item:%1").arg(old), QStringLiteral("conditions")).value(QStringLiteral("value")),
              QVariant(true));
+
+    // An item keyed ahead, dated after the working day: the form proposes the item's own day, which it accepts.
+    const QDate ahead = workingDay.addDays(10);
+    const qint64 later = c.db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                    "due_date, amount_cents) VALUES (?, '411', 'F-2', ?, ?, 10000)"),
+                                     {c.partnerId, isoDate(ahead), isoDate(ahead.addDays(30))})
+                             .lastInsertId()
+                             .toLongLong();
+    const QString laterForm = QStringLiteral("claim:item:%1").arg(later);
+    QCOMPARE(c.field(laterForm, QStringLiteral("date")).value(QStringLiteral("value")), QVariant(dateText(ahead)));
+    c.accepted(laterForm, c.filled(laterForm),
+               QStringLiteral("Обезценката по F-2 е записана%1. Документът е чернова в „Операции“.")
+                   .arg(forms::datedIn(ahead, c.app.periodStart())));
 }
 
 // Before the limitation of five years has run the switch names its last day and the day it runs from; ticked, it is
