@@ -307,12 +307,13 @@ void TestVatViews::dealsReview()
     QCOMPARE(t.rows.size(), 3);
     QCOMPARE(texts(t.rows.at(0)), (QStringList{"03.03.2026", QStringLiteral("МО %1").arg(two, 10, 10, QLatin1Char('0')),
                                                "Алфа ООД", "100,00", "20,00",
-                                               "Облагаема доставка, 20 % · Продажби к. 11 и 12", "автоматично"}));
-    QCOMPARE(styles(t.rows.at(1)).last(), QStringLiteral("ok"));
-    QCOMPARE(texts(t.rows.at(1)).last(), QStringLiteral("избран"));
-    QCOMPARE(t.rows.at(1).actionKey, QStringLiteral("form:vatdeal:%1").arg(two));
-    QCOMPARE(t.rows.at(1).action, QStringLiteral("Смени"));
+                                               "Облагаема доставка, 20 % · Продажби к. 11 и 12", "автоматично", ""}));
+    QCOMPARE(styles(t.rows.at(1)).at(6), QStringLiteral("ok"));
+    QCOMPARE(texts(t.rows.at(1)).at(6), QStringLiteral("избран"));
+    // A document of two entries has no deal form to open.
+    QCOMPARE(t.rows.at(1).action, QString());
     QCOMPARE(t.rows.at(1).docId, two);
+    QCOMPARE(t.rows.at(2).action, QStringLiteral("Смени"));
     QCOMPARE(texts(t.rows.at(2)).mid(3, 2), (QStringList{"0,00", ""}));
 
     b.filter = QStringLiteral("  пдк ");
