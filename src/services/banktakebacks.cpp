@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "services/postingeffects.h"
 #include "services/settlements.h"
 #include "services/settlementsql.h"
@@ -46,6 +47,30 @@ bool isRefund(const Database &db, qint64 doc, qint32 line, SettlementSide side, 
 QString takeBackReversal(const PostingContext &context, const Document &source)
 {
     return takenBackRefusal(context.database, source.id);
+}
+
+// A draft's lines moved or removed: a take-back of a refund among them names the refund's line where it stands now,
+// and none once the refund's line is gone, known from then on by its text.
+QString followRefundLines(const PostingContext &context, const Document &draft, const QList<int> &lineSources)
+{
+    if (lineSources.isEmpty())
+        return {};
+    const Database &db = context.database;
+    QList<std::pair<qint64, qint32>> links;
+    db.each(QStringLiteral("SELECT id, takes_back_line_no FROM open_items WHERE takes_back_doc_id = ? AND "
+                           "takes_back_line_no IS NOT NULL"),
+            {draft.id}, [&](const SqlRow &q) {
+                links.append({q.integer(0), followedLine(lineSources, q.integer(1))});
+            });
+    for (const auto &[item, line] : std::as_const(links)) {
+        if (line > 0)
+            db.exec(QStringLiteral("UPDATE open_items SET takes_back_line_no = ? WHERE id = ?"), {line, item});
+        else
+            db.exec(QStringLiteral("UPDATE open_items SET takes_back_doc_id = NULL, takes_back_line_no = NULL WHERE "
+                                   "id = ?"),
+                    {item});
+    }
+    return {};
 }
 
 } // namespace
@@ -181,6 +206,7 @@ QString takenBackRefusal(const Database &db, qint64 documentId)
 namespace tuvel {
 
 extern const PostingEffect refundTakeBackEffect;
-const PostingEffect refundTakeBackEffect{.reversalCheck = &bankreturn::takeBackReversal};
+const PostingEffect refundTakeBackEffect{.rewrite = &bankreturn::followRefundLines,
+                                         .reversalCheck = &bankreturn::takeBackReversal};
 
 } // namespace tuvel

@@ -43,14 +43,20 @@ struct TakeBacks : LedgerBooks {
     QString backMark() const { return supplier ? QStringLiteral("RC") : QStringLiteral("RD"); }
 
     // An MT940 statement numbered `number` of `day` of Алфа's movements of 50,00, each of its mark and details,
-    // imported as a draft; its notes into `notes`.
+    // imported as a draft; its notes into `notes`. `beta`: 200,00 from Бета ООД, a payer the books do not know,
+    // comes first.
     OpResult import(const QList<std::pair<QString, QString>> &movements, int number, const QDate &day,
-                    QStringList *notes = nullptr) const
+                    QStringList *notes = nullptr, bool beta = false) const
     {
         const QString date = day.toString(QStringLiteral("yyMMdd"));
         QString text =
             QStringLiteral(":20:R%1\n:25:BG80BNBG96611020345678\n:28C:%1/1\n:60F:C%2EUR0,00\n").arg(number).arg(date);
         qint64 closing = 0;
+        if (beta) {
+            closing += 20000;
+            text += QStringLiteral(":61:%1%2C200,00NTRFNONREF\n:86:?20Аванс?32Бета ООД?31BG18RZBB91550123456789\n")
+                        .arg(date, date.mid(2));
+        }
         for (const auto &[mark, details] : movements) {
             closing += mark == QLatin1String("C") || mark == QLatin1String("RD") ? 5000 : -5000;
             text += QStringLiteral(":61:%1%2%3%4NTRFNONREF\n:86:?20%5?32%6?31%7\n")
@@ -87,6 +93,31 @@ struct TakeBacks : LedgerBooks {
             row.amount = row.amount.cents < 0 ? -row.amount : row.amount;
         draft->lines[lineNo - 1].note = note;
         return service.saveLines(in, draft->lines, false).error;
+    }
+
+    // The draft saved again with its lines `sources` (stored numbers, in their new order), as the document's form
+    // saves it once lines are removed or moved: each settlement row goes with its line.
+    QString keepLines(qint64 doc, const QList<int> &sources)
+    {
+        DocumentService service = documents();
+        const std::optional<Document> draft = service.repository.load(doc);
+        DocumentInput in;
+        in.id = doc;
+        in.typeCode = draft->typeCode;
+        in.date = draft->date;
+        in.partnerLabel = draft->partnerName;
+        in.basis = draft->basis;
+        in.lineSources = sources;
+        QList<EntryLine> lines;
+        for (const int source : sources)
+            lines << draft->lines.at(source - 1);
+        for (SettlementInput row : settlements().forDocument(doc)) {
+            row.lineNo = qint32(sources.indexOf(int(row.lineNo)) + 1);
+            row.amount = row.amount.cents < 0 ? -row.amount : row.amount;
+            if (row.lineNo > 0)
+                in.settlements << row;
+        }
+        return service.saveLines(in, lines, false).error;
     }
 
     // The items of the take-backs made so far named no refund, as in a file of before they did.
@@ -256,6 +287,52 @@ private slots:
         QCOMPARE(b.documents().storno(refund, QDate(2026, 3, 31)).error, QString());
         QCOMPARE(b.balance(account).cents, sign * -5000);
         QCOMPARE(b.credit(), Money{5000});
+    }
+
+    // ФА 1 paid 1 050,00 (`earlier`: 1 100,00, and 50,00 of it refunded by the statement of 15.03). The statement of
+    // 21.03: line 1 Бета ООД's 200,00, line 2 a refund of 50,00 to Алфа, line 3 the bank's take-back of it; its lines
+    // removed or moved before it is posted. The take-back keeps to its refund where the refund's line went; with
+    // that line removed it takes back the earlier refund, known by its text. A later marked 50,00 from Алфа (25.03)
+    // finds nothing to take back again and stays on 401. Бета's 200,00, kept, stays on 411 with no partner.
+    // 411: 1 000,00 − 1 050,00 + 50,00 − 50,00 = −50,00, less Бета's 200,00 = −250,00 (with the earlier:
+    // 1 000,00 − 1 100,00 + 50,00 − 50,00 − 200,00 = −300,00); 401: −50,00; Алфа's credit 50,00 (with the earlier
+    // 100,00: 100,00 overpaid, 50,00 refunded, 50,00 taken back).
+    void takeBackFollowsItsRefundsLine_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<QList<int>>("sources");
+        QTest::addColumn<qint64>("receivable");
+        QTest::addColumn<qint64>("credit");
+        QTest::newRow("a line before the refund removed") << false << QList<int>{2, 3} << qint64(-5000) << qint64(5000);
+        QTest::newRow("the take-back moved before its refund")
+            << false << QList<int>{1, 3, 2} << qint64(-25000) << qint64(5000);
+        QTest::newRow("the refund's line removed, an earlier refund posted")
+            << true << QList<int>{1, 3} << qint64(-30000) << qint64(10000);
+    }
+    void takeBackFollowsItsRefundsLine()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(QList<int>, sources);
+        QFETCH(qint64, receivable);
+        QFETCH(qint64, credit);
+        TakeBacks b(earlier ? 110000 : 105000);
+        if (earlier)
+            b.posted({{b.refundMark(), Refund}}, 6, QDate(2026, 3, 15));
+        const OpResult taken =
+            b.import({{b.refundMark(), Refund}, {b.backMark(), Back}}, 8, QDate(2026, 3, 21), nullptr, true);
+        QCOMPARE(taken.error, QString());
+        QCOMPARE(b.keepLines(taken.id, sources), QString());
+        QCOMPARE(b.documents().post(taken.id).error, QString());
+        QStringList notes;
+        const OpResult again = b.import({{b.backMark(), QStringLiteral("Сторно на превод")}}, 9, QDate(2026, 3, 25), &notes);
+        QCOMPARE(again.error, QString());
+        QCOMPARE(b.bookedLines(again.id, b.alfa),
+                 QStringList{"503 401 50,00 Постъпление от Алфа ЕООД (сторно от банката)"});
+        QCOMPARE(notes.filter(QStringLiteral("вече е върнато")).size(), 1);
+        QCOMPARE(b.documents().post(again.id).error, QString());
+        QCOMPARE(b.balance("411").cents, receivable);
+        QCOMPARE(b.balance("401").cents, qint64(-5000));
+        QCOMPARE(b.credit(), Money{credit});
     }
 };
 
