@@ -1,6 +1,7 @@
 #include "services/banktakebacks.h"
 
 #include "core/document.h"
+#include "core/documentrepository.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
@@ -71,6 +72,44 @@ QString followRefundLines(const PostingContext &context, const Document &draft, 
                     {item});
     }
     return {};
+}
+
+// A take-back is not posted once the refund it names stands no more: its document reversed, or gone. It would make
+// the partner's credit again, which the refund's reversal gave back already.
+QString takeBackPosting(const PostingContext &context, const Document &doc)
+{
+    if (doc.kind != DocKind::Bank)
+        return {};
+    const Database &db = context.database;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT s.line_no, o.id, o.takes_back_doc_id, o.takes_back_line_no, ")
+                              + reversal::standingId(QStringLiteral("o.takes_back_doc_id"))
+                              + QStringLiteral(" FROM open_items o JOIN settlements s ON s.open_item_id = o.id AND "
+                                               "s.payment_doc_id = o.payment_doc_id WHERE o.payment_doc_id = ?1 AND "
+                                               "o.takes_back_line_no IS NOT NULL AND (o.takes_back_doc_id IS NULL OR "
+                                               "(o.takes_back_doc_id <> ?1 AND (")
+                              + reversal::standingId(QStringLiteral("o.takes_back_doc_id"))
+                              + QStringLiteral(" IS NOT NULL OR NOT EXISTS (SELECT 1 FROM documents r WHERE r.id = "
+                                               "o.takes_back_doc_id AND r.status = ?2)))) ORDER BY s.line_no"),
+                          {doc.id, docstatus::Posted});
+    if (!q.next())
+        return {};
+    const QString line = QString::number(q.value(0).toInt());
+    const QString fix = QStringLiteral(": поправете реда, преди да осчетоводите документа.");
+    if (q.value(2).isNull() || q.value(4).isNull())
+        return QStringLiteral("Ред %1 взема обратно връщане на надплатена сума по документ, който вече не съществува")
+                   .arg(line)
+               + fix;
+    const std::optional<OpenItem> item = SettlementService{db}.item(settlementsql::keyOf(0, q.value(1).toLongLong()));
+    const bool credit = !item || item->side == SettlementSide::Receivable;
+    const DocumentRepository repository(db);
+    const QString refund = repository.reference(q.value(2).toLongLong());
+    return (credit ? QStringLiteral("Ред %1 взема обратно връщането на надплатена сума на %2 по ред %3 на %4, а "
+                                    "документът %4 вече е сторниран (%5)")
+                   : QStringLiteral("Ред %1 взема обратно възстановяването на надплатена сума от %2 по ред %3 на %4, а "
+                                    "документът %4 вече е сторниран (%5)"))
+               .arg(line, item ? item->partnerName : QString(), QString::number(q.value(3).toInt()), refund,
+                    repository.reference(q.value(4).toLongLong()))
+           + fix;
 }
 
 } // namespace
@@ -207,6 +246,7 @@ namespace tuvel {
 
 extern const PostingEffect refundTakeBackEffect;
 const PostingEffect refundTakeBackEffect{.rewrite = &bankreturn::followRefundLines,
+                                         .check = &bankreturn::takeBackPosting,
                                          .reversalCheck = &bankreturn::takeBackReversal};
 
 } // namespace tuvel

@@ -334,6 +334,54 @@ private slots:
         QCOMPARE(b.balance("401").cents, qint64(-5000));
         QCOMPARE(b.credit(), Money{credit});
     }
+
+    // ФА 1 paid 1 050,00 (our ФП 1, "supplier"), its 50,00 refunded by БИ 1 (20.03) and the refund taken back by the
+    // statement of 21.03, still a draft: БИ 1 may be stornoed, and then the take-back is not posted, naming the
+    // refund and its storno. So too the copy of a take-back stornoed and copied, БИ 1 stornoed after it.
+    // 411 (401 for the supplier, its sign turned): 1 000,00 − 1 050,00 + 50,00 − 50,00 = −50,00 (the copy's: the
+    // take-back's 50,00 and its storno's too) and Алфа's credit 50,00; posted, the take-back would make them −100,00
+    // and 100,00.
+    void takeBackOfStornoedRefundIsNotPosted_data()
+    {
+        QTest::addColumn<bool>("supplier");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("refusal");
+        const QString customer = QStringLiteral("Ред 1 взема обратно връщането на надплатена сума на Алфа ЕООД по ред 1 "
+                                                "на БИ 1, а документът БИ 1 вече е сторниран (СТ 1): поправете реда, "
+                                                "преди да осчетоводите документа.");
+        QTest::newRow("a customer's refund") << false << false << customer;
+        QTest::newRow("a supplier's refund")
+            << true << false
+            << QStringLiteral("Ред 1 взема обратно възстановяването на надплатена сума от Алфа ЕООД по ред 1 на БИ 1, а "
+                              "документът БИ 1 вече е сторниран (СТ 1): поправете реда, преди да осчетоводите "
+                              "документа.");
+        QTest::newRow("the copy of a take-back stornoed") << false << true << customer;
+    }
+    void takeBackOfStornoedRefundIsNotPosted()
+    {
+        QFETCH(bool, supplier);
+        QFETCH(bool, copy);
+        QFETCH(QString, refusal);
+        TakeBacks b(105000, supplier);
+        const qint64 refund = b.posted({{b.refundMark(), Refund}}, 7, QDate(2026, 3, 20));
+        qint64 draft = 0;
+        if (copy) {
+            const qint64 takeBack = b.posted({{b.backMark(), Back}}, 8, QDate(2026, 3, 21));
+            QCOMPARE(b.documents().storno(takeBack, QDate(2026, 3, 31)).error, QString());
+            const OpResult copied = b.documents().clone(takeBack, QDate(2026, 3, 31));
+            QCOMPARE(copied.error, QString());
+            draft = copied.id;
+        } else {
+            const OpResult imported = b.import({{b.backMark(), Back}}, 8, QDate(2026, 3, 21));
+            QCOMPARE(imported.error, QString());
+            draft = imported.id;
+        }
+        QCOMPARE(b.documents().storno(refund, QDate(2026, 3, 31)).error, QString());
+        QCOMPARE(b.documents().post(draft).error, refusal);
+        const qint64 sign = supplier ? -1 : 1;
+        QCOMPARE(b.balance(supplier ? "401" : "411").cents, sign * -5000);
+        QCOMPARE(b.credit(), Money{5000});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBankTakeBacks)
