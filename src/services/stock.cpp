@@ -260,10 +260,8 @@ OpResult StockService::saveItem(const StockItem &item) const
             if (!q.next())
                 return fail(QStringLiteral("Няма такава стока или услуга."));
             stored = q.value(0).toString();
-            if (!goods
-                && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ?)"), {item.id})
-                       .toBool())
-                return fail(QStringLiteral("„%1“ има движения в склада и остава стока.").arg(name));
+            if (const QString kept = goods ? QString() : keptAsGoodsRefusal(item.id, name); !kept.isEmpty())
+                return fail(kept);
         }
 
         // A service keeps a placeholder account: the one it has, else 304, else the first postable one.

@@ -67,8 +67,13 @@ struct StockService {
     // stand on it (an older file).
     QString workInProgressRefusal(const QString &account) const;
     // The refusal of the account a goods card is saved with: one of an order's work in progress, or another than the
-    // card's own while stock or posted movements of the card stand on that one; empty when the card may keep it.
+    // card's own while stock or posted movements of the card stand on that one, unless an older build moved it off
+    // the account they all stand on and it goes back; empty when the card may keep it.
     QString cardAccountRefusal(const StockItem &item) const;
+    // The refusal of a card saved as a service while stock or posted movements of its goods stand; empty if none do.
+    QString keptAsGoodsRefusal(qint64 itemId, const QString &name) const;
+    // Whether stock of the item, or a posted movement of it on the account, stands.
+    bool standsOn(qint64 itemId, const QString &account) const;
     // The customs data of a goods item: its code of the combined nomenclature, the net mass of one unit in
     // millionths (0: none) and its country of origin; empty ones are cleared.
     OpResult setCustoms(qint64 itemId, const QString &cnCode, qint64 netMassMicros, const QString &origin) const;

@@ -85,6 +85,8 @@ private slots:
     void serviceKeepsNoGoodsOnItsAccount();
     void cardMovedOffItsAccount_data();
     void cardMovedOffItsAccount();
+    void cardWithGoodsNotTakenIn_data();
+    void cardWithGoodsNotTakenIn();
 };
 
 void TestStockAccounts::receiptTakesItsAccountOnly_data()
@@ -446,6 +448,10 @@ void TestStockAccounts::cardMovedOffItsAccount_data()
     QTest::newRow("10 pcs on hand: stays on 304") << "on hand" << "302" << true << qint64(5000);
     QTest::newRow("10 pcs on hand, renamed on 304") << "on hand" << "304" << false << qint64(5000);
     QTest::newRow("all issued: its movements stay on 304") << "issued" << "302" << true << qint64(0);
+    // An older build moved the card to 302 with the 10 pcs in: the ledger keeps 50,00 on 304, the stock reads it on 302.
+    QTest::newRow("moved off by an older build: goes back") << "moved" << "304" << false << qint64(5000);
+    // Then 10 more at 5,00 bought on 302 (its entry without the item): 50,00 stands on each account, so it stays.
+    QTest::newRow("moved off and bought again: stays on 302") << "moved, bought" << "304" << true << qint64(-1);
 }
 
 // Nails on 304, 10 pcs bought at 5,00 (50,00). Moved to 302 the stock would read them there while 304 keeps the
@@ -459,8 +465,16 @@ void TestStockAccounts::cardMovedOffItsAccount()
     QFETCH(qint64, on304);
     Books s;
     const qint64 nails = s.goods(QStringLiteral("Пирони"));
-    if (history != QLatin1String("none"))
+    if (history.startsWith(QLatin1String("moved"))) {
+        const OpResult bought = s.purchase({Books::line(nails, 10, 500)});
+        QVERIFY2(bought.ok(), qPrintable(bought.error));
+        s.d().exec(QStringLiteral("UPDATE stock_items SET account_code = '302' WHERE id = ?"), {nails});
+        if (history.endsWith(QLatin1String("bought")))
+            s.buy({{nails, 10'000'000, 5000, 0}});
+    } else if (history != QLatin1String("none")) {
         s.buy({{nails, 10'000'000, 5000, 0}});
+    }
+    const QString from = s.service().item(nails)->accountCode;
     if (history == QLatin1String("issued")) {
         StockIssue out;
         out.date = Day;
@@ -476,16 +490,71 @@ void TestStockAccounts::cardMovedOffItsAccount()
     const QString before = snapshotBesideRefusals(s.d());
     const OpResult r = s.service().saveItem(item);
     if (refused) {
-        QCOMPARE(r.error, QStringLiteral("„Пирони 5 см“ има наличност или осчетоводени движения по сметка 304 и "
-                                         "сметката ѝ не се сменя на 302: стойността им остава по сметка 304. "
+        QCOMPARE(r.error, QStringLiteral("„Пирони 5 см“ има наличност или осчетоводени движения по сметка %1 и "
+                                         "сметката ѝ не се сменя на %2: стойността им остава по сметка %1. "
                                          "Прехвърлете стойността с мемориален ордер или изпишете първо стоката и я "
-                                         "заведете като нова стока по сметка 302."));
+                                         "заведете като нова стока по сметка %2.")
+                              .arg(from, account));
         QCOMPARE(snapshotBesideRefusals(s.d()), before);
     } else {
         QVERIFY2(r.ok(), qPrintable(r.error));
     }
-    QCOMPARE(s.service().item(nails)->accountCode, refused ? QStringLiteral("304") : account);
+    QCOMPARE(s.service().item(nails)->accountCode, refused ? from : account);
+    if (on304 < 0) { // the older build's 50,00 on 304 is still read on 302
+        QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(5000));
+        QCOMPARE(s.stockSide(QStringLiteral("302"), Far), qint64(10000));
+        return;
+    }
     s.agrees(QStringLiteral("304"), on304);
+    s.agrees(QStringLiteral("302"), 0);
+}
+
+void TestStockAccounts::cardWithGoodsNotTakenIn_data()
+{
+    QTest::addColumn<bool>("olderService"); // made a service in the file by an older build
+    QTest::addColumn<QString>("kind");      // the card saved as
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("error");
+    const QString stays = QStringLiteral("„Пирони“ има наличност или осчетоводени движения по сметка 304 и сметката ѝ "
+                                         "не се сменя на 302: стойността им остава по сметка 304. Прехвърлете "
+                                         "стойността с мемориален ордер или изпишете първо стоката и я заведете като "
+                                         "нова стока по сметка 302.");
+    QTest::newRow("made a service: stays goods")
+        << false << "service" << "304" << "„Пирони“ има осчетоводени движения по сметка 304 и остава стока.";
+    QTest::newRow("an older service to goods on 302") << true << "goods" << "302" << stays;
+    QTest::newRow("an older service to goods on 304") << true << "goods" << "304" << QString();
+}
+
+// Nails, tracked, on 304: a posted purchase of 10 × 5,00 (Дт 304 50,00 with the item) not yet taken in. Whether the
+// card passes through a service or was made one before, it keeps goods on 304, where the 10 pcs are then taken in:
+// 304 50,00 in ledger and stock.
+void TestStockAccounts::cardWithGoodsNotTakenIn()
+{
+    QFETCH(bool, olderService);
+    QFETCH(QString, kind);
+    QFETCH(QString, account);
+    QFETCH(QString, error);
+    Books s;
+    const qint64 nails = s.goods(QStringLiteral("Пирони"), QStringLiteral("average"), QStringLiteral("lot"));
+    const OpResult bought = s.purchase({Books::line(nails, 10, 500)});
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    if (olderService)
+        s.d().exec(QStringLiteral("UPDATE stock_items SET kind = 'service' WHERE id = ?"), {nails});
+    StockItem item = *s.service().item(nails);
+    item.kind = kind;
+    item.accountCode = account;
+    const QString before = snapshotBesideRefusals(s.d());
+    const OpResult r = s.service().saveItem(item);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(snapshotBesideRefusals(s.d()), before);
+    const StockItem after = *s.service().item(nails);
+    QCOMPARE(after.accountCode, QStringLiteral("304"));
+    if (!after.isGoods())
+        return;
+    const OpResult in = s.wh().receive(bought.id, nails, 10000, Money{5000}, 1, QStringLiteral("Л1"), {});
+    QVERIFY2(in.ok(), qPrintable(in.error));
+    s.agrees(QStringLiteral("304"), 5000);
     s.agrees(QStringLiteral("302"), 0);
 }
 
