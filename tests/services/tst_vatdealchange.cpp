@@ -24,6 +24,15 @@ DocLine serviceLine(qint64 item, qint64 pieces)
     return line;
 }
 
+// ФА of 10 × 50,00 = 500,00 of the service at 0 % to the German buyer under ИЗН, of 05.03.2026: its id.
+qint64 exportSale(SaftBooks &b)
+{
+    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
+    in.typeCode = QStringLiteral("ФА");
+    in.deal = QStringLiteral("ИЗН");
+    return b.save(in);
+}
+
 // The tax codes of the SAF-T lines of a sales document.
 QStringList taxCodes(const QByteArray &xml, qint64 id)
 {
@@ -201,10 +210,7 @@ void TestVatDealChange::noteOfOlderFile()
     QFETCH(QString, error);
     SaftBooks b;
     const VatService vat{b.d(), User};
-    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
-    in.typeCode = QStringLiteral("ФА");
-    in.deal = QStringLiteral("ИЗН");
-    const qint64 invoiceId = b.save(in);
+    const qint64 invoiceId = exportSale(b);
     QVERIFY(invoiceId > 0);
     const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
                                                       QStringLiteral("върнати"));
@@ -244,10 +250,7 @@ void TestVatDealChange::invoiceOfOlderNote()
     QFETCH(QString, error);
     SaftBooks b;
     const VatService vat{b.d(), User};
-    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
-    in.typeCode = QStringLiteral("ФА");
-    in.deal = QStringLiteral("ИЗН");
-    const qint64 invoiceId = b.save(in);
+    const qint64 invoiceId = exportSale(b);
     QVERIFY(invoiceId > 0);
     const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
                                                       QStringLiteral("върнати"));
@@ -270,10 +273,7 @@ void TestVatDealChange::noteAtAnotherRate()
 {
     SaftBooks b;
     const VatService vat{b.d(), User};
-    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
-    in.typeCode = QStringLiteral("ФА");
-    in.deal = QStringLiteral("ИЗН");
-    const qint64 invoiceId = b.save(in);
+    const qint64 invoiceId = exportSale(b);
     QVERIFY(invoiceId > 0);
     const OpResult note = b.service().debitNoteLines(
         invoiceId, QDate(2026, 3, 20), {goodsLine(QStringLiteral("Транспорт"), 1'000'000, 100'000'000)},
@@ -308,10 +308,7 @@ void TestVatDealChange::copyAfterChange()
     QFETCH(QString, vies);
     SaftBooks b;
     const VatService vat{b.d(), User};
-    DocumentInput in = invoice(b.german, {serviceLine(b.serviceItem, 10)}, QDate(2026, 3, 5));
-    in.typeCode = QStringLiteral("ФА");
-    in.deal = QStringLiteral("ИЗН");
-    const qint64 invoiceId = b.save(in);
+    const qint64 invoiceId = exportSale(b);
     QVERIFY(invoiceId > 0);
     qint64 source = invoiceId;
     if (made == QLatin1String("note")) {
