@@ -33,6 +33,16 @@ qint64 exportSale(SaftBooks &b)
     return b.save(in);
 }
 
+// The КИ of 2 pieces, −100,00, of 20.03 to the export sale, left under ИЗН when an older build moved the sale to ВОД.
+OpResult olderNote(SaftBooks &b, qint64 invoiceId)
+{
+    const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
+                                                      QStringLiteral("върнати"));
+    if (note.ok())
+        b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {invoiceId});
+    return note;
+}
+
 // The tax codes of the SAF-T lines of a sales document.
 QStringList taxCodes(const QByteArray &xml, qint64 id)
 {
@@ -212,10 +222,8 @@ void TestVatDealChange::noteOfOlderFile()
     const VatService vat{b.d(), User};
     const qint64 invoiceId = exportSale(b);
     QVERIFY(invoiceId > 0);
-    const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
-                                                      QStringLiteral("върнати"));
+    const OpResult note = olderNote(b, invoiceId);
     QCOMPARE(note.error, QString());
-    b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {invoiceId});
 
     QCOMPARE(vat.reclassify(note.id, to, User).error, error);
     if (!error.isEmpty()) {
@@ -252,10 +260,8 @@ void TestVatDealChange::invoiceOfOlderNote()
     const VatService vat{b.d(), User};
     const qint64 invoiceId = exportSale(b);
     QVERIFY(invoiceId > 0);
-    const OpResult note = b.service().creditNoteLines(invoiceId, QDate(2026, 3, 20), {serviceLine(b.serviceItem, 2)},
-                                                      QStringLiteral("върнати"));
+    const OpResult note = olderNote(b, invoiceId);
     QCOMPARE(note.error, QString());
-    b.db->exec(QStringLiteral("UPDATE vat_entries SET deal_code = 'ВОД' WHERE document_id = ?"), {invoiceId});
 
     QCOMPARE(vat.reclassify(invoiceId, to, User).error, error);
     QCOMPARE(vat.entries(invoiceId).first().dealCode, error.isEmpty() ? to : QStringLiteral("ВОД"));
